@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages zorn builds on; a ready machine needs no network.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config ccache
+  libbullet-dev librecast-dev libenet-dev libglm-dev nlohmann-json3-dev
+  libcli11-dev libfmt-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
+)
+if [[ "${ZORN_SANITIZE_DEPS:-0}" == 1 ]]; then packages+=(clang-14 libclang-rt-14-dev); fi
+missing=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+echo "zorn: installing ${missing[*]}" >&2
+sudo_cmd=()
+[[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
