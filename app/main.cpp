@@ -1,12 +1,11 @@
-#include <CLI/CLI.hpp>
-
-#include <cstdio>
+#include "app/commands.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"zorn"};
+  CLI::App app{"zorn: an online multiplayer first-person shooter"};
   app.require_subcommand(1);
-  app.add_subcommand("match", "play a headless match");
+  zorn::app::addMatchCommand(app);
+  zorn::app::addServerCommand(app);
+  zorn::app::addStaffHashCommand(app);
   CLI11_PARSE(app, argc, argv);
-  std::puts("zorn: headless match not built yet");
   return 0;
 }
