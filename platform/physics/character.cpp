@@ -91,14 +91,17 @@ struct MoveSweep : btCollisionWorld::ConvexResultCallback {
   SweepHit best;
 };
 
+// What the capsule has sunk into. Dynamic bodies are left to the solver,
+// which pushes them off the capsule instead.
 struct Penetrations : btCollisionWorld::ContactResultCallback {
   Penetrations(const PhysicsWorld::Impl& worldImpl, const ColliderRecord& selfRecord)
       : impl(worldImpl), self(selfRecord) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const ColliderRecord* other =
-        PhysicsWorld::Impl::recordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    return other && !other->isTrigger && impl.mayTouch(self, *other);
+    const auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    const ColliderRecord* other = PhysicsWorld::Impl::recordOf(object);
+    return other && !other->isTrigger && object->isStaticOrKinematicObject() &&
+           impl.mayTouch(self, *other);
   }
 
   btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
@@ -281,10 +284,17 @@ std::uint32_t PhysicsWorld::Impl::moveCharacter(CharacterHandle handle, Characte
       wasGrounded && engine::magnitude(sideways) > 1e-6f ? character.desc.stepOffset : 0.0f;
   MoveState state = mover.run(start, delta, stepUp);
   if (stepUp > 0.0f) {
+    const auto progress = [&](const MoveState& s) {
+      return engine::magnitude(Vector3{s.center.x - start.x, 0.0f, s.center.z - start.z});
+    };
     const float plainRise = std::max(delta.y, 0.0f);
     const bool climbed = state.center.y > start.y + plainRise + 1e-4f;
-    if (climbed && (!state.landed || !mover.walkable(state.groundNormal))) {
-      state = mover.run(start, delta, 0.0f);
+    const bool steepLanding = climbed && (!state.landed || !mover.walkable(state.groundNormal));
+    // Under a low ceiling the lifted capsule can be stuck where the plain one is not.
+    const bool blocked = progress(state) < engine::magnitude(sideways) - 1e-4f;
+    if (steepLanding || blocked) {
+      MoveState plain = mover.run(start, delta, 0.0f);
+      if (steepLanding || progress(plain) > progress(state) + 1e-4f) state = std::move(plain);
     }
   }
   placeCapsule(*this, capsule, state.center - character.desc.center);
