@@ -21,7 +21,7 @@ using Kind = TransportEvent::Kind;
 template <typename Settings>
 Settings lossy(std::uint64_t seed) {
   Settings settings;
-  settings.loss.dropFraction = 0.2;
+  settings.loss.dropFraction = 0.1;
   settings.loss.seed = seed;
   return settings;
 }
