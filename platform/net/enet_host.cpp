@@ -198,6 +198,11 @@ std::string cleanReason(std::span<const std::uint8_t> bytes) {
 }
 
 bool resolve(const Endpoint& endpoint, ENetAddress& out, std::string& error) {
+  if (endpoint.host.find(':') != std::string::npos) {
+    error =
+        fmt::format("'{}': IPv6 addresses are not supported by the UDP transport", endpoint.host);
+    return false;
+  }
   out.port = endpoint.port;
   if (enet_address_set_host_ip(&out, endpoint.host.c_str()) == 0) return true;
   if (enet_address_set_host(&out, endpoint.host.c_str()) == 0) return true;

@@ -82,6 +82,10 @@ struct EnetServerTransport::Impl {
     TransportEvent event;
     event.kind = TransportEvent::Kind::Connected;
     event.peer = idOf(index);
+    if (settings.logConnections) {
+      Log::info("Client connected: peer {} from {} ({} connected)", event.peer,
+                enet::addressText(peer->address), connected);
+    }
     pending.push_back(std::move(event));
   }
 
@@ -93,10 +97,18 @@ struct EnetServerTransport::Impl {
       event.kind = TransportEvent::Kind::Disconnected;
       event.peer = idOf(indexOf(peer));
       event.reason = enet::reasonFor(code, slot.reasonText);
+      logGone(event);
       pending.push_back(std::move(event));
     }
     slot.state = SlotState::Free;
     slot.reasonText.clear();
+  }
+
+  void logGone(const TransportEvent& event) const {
+    if (settings.logConnections) {
+      Log::info("Client disconnected: peer {} ({}), {} connected", event.peer, event.reason,
+                connected);
+    }
   }
 
   void onReceive(ENetPeer* peer, std::uint8_t channel, enet::PacketPtr packet) {
@@ -183,6 +195,7 @@ void EnetServerTransport::disconnect(PeerId peer, const std::string& reason) {
   event.kind = TransportEvent::Kind::Disconnected;
   event.peer = peer;
   event.reason = reason;
+  impl_->logGone(event);
   impl_->pending.push_back(std::move(event));
 }
 

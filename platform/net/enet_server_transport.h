@@ -22,6 +22,8 @@ struct EnetServerSettings {
   // A silent peer is dropped with "timed out" after this. [Limit: >= 1000] [Units: ms]
   std::uint32_t timeoutMilliseconds = 10000;
   PacketLoss loss;
+  // Writes "Client connected" / "Client disconnected" lines to the engine log.
+  bool logConnections = false;
 };
 
 // The server end of the relay over UDP. Single-threaded: one thread calls every

@@ -238,6 +238,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ReasonCase{"ClientFreeText", false, "quit to the main menu"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(UdpTransportTest, LogsConnectionsWhenAsked) {
+  engine::LogCapture log;
+  EnetServerSettings settings;
+  settings.logConnections = true;
+  start(settings);
+  addClient();
+  ASSERT_TRUE(connectAll());
+  const PeerId peer = connectedPeers()[0];
+  clients[0]->disconnect("quit");
+  ASSERT_TRUE(pumpUntil([this] { return count(serverEvents, Kind::Disconnected) == 1; }));
+  EXPECT_TRUE(log.contains(engine::LogLevel::Info,
+                           fmt::format("Client connected: peer {} from 127.0.0.1:", peer)));
+  EXPECT_TRUE(log.contains(engine::LogLevel::Info,
+                           fmt::format("Client disconnected: peer {} (quit), 0 connected", peer)));
+}
+
 TEST_F(UdpTransportTest, PeerIdOfAGoneClientNeverReachesTheNextOne) {
   start(limited(1));
   addClient();
@@ -333,6 +349,9 @@ TEST_F(UdpTransportTest, ForeignEnetClientIsRefusedUnseen) {
 
 TEST(UdpOpen, BadSettingsGiveAClearError) {
   EXPECT_NE(EnetServerTransport::open(limited(0)).error.find("max clients"), std::string::npos);
+  EnetServerSettings ipv6Bind;
+  ipv6Bind.bindAddress = "::1";
+  EXPECT_NE(EnetServerTransport::open(ipv6Bind).error.find("IPv6"), std::string::npos);
   EnetServerSettings unknownHost;
   unknownHost.bindAddress = "no.such.host.invalid";
   EXPECT_NE(EnetServerTransport::open(unknownHost).error.find("cannot resolve"), std::string::npos);
