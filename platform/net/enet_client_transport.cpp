@@ -195,4 +195,16 @@ TransportStats EnetClientTransport::stats() {
   return impl_->stats;
 }
 
+std::function<std::unique_ptr<ClientTransport>(const std::string& address)> enetTransportFactory(
+    EnetClientSettings settings) {
+  return [settings](const std::string& address) -> std::unique_ptr<ClientTransport> {
+    EnetClientSettings forAddress = settings;
+    forAddress.address = address;
+    EnetClientTransport::OpenResult opened = EnetClientTransport::open(forAddress);
+    if (!opened.transport)
+      Log::warning("UDP connection to {} not started: {}", address, opened.error);
+    return std::move(opened.transport);
+  };
+}
+
 }  // namespace zorn::net

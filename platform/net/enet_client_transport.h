@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,5 +52,11 @@ class EnetClientTransport final : public ClientTransport {
   explicit EnetClientTransport(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// Makes a UDP client transport for each server address the relay client asks
+// for, with these settings otherwise. Returns null, with a warning in the log,
+// when the address is unusable.
+std::function<std::unique_ptr<ClientTransport>(const std::string& address)> enetTransportFactory(
+    EnetClientSettings settings = {});
 
 }  // namespace zorn::net

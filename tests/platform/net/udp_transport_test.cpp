@@ -366,6 +366,26 @@ TEST(UdpOpen, BadSettingsGiveAClearError) {
   EXPECT_NE(second.error.find("cannot bind UDP 127.0.0.1:"), std::string::npos);
 }
 
+TEST(UdpFactory, MakesAConnectingTransportOrWarnsAndGivesNone) {
+  engine::LogCapture log;
+  auto server = openServer();
+  auto factory = enetTransportFactory();
+  std::unique_ptr<ClientTransport> client = factory("127.0.0.1:" + std::to_string(server->port()));
+  ASSERT_NE(client, nullptr);
+  std::vector<TransportEvent> events;
+  testing::pumpUntil(
+      [&] {
+        server->poll(events);
+        client->poll(events);
+      },
+      [&] { return client->isConnected(); }, [&] { server->wait(1); });
+  EXPECT_TRUE(client->isConnected());
+  EXPECT_EQ(factory("no port here"), nullptr);
+  EXPECT_TRUE(log.contains(
+      engine::LogLevel::Warning,
+      "UDP connection to no port here not started: 'no port here': expected host:port"));
+}
+
 struct EndpointCase {
   std::string text;
   bool ok;
