@@ -41,7 +41,7 @@ namespace {
 
 struct LibraryState {
   std::mutex mutex;
-  std::weak_ptr<Library> current;
+  int users = 0;
 };
 
 // ENet keeps process-wide state of its own, so its reference count must be
@@ -79,20 +79,19 @@ constexpr std::uint32_t kTextReasonCode = 100;
 
 }  // namespace
 
-std::shared_ptr<Library> Library::acquire() {
+Library::Library() {
   LibraryState& state = libraryState();
   std::lock_guard lock(state.mutex);
-  if (std::shared_ptr<Library> existing = state.current.lock()) return existing;
-  if (enet_initialize() != 0) return nullptr;
-  std::shared_ptr<Library> library(new Library());
-  state.current = library;
-  return library;
+  if (state.users == 0 && enet_initialize() != 0) return;
+  ++state.users;
+  ok_ = true;
 }
 
 Library::~Library() {
-  // A new acquire() waits on the mutex, so it cannot initialise before this ends.
-  std::lock_guard lock(libraryState().mutex);
-  enet_deinitialize();
+  if (!ok_) return;
+  LibraryState& state = libraryState();
+  std::lock_guard lock(state.mutex);
+  if (--state.users == 0) enet_deinitialize();
 }
 
 Host::~Host() {
@@ -107,8 +106,8 @@ Host::~Host() {
 
 bool Host::create(const ENetAddress* bind, std::size_t peers, const PacketLoss& loss,
                   std::string& error) {
-  library_ = Library::acquire();
-  if (!library_) {
+  library_ = std::make_unique<Library>();
+  if (!library_->ok()) {
     error = "the UDP library failed to initialise";
     return false;
   }

@@ -18,17 +18,18 @@
 namespace zorn::net::enet {
 
 // Holding one keeps ENet initialised; the last one released deinitialises it.
-// Safe to acquire from any thread.
+// Safe from any thread.
 class Library {
  public:
-  // Empty when enet_initialize failed.
-  static std::shared_ptr<Library> acquire();
+  Library();
   ~Library();
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
+  // False when ENet failed to initialise.
+  bool ok() const { return ok_; }
 
  private:
-  Library() = default;
+  bool ok_ = false;
 };
 
 // Drops a seeded fraction of the datagrams a host receives, beneath ENet's
@@ -70,7 +71,7 @@ class Host {
  private:
   static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent* event);
 
-  std::shared_ptr<Library> library_;
+  std::unique_ptr<Library> library_;
   std::unique_ptr<LossFilter> loss_;
   ENetHost* host_ = nullptr;
 };
