@@ -1,10 +1,19 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "platform/engine/clock.h"
 
 namespace zorn::engine {
+
+namespace detail {
+// Whether game time `now` has reached `due`. Delays often arrive as floats
+// (0.1f is 0.10000000149), so the slack scales with the float precision of due.
+inline bool timeReached(double now, double due) {
+  return now + 1e-9 + std::abs(due) * 1.2e-7 >= due;
+}
+}  // namespace detail
 
 // The clocks of one world, advanced by World::step. All values are seconds.
 // Game time is scaled and capped per frame; unscaled time is neither.

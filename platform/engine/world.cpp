@@ -78,9 +78,7 @@ void World::step(double frameSeconds) {
   runStarts();
   for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->frameStart(*this);
 
-  // Tolerance: frame times and the fixed step are decimals that doubles round.
-  constexpr double kSlack = 1e-9;
-  while (time_.fixedTime_ + time_.fixedDeltaTime_ <= time_.time_ + kSlack) {
+  while (detail::timeReached(time_.time_, time_.fixedTime_ + time_.fixedDeltaTime_)) {
     time_.fixedTime_ += time_.fixedDeltaTime_;
     time_.inFixedStep_ = true;
     runStarts();

@@ -227,9 +227,8 @@ void World::dontDestroyOnLoad(Ref<GameObject> object) {
 }
 
 void World::processDestroys() {
-  constexpr double kSlack = 1e-9;
   for (std::size_t i = 0; i < delayedDestroys_.size();) {
-    if (delayedDestroys_[i].due <= time_.time_ + kSlack) {
+    if (detail::timeReached(time_.time_, delayedDestroys_[i].due)) {
       DelayedDestroy due = std::move(delayedDestroys_[i]);
       delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<std::ptrdiff_t>(i));
       if (due.object) destroy(due.object);

@@ -7,12 +7,7 @@
 #include "platform/engine/world.h"
 
 namespace zorn::engine {
-namespace {
-
-// Times are decimals that doubles round; a due time this close counts as reached.
-constexpr double kSlack = 1e-9;
-
-}  // namespace
+namespace {}  // namespace
 
 void World::retire(detail::RoutineTask& task) {
   if (task.owner != nullptr) {
@@ -103,10 +98,10 @@ void World::runRoutines(bool endOfFrame) {
       try {
         switch (wait.kind) {
           case WaitKind::Seconds:
-            ready = time_.time_ + kSlack >= task.until;
+            ready = detail::timeReached(time_.time_, task.until);
             break;
           case WaitKind::Realtime:
-            ready = time_.realtimeSinceStartup() + kSlack >= task.until;
+            ready = detail::timeReached(time_.realtimeSinceStartup(), task.until);
             break;
           case WaitKind::Until:
             ready = !wait.condition || wait.condition();
@@ -165,10 +160,11 @@ bool World::hasInvoke(const Component& owner, std::string_view name, bool any) c
 
 void World::runInvokes() {
   invokePass_ += 1;
-  const double now = time_.time_ + kSlack;
+  const double now = time_.time_;
   for (std::size_t i = 0; i < invokes_.size(); ++i) {
     InvokeTask& task = *invokes_[i];
-    if (task.cancelled || task.armedPass >= invokePass_ || task.due > now) continue;
+    if (task.cancelled || task.armedPass >= invokePass_ || !detail::timeReached(now, task.due))
+      continue;
     if (task.rate <= 0.0) {
       task.cancelled = true;
       task.owner->invokeCount_ -= 1;
@@ -183,7 +179,7 @@ void World::runInvokes() {
       } catch (...) {
         Log::error("Invoke '{}' on '{}' failed", task.name, task.owner->name());
       }
-    } while (!task.cancelled && task.due <= now);
+    } while (!task.cancelled && detail::timeReached(now, task.due));
   }
   std::erase_if(invokes_, [](const auto& task) { return task->cancelled; });
 }
