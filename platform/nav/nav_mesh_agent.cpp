@@ -15,7 +15,7 @@ NavMeshSystem& NavMeshSystem::of(engine::World& world) {
   return world.addSystem(std::make_unique<NavMeshSystem>());
 }
 
-void NavMeshSystem::setMesh(std::unique_ptr<NavMesh> mesh, int maxAgents) {
+void NavMeshSystem::setMesh(std::shared_ptr<const NavMesh> mesh, int maxAgents) {
   agents_.reset();
   mesh_ = std::move(mesh);
   if (mesh_) agents_ = std::make_unique<NavAgents>(*mesh_, maxAgents);

@@ -27,8 +27,9 @@ class NavMeshSystem final : public engine::System {
   static NavMeshSystem& of(engine::World& world);
 
   // Replaces the mesh (a new map); agents of enabled components are placed
-  // anew at their objects' positions and lose their paths.
-  void setMesh(std::unique_ptr<NavMesh> mesh, int maxAgents = 128);
+  // anew at their objects' positions and lose their paths. Worlds of one
+  // thread may share a mesh.
+  void setMesh(std::shared_ptr<const NavMesh> mesh, int maxAgents = 128);
   const NavMesh* mesh() const { return mesh_.get(); }
   NavAgents* agents() { return agents_.get(); }
 
@@ -41,7 +42,7 @@ class NavMeshSystem final : public engine::System {
   void detach(NavMeshAgent& agent);
   void place(NavMeshAgent& agent);
 
-  std::unique_ptr<NavMesh> mesh_;
+  std::shared_ptr<const NavMesh> mesh_;
   std::unique_ptr<NavAgents> agents_;
   std::vector<engine::Ref<NavMeshAgent>> members_;
 };
