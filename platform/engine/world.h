@@ -215,7 +215,7 @@ class World {
   // --- Per-world state, made on first use, destroyed with the world after
   // every object (in reverse order of making) ---
   template <class T>
-  T& local() {
+  requires std::is_default_constructible_v<T> T& local() {
     if (T* existing = findLocal<T>()) return *existing;
     return setLocal(std::make_unique<T>());
   }
