@@ -296,6 +296,8 @@ class World {
   void queueStart(Component& component);
   void runStarts();
   void runTicks(TickList list);
+  template <class Hook>
+  void runTickList(TickList list, const char* hookName, Hook hook);
   void processDestroys();
   void destroyObjectNow(GameObject& object);
   void destroyComponentNow(Component& component);
