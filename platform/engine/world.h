@@ -33,6 +33,7 @@
 #include "platform/engine/system.h"
 #include "platform/engine/time.h"
 #include "platform/engine/transform.h"
+#include "platform/engine/transient.h"
 
 namespace zorn::engine {
 

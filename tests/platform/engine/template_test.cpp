@@ -118,6 +118,21 @@ TEST_F(TemplateTest, UncopyableComponentIsLeftOutWithALogLine) {
   EXPECT_TRUE(capture.contains(LogLevel::Error, "cannot be copied"));
 }
 
+TEST_F(TemplateTest, TransientMembersStartAfreshInEachCopy) {
+  struct Cached : Component {
+    int setting = 0;
+    Transient<std::unique_ptr<int>> cache;
+  };
+  Ref<Cached> original = root->addComponent<Cached>();
+  original->setting = 5;
+  *original->cache = std::make_unique<int>(9);
+  Ref<Cached> copy = world.instantiate("Rifle")->getComponent<Cached>();
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->setting, 5);
+  EXPECT_EQ(copy->cache->get(), nullptr);
+  EXPECT_EQ(**original->cache, 9);
+}
+
 TEST(Templates, FactoryTemplateBuildsEachInstanceAndAwakesItWhole) {
   struct Finds : Component {
     bool sawChild = false;
