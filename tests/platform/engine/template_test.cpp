@@ -109,6 +109,21 @@ TEST_F(TemplateTest, InstanceUnderAParentKeepsItsLocalPose) {
   EXPECT_NEAR(distance(copy->transform().localPosition(), Vector3{0, 0, 5}), 0.0f, 1e-5f);
 }
 
+TEST_F(TemplateTest, PrepareSeesThePlacedCopyBeforeAnyHook) {
+  int awakesSeen = -1;
+  Vector3 placedAt{0.0f};
+  Ref<GameObject> copy =
+      world.instantiate("Rifle", {4, 0, 0}, quat::identity, {}, [&](GameObject& made) {
+        awakesSeen = made.getComponent<Gun>()->awakes;
+        placedAt = made.transform().position();
+        made.getComponent<Gun>()->damage = 99;
+      });
+  EXPECT_EQ(awakesSeen, 0);
+  EXPECT_FLOAT_EQ(placedAt.x, 4.0f);
+  EXPECT_EQ(copy->getComponent<Gun>()->awakes, 1);
+  EXPECT_EQ(copy->getComponent<Gun>()->damage, 99);
+}
+
 TEST_F(TemplateTest, UncopyableComponentIsLeftOutWithALogLine) {
   LogCapture capture;
   root->addComponent<Holder>();
