@@ -107,7 +107,8 @@ class World {
   // --- Main loop ---
   // Runs one frame of frameSeconds of wall time (game time: capped, then scaled).
   void step(double frameSeconds);
-  // Runs one frame as long as the clock moved since the last one.
+  // Runs one frame as long as the clock moved since the last one (for a world
+  // on its own clock, that is a frame of length 0).
   void step();
   Time& time() { return time_; }
   const Time& time() const { return time_; }

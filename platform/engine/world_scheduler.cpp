@@ -17,7 +17,6 @@ void World::retire(detail::RoutineTask& task) {
 }
 
 RoutineHandle World::startRoutine(Routine routine) {
-  Scope scope(*this);
   return startRoutineFor(nullptr, std::move(routine));
 }
 
@@ -48,6 +47,7 @@ RoutineHandle World::startRoutineFor(Component* owner, Routine routine) {
 }
 
 void World::resume(detail::RoutineTask& task) {
+  Scope scope(*this);
   task.wait = {};
   task.running = true;
   task.leaf.resume();

@@ -202,6 +202,30 @@ TEST_F(RoutineTest, DisablingDeactivatingOrDestroyingStopsRoutines) {
   }
 }
 
+struct Guard {
+  Runner* runner;
+  ~Guard() { runner->note("frame freed"); }
+};
+Routine guardedInner(Runner& r) {
+  Guard guard{&r};
+  co_await wait::seconds(10.0);
+  r.note("never");
+}
+Routine guardedOuter(Runner& r) {
+  Guard guard{&r};
+  co_await guardedInner(r);
+  r.note("never");
+}
+
+TEST_F(RoutineTest, StoppingWhileNestedFreesEveryFrameOfTheChain) {
+  RoutineHandle handle = runner->startRoutine(guardedOuter(*runner));
+  frame();
+  runner->lines.clear();
+  runner->stopRoutine(handle);
+  EXPECT_EQ(runner->lines, (Lines{"frame freed", "frame freed"}));
+  EXPECT_EQ(frame(), (Lines{"update", "late"}));
+}
+
 TEST_F(RoutineTest, StartingOnAnInactiveComponentIsRefused) {
   LogCapture capture;
   runner->setEnabled(false);
