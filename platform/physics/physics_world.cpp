@@ -71,6 +71,10 @@ PhysicsWorld::Impl::Impl(const WorldSettings& worldSettings) : settings(worldSet
 }
 
 PhysicsWorld::Impl::~Impl() {
+  joints.forEach([this](JointHandle, JointRecord& joint) {
+    if (joint.inWorld) world->removeConstraint(joint.constraint.get());
+    joint.inWorld = false;
+  });
   colliders.forEach([this](ColliderHandle, ColliderRecord& record) { removeFromWorld(record); });
 }
 
@@ -158,11 +162,13 @@ void PhysicsWorld::Impl::addToWorld(ColliderRecord& record) {
   }
   record.inWorld = true;
   world->updateSingleAabb(record.object.get());
+  if (record.body) syncJoints(record.body, true);
 }
 
 void PhysicsWorld::Impl::removeFromWorld(ColliderRecord& record) {
   if (!record.inWorld) return;
   if (btRigidBody* rigid = record.rigid()) {
+    syncJoints(record.body, false);
     world->removeRigidBody(rigid);
   } else {
     world->removeCollisionObject(record.object.get());
@@ -303,7 +309,10 @@ bool PhysicsWorld::removeCollider(ColliderHandle collider) {
   if (record->character) return removeCharacter(record->character);
   impl_->dropContactsOf(collider);
   impl_->removeFromWorld(*record);
-  if (record->body) impl_->bodies.remove(record->body);
+  if (record->body) {
+    impl_->destroyJointsOf(record->body);
+    impl_->bodies.remove(record->body);
+  }
   for (auto it = impl_->ignoredPairs.begin(); it != impl_->ignoredPairs.end();) {
     it = (it->first == collider.value() || it->second == collider.value())
              ? impl_->ignoredPairs.erase(it)

@@ -143,6 +143,12 @@ class PhysicsWorld {
   bool sleep(BodyHandle body);
   bool wakeUp(BodyHandle body);
 
+  // --- Joints -----------------------------------------------------------------
+  // None (logged) when a body is stale or both are the same.
+  JointHandle addJoint(const JointDesc& desc);
+  bool removeJoint(JointHandle joint);
+  bool isValid(JointHandle joint) const;
+
   // --- Characters -------------------------------------------------------------
   // A capsule moved only by moveCharacter; rigid bodies bump into it, rays hit
   // it and it enters triggers. Its collider handle carries layer, tag and owner.
