@@ -218,13 +218,19 @@ PhysicsWorld::PhysicsWorld(const WorldSettings& settings)
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::step(float dt) {
+  simulate(dt);
+  dispatchContacts();
+}
+
+void PhysicsWorld::dispatchContacts() { impl_->dispatchEvents(); }
+
+void PhysicsWorld::simulate(float dt) {
   if (std::isfinite(dt) && dt > 0.0f) {
     const float substep = impl_->settings.fixedSubstep;
     // The tolerance keeps 0.02 / 0.02 from becoming two steps through rounding.
     const int count = std::max(1, static_cast<int>(std::ceil(dt / substep - 1e-4f)));
     for (int i = 0; i < count; ++i) impl_->internalStep(dt / static_cast<float>(count));
   }
-  impl_->dispatchEvents();
 }
 
 void PhysicsWorld::setContactListener(ContactListener* listener) {

@@ -38,6 +38,10 @@ class PhysicsWorld {
   // Advances by dt (seconds), in equal substeps no longer than fixedSubstep,
   // then delivers the contacts that began, lasted or ended.
   void step(float dt);
+  // The two halves of step(), for a caller that updates its own state from
+  // the new poses before contacts are told.
+  void simulate(float dt);
+  void dispatchContacts();
   // Not owned; must outlive the world or be reset to nullptr.
   void setContactListener(ContactListener* listener);
   Vector3 gravity() const;
