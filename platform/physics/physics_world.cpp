@@ -222,7 +222,9 @@ void PhysicsWorld::step(float dt) {
   dispatchContacts();
 }
 
-void PhysicsWorld::dispatchContacts() { impl_->dispatchEvents(); }
+void PhysicsWorld::dispatchContacts() {
+  impl_->dispatchEvents();
+}
 
 void PhysicsWorld::simulate(float dt) {
   if (std::isfinite(dt) && dt > 0.0f) {
