@@ -3,6 +3,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
 #include "platform/physics/character_controller.h"
+#include "platform/physics/character_joint.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
@@ -51,7 +52,13 @@ PhysicsSystem& PhysicsSystem::of(engine::World& world) {
   if (PhysicsSystem* existing = world.system<PhysicsSystem>()) return *existing;
   WorldSettings settings;
   settings.fixedSubstep = world.time().fixedDeltaTime();
-  return world.addSystem(std::make_unique<PhysicsSystem>(settings));
+  PhysicsSystem& made = world.addSystem(std::make_unique<PhysicsSystem>(settings));
+  // Layer names the world already has carry over, so masks can be built by name.
+  for (int layer = 0; layer < kLayerCount; ++layer) {
+    const std::string& name = world.layerName(layer);
+    if (!name.empty()) made.physics_.setLayerName(layer, name);
+  }
+  return made;
 }
 
 // --- Components in and out ---------------------------------------------------
@@ -62,6 +69,35 @@ void PhysicsSystem::queue(Collider& collider) {
 
 void PhysicsSystem::queue(Rigidbody& body) {
   pendingBodies_.emplace_back(&body);
+}
+
+void PhysicsSystem::queue(CharacterJoint& joint) {
+  for (const engine::Ref<CharacterJoint>& known : joints_) {
+    if (known == &joint) return;
+  }
+  joints_.emplace_back(&joint);
+}
+
+void PhysicsSystem::connectJoints() {
+  std::erase_if(joints_, [](const engine::Ref<CharacterJoint>& ref) { return !ref; });
+  for (const engine::Ref<CharacterJoint>& ref : joints_) {
+    CharacterJoint& joint = *ref;
+    if (!joint.isActiveAndEnabled() || physics_.isValid(joint.handle_)) continue;
+    engine::Ref<Rigidbody> own = joint.getComponent<Rigidbody>();
+    if (!own || !physics_.isValid(own->handle_)) continue;
+    Rigidbody* other = joint.connectedBody.get();
+    if (other && !physics_.isValid(other->handle_)) continue;
+    const engine::Transform& transform = joint.transform();
+    JointDesc desc;
+    desc.body = own->handle_;
+    desc.connected = other ? other->handle_ : BodyHandle{};
+    desc.anchor = transform.transformPoint(joint.anchor);
+    desc.axis = transform.transformDirection(joint.axis);
+    desc.swingLimit = joint.swingLimit;
+    desc.twistLimit = joint.twistLimit;
+    desc.enableCollision = joint.enableCollision;
+    joint.handle_ = physics_.addJoint(desc);
+  }
 }
 
 void PhysicsSystem::flush() {
@@ -84,6 +120,7 @@ void PhysicsSystem::flush() {
       if (Rigidbody* body = ref.get(); body && body->isActiveAndEnabled()) attachBody(*body);
     }
   }
+  connectJoints();
 }
 
 void PhysicsSystem::enter(Collider& collider) {

@@ -29,6 +29,7 @@ namespace zorn::physics {
 
 class Collider;
 class CharacterController;
+class CharacterJoint;
 class Rigidbody;
 
 struct PhysicsHit {
@@ -81,9 +82,13 @@ class PhysicsSystem final : public engine::System, private ContactListener {
  private:
   void queue(Collider& collider);
   void queue(Rigidbody& body);
+  void queue(CharacterJoint& joint);
+  // Makes the joints whose bodies are both in the physics world now.
+  void connectJoints();
   friend class Collider;
   friend class Rigidbody;
   friend class CharacterController;
+  friend class CharacterJoint;
 
   void enter(Collider& collider);
   void leave(Collider& collider);
@@ -110,6 +115,8 @@ class PhysicsSystem final : public engine::System, private ContactListener {
   std::map<OwnerId, engine::Ref<Collider>> colliders_;
   std::vector<engine::Ref<Collider>> pendingColliders_;
   std::vector<engine::Ref<Rigidbody>> pendingBodies_;
+  // Every enabled joint component; those without a live joint are retried.
+  std::vector<engine::Ref<CharacterJoint>> joints_;
 };
 
 }  // namespace zorn::physics

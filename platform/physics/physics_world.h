@@ -50,6 +50,7 @@ class PhysicsWorld {
 
   // --- Layers ---------------------------------------------------------------
   const LayerTable& layers() const;
+  // Fails for a name another layer has or an index outside [0, 32).
   bool setLayerName(int layer, std::string_view name);
   void setLayerCollision(int a, int b, bool collide);
 

@@ -1,6 +1,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "platform/physics/character_controller.h"
+#include "platform/physics/character_joint.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
 #include "platform/physics/rigidbody.h"
@@ -220,6 +221,58 @@ TEST_F(Binding, IgnoredCollidersPassThroughEachOther) {
                                                        *crate->getComponent<BoxCollider>()));
   frames(50);
   EXPECT_LT(crate->transform().position().y, -1.0f);
+}
+
+}  // namespace
+}  // namespace zorn::physics
+
+namespace zorn::physics {
+namespace {
+
+TEST(BindingJoints, RagdollBonesHangTogetherAndRejoinAfterABodyReturns) {
+  engine::World world;
+  auto bone = [&](const char* name, Vector3 position, bool kinematic) {
+    engine::Ref<engine::GameObject> object = world.createObject(name);
+    object->transform().setPosition(position);
+    object->addComponent<CapsuleCollider>()->direction = Axis::Z;
+    object->getComponent<CapsuleCollider>()->radius = 0.1f;
+    object->getComponent<CapsuleCollider>()->height = 1.0f;
+    object->addComponent<Rigidbody>()->isKinematic = kinematic;
+    return object;
+  };
+  engine::Ref<engine::GameObject> upper = bone("UpperArm", {0, 3, 0}, true);
+  engine::Ref<engine::GameObject> lower = bone("LowerArm", {0, 3, 1.05f}, false);
+  engine::Ref<CharacterJoint> elbow = lower->addComponent<CharacterJoint>();
+  elbow->connectedBody = upper->getComponent<Rigidbody>();
+  elbow->anchor = {0, 0, -0.525f};
+  elbow->axis = {0, 0, 1};
+  for (int i = 0; i < 100; ++i) world.step(0.02);
+  ASSERT_TRUE(elbow->handle());
+  const Vector3 hand = lower->transform().position();
+  EXPECT_NEAR(engine::distance(hand, {0, 3, 0.525f}), 0.525f, 0.05f);
+
+  // The upper bone leaves and comes back: the joint is made again.
+  upper->getComponent<Rigidbody>()->setEnabled(false);
+  EXPECT_FALSE(PhysicsSystem::of(world).physics().isValid(elbow->handle()));
+  upper->getComponent<Rigidbody>()->setEnabled(true);
+  lower->transform().setPosition({0, 3, 1.05f});
+  lower->transform().setRotation({1, 0, 0, 0});
+  world.step(0.02);
+  EXPECT_TRUE(PhysicsSystem::of(world).physics().isValid(elbow->handle()));
+}
+
+}  // namespace
+}  // namespace zorn::physics
+
+namespace zorn::physics {
+namespace {
+
+TEST(BindingLayers, WorldLayerNamesCarryOverToPhysicsMasks) {
+  engine::World world;
+  world.setLayerName(9, "Players");
+  const LayerTable& layers = PhysicsSystem::of(world).physics().layers();
+  EXPECT_EQ(layers.layerOf("Players"), 9);
+  EXPECT_EQ(layers.layerOf("Water"), 4);
 }
 
 }  // namespace
