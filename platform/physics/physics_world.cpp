@@ -17,6 +17,14 @@ bool finite(const Vector3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// A pose whose rotation can be normalised.
+bool usable(const Pose& pose) {
+  const Quaternion& q = pose.rotation;
+  const bool rotationFinite =
+      std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+  return finite(pose.position) && rotationFinite && glm::length(q) > 1e-6f;
+}
+
 // Describes what is wrong with a shape, or "" when it is usable.
 std::string shapeProblem(const ColliderDesc& desc) {
   switch (desc.shape) {
@@ -46,6 +54,7 @@ std::string shapeProblem(const ColliderDesc& desc) {
     }
   }
   if (!finite(desc.center)) return "center is not finite";
+  if (!usable(desc.pose)) return "pose is not finite";
   if (desc.layer < 0 || desc.layer >= kLayerCount) return "layer out of range";
   return "";
 }
@@ -345,7 +354,7 @@ std::optional<Pose> PhysicsWorld::pose(ColliderHandle collider) const {
 
 bool PhysicsWorld::setPose(ColliderHandle collider, const Pose& pose) {
   ColliderRecord* record = impl_->colliders.get(collider);
-  if (!record || !finite(pose.position)) return false;
+  if (!record || !usable(pose)) return false;
   if (record->character) return setCharacterPosition(record->character, pose.position);
   record->pose = {pose.position, glm::normalize(pose.rotation)};
   const btTransform transform = impl_->shapeTransform(*record);
