@@ -346,10 +346,12 @@ void NetworkClient::onPlayerLeft(const PlayerLeft& left) {
 }
 
 void NetworkClient::clearRoom() {
+  // Scene views belong to the loaded map, not to the room: they stay.
   std::vector<std::int32_t> ids;
-  for (auto& [id, view] : views_) ids.push_back(id);
+  for (auto& [id, view] : views_) {
+    if (!view->isSceneView()) ids.push_back(id);
+  }
   for (std::int32_t id : ids) removeView(id);
-  views_.clear();
   players_.clear();
   room_ = Room{};
   localActor_ = 0;
@@ -495,6 +497,11 @@ NetworkView* NetworkClient::addSceneView(std::int32_t viewId) {
   auto& slot = views_[viewId];
   if (!slot) slot = std::make_unique<NetworkView>(*this, viewId, 0);
   return slot.get();
+}
+
+void NetworkClient::removeSceneView(std::int32_t viewId) {
+  auto it = views_.find(viewId);
+  if (it != views_.end() && it->second->isSceneView()) views_.erase(it);
 }
 
 NetworkView* NetworkClient::view(std::int32_t viewId) {

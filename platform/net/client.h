@@ -208,6 +208,7 @@ class NetworkClient {
   // ---- views, instantiation, remote calls, streams
   // Scene views exist in every copy of a map (ids 1..999) and belong to the room.
   NetworkView* addSceneView(std::int32_t viewId);
+  void removeSceneView(std::int32_t viewId);  // when its map unloads
   NetworkView* view(std::int32_t viewId);
   const NetworkView* view(std::int32_t viewId) const;
   std::size_t viewCount() const { return views_.size(); }

@@ -24,6 +24,8 @@ class Recorder : public ClientListener {
   ErrorCode lastError = ErrorCode::None;
   DisconnectCause cause = DisconnectCause::None;
   std::string reason;
+  // Pauses incoming messages on joining, as the lobby does before loading the map.
+  NetworkClient* pauseOnJoin = nullptr;
 
   bool saw(const std::string& line) const {
     for (const auto& l : lines) {
@@ -48,7 +50,10 @@ class Recorder : public ClientListener {
     lastError = code;
     lines.push_back("create failed");
   }
-  void onJoinedRoom() override { lines.push_back("joined"); }
+  void onJoinedRoom() override {
+    lines.push_back("joined");
+    if (pauseOnJoin) pauseOnJoin->setMessageQueueRunning(false);
+  }
   void onJoinRoomFailed(ErrorCode code, const std::string&) override {
     lastError = code;
     lines.push_back("join failed");
