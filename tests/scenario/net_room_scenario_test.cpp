@@ -21,7 +21,6 @@ std::vector<std::int32_t> actorsOf(TestClient& c) {
 }
 
 TEST(NetRoomScenario, PlayersJoinAndLeaveAndEveryoneAgrees) {
-  engine::LogCapture capture;
   Harness h(lossy, 11);
   TestClient& watcher = h.connected("watcher");
   watcher->joinLobby();
@@ -326,7 +325,6 @@ TEST(NetRoomScenario, ServiceTimeAndRoundTripAreEstimated) {
 }
 
 TEST(NetRoomScenario, DisconnectCausesReachTheGame) {
-  engine::LogCapture capture;
   Harness h(lossy, 20);
   TestClient& a = h.inRoom("a", "r");
   a->disconnect();

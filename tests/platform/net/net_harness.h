@@ -4,6 +4,7 @@
 // stepped by hand on a fake clock.
 
 #include "platform/engine/clock.h"
+#include "platform/engine/log.h"
 #include "platform/net/client.h"
 #include "platform/net/loopback.h"
 #include "platform/net/room_server.h"
@@ -179,6 +180,8 @@ class Harness {
     return c;
   }
 
+  // Keeps the service's log lines off stderr; tests read them here.
+  engine::LogCapture log;
   engine::FakeClock clock;
   LoopbackNetwork network;
   std::unique_ptr<ServerTransport> serverTransport;

@@ -67,7 +67,6 @@ TEST(RoomServer, FaultyClientIsDisconnectedWithAReasonAndTheRoomCarriesOn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    engine::LogCapture capture;
     Harness h;
     TestClient& a = h.inRoom("a", "r");
     TestClient& b = h.inRoom("b", "r");
@@ -88,17 +87,15 @@ TEST(RoomServer, FaultyClientIsDisconnectedWithAReasonAndTheRoomCarriesOn) {
 }
 
 TEST(RoomServer, MalformedMessageLogsOneFixedLine) {
-  engine::LogCapture capture;
   Harness h;
   RawClient& raw = rawHello(h);
   raw.send(JoinRoom{"", ""});
   h.run(0.1);
-  EXPECT_TRUE(capture.contains("Dropped malformed message from peer 1: JoinRoom failed on name (too short)"));
+  EXPECT_TRUE(h.log.contains("Dropped malformed message from peer 1: JoinRoom failed on name (too short)"));
   EXPECT_TRUE(raw.closed);
 }
 
 TEST(RoomServer, HandshakeComesFirstAndVersionsMustMatch) {
-  engine::LogCapture capture;
   Harness h;
   RawClient& early = h.addRaw();
   h.run(0.1);
@@ -116,7 +113,6 @@ TEST(RoomServer, HandshakeComesFirstAndVersionsMustMatch) {
 }
 
 TEST(RoomServer, ForeignPropertyWriteIsRefusedAndChangesNothing) {
-  engine::LogCapture capture;
   Harness h;
   TestClient& a = h.inRoom("a", "r");
   a->setLocalPlayerProperties(Hashtable{{"Kills", 5}});
@@ -129,17 +125,16 @@ TEST(RoomServer, ForeignPropertyWriteIsRefusedAndChangesNothing) {
   EXPECT_EQ(a->localPlayer()->customProperties.get("Kills"), Value(5));
   TestClient& late = h.inRoom("late", "r");
   EXPECT_EQ(late->player(a->localPlayer()->actorNumber)->customProperties.get("Kills"), Value(5));
-  EXPECT_TRUE(capture.contains("Refused set properties from actor 2 (mallory)"));
+  EXPECT_TRUE(h.log.contains("Refused set properties from actor 2 (mallory)"));
   EXPECT_FALSE(raw.closed);
 }
 
 TEST(RoomServer, ClientApiRefusesForeignWritesBeforeSending) {
-  engine::LogCapture capture;
   Harness h;
   TestClient& a = h.inRoom("a", "r");
   TestClient& b = h.inRoom("b", "r");
   EXPECT_FALSE(b->setPlayerProperties(a->localPlayer()->actorNumber, Hashtable{{"Kills", 9}}));
-  EXPECT_TRUE(capture.contains("Refused property write for actor 1"));
+  EXPECT_TRUE(h.log.contains("Refused property write for actor 1"));
 }
 
 TEST(RoomServer, SenderIsAlwaysStampedByTheServer) {
@@ -160,7 +155,6 @@ TEST(RoomServer, SenderIsAlwaysStampedByTheServer) {
 }
 
 TEST(RoomServer, WrongPasswordIsRefusedAndTheListShowsOnlyThatOneIsSet) {
-  engine::LogCapture capture;
   Harness h;
   RoomOptions options;
   options.password = "hunter2";
@@ -219,7 +213,6 @@ TEST(RoomServer, JoinFailuresCarryTheirCodes) {
 }
 
 TEST(RoomServer, KickEventFromANonMasterIsRefused) {
-  engine::LogCapture capture;
   Harness h;
   TestClient& master = h.inRoom("master", "r");
   TestClient& target = h.inRoom("target", "r");
@@ -229,7 +222,7 @@ TEST(RoomServer, KickEventFromANonMasterIsRefused) {
   h.run(0.2);
   EXPECT_TRUE(target.recorder.events.empty());
   EXPECT_EQ(rogue.recorder.lastError, ErrorCode::NotAllowed);
-  EXPECT_TRUE(capture.contains("event 101 is for the master client only"));
+  EXPECT_TRUE(h.log.contains("event 101 is for the master client only"));
 
   master->raiseEvent(101, Value(), EventOptions{EventReceivers::Others, {targetActor}});
   h.run(0.2);
@@ -240,7 +233,6 @@ TEST(RoomServer, KickEventFromANonMasterIsRefused) {
 }
 
 TEST(RoomServer, MasterOnlyMethodsAreRefusedFromOthers) {
-  engine::LogCapture capture;
   ServerSettings settings;
   settings.masterOnlyMethods = {"RPCMatchState"};
   Harness h({}, 1, settings);
@@ -260,7 +252,6 @@ TEST(RoomServer, MasterOnlyMethodsAreRefusedFromOthers) {
 }
 
 TEST(RoomServer, StreamsAndObjectsOnlyFromTheirOwner) {
-  engine::LogCapture capture;
   Harness h;
   TestClient& owner = h.inRoom("owner", "r");
   TestClient& watcher = h.inRoom("watcher", "r");
@@ -289,7 +280,6 @@ TEST(RoomServer, RoomLimitsAreEnforced) {
   settings.maxRoomProperties = 3;
   settings.maxBufferedPerRoom = 2;
   Harness h({}, 1, settings);
-  engine::LogCapture capture;
   TestClient& a = h.inRoom("a", "r");
   a->addSceneView(1)->addMethod("M", [](std::span<const Value>, const MessageInfo&) {});
   a->setRoomProperties(Hashtable{{"k1", 1}, {"k2", 2}, {"k3", 3}, {"k4", 4}});
