@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace zorn::net {
 namespace {
 
@@ -101,12 +103,14 @@ struct World {
         log.push_back(view.templateName() + " says " + *args[0].as<std::string>());
       });
     });
-    client.setDestroyHandler([this](NetworkView& view) { log.push_back("gone " + view.templateName()); });
+    client.setDestroyHandler(
+        [this](NetworkView& view) { log.push_back("gone " + view.templateName()); });
   }
   void scene(NetworkClient& client) {
-    client.addSceneView(1)->addMethod("Say", [this](std::span<const Value> args, const MessageInfo&) {
-      log.push_back("scene says " + *args[0].as<std::string>());
-    });
+    client.addSceneView(1)->addMethod("Say",
+                                      [this](std::span<const Value> args, const MessageInfo&) {
+                                        log.push_back("scene says " + *args[0].as<std::string>());
+                                      });
   }
 };
 
@@ -131,8 +135,9 @@ TEST(NetRoomScenario, LateJoinerGetsBufferedCallsInOrderAndLeaversTakeTheirsAlon
   master->rpc(1, "Say", RpcTarget::Others, {Value("not kept")});
   b->rpc(bPlayer, "Say", RpcTarget::AllBuffered, {Value("three")});
   h.run(1.0);
-  EXPECT_EQ(masterWorld.log, (std::vector<std::string>{"spawn MasterPlayer", "spawn Bot", "spawn BPlayer",
-                                                       "scene says start", "Bot says two", "BPlayer says three"}));
+  EXPECT_EQ(masterWorld.log,
+            (std::vector<std::string>{"spawn MasterPlayer", "spawn Bot", "spawn BPlayer",
+                                      "scene says start", "Bot says two", "BPlayer says three"}));
 
   TestClient& late = h.connected("late");
   World lateWorld(*late.client);
@@ -146,8 +151,9 @@ TEST(NetRoomScenario, LateJoinerGetsBufferedCallsInOrderAndLeaversTakeTheirsAlon
   late->setMessageQueueRunning(true);
   h.run(0.5);
   EXPECT_EQ(lateWorld.log,
-            (std::vector<std::string>{"spawn MasterPlayer", "spawn Bot", "spawn BPlayer", "scene says start",
-                                      "MasterPlayer says one", "Bot says two", "BPlayer says three"}));
+            (std::vector<std::string>{"spawn MasterPlayer", "spawn Bot", "spawn BPlayer",
+                                      "scene says start", "MasterPlayer says one", "Bot says two",
+                                      "BPlayer says three"}));
 
   b->leaveRoom();
   h.run(1.0);
@@ -163,7 +169,8 @@ TEST(NetRoomScenario, LateJoinerGetsBufferedCallsInOrderAndLeaversTakeTheirsAlon
   laterWorld.scene(*later.client);
   later->joinRoom("r");
   h.run(1.0);
-  EXPECT_EQ(laterWorld.log, (std::vector<std::string>{"spawn Bot", "scene says start", "Bot says two"}));
+  EXPECT_EQ(laterWorld.log,
+            (std::vector<std::string>{"spawn Bot", "scene says start", "Bot says two"}));
 }
 
 TEST(NetRoomScenario, MasterLeavesAndTheLowestActorTakesOver) {
@@ -258,14 +265,17 @@ TEST(NetRoomScenario, RemoteCallTargetsReachTheRightClients) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.target));
     Harness h(lossy, 16);
-    std::vector<TestClient*> clients = {&h.inRoom("a", "r"), &h.inRoom("b", "r"), &h.inRoom("c", "r")};
+    std::vector<TestClient*> clients = {&h.inRoom("a", "r"), &h.inRoom("b", "r"),
+                                        &h.inRoom("c", "r")};
     h.run(1.0);
     std::vector<int> ran(3, 0);
     for (int i = 0; i < 3; ++i) {
-      (*clients[i])->addSceneView(1)->addMethod("M", [&ran, i](std::span<const Value>, const MessageInfo& info) {
-        EXPECT_EQ(info.senderActor, 2);
-        ++ran[i];
-      });
+      (*clients[i])
+          ->addSceneView(1)
+          ->addMethod("M", [&ran, i](std::span<const Value>, const MessageInfo& info) {
+            EXPECT_EQ(info.senderActor, 2);
+            ++ran[i];
+          });
     }
     (*clients[1])->rpc(1, "M", c.target);
     // "All" runs on the sender at once; "AllViaServer" only when it comes back.
@@ -281,7 +291,8 @@ TEST(NetRoomScenario, RemoteCallTargetsReachTheRightClients) {
   std::vector<int> ran(3, 0);
   int i = 0;
   for (TestClient* t : {&a, &b, &c}) {
-    (*t)->addSceneView(1)->addMethod("M", [&ran, i](std::span<const Value>, const MessageInfo&) { ++ran[i]; });
+    (*t)->addSceneView(1)->addMethod(
+        "M", [&ran, i](std::span<const Value>, const MessageInfo&) { ++ran[i]; });
     ++i;
   }
   a->rpc(1, "M", 3);
@@ -321,7 +332,8 @@ TEST(NetRoomScenario, ServiceTimeAndRoundTripAreEstimated) {
   TestClient& a = h.connected("a");
   h.run(3.0);
   EXPECT_NEAR(a->roundTripTime(), 100, 20);
-  EXPECT_NEAR(static_cast<double>(a->serverTime()), static_cast<double>(h.server.serverTime()), 20.0);
+  EXPECT_NEAR(static_cast<double>(a->serverTime()), static_cast<double>(h.server.serverTime()),
+              20.0);
 }
 
 TEST(NetRoomScenario, DisconnectCausesReachTheGame) {
@@ -349,6 +361,89 @@ TEST(NetRoomScenario, DisconnectCausesReachTheGame) {
   lonely.connect();
   lonely.service();
   EXPECT_EQ(recorder.cause, DisconnectCause::ServerUnreachable);
+}
+
+}  // namespace
+}  // namespace zorn::net
+
+namespace zorn::net {
+namespace {
+
+TEST(NetMatchmakingScenario, RandomJoinFiltersCreatesWhenNoneAndTheListFollows) {
+  testing::Harness h(lossy, 21);
+  testing::TestClient& watcher = h.connected("watcher");
+  watcher->joinLobby();
+  RoomOptions tdm;
+  tdm.properties = Hashtable{{"GameMode", "TDM"}, {"MaxPing", 200}};
+  tdm.lobbyProperties = {"GameMode"};
+  testing::TestClient& host = h.inRoom("host", "tdm-room", tdm);
+  RoomOptions secret = tdm;
+  secret.password = "pw";
+  h.inRoom("other", "secret-room", secret);
+
+  testing::TestClient& seeker = h.connected("seeker");
+  seeker->joinRandomRoom(Hashtable{{"GameMode", "CTF"}});
+  h.run(0.5);
+  EXPECT_EQ(seeker.recorder.lastError, ErrorCode::NoMatchFound);
+  seeker->joinRandomRoom(Hashtable{{"GameMode", "TDM"}});
+  h.run(0.5);
+  ASSERT_TRUE(seeker->inRoom());
+  EXPECT_EQ(seeker->currentRoom()->name, "tdm-room");  // never the private one
+
+  testing::TestClient& creator = h.connected("creator");
+  RoomOptions ctf;
+  ctf.properties = Hashtable{{"GameMode", "CTF"}};
+  ctf.maxPlayers = 4;
+  creator->joinRandomOrCreateRoom(Hashtable{{"GameMode", "CTF"}}, 0, ctf);
+  h.run(0.5);
+  ASSERT_TRUE(creator->inRoom());
+  EXPECT_TRUE(creator.recorder.saw("created"));
+  EXPECT_EQ(creator->currentRoom()->maxPlayers, 4);
+  EXPECT_TRUE(creator->isMasterClient());
+
+  host->setRoomProperties(Hashtable{{"GameMode", "DM"}});
+  h.run(1.5);
+  ASSERT_EQ(watcher.recorder.rooms.size(), 3u);
+  std::map<std::string, RoomInfo> byName;
+  for (const auto& r : watcher.recorder.rooms) byName[r.name] = r;
+  EXPECT_EQ(byName["tdm-room"].customProperties.get("GameMode"), Value("DM"));
+  EXPECT_FALSE(
+      byName["tdm-room"].customProperties.contains("MaxPing"));  // not listed by its creator
+  EXPECT_EQ(byName["tdm-room"].playerCount, 2);
+  EXPECT_TRUE(byName["secret-room"].hasPassword);
+
+  host->setRoomVisible(false);
+  h.run(1.5);
+  EXPECT_EQ(watcher.recorder.rooms.size(), 2u);
+}
+
+TEST(NetMatchmakingScenario, InstantiationCarriesItsDataAndOversizedSendsAreRefused) {
+  testing::Harness h(lossy, 22);
+  testing::TestClient& a = h.inRoom("a", "r");
+  testing::TestClient& b = h.inRoom("b", "r");
+  std::vector<Value> seen;
+  Vector3 where{};
+  std::int32_t sender = 0;
+  b->setInstantiateHandler([&](NetworkView& view, const InstantiateInfo& info) {
+    seen = info.data;
+    where = info.position;
+    sender = info.info.senderActor;
+    EXPECT_FALSE(view.isMine());
+    EXPECT_EQ(view.ownerActor(), 1);
+  });
+  std::int32_t id =
+      a->instantiate("Grenade", {1, 2, 3}, {1, 0, 0, 0}, 0, {Value(2), Value("frag")});
+  EXPECT_EQ(id, 1001);
+  EXPECT_TRUE(a->view(id)->isMine());
+  h.run(0.5);
+  EXPECT_EQ(seen, (std::vector<Value>{Value(2), Value("frag")}));
+  EXPECT_EQ(where, (Vector3{1, 2, 3}));
+  EXPECT_EQ(sender, 1);
+
+  EXPECT_FALSE(a->rpc(id, "Big", RpcTarget::Others, {Value(std::string(20000, 'x'))}));
+  EXPECT_TRUE(h.log.contains("Message CallMethod too large to send"));
+  h.run(0.5);
+  EXPECT_TRUE(a->inRoom());
 }
 
 }  // namespace

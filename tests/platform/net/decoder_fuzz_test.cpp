@@ -29,7 +29,9 @@ void checkConsistent(const Bytes& input) {
 }
 
 Bytes mutate(Bytes bytes, std::mt19937_64& random) {
-  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
   int edits = 1 + static_cast<int>(pick(4));
   for (int e = 0; e < edits; ++e) {
     switch (pick(6)) {
@@ -52,7 +54,8 @@ Bytes mutate(Bytes bytes, std::mt19937_64& random) {
           std::size_t len = 1 + pick(std::min<std::size_t>(16, bytes.size() - from));
           Bytes slice(bytes.begin() + static_cast<std::ptrdiff_t>(from),
                       bytes.begin() + static_cast<std::ptrdiff_t>(from + len));
-          bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(pick(bytes.size())), slice.begin(), slice.end());
+          bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(pick(bytes.size())),
+                       slice.begin(), slice.end());
         }
         break;
       default:  // another message kind
@@ -69,7 +72,8 @@ TEST(DecoderFuzz, RandomBytesNeverCrashOrHang) {
     Bytes input(std::uniform_int_distribution<std::size_t>(0, 300)(random));
     for (auto& b : input) b = static_cast<std::uint8_t>(random());
     // A valid kind byte gets the input past the first check more often.
-    if (!input.empty() && i % 2 == 0) input[0] = static_cast<std::uint8_t>(random() % messageKindCount);
+    if (!input.empty() && i % 2 == 0)
+      input[0] = static_cast<std::uint8_t>(random() % messageKindCount);
     checkConsistent(input);
   }
 }
@@ -92,7 +96,8 @@ TEST(DecoderFuzz, ServerSurvivesMutatedTrafficAndKeepsItsRoom) {
   testing::TestClient& b = h.inRoom("b", "r");
   int pings = 0;
   a->addSceneView(1);
-  b->addSceneView(1)->addMethod("Ping", [&](std::span<const Value>, const MessageInfo&) { ++pings; });
+  b->addSceneView(1)->addMethod("Ping",
+                                [&](std::span<const Value>, const MessageInfo&) { ++pings; });
   std::mt19937_64 random(99);
   const auto messages = testing::samples();
   for (int round = 0; round < 40; ++round) {

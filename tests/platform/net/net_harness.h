@@ -71,7 +71,8 @@ class Recorder : public ClientListener {
     for (const auto& [key, value] : changed) lines.push_back("room " + key + "=" + toString(value));
   }
   void onPlayerPropertiesUpdate(const Player& p, const Hashtable& changed) override {
-    for (const auto& [key, value] : changed) lines.push_back(p.nickName + " " + key + "=" + toString(value));
+    for (const auto& [key, value] : changed)
+      lines.push_back(p.nickName + " " + key + "=" + toString(value));
   }
   void onEvent(const EventData& e) override {
     events.push_back(e);
@@ -102,7 +103,9 @@ struct RawClient {
     auto bytes = encode(m);
     transport->send(channel, bytes);
   }
-  void sendBytes(const std::vector<std::uint8_t>& bytes) { transport->send(Channel::Reliable, bytes); }
+  void sendBytes(const std::vector<std::uint8_t>& bytes) {
+    transport->send(Channel::Reliable, bytes);
+  }
   void poll() {
     std::vector<TransportEvent> events;
     transport->poll(events);
@@ -127,8 +130,11 @@ struct RawClient {
 
 class Harness {
  public:
-  explicit Harness(LinkConditions conditions = {}, std::uint64_t seed = 1, ServerSettings settings = {})
-      : network(clock, conditions, seed), serverTransport(network.listen()), server(*serverTransport, clock, settings) {}
+  explicit Harness(LinkConditions conditions = {}, std::uint64_t seed = 1,
+                   ServerSettings settings = {})
+      : network(clock, conditions, seed),
+        serverTransport(network.listen()),
+        server(*serverTransport, clock, settings) {}
 
   TestClient& addClient(const std::string& nickname, std::string appVersion = "1.0") {
     auto& c = clients.emplace_back(std::make_unique<TestClient>());
@@ -167,7 +173,8 @@ class Harness {
     return c;
   }
 
-  TestClient& inRoom(const std::string& nickname, const std::string& room, RoomOptions options = {}) {
+  TestClient& inRoom(const std::string& nickname, const std::string& room,
+                     RoomOptions options = {}) {
     TestClient& c = connected(nickname);
     if (!creatorDone_.contains(room)) {
       options.name = room;

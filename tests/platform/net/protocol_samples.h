@@ -9,7 +9,9 @@
 
 namespace zorn::net::testing {
 
-inline Hashtable sampleTable() { return Hashtable{{"GameMode", "TDM"}, {"TimeRoom", 300}, {"AutoTeam", true}}; }
+inline Hashtable sampleTable() {
+  return Hashtable{{"GameMode", "TDM"}, {"TimeRoom", 300}, {"AutoTeam", true}};
+}
 
 inline RoomOptions named(std::string name) {
   RoomOptions o;
@@ -43,17 +45,22 @@ inline std::vector<Message> samples() {
       SetProperties{2, Hashtable{{"Kills", 3}, {"Gone", Value()}}},
       SetMaster{4},
       SetRoomState{false, true},
-      CallMethod{2001, "SyncDamage", RpcTarget::AllBufferedViaServer, 0,
-                 {Value(25.5f), Value("Kay"), Value(std::uint8_t{3}), Value(Vector3{1, 2, 3}), Value(true),
-                  Value(7), Value(PlayerRef{2})}},
+      CallMethod{2001,
+                 "SyncDamage",
+                 RpcTarget::AllBufferedViaServer,
+                 0,
+                 {Value(25.5f), Value("Kay"), Value(std::uint8_t{3}), Value(Vector3{1, 2, 3}),
+                  Value(true), Value(7), Value(PlayerRef{2})}},
       Instantiate{3001, "Player", {1, 2, 3}, {0.5f, 0.5f, 0.5f, 0.5f}, 0, true, {Value(1)}},
       Destroy{3001},
-      StreamUpdate{3001, {Value(Vector3{4, 5, 6}), Value(Quaternion{1, 0, 0, 0}), Value(std::uint8_t{2})}},
+      StreamUpdate{
+          3001, {Value(Vector3{4, 5, 6}), Value(Quaternion{1, 0, 0, 0}), Value(std::uint8_t{2})}},
       RaiseEvent{101, EventReceivers::MasterClient, {2, 3}, Value()},
       Welcome{protocolVersion, std::numeric_limits<std::int32_t>::min(), "eu"},
       Pong{1, -1},
       JoinedLobby{},
-      RoomList{{RoomSummary{"a", 3, 8, true, true, sampleTable()}, RoomSummary{"b", 0, 2, false, false, {}}}},
+      RoomList{{RoomSummary{"a", 3, 8, true, true, sampleTable()},
+                RoomSummary{"b", 0, 2, false, false, {}}}},
       OperationFailed{Operation::JoinRoom, ErrorCode::WrongPassword, "wrong password"},
       JoinedRoom{"room", 8, true, false, true, sampleTable(), {"GameMode"}, 3, 1, {player}},
       PlayerJoined{player},
