@@ -1,0 +1,165 @@
+#include "platform/engine/resources.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/engine/log.h"
+
+namespace zorn::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            (std::string("zorn-res-") +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "localization");
+    write("GameData.json", R"({"UseLobbyChat": false})");
+    write("localization/Localization.json", R"({"Languages": []})");
+    write("localization/en.json", R"({"LanguageName": "English"})");
+    write("notes.txt", "hello");
+    write("Broken.json", "{\n  \"a\": 1,\n  \"b\" 2\n}");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(root_ / name, std::ios::binary) << text;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(ResourcesTest, NamesResolveInsideTheContentFolder) {
+  Resources resources(root_);
+  struct Case {
+    const char* name;
+    const char* file;  // relative to the root; empty when the name must not resolve
+  };
+  const Case cases[] = {
+      {"GameData", "GameData.json"},
+      {"Localization", "localization/Localization.json"},
+      {"localization/en", "localization/en.json"},
+      {"notes", "notes.txt"},
+      {"notes.txt", "notes.txt"},
+      {"Missing", ""},
+      {"../outside", ""},
+      {"localization/../GameData", ""},
+      {"/etc/passwd", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path expected = *c.file ? root_ / c.file : fs::path();
+    EXPECT_EQ(resources.resolve(c.name), expected);
+  }
+}
+
+TEST_F(ResourcesTest, LoadsJsonAndTextAndCachesThem) {
+  Resources resources(root_);
+  auto data = resources.loadJson("GameData");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->json["UseLobbyChat"], false);
+  EXPECT_EQ(data->path, root_ / "GameData.json");
+  EXPECT_EQ(resources.loadText("notes")->text, "hello");
+
+  // The cache answers even after the file changes on disk.
+  write("GameData.json", R"({"UseLobbyChat": true})");
+  EXPECT_EQ(resources.loadJson("GameData"), data);
+  resources.clearCache();
+  EXPECT_EQ(resources.loadJson("GameData")->json["UseLobbyChat"], true);
+}
+
+TEST_F(ResourcesTest, MissingOrMalformedResourcesAreNoneWithOneLogLine) {
+  Resources resources(root_);
+  LogCapture log;
+  EXPECT_EQ(resources.loadJson("Missing"), nullptr);
+  EXPECT_TRUE(log.contains(LogLevel::Error, "Resource Missing not found"));
+  EXPECT_EQ(resources.loadText("../GameData"), nullptr);
+
+  log.clear();
+  EXPECT_EQ(resources.loadJson("Broken"), nullptr);
+  ASSERT_EQ(log.count(LogLevel::Error), 1u);
+  EXPECT_TRUE(log.contains("Broken.json"));
+  EXPECT_TRUE(log.contains("line 3"));
+  EXPECT_FALSE(resources.isCached("Broken"));
+}
+
+TEST_F(ResourcesTest, AsyncLoadAdvancesByStepsWithProgress) {
+  // Big enough to need several steps.
+  std::string big = "[";
+  while (big.size() < Resources::kStepBytes * 3) big += "12345678,";
+  big += "0]";
+  write("Big.json", big);
+
+  Resources resources(root_);
+  auto request = resources.loadJsonAsync("Big");
+  EXPECT_FALSE(request->isDone());
+  EXPECT_EQ(request->progress(), 0.0f);
+  EXPECT_EQ(resources.pendingCount(), 1u);
+
+  int steps = 0;
+  float last = 0.0f;
+  while (!request->isDone()) {
+    resources.update();
+    ++steps;
+    EXPECT_GE(request->progress(), last);
+    last = request->progress();
+    ASSERT_LT(steps, 100);
+  }
+  EXPECT_GE(steps, 3);
+  EXPECT_EQ(request->progress(), 1.0f);
+  ASSERT_NE(request->json(), nullptr);
+  EXPECT_TRUE(request->json()->json.is_array());
+  EXPECT_EQ(resources.pendingCount(), 0u);
+  // Now cached: a second request is done at once and a sync load shares it.
+  EXPECT_TRUE(resources.loadJsonAsync("Big")->isDone());
+  EXPECT_EQ(resources.loadJson("Big"), request->json());
+}
+
+TEST_F(ResourcesTest, AsyncLoadOfABadResourceEndsDoneWithNone) {
+  Resources resources(root_);
+  LogCapture log;
+  auto missing = resources.loadJsonAsync("Missing");
+  EXPECT_TRUE(missing->isDone());
+  EXPECT_EQ(missing->json(), nullptr);
+
+  auto broken = resources.loadJsonAsync("Broken");
+  while (!broken->step()) {
+  }
+  EXPECT_EQ(broken->json(), nullptr);
+  EXPECT_TRUE(log.contains(LogLevel::Error, "Broken.json"));
+
+  auto text = resources.loadTextAsync("notes");
+  while (!text->step()) {
+  }
+  EXPECT_EQ(text->text()->text, "hello");
+}
+
+TEST_F(ResourcesTest, ARequestOutlivingItsResourcesStillFinishes) {
+  std::shared_ptr<ResourceRequest> request;
+  {
+    Resources resources(root_);
+    request = resources.loadTextAsync("notes");
+  }
+  while (!request->step()) {
+  }
+  EXPECT_TRUE(request->isDone());
+}
+
+TEST(ResourcesDefaultRoot, FindsTheSourceTreeContent) {
+  ::unsetenv("ZORN_CONTENT");
+  EXPECT_EQ(fs::weakly_canonical(Resources::defaultRoot()),
+            fs::weakly_canonical(fs::path(ZORN_SOURCE_DIR) / "content"));
+  ::setenv("ZORN_CONTENT", "/tmp/elsewhere", 1);
+  EXPECT_EQ(Resources::defaultRoot(), fs::path("/tmp/elsewhere"));
+  ::unsetenv("ZORN_CONTENT");
+}
+
+}  // namespace
+}  // namespace zorn::engine
