@@ -152,7 +152,8 @@ class ks_GameData {
 
   // Builds the asset from its JSON form. Every problem is logged with `file`
   // and the field's path; returns none when the content is unusable.
-  static std::shared_ptr<ks_GameData> FromJson(const nlohmann::json& document, std::string_view file);
+  static std::shared_ptr<ks_GameData> FromJson(const nlohmann::json& document,
+                                               std::string_view file);
   // Loads the resource "GameData"; none (and a log line) when missing or broken.
   static std::shared_ptr<ks_GameData> Load(engine::Resources& resources);
 
