@@ -1,0 +1,61 @@
+#include "platform/engine/routine.h"
+
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+
+namespace zorn::engine {
+
+std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
+    std::coroutine_handle<promise_type> self) noexcept {
+  promise_type& promise = self.promise();
+  if (promise.failed) {
+    // A failure ends the whole chain; the waiting parent is not resumed.
+    if (promise.task != nullptr) promise.task->stopped = true;
+    return std::noop_coroutine();
+  }
+  if (promise.parent) return promise.parent;
+  if (promise.task != nullptr) promise.task->done = true;
+  return std::noop_coroutine();
+}
+
+void Routine::promise_type::unhandled_exception() {
+  failed = true;
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    Log::error("Routine failed: {}", error.what());
+  } catch (...) {
+    Log::error("Routine failed: unknown exception");
+  }
+}
+
+std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle parent) noexcept {
+  child.promise().parent = parent;
+  child.promise().task = parent.promise().task;
+  return child;
+}
+
+bool WaitRequest::await_ready() const {
+  switch (kind) {
+    case WaitKind::Until:
+      return !condition || condition();
+    case WaitKind::While:
+      return !condition || !condition();
+    default:
+      return false;
+  }
+}
+
+void WaitRequest::await_suspend(Routine::Handle routine) {
+  detail::RoutineTask* task = routine.promise().task;
+  if (task == nullptr) return;
+  World& world = *task->world;
+  task->leaf = routine;
+  task->armedFrame = world.time_.frameCount_;
+  task->armedAtEndOfFrame = world.inEndOfFrame_;
+  if (kind == WaitKind::Seconds) task->until = world.time_.time_ + seconds;
+  if (kind == WaitKind::Realtime) task->until = world.time_.realtimeSinceStartup() + seconds;
+  task->wait = std::move(*this);
+}
+
+}  // namespace zorn::engine

@@ -1,0 +1,662 @@
+#include "platform/net/client.h"
+
+#include "platform/engine/log.h"
+
+#include <algorithm>
+#include <array>
+
+namespace zorn::net {
+
+using engine::Log;
+
+std::string_view toString(ClientState state) {
+  static constexpr std::array<std::string_view, 8> names = {
+      "Disconnected", "Connecting", "ConnectedToMaster", "JoiningLobby", "InLobby", "Joining", "InRoom", "Leaving"};
+  return names[static_cast<std::size_t>(state)];
+}
+
+std::string_view toString(DisconnectCause cause) {
+  static constexpr std::array<std::string_view, 6> names = {"None",         "ClientRequest", "ServerUnreachable",
+                                                            "ConnectionLost", "ServerClosed", "MalformedMessage"};
+  return names[static_cast<std::size_t>(cause)];
+}
+
+ListenerSubscription& ListenerSubscription::operator=(ListenerSubscription&& other) noexcept {
+  if (this != &other) {
+    reset();
+    client_ = std::exchange(other.client_, nullptr);
+    listener_ = std::exchange(other.listener_, nullptr);
+  }
+  return *this;
+}
+
+void ListenerSubscription::reset() {
+  if (client_ && listener_) client_->removeListener(*listener_);
+  client_ = nullptr;
+  listener_ = nullptr;
+}
+
+NetworkClient::NetworkClient(const engine::Clock& clock, TransportFactory factory, ClientSettings settings)
+    : clock_(clock), factory_(std::move(factory)), settings_(std::move(settings)) {
+  settings_.sendRate = std::max(settings_.sendRate, 1);
+  settings_.serializationRate = std::max(settings_.serializationRate, 1);
+}
+
+NetworkClient::~NetworkClient() {
+  if (transport_) transport_->disconnect("client closed");
+}
+
+ListenerSubscription NetworkClient::addListener(ClientListener& listener) {
+  if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) listeners_.push_back(&listener);
+  return ListenerSubscription(this, &listener);
+}
+
+void NetworkClient::removeListener(ClientListener& listener) {
+  auto it = std::find(listeners_.begin(), listeners_.end(), &listener);
+  if (it == listeners_.end()) return;
+  // While callbacks run the list is being walked: leave a hole, compact later.
+  if (notifyDepth_ > 0) {
+    *it = nullptr;
+  } else {
+    listeners_.erase(it);
+  }
+}
+
+template <typename F>
+void NetworkClient::notify(F&& call) {
+  ++notifyDepth_;
+  for (std::size_t i = 0; i < listeners_.size(); ++i) {
+    if (ClientListener* listener = listeners_[i]) call(*listener);
+  }
+  if (--notifyDepth_ == 0) std::erase(listeners_, nullptr);
+}
+
+// ---- connection ---------------------------------------------------------------
+
+bool NetworkClient::connect() { return startConnection(settings_.serverAddress, ""); }
+
+bool NetworkClient::connectToRegion(const std::string& region) {
+  auto it = std::find_if(settings_.regions.begin(), settings_.regions.end(),
+                         [&](const Region& r) { return r.name == region; });
+  if (it == settings_.regions.end()) {
+    Log::warning("Unknown region: {}", region);
+    return false;
+  }
+  if (transport_) closeConnection(DisconnectCause::ClientRequest, "switching region");
+  return startConnection(it->address, it->name);
+}
+
+bool NetworkClient::startConnection(const std::string& address, const std::string& region) {
+  if (transport_) return false;
+  transport_ = factory_ ? factory_(address) : nullptr;
+  if (!transport_) {
+    cause_ = DisconnectCause::ServerUnreachable;
+    notify([&](ClientListener& l) { l.onDisconnected(cause_, "no transport"); });
+    return false;
+  }
+  region_ = region;
+  state_ = ClientState::Connecting;
+  cause_ = DisconnectCause::None;
+  haveTime_ = false;
+  rtt_ = 0.0;
+  return true;
+}
+
+void NetworkClient::disconnect() {
+  if (!transport_) return;
+  closeConnection(DisconnectCause::ClientRequest, "disconnect requested");
+}
+
+void NetworkClient::closeConnection(DisconnectCause cause, const std::string& reason) {
+  bool wasInRoom = state_ == ClientState::InRoom || state_ == ClientState::Leaving;
+  bool everConnected = state_ != ClientState::Connecting;
+  if (transport_) transport_->disconnect(reason);
+  transport_.reset();
+  pending_.clear();
+  if (cause == DisconnectCause::ConnectionLost && !everConnected) cause = DisconnectCause::ServerUnreachable;
+  state_ = ClientState::Disconnected;
+  cause_ = cause;
+  roomList_.clear();
+  if (wasInRoom) {
+    clearRoom();
+    notify([](ClientListener& l) { l.onLeftRoom(); });
+  } else {
+    clearRoom();
+  }
+  Log::info("Disconnected from the relay service ({}): {}", toString(cause), reason);
+  notify([&](ClientListener& l) { l.onDisconnected(cause, reason); });
+}
+
+void NetworkClient::setNickname(std::string nickname) { settings_.nickname = std::move(nickname); }
+
+void NetworkClient::send(const Message& message, Channel channel) {
+  if (!transport_) return;
+  scratch_.clear();
+  encode(message, scratch_);
+  transport_->send(channel, scratch_);
+}
+
+void NetworkClient::service() {
+  if (!transport_) return;
+  events_.clear();
+  transport_->poll(events_);
+  for (auto& event : events_) {
+    if (!transport_) break;
+    switch (event.kind) {
+      case TransportEvent::Kind::Connected:
+        helloSentMs_ = nowMs();
+        send(Hello{protocolVersion, settings_.appVersion, settings_.nickname, settings_.userId});
+        break;
+      case TransportEvent::Kind::Disconnected:
+        closeConnection(DisconnectCause::ConnectionLost, event.reason.empty() ? "connection closed" : event.reason);
+        break;
+      case TransportEvent::Kind::Received: {
+        Decoded decoded = decode(event.data);
+        if (!decoded.ok()) {
+          logDropped("server", decoded.error);
+          closeConnection(DisconnectCause::MalformedMessage, "malformed message from the server");
+          break;
+        }
+        if (isClientMessage(decoded.message->index())) {
+          closeConnection(DisconnectCause::MalformedMessage,
+                          fmt::format("unexpected message from the server: {}", messageName(*decoded.message)));
+          break;
+        }
+        // Time samples are not game traffic: they never wait in the queue.
+        if (auto* pong = std::get_if<Pong>(&*decoded.message)) {
+          onPong(*pong);
+        } else {
+          pending_.push_back(std::move(*decoded.message));
+        }
+        break;
+      }
+    }
+  }
+  while (transport_ && queueRunning_ && !pending_.empty()) {
+    Message message = std::move(pending_.front());
+    pending_.pop_front();
+    dispatch(message);
+  }
+  if (!transport_ || state_ == ClientState::Connecting) return;
+  double now = clock_.now();
+  if (now >= nextPing_) {
+    nextPing_ = now + settings_.pingInterval;
+    send(Ping{static_cast<std::int32_t>(static_cast<std::int64_t>(nowMs()))});
+  }
+  if (inRoom() && queueRunning_ && now >= nextStreamWrite_) {
+    int rate = std::min(settings_.serializationRate, settings_.sendRate);
+    nextStreamWrite_ = now + 1.0 / rate;
+    writeStreams();
+  }
+}
+
+void NetworkClient::onPong(const Pong& pong) {
+  double now = nowMs();
+  // The client time travelled as a wrapped int32: the difference unwraps it.
+  auto current = static_cast<std::uint32_t>(static_cast<std::int64_t>(now));
+  auto sample = static_cast<double>(static_cast<std::int32_t>(current - static_cast<std::uint32_t>(pong.clientTime)));
+  if (sample < 0) return;
+  double offset = static_cast<double>(pong.serverTime) + sample / 2.0 - now;
+  if (!haveTime_) {
+    rtt_ = sample;
+    timeOffsetMs_ = offset;
+    haveTime_ = true;
+    return;
+  }
+  // Outliers (a resent packet, a stall) would skew the clock: only samples
+  // near the usual round trip move it.
+  if (sample <= rtt_ * 1.5 + 5.0) timeOffsetMs_ = offset;
+  rtt_ = rtt_ * 0.875 + sample * 0.125;
+}
+
+std::int32_t NetworkClient::serverTime() const {
+  double ms = nowMs() + timeOffsetMs_;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(ms)));
+}
+
+// ---- dispatch -----------------------------------------------------------------
+
+void NetworkClient::dispatch(Message& message) {
+  std::visit(
+      [&](auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, Welcome>) {
+          double now = nowMs();
+          rtt_ = now - helloSentMs_;
+          timeOffsetMs_ = static_cast<double>(m.serverTime) + rtt_ / 2.0 - now;
+          haveTime_ = true;
+          if (region_.empty()) region_ = m.region;
+          state_ = ClientState::ConnectedToMaster;
+          Log::info("Connected to the relay service, region {}", region_);
+          notify([](ClientListener& l) { l.onConnected(); });
+          notify([](ClientListener& l) { l.onConnectedToMaster(); });
+        } else if constexpr (std::is_same_v<T, JoinedLobby>) {
+          state_ = ClientState::InLobby;
+          notify([](ClientListener& l) { l.onJoinedLobby(); });
+        } else if constexpr (std::is_same_v<T, RoomList>) {
+          roomList_.clear();
+          for (auto& r : m.rooms) {
+            roomList_.push_back(RoomInfo{r.name, r.playerCount, r.maxPlayers, r.isOpen, r.hasPassword,
+                                         std::move(r.properties)});
+          }
+          notify([&](ClientListener& l) { l.onRoomListUpdate(roomList_); });
+        } else if constexpr (std::is_same_v<T, OperationFailed>) {
+          Log::warning("Operation {} failed: {} ({})", toString(m.operation), toString(m.code), m.message);
+          bool joinFailure = m.operation == Operation::CreateRoom || m.operation == Operation::JoinRoom ||
+                             m.operation == Operation::JoinRandom;
+          if (joinFailure && state_ == ClientState::Joining) {
+            // The server leaves us where we were: still in the lobby if we were.
+            state_ = stateBeforeJoin_;
+          }
+          creating_ = false;
+          switch (m.operation) {
+            case Operation::CreateRoom:
+              notify([&](ClientListener& l) { l.onCreateRoomFailed(m.code, m.message); });
+              break;
+            case Operation::JoinRoom:
+              notify([&](ClientListener& l) { l.onJoinRoomFailed(m.code, m.message); });
+              break;
+            case Operation::JoinRandom:
+              notify([&](ClientListener& l) { l.onJoinRandomFailed(m.code, m.message); });
+              break;
+            default:
+              notify([&](ClientListener& l) { l.onOperationFailed(m.operation, m.code, m.message); });
+              break;
+          }
+        } else if constexpr (std::is_same_v<T, JoinedRoom>) {
+          onJoinedRoom(m);
+        } else if constexpr (std::is_same_v<T, PlayerJoined>) {
+          if (!inRoom() && state_ != ClientState::Leaving) return;
+          Player p{m.player.actor, m.player.nickname, m.player.userId, false, false, m.player.properties};
+          auto& stored = players_[p.actorNumber] = std::move(p);
+          notify([&](ClientListener& l) { l.onPlayerEnteredRoom(stored); });
+        } else if constexpr (std::is_same_v<T, PlayerLeft>) {
+          onPlayerLeft(m);
+        } else if constexpr (std::is_same_v<T, MasterChanged>) {
+          if (!players_.contains(m.actor)) return;
+          if (auto* old = const_cast<Player*>(player(masterActor_))) old->isMasterClient = false;
+          masterActor_ = m.actor;
+          players_[m.actor].isMasterClient = true;
+          notify([&](ClientListener& l) { l.onMasterClientSwitched(players_[m.actor]); });
+        } else if constexpr (std::is_same_v<T, PropertiesChanged>) {
+          if (m.actor == 0) {
+            room_.customProperties.merge(m.properties);
+            notify([&](ClientListener& l) { l.onRoomPropertiesUpdate(m.properties); });
+          } else if (auto it = players_.find(m.actor); it != players_.end()) {
+            it->second.customProperties.merge(m.properties);
+            notify([&](ClientListener& l) { l.onPlayerPropertiesUpdate(it->second, m.properties); });
+          }
+        } else if constexpr (std::is_same_v<T, RoomStateChanged>) {
+          room_.isOpen = m.isOpen;
+          room_.isVisible = m.isVisible;
+        } else if constexpr (std::is_same_v<T, MethodCalled>) {
+          onMethodCalled(m);
+        } else if constexpr (std::is_same_v<T, Instantiated>) {
+          onInstantiated(m);
+        } else if constexpr (std::is_same_v<T, Destroyed>) {
+          removeView(m.viewId);
+        } else if constexpr (std::is_same_v<T, StreamData>) {
+          onStreamData(m);
+        } else if constexpr (std::is_same_v<T, EventRaised>) {
+          EventData event{m.code, std::move(m.content), m.sender};
+          notify([&](ClientListener& l) { l.onEvent(event); });
+        } else if constexpr (std::is_same_v<T, LeftRoom>) {
+          clearRoom();
+          state_ = ClientState::ConnectedToMaster;
+          notify([](ClientListener& l) { l.onLeftRoom(); });
+          notify([](ClientListener& l) { l.onConnectedToMaster(); });
+        } else if constexpr (std::is_same_v<T, Goodbye>) {
+          closeConnection(DisconnectCause::ServerClosed, m.reason);
+        }
+      },
+      message);
+}
+
+void NetworkClient::onJoinedRoom(JoinedRoom& joined) {
+  clearRoom();
+  state_ = ClientState::InRoom;
+  room_ = Room{joined.name,          joined.maxPlayers,           joined.isOpen, joined.isVisible, joined.hasPassword,
+               std::move(joined.properties), std::move(joined.lobbyProperties)};
+  localActor_ = joined.localActor;
+  masterActor_ = joined.masterActor;
+  for (auto& info : joined.players) {
+    players_[info.actor] = Player{info.actor, info.nickname, info.userId, info.actor == localActor_,
+                                  info.actor == masterActor_, std::move(info.properties)};
+  }
+  nextViewSlot_ = 1;
+  nextStreamWrite_ = clock_.now();
+  bool created = std::exchange(creating_, false) && masterActor_ == localActor_ && players_.size() == 1;
+  Log::info("Joined room {} as actor {}", room_.name, localActor_);
+  if (created) notify([](ClientListener& l) { l.onCreatedRoom(); });
+  notify([](ClientListener& l) { l.onJoinedRoom(); });
+}
+
+void NetworkClient::onPlayerLeft(const PlayerLeft& left) {
+  auto it = players_.find(left.actor);
+  if (it == players_.end()) return;
+  Player gone = std::move(it->second);
+  players_.erase(it);
+  bool masterSwitched = left.masterActor != masterActor_ && players_.contains(left.masterActor);
+  if (masterSwitched) {
+    masterActor_ = left.masterActor;
+    players_[masterActor_].isMasterClient = true;
+  }
+  notify([&](ClientListener& l) { l.onPlayerLeftRoom(gone); });
+  if (masterSwitched) notify([&](ClientListener& l) { l.onMasterClientSwitched(players_[masterActor_]); });
+}
+
+void NetworkClient::clearRoom() {
+  std::vector<std::int32_t> ids;
+  for (auto& [id, view] : views_) ids.push_back(id);
+  for (std::int32_t id : ids) removeView(id);
+  views_.clear();
+  players_.clear();
+  room_ = Room{};
+  localActor_ = 0;
+  masterActor_ = 0;
+}
+
+// ---- lobby and rooms ----------------------------------------------------------
+
+bool NetworkClient::joinLobby() {
+  if (state_ != ClientState::ConnectedToMaster) return false;
+  state_ = ClientState::JoiningLobby;
+  send(JoinLobby{});
+  return true;
+}
+
+bool NetworkClient::createRoom(RoomOptions options) {
+  if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::InLobby) return false;
+  stateBeforeJoin_ = state_;
+  state_ = ClientState::Joining;
+  creating_ = true;
+  send(CreateRoom{std::move(options)});
+  return true;
+}
+
+bool NetworkClient::joinRoom(const std::string& name, const std::string& password) {
+  if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::InLobby) return false;
+  stateBeforeJoin_ = state_;
+  state_ = ClientState::Joining;
+  send(JoinRoom{name, password});
+  return true;
+}
+
+bool NetworkClient::joinRandomRoom(Hashtable filter, std::uint8_t maxPlayers) {
+  if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::InLobby) return false;
+  stateBeforeJoin_ = state_;
+  state_ = ClientState::Joining;
+  send(JoinRandom{std::move(filter), maxPlayers, false, {}});
+  return true;
+}
+
+bool NetworkClient::joinRandomOrCreateRoom(Hashtable filter, std::uint8_t maxPlayers, RoomOptions options) {
+  if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::InLobby) return false;
+  stateBeforeJoin_ = state_;
+  state_ = ClientState::Joining;
+  creating_ = true;
+  send(JoinRandom{std::move(filter), maxPlayers, true, std::move(options)});
+  return true;
+}
+
+bool NetworkClient::leaveRoom() {
+  if (!inRoom()) return false;
+  state_ = ClientState::Leaving;
+  send(LeaveRoom{});
+  return true;
+}
+
+const Player* NetworkClient::localPlayer() const { return player(localActor_); }
+
+const Player* NetworkClient::player(std::int32_t actor) const {
+  auto it = players_.find(actor);
+  return it == players_.end() ? nullptr : &it->second;
+}
+
+std::vector<const Player*> NetworkClient::players() const {
+  std::vector<const Player*> out;
+  out.reserve(players_.size());
+  for (const auto& [actor, p] : players_) out.push_back(&p);
+  return out;
+}
+
+bool NetworkClient::checkInRoom(Operation operation) const {
+  if (inRoom()) return true;
+  Log::warning("Cannot {}: not in a room", toString(operation));
+  return false;
+}
+
+bool NetworkClient::setMasterClient(std::int32_t actor) {
+  if (!checkInRoom(Operation::SetMaster) || !isMasterClient() || !players_.contains(actor)) return false;
+  send(SetMaster{actor});
+  return true;
+}
+
+bool NetworkClient::setRoomOpen(bool open) {
+  if (!checkInRoom(Operation::SetRoomState) || !isMasterClient()) return false;
+  room_.isOpen = open;
+  send(SetRoomState{room_.isOpen, room_.isVisible});
+  return true;
+}
+
+bool NetworkClient::setRoomVisible(bool visible) {
+  if (!checkInRoom(Operation::SetRoomState) || !isMasterClient()) return false;
+  room_.isVisible = visible;
+  send(SetRoomState{room_.isOpen, room_.isVisible});
+  return true;
+}
+
+bool NetworkClient::setRoomProperties(const Hashtable& properties) {
+  if (!checkInRoom(Operation::SetProperties) || properties.empty()) return false;
+  std::vector<std::string> changed = room_.customProperties.merge(properties);
+  send(SetProperties{0, properties});
+  if (!changed.empty()) {
+    Hashtable delta;
+    for (const auto& key : changed) delta.set(key, properties.get(key));
+    notify([&](ClientListener& l) { l.onRoomPropertiesUpdate(delta); });
+  }
+  return true;
+}
+
+bool NetworkClient::setLocalPlayerProperties(const Hashtable& properties) {
+  return setPlayerProperties(localActor_, properties);
+}
+
+bool NetworkClient::setPlayerProperties(std::int32_t actor, const Hashtable& properties) {
+  if (!checkInRoom(Operation::SetProperties) || properties.empty()) return false;
+  if (actor != localActor_) {
+    Log::warning("Refused property write for actor {}: a client writes only its own player", actor);
+    return false;
+  }
+  Player& local = players_[localActor_];
+  std::vector<std::string> changed = local.customProperties.merge(properties);
+  send(SetProperties{actor, properties});
+  if (!changed.empty()) {
+    Hashtable delta;
+    for (const auto& key : changed) delta.set(key, properties.get(key));
+    notify([&](ClientListener& l) { l.onPlayerPropertiesUpdate(local, delta); });
+  }
+  return true;
+}
+
+bool NetworkClient::raiseEvent(std::uint8_t code, Value content, const EventOptions& options) {
+  if (!checkInRoom(Operation::RaiseEvent)) return false;
+  send(RaiseEvent{code, options.receivers, options.targetActors, std::move(content)});
+  return true;
+}
+
+// ---- views ----------------------------------------------------------------------
+
+NetworkView* NetworkClient::addSceneView(std::int32_t viewId) {
+  if (viewId < 1 || viewId >= viewsPerActor) {
+    Log::warning("Scene view id {} outside 1..{}", viewId, viewsPerActor - 1);
+    return nullptr;
+  }
+  auto& slot = views_[viewId];
+  if (!slot) slot = std::make_unique<NetworkView>(*this, viewId, 0);
+  return slot.get();
+}
+
+NetworkView* NetworkClient::view(std::int32_t viewId) {
+  auto it = views_.find(viewId);
+  return it == views_.end() ? nullptr : it->second.get();
+}
+
+const NetworkView* NetworkClient::view(std::int32_t viewId) const {
+  auto it = views_.find(viewId);
+  return it == views_.end() ? nullptr : it->second.get();
+}
+
+std::int32_t NetworkClient::allocateViewId() {
+  // Cycle through the actor's range so a freed id is not handed out again soon.
+  for (int tries = 0; tries < viewsPerActor - 1; ++tries) {
+    std::int32_t slot = nextViewSlot_;
+    nextViewSlot_ = nextViewSlot_ % (viewsPerActor - 1) + 1;
+    std::int32_t id = localActor_ * viewsPerActor + slot;
+    if (!views_.contains(id)) return id;
+  }
+  return 0;
+}
+
+std::int32_t NetworkClient::instantiate(const std::string& templateName, Vector3 position, Quaternion rotation,
+                                        std::uint8_t group, std::vector<Value> data) {
+  return instantiateView(templateName, position, rotation, group, std::move(data), false);
+}
+
+std::int32_t NetworkClient::instantiateRoomObject(const std::string& templateName, Vector3 position,
+                                                  Quaternion rotation, std::uint8_t group, std::vector<Value> data) {
+  if (inRoom() && !isMasterClient()) {
+    Log::warning("Only the master client creates room objects: {}", templateName);
+    return 0;
+  }
+  return instantiateView(templateName, position, rotation, group, std::move(data), true);
+}
+
+std::int32_t NetworkClient::instantiateView(const std::string& templateName, Vector3 position, Quaternion rotation,
+                                            std::uint8_t group, std::vector<Value> data, bool roomObject) {
+  if (!checkInRoom(Operation::Instantiate)) return 0;
+  std::int32_t id = allocateViewId();
+  if (id == 0) {
+    Log::error("No free view id for {}", templateName);
+    return 0;
+  }
+  send(Instantiate{id, templateName, position, rotation, group, roomObject, data});
+  Instantiated local{roomObject ? 0 : localActor_, localActor_, serverTime(), id, templateName, position, rotation,
+                     group, std::move(data)};
+  onInstantiated(local);
+  return id;
+}
+
+void NetworkClient::onInstantiated(Instantiated& created) {
+  if (views_.contains(created.viewId)) {
+    Log::warning("Instantiation of {} reuses view id {}", created.templateName, created.viewId);
+    return;
+  }
+  auto& slot = views_[created.viewId];
+  slot = std::make_unique<NetworkView>(*this, created.viewId, created.owner);
+  slot->template_ = created.templateName;
+  slot->data_ = created.data;
+  NetworkView& v = *slot;
+  if (onInstantiate_) {
+    InstantiateInfo info{created.templateName, created.position, created.rotation, created.group, created.data,
+                         infoFor(created.sender, created.serverTime, created.viewId)};
+    onInstantiate_(v, info);
+  }
+}
+
+bool NetworkClient::destroy(std::int32_t viewId) {
+  if (!checkInRoom(Operation::Destroy)) return false;
+  NetworkView* v = view(viewId);
+  if (!v || v->isSceneView()) return false;
+  if (!v->isMine() && !isMasterClient()) {
+    Log::warning("Cannot destroy view {}: it belongs to actor {}", viewId, v->ownerActor());
+    return false;
+  }
+  send(Destroy{viewId});
+  removeView(viewId);
+  return true;
+}
+
+void NetworkClient::removeView(std::int32_t viewId) {
+  auto it = views_.find(viewId);
+  if (it == views_.end()) return;
+  std::unique_ptr<NetworkView> gone = std::move(it->second);
+  views_.erase(it);
+  if (onDestroy_) onDestroy_(*gone);
+}
+
+MessageInfo NetworkClient::infoFor(std::int32_t sender, std::int32_t time, std::int32_t viewId) const {
+  return MessageInfo{sender, player(sender), time, viewId};
+}
+
+bool NetworkClient::rpc(std::int32_t viewId, const std::string& method, RpcTarget target, std::vector<Value> args) {
+  if (!checkInRoom(Operation::CallMethod)) return false;
+  NetworkView* v = view(viewId);
+  if (!v) {
+    Log::warning("Remote call {} on unknown view {}", method, viewId);
+    return false;
+  }
+  bool runHere = target == RpcTarget::All || target == RpcTarget::AllBuffered ||
+                 (target == RpcTarget::MasterClient && isMasterClient());
+  bool sendIt = !(target == RpcTarget::MasterClient && isMasterClient());
+  if (sendIt) send(CallMethod{viewId, method, target, 0, args});
+  if (runHere && !v->invoke(method, args, infoFor(localActor_, serverTime(), viewId))) {
+    Log::warning("Remote call {} not found on view {}", method, viewId);
+  }
+  return true;
+}
+
+bool NetworkClient::rpc(std::int32_t viewId, const std::string& method, std::int32_t targetActor,
+                        std::vector<Value> args) {
+  if (!checkInRoom(Operation::CallMethod)) return false;
+  NetworkView* v = view(viewId);
+  if (!v) {
+    Log::warning("Remote call {} on unknown view {}", method, viewId);
+    return false;
+  }
+  if (targetActor == localActor_) {
+    if (!v->invoke(method, args, infoFor(localActor_, serverTime(), viewId))) {
+      Log::warning("Remote call {} not found on view {}", method, viewId);
+    }
+    return true;
+  }
+  send(CallMethod{viewId, method, RpcTarget::Player, targetActor, std::move(args)});
+  return true;
+}
+
+void NetworkClient::onMethodCalled(MethodCalled& call) {
+  NetworkView* v = view(call.viewId);
+  if (!v) {
+    Log::warning("Remote call {} for unknown view {}", call.method, call.viewId);
+    return;
+  }
+  if (!v->invoke(call.method, call.args, infoFor(call.sender, call.serverTime, call.viewId))) {
+    Log::warning("Remote call {} not found on view {}", call.method, call.viewId);
+  }
+}
+
+void NetworkClient::onStreamData(StreamData& data) {
+  NetworkView* v = view(data.viewId);
+  if (!v || !v->serializer_ || v->isMine()) return;
+  // Updates that arrive late (older than one already read) are stale.
+  if (v->hasStreamTime_ && static_cast<std::int32_t>(static_cast<std::uint32_t>(data.serverTime) -
+                                                     static_cast<std::uint32_t>(v->lastStreamTime_)) < 0) {
+    return;
+  }
+  v->hasStreamTime_ = true;
+  v->lastStreamTime_ = data.serverTime;
+  NetworkStream stream(std::move(data.values));
+  v->serializer_(stream, infoFor(data.sender, data.serverTime, data.viewId));
+}
+
+void NetworkClient::writeStreams() {
+  for (auto& [id, v] : views_) {
+    if (!v->serializer_ || !v->isMine()) continue;
+    NetworkStream stream(true);
+    v->serializer_(stream, infoFor(localActor_, serverTime(), id));
+    if (stream.count() == 0) continue;
+    send(StreamUpdate{id, std::move(stream.values())}, Channel::Unreliable);
+  }
+}
+
+}  // namespace zorn::net

@@ -1,0 +1,219 @@
+#include "platform/net/enet_host.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace zorn::net {
+
+bool parseEndpoint(std::string_view text, Endpoint& out, std::string& error, bool allowZeroPort) {
+  if (text.starts_with('[') || std::count(text.begin(), text.end(), ':') > 1) {
+    error = fmt::format("'{}': IPv6 addresses are not supported by the UDP transport", text);
+    return false;
+  }
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) {
+    error = fmt::format("'{}': expected host:port", text);
+    return false;
+  }
+  const std::string_view portText = text.substr(colon + 1);
+  unsigned port = 0;
+  const auto [end, status] =
+      std::from_chars(portText.data(), portText.data() + portText.size(), port);
+  if (status != std::errc() || end != portText.data() + portText.size() || port > 65535 ||
+      (port == 0 && !allowZeroPort)) {
+    error =
+        fmt::format("'{}': port must be a number from {} to 65535", text, allowZeroPort ? 0 : 1);
+    return false;
+  }
+  out.host = std::string(text.substr(0, colon));
+  out.port = static_cast<std::uint16_t>(port);
+  return true;
+}
+
+namespace enet {
+namespace {
+
+struct LibraryState {
+  std::mutex mutex;
+  int users = 0;
+};
+
+// ENet keeps process-wide state of its own, so its reference count must be
+// process-wide too.
+LibraryState& libraryState() {
+  static LibraryState state;
+  return state;
+}
+
+// ENet hands its intercept callback only the host, with no user pointer, so the
+// hosts that simulate loss are found here. Only test hosts ever register.
+struct LossRegistry {
+  std::mutex mutex;
+  std::vector<std::pair<const ENetHost*, LossFilter*>> filters;
+};
+
+LossRegistry& lossRegistry() {
+  static LossRegistry registry;
+  return registry;
+}
+
+struct KnownReason {
+  std::uint32_t code;
+  std::string_view text;
+};
+
+// Code 0 is what ENet itself reports for a timeout.
+constexpr std::array kKnownReasons{
+    KnownReason{0, reasons::kTimedOut},       KnownReason{1, reasons::kClientLeft},
+    KnownReason{2, reasons::kServerShutdown}, KnownReason{3, reasons::kServerFull},
+    KnownReason{4, reasons::kIncompatible},
+};
+// The reason text went ahead on the reason channel.
+constexpr std::uint32_t kTextReasonCode = 100;
+
+}  // namespace
+
+Library::Library() {
+  LibraryState& state = libraryState();
+  std::lock_guard lock(state.mutex);
+  if (state.users == 0 && enet_initialize() != 0) return;
+  ++state.users;
+  ok_ = true;
+}
+
+Library::~Library() {
+  if (!ok_) return;
+  LibraryState& state = libraryState();
+  std::lock_guard lock(state.mutex);
+  if (--state.users == 0) enet_deinitialize();
+}
+
+Host::~Host() {
+  if (host_ == nullptr) return;
+  if (loss_) {
+    LossRegistry& registry = lossRegistry();
+    std::lock_guard lock(registry.mutex);
+    std::erase_if(registry.filters, [this](const auto& entry) { return entry.first == host_; });
+  }
+  enet_host_destroy(host_);
+}
+
+bool Host::create(const ENetAddress* bind, std::size_t peers, const PacketLoss& loss,
+                  std::string& error) {
+  library_ = std::make_unique<Library>();
+  if (!library_->ok()) {
+    error = "the UDP library failed to initialise";
+    return false;
+  }
+  host_ = enet_host_create(bind, peers, kChannelCount, 0, 0);
+  if (host_ == nullptr) {
+    error = bind != nullptr ? fmt::format("cannot bind UDP {}", addressText(*bind))
+                            : std::string("cannot create a UDP socket");
+    return false;
+  }
+  if (loss.dropFraction > 0.0) {
+    loss_ = std::make_unique<LossFilter>(loss);
+    LossRegistry& registry = lossRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.filters.emplace_back(host_, loss_.get());
+    host_->intercept = &Host::intercept;
+  }
+  return true;
+}
+
+int ENET_CALLBACK Host::intercept(ENetHost* host, ENetEvent*) {
+  LossRegistry& registry = lossRegistry();
+  std::lock_guard lock(registry.mutex);
+  for (const auto& [owner, filter] : registry.filters) {
+    if (owner == host) return filter->dropNext() ? 1 : 0;
+  }
+  return 0;
+}
+
+void Host::collectStats(TransportStats& stats) {
+  stats.bytesSent += host_->totalSentData;
+  stats.bytesReceived += host_->totalReceivedData;
+  stats.datagramsSent += host_->totalSentPackets;
+  stats.datagramsReceived += host_->totalReceivedPackets;
+  host_->totalSentData = host_->totalReceivedData = 0;
+  host_->totalSentPackets = host_->totalReceivedPackets = 0;
+  stats.datagramsDropped = droppedBySimulatedLoss();
+}
+
+bool sendData(ENetPeer* peer, Channel channel, std::span<const std::uint8_t> data) {
+  // Streams stay lossy even when ENet must split them into fragments.
+  const enet_uint32 flags = channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE
+                                                         : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
+  PacketPtr packet(enet_packet_create(data.data(), data.size(), flags));
+  if (!packet) return false;
+  if (enet_peer_send(peer, static_cast<enet_uint8>(channel), packet.get()) != 0) return false;
+  packet.release();  // ENet owns it once queued
+  return true;
+}
+
+std::uint32_t reasonCode(std::string_view reason) {
+  for (const KnownReason& known : kKnownReasons) {
+    if (known.code != 0 && known.text == reason) return known.code;
+  }
+  return kTextReasonCode;
+}
+
+void disconnectWithReason(ENetPeer* peer, std::string_view reason) {
+  const std::uint32_t code = reasonCode(reason);
+  if (code != kTextReasonCode) {
+    enet_peer_disconnect_later(peer, code);
+    return;
+  }
+  const std::string_view text = reason.substr(0, kMaxReasonBytes);
+  PacketPtr packet(enet_packet_create(text.data(), text.size(), ENET_PACKET_FLAG_RELIABLE));
+  if (packet && enet_peer_send(peer, kReasonChannel, packet.get()) == 0) packet.release();
+  // "later" lets the reason and anything queued before it arrive first.
+  enet_peer_disconnect_later(peer, kTextReasonCode);
+}
+
+std::string reasonFor(std::uint32_t code, const std::string& receivedText) {
+  if (code == kTextReasonCode && !receivedText.empty()) return receivedText;
+  for (const KnownReason& known : kKnownReasons) {
+    if (known.code == code) return std::string(known.text);
+  }
+  return "disconnected";
+}
+
+std::string cleanReason(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  const std::size_t length = std::min(bytes.size(), kMaxReasonBytes);
+  text.reserve(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<char>(bytes[i]);
+    text.push_back(bytes[i] >= 0x20 && bytes[i] < 0x7F ? c : '?');
+  }
+  return text;
+}
+
+bool resolve(const Endpoint& endpoint, ENetAddress& out, std::string& error) {
+  if (endpoint.host.find(':') != std::string::npos) {
+    error =
+        fmt::format("'{}': IPv6 addresses are not supported by the UDP transport", endpoint.host);
+    return false;
+  }
+  out.port = endpoint.port;
+  if (enet_address_set_host_ip(&out, endpoint.host.c_str()) == 0) return true;
+  if (enet_address_set_host(&out, endpoint.host.c_str()) == 0) return true;
+  error = fmt::format("cannot resolve host '{}'", endpoint.host);
+  return false;
+}
+
+std::string addressText(const ENetAddress& address) {
+  std::array<char, 64> ip{};
+  if (enet_address_get_host_ip(&address, ip.data(), ip.size()) != 0) return "?";
+  return fmt::format("{}:{}", ip.data(), address.port);
+}
+
+}  // namespace enet
+}  // namespace zorn::net

@@ -1,0 +1,111 @@
+#pragma once
+
+// Internal to platform/net: RAII over the ENet library, its hosts and packets,
+// and the pieces both UDP transports share. Nothing outside platform/net
+// includes this header, so ENet stays out of game code.
+
+#include <enet/enet.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "platform/net/enet_settings.h"
+#include "platform/net/transport.h"
+
+namespace zorn::net::enet {
+
+// Holding one keeps ENet initialised; the last one released deinitialises it.
+// Safe from any thread.
+class Library {
+ public:
+  Library();
+  ~Library();
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  // False when ENet failed to initialise.
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
+// Drops a seeded fraction of the datagrams a host receives, beneath ENet's
+// reliability layer, so reliable packets are resent and unreliable ones lost.
+class LossFilter {
+ public:
+  explicit LossFilter(const PacketLoss& loss) : fraction_(loss.dropFraction), random_(loss.seed) {}
+  bool dropNext() {
+    if (fraction_ <= 0.0) return false;
+    const bool drop = std::uniform_real_distribution<double>(0.0, 1.0)(random_) < fraction_;
+    dropped_ += drop ? 1 : 0;
+    return drop;
+  }
+  std::uint64_t dropped() const { return dropped_; }
+
+ private:
+  double fraction_;
+  std::mt19937_64 random_;
+  std::uint64_t dropped_ = 0;
+};
+
+// One ENet host with its library reference and optional loss filter. The host is
+// destroyed before the filter it points to and before the library is released.
+class Host {
+ public:
+  Host() = default;
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Creates the host; on failure returns false and says why in error.
+  bool create(const ENetAddress* bind, std::size_t peers, const PacketLoss& loss,
+              std::string& error);
+  ENetHost* get() const { return host_; }
+  std::uint64_t droppedBySimulatedLoss() const { return loss_ ? loss_->dropped() : 0; }
+  // Folds ENet's 32-bit traffic counters into 64-bit totals.
+  void collectStats(TransportStats& stats);
+
+ private:
+  static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent* event);
+
+  std::unique_ptr<Library> library_;
+  std::unique_ptr<LossFilter> loss_;
+  ENetHost* host_ = nullptr;
+};
+
+struct PacketDeleter {
+  void operator()(ENetPacket* packet) const { enet_packet_destroy(packet); }
+};
+using PacketPtr = std::unique_ptr<ENetPacket, PacketDeleter>;
+
+// ENet channel 2 carries the text of a disconnect reason ahead of the
+// disconnect itself; the two data channels map onto 0 and 1.
+inline constexpr std::uint8_t kReasonChannel = 2;
+inline constexpr std::size_t kChannelCount = 3;
+inline constexpr std::size_t kMaxReasonBytes = 200;
+// Bounds one poll when a flood keeps the socket busy.
+inline constexpr int kMaxEventsPerPoll = 65536;
+// Sent as connect data, so a stray ENet client of some other program is refused.
+inline constexpr std::uint32_t kTransportMagic = 0x7A6F0001;
+
+// Sends bytes on a data channel; false when ENet refused the packet.
+bool sendData(ENetPeer* peer, Channel channel, std::span<const std::uint8_t> data);
+// The disconnect code for one of the reasons in enet_settings.h, else the code
+// that says the text went ahead on the reason channel.
+std::uint32_t reasonCode(std::string_view reason);
+// Starts a graceful disconnect that carries reason to the other end.
+void disconnectWithReason(ENetPeer* peer, std::string_view reason);
+// The reason text for a disconnect event: the text the other end sent, else the
+// meaning of its code.
+std::string reasonFor(std::uint32_t code, const std::string& receivedText);
+// Keeps received reason text short and printable.
+std::string cleanReason(std::span<const std::uint8_t> bytes);
+
+// Resolves an endpoint into an ENet address; false with error on failure.
+bool resolve(const Endpoint& endpoint, ENetAddress& out, std::string& error);
+std::string addressText(const ENetAddress& address);
+
+}  // namespace zorn::net::enet

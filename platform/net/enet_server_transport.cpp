@@ -1,0 +1,255 @@
+#include "platform/net/enet_server_transport.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/engine/log.h"
+#include "platform/net/enet_host.h"
+
+namespace zorn::net {
+namespace {
+
+using engine::Log;
+
+// A peer id is the ENet peer slot in its low bits and that slot's connection
+// generation above them. ENet allows at most 0xFFF peers, so 12 bits suffice.
+constexpr std::uint32_t kIndexBits = 12;
+constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr std::uint32_t kMaxGeneration = (1u << (32 - kIndexBits)) - 1;
+constexpr std::size_t kMaxClients = 4000;
+// Slots beyond maxClients, so a connection over the limit still gets a
+// "server full" answer instead of silence.
+constexpr std::size_t kSparePeers = 8;
+
+enum class SlotState : std::uint8_t { Free, Open, Closing, Refused };
+
+struct Slot {
+  std::uint32_t generation = 0;
+  SlotState state = SlotState::Free;
+  std::string reasonText;  // what the peer said before it disconnected
+};
+
+}  // namespace
+
+struct EnetServerTransport::Impl {
+  EnetServerSettings settings;
+  enet::Host host;
+  std::vector<Slot> slots;
+  std::vector<TransportEvent> pending;
+  std::size_t connected = 0;
+  TransportStats stats;
+
+  std::size_t indexOf(const ENetPeer* peer) const {
+    return static_cast<std::size_t>(peer - host.get()->peers);
+  }
+  PeerId idOf(std::size_t index) const {
+    return (slots[index].generation << kIndexBits) | static_cast<std::uint32_t>(index);
+  }
+  ENetPeer* find(PeerId id) const {
+    const std::size_t index = id & kIndexMask;
+    if (index >= slots.size()) return nullptr;
+    const Slot& slot = slots[index];
+    if (slot.state != SlotState::Open || slot.generation != (id >> kIndexBits)) return nullptr;
+    return &host.get()->peers[index];
+  }
+
+  void refuse(ENetPeer* peer, std::string_view reason) {
+    Log::warning("UDP peer {} refused: {}", enet::addressText(peer->address), reason);
+    slots[indexOf(peer)].state = SlotState::Refused;
+    enet::disconnectWithReason(peer, reason);
+  }
+
+  void onConnect(ENetPeer* peer, std::uint32_t data) {
+    if (data != enet::kTransportMagic || peer->channelCount < enet::kChannelCount) {
+      refuse(peer, reasons::kIncompatible);
+      return;
+    }
+    if (connected >= settings.maxClients) {
+      refuse(peer, reasons::kServerFull);
+      return;
+    }
+    const std::size_t index = indexOf(peer);
+    Slot& slot = slots[index];
+    // Generation 0 is never used, so no live peer id is ever 0.
+    slot.generation = slot.generation >= kMaxGeneration ? 1 : slot.generation + 1;
+    slot.state = SlotState::Open;
+    slot.reasonText.clear();
+    ++connected;
+    enet_peer_timeout(
+        peer, ENET_PEER_TIMEOUT_LIMIT,
+        std::min<std::uint32_t>(settings.timeoutMilliseconds, ENET_PEER_TIMEOUT_MINIMUM),
+        settings.timeoutMilliseconds);
+    TransportEvent event;
+    event.kind = TransportEvent::Kind::Connected;
+    event.peer = idOf(index);
+    if (settings.logConnections) {
+      Log::info("Client connected: peer {} from {} ({} connected)", event.peer,
+                enet::addressText(peer->address), connected);
+    }
+    pending.push_back(std::move(event));
+  }
+
+  void onDisconnect(ENetPeer* peer, std::uint32_t code) {
+    Slot& slot = slots[indexOf(peer)];
+    if (slot.state == SlotState::Open) {
+      --connected;
+      TransportEvent event;
+      event.kind = TransportEvent::Kind::Disconnected;
+      event.peer = idOf(indexOf(peer));
+      event.reason = enet::reasonFor(code, slot.reasonText);
+      logGone(event);
+      pending.push_back(std::move(event));
+    }
+    slot.state = SlotState::Free;
+    slot.reasonText.clear();
+  }
+
+  void logGone(const TransportEvent& event) const {
+    if (settings.logConnections) {
+      Log::info("Client disconnected: peer {} ({}), {} connected", event.peer, event.reason,
+                connected);
+    }
+  }
+
+  void onReceive(ENetPeer* peer, std::uint8_t channel, enet::PacketPtr packet) {
+    Slot& slot = slots[indexOf(peer)];
+    if (slot.state != SlotState::Open) return;  // already reported gone
+    const std::span<const std::uint8_t> bytes(packet->data, packet->dataLength);
+    if (channel == enet::kReasonChannel) {
+      slot.reasonText = enet::cleanReason(bytes);
+      return;
+    }
+    TransportEvent event;
+    event.kind = TransportEvent::Kind::Received;
+    event.peer = idOf(indexOf(peer));
+    event.channel = channel == 0 ? Channel::Reliable : Channel::Unreliable;
+    event.data.assign(bytes.begin(), bytes.end());
+    pending.push_back(std::move(event));
+  }
+
+  void handle(ENetEvent& event) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        onConnect(event.peer, event.data);
+        break;
+      case ENET_EVENT_TYPE_DISCONNECT:
+        onDisconnect(event.peer, event.data);
+        break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        onReceive(event.peer, event.channelID, enet::PacketPtr(event.packet));
+        break;
+      case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+  }
+};
+
+EnetServerTransport::OpenResult EnetServerTransport::open(const EnetServerSettings& settings) {
+  OpenResult result;
+  if (settings.maxClients < 1 || settings.maxClients > kMaxClients) {
+    result.error = fmt::format("max clients must be from 1 to {}", kMaxClients);
+    return result;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->settings = settings;
+  impl->settings.timeoutMilliseconds = std::max<std::uint32_t>(settings.timeoutMilliseconds, 1000);
+  ENetAddress address{};
+  if (!enet::resolve({settings.bindAddress, settings.port}, address, result.error)) return result;
+  const std::size_t peers = settings.maxClients + kSparePeers;
+  if (!impl->host.create(&address, peers, settings.loss, result.error)) return result;
+  // ENet's defaults let one peer make the server buffer 32 MiB.
+  impl->host.get()->maximumPacketSize = settings.maxPacketBytes;
+  impl->host.get()->maximumWaitingData = settings.maxWaitingBytes;
+  impl->slots.resize(peers);
+  result.transport.reset(new EnetServerTransport(std::move(impl)));
+  return result;
+}
+
+EnetServerTransport::EnetServerTransport(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+EnetServerTransport::~EnetServerTransport() {
+  ENetHost* host = impl_->host.get();
+  for (std::size_t i = 0; i < host->peerCount; ++i) {
+    ENetPeer& peer = host->peers[i];
+    if (peer.state != ENET_PEER_STATE_DISCONNECTED) {
+      enet_peer_disconnect_now(&peer, enet::reasonCode(reasons::kServerShutdown));
+    }
+  }
+}
+
+void EnetServerTransport::send(PeerId peer, Channel channel, std::span<const std::uint8_t> data) {
+  if (ENetPeer* target = impl_->find(peer)) {
+    if (!enet::sendData(target, channel, data)) {
+      Log::warning("UDP send of {} bytes to peer {} refused", data.size(), peer);
+    }
+  }
+}
+
+void EnetServerTransport::disconnect(PeerId peer, const std::string& reason) {
+  ENetPeer* target = impl_->find(peer);
+  if (target == nullptr) return;
+  enet::disconnectWithReason(target, reason);
+  impl_->slots[peer & kIndexMask].state = SlotState::Closing;
+  --impl_->connected;
+  TransportEvent event;
+  event.kind = TransportEvent::Kind::Disconnected;
+  event.peer = peer;
+  event.reason = reason;
+  impl_->logGone(event);
+  impl_->pending.push_back(std::move(event));
+}
+
+void EnetServerTransport::poll(std::vector<TransportEvent>& out) {
+  ENetEvent event;
+  for (int i = 0;
+       i < enet::kMaxEventsPerPoll && enet_host_service(impl_->host.get(), &event, 0) > 0; ++i) {
+    impl_->handle(event);
+  }
+  if (out.empty()) {
+    out.swap(impl_->pending);
+  } else {
+    std::move(impl_->pending.begin(), impl_->pending.end(), std::back_inserter(out));
+    impl_->pending.clear();
+  }
+}
+
+bool EnetServerTransport::wait(std::uint32_t milliseconds) {
+  if (!impl_->pending.empty()) return true;
+  ENetEvent event;
+  if (enet_host_service(impl_->host.get(), &event, milliseconds) <= 0) return false;
+  impl_->handle(event);
+  return true;
+}
+
+void EnetServerTransport::flush() {
+  enet_host_flush(impl_->host.get());
+}
+
+std::uint16_t EnetServerTransport::port() const {
+  return impl_->host.get()->address.port;
+}
+
+std::size_t EnetServerTransport::connectedCount() const {
+  return impl_->connected;
+}
+
+bool EnetServerTransport::isConnected(PeerId peer) const {
+  return impl_->find(peer) != nullptr;
+}
+
+std::string EnetServerTransport::peerAddress(PeerId peer) const {
+  const ENetPeer* target = impl_->find(peer);
+  return target != nullptr ? enet::addressText(target->address) : std::string();
+}
+
+std::uint32_t EnetServerTransport::roundTripMilliseconds(PeerId peer) const {
+  const ENetPeer* target = impl_->find(peer);
+  return target != nullptr ? target->roundTripTime : 0;
+}
+
+TransportStats EnetServerTransport::stats() {
+  impl_->host.collectStats(impl_->stats);
+  return impl_->stats;
+}
+
+}  // namespace zorn::net

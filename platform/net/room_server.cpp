@@ -1,0 +1,658 @@
+#include "platform/net/room_server.h"
+
+#include "platform/engine/log.h"
+
+#include <algorithm>
+
+namespace zorn::net {
+
+using engine::Log;
+
+struct RoomServer::Client {
+  PeerId peer = 0;
+  bool greeted = false;
+  double connectedAt = 0.0;
+  std::string appVersion;
+  std::string nickname;
+  std::string userId;
+  bool inLobby = false;
+  std::string roomKey;  // empty when not in a room
+  std::int32_t actor = 0;
+  double tokens = 0.0;
+  double lastRefill = 0.0;
+  bool dropped = false;
+};
+
+struct RoomServer::Room {
+  struct Member {
+    PeerId peer = 0;
+    Hashtable properties;
+  };
+  // A buffered instantiation or call, replayed in order to each later joiner.
+  struct Buffered {
+    std::int32_t owner = 0;  // owner of the view it belongs to; 0: the room
+    std::int32_t viewId = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+
+  std::string key;
+  std::string name;
+  std::string appVersion;
+  RoomOptions options;
+  Hashtable properties;
+  std::map<std::int32_t, Member> members;  // by actor number, ascending
+  std::int32_t nextActor = firstActorNumber;
+  std::int32_t master = 0;
+  std::map<std::int32_t, std::int32_t> views;  // instantiated view id -> owner (0: room)
+  std::vector<Buffered> buffer;
+
+  std::int32_t ownerOf(std::int32_t viewId) const {
+    auto it = views.find(viewId);
+    if (it != views.end()) return it->second;
+    return viewId / viewsPerActor;  // scene views (0) belong to the room
+  }
+  bool full() const { return members.size() >= options.maxPlayers; }
+};
+
+namespace {
+
+std::string roomKeyOf(const std::string& appVersion, const std::string& name) { return appVersion + '\n' + name; }
+
+// Compares without an early exit so timing does not reveal a prefix.
+bool samePassword(const std::string& a, const std::string& b) {
+  unsigned diff = a.size() == b.size() ? 0u : 1u;
+  std::size_t n = std::max(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    diff |= static_cast<unsigned>(x ^ y);
+  }
+  return diff == 0;
+}
+
+PlayerInfo playerInfo(const RoomServer::Client& client, const Hashtable& properties, bool publishUserId) {
+  return PlayerInfo{client.actor, client.nickname, publishUserId ? client.userId : std::string(), properties};
+}
+
+}  // namespace
+
+RoomServer::RoomServer(ServerTransport& transport, const engine::Clock& clock, ServerSettings settings)
+    : transport_(transport), clock_(clock), settings_(std::move(settings)) {
+  settings_.maxPlayersPerRoom = std::max<std::uint8_t>(settings_.maxPlayersPerRoom, 1);
+}
+
+RoomServer::~RoomServer() = default;
+
+std::int32_t RoomServer::serverTime() const {
+  auto ms = static_cast<std::uint64_t>(clock_.nowMilliseconds() + settings_.serverTimeOrigin);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
+}
+
+std::size_t RoomServer::bufferedCount(const std::string& appVersion, const std::string& room) const {
+  auto it = rooms_.find(roomKeyOf(appVersion, room));
+  return it == rooms_.end() ? 0 : it->second->buffer.size();
+}
+
+void RoomServer::service() {
+  events_.clear();
+  transport_.poll(events_);
+  for (auto& event : events_) {
+    switch (event.kind) {
+      case TransportEvent::Kind::Connected: {
+        auto client = std::make_unique<Client>();
+        client->peer = event.peer;
+        client->connectedAt = clock_.now();
+        client->tokens = settings_.messageBurst;
+        client->lastRefill = clock_.now();
+        clients_[event.peer] = std::move(client);
+        break;
+      }
+      case TransportEvent::Kind::Disconnected:
+        removeClient(event.peer);
+        break;
+      case TransportEvent::Kind::Received:
+        onReceived(event.peer, event.channel, event.data);
+        break;
+    }
+  }
+  double now = clock_.now();
+  std::vector<PeerId> silent;
+  for (auto& [peer, client] : clients_) {
+    if (!client->greeted && now - client->connectedAt > settings_.helloTimeout) silent.push_back(peer);
+  }
+  for (PeerId peer : silent) drop(*clients_[peer], "no hello received");
+  sendRoomLists(false);
+}
+
+void RoomServer::onReceived(PeerId peer, Channel channel, std::vector<std::uint8_t>& data) {
+  auto it = clients_.find(peer);
+  if (it == clients_.end()) return;
+  Client& client = *it->second;
+  ++counters_.messagesReceived;
+  counters_.bytesReceived += data.size();
+  if (data.size() > settings_.maxMessageBytes) {
+    drop(client, fmt::format("message too large ({} bytes, limit {})", data.size(), settings_.maxMessageBytes));
+    return;
+  }
+  double now = clock_.now();
+  client.tokens = std::min(settings_.messageBurst, client.tokens + (now - client.lastRefill) * settings_.messagesPerSecond);
+  client.lastRefill = now;
+  if (client.tokens < 1.0) {
+    drop(client, "message rate exceeded");
+    return;
+  }
+  client.tokens -= 1.0;
+
+  Decoded decoded = decode(data);
+  if (!decoded.ok()) {
+    logDropped(fmt::format("peer {}", peer), decoded.error);
+    drop(client, fmt::format("malformed message: {} failed on {} ({})", decoded.error.message, decoded.error.field,
+                             decoded.error.problem));
+    return;
+  }
+  Message& message = *decoded.message;
+  if (!isClientMessage(message.index())) {
+    drop(client, fmt::format("unexpected message: {}", messageName(message)));
+    return;
+  }
+  if (channel == Channel::Unreliable && !std::holds_alternative<StreamUpdate>(message)) {
+    drop(client, fmt::format("unexpected message on the unreliable channel: {}", messageName(message)));
+    return;
+  }
+  handle(client, message);
+}
+
+void RoomServer::handle(Client& client, Message& message) {
+  if (!client.greeted) {
+    if (auto* hello = std::get_if<Hello>(&message)) {
+      onHello(client, *hello);
+    } else {
+      drop(client, fmt::format("expected hello, got {}", messageName(message)));
+    }
+    return;
+  }
+  if (std::holds_alternative<Hello>(message)) {
+    drop(client, "second hello");
+    return;
+  }
+  if (auto* ping = std::get_if<Ping>(&message)) {
+    send(client, Pong{ping->clientTime, serverTime()});
+    return;
+  }
+  if (std::holds_alternative<JoinLobby>(message)) {
+    if (!client.roomKey.empty()) return fail(client, Operation::JoinLobby, ErrorCode::InvalidOperation, "in a room");
+    client.inLobby = true;
+    send(client, JoinedLobby{});
+    sendRoomLists(true);
+    return;
+  }
+  if (auto* create = std::get_if<CreateRoom>(&message)) return onCreate(client, create->options, Operation::CreateRoom);
+  if (auto* join = std::get_if<JoinRoom>(&message)) return onJoin(client, *join);
+  if (auto* random = std::get_if<JoinRandom>(&message)) return onJoinRandom(client, *random);
+
+  Room* room = roomOf(client);
+  if (!room) {
+    // Late traffic from a client that just left is normal; answer requests only.
+    if (std::holds_alternative<StreamUpdate>(message)) return;
+    auto operation = std::holds_alternative<LeaveRoom>(message) ? Operation::LeaveRoom : Operation::CallMethod;
+    return fail(client, operation, ErrorCode::NotInRoom, "not in a room");
+  }
+  std::visit(
+      [&](auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, LeaveRoom>) {
+          leaveRoom(client);
+          send(client, LeftRoom{});
+        } else if constexpr (std::is_same_v<T, SetProperties>) {
+          onSetProperties(client, *room, m);
+        } else if constexpr (std::is_same_v<T, SetMaster>) {
+          onSetMaster(client, *room, m);
+        } else if constexpr (std::is_same_v<T, SetRoomState>) {
+          onSetRoomState(client, *room, m);
+        } else if constexpr (std::is_same_v<T, CallMethod>) {
+          onCall(client, *room, m);
+        } else if constexpr (std::is_same_v<T, Instantiate>) {
+          onInstantiate(client, *room, m);
+        } else if constexpr (std::is_same_v<T, Destroy>) {
+          onDestroy(client, *room, m);
+        } else if constexpr (std::is_same_v<T, StreamUpdate>) {
+          onStream(client, *room, m);
+        } else if constexpr (std::is_same_v<T, RaiseEvent>) {
+          onEvent(client, *room, m);
+        }
+      },
+      message);
+}
+
+void RoomServer::drop(Client& client, const std::string& reason) {
+  if (client.dropped) return;
+  client.dropped = true;
+  ++counters_.clientsDropped;
+  Log::warning("Disconnecting client {} ({}): {}", client.peer, client.nickname, reason);
+  send(client, Goodbye{reason});
+  PeerId peer = client.peer;
+  transport_.disconnect(peer, reason);
+  removeClient(peer);
+}
+
+void RoomServer::removeClient(PeerId peer) {
+  auto it = clients_.find(peer);
+  if (it == clients_.end()) return;
+  leaveRoom(*it->second);
+  clients_.erase(it);
+}
+
+void RoomServer::sendBytes(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes) {
+  ++counters_.messagesRelayed;
+  counters_.bytesSent += bytes.size();
+  transport_.send(peer, channel, bytes);
+}
+
+void RoomServer::send(const Client& client, const Message& message, Channel channel) {
+  scratch_.clear();
+  encode(message, scratch_);
+  sendBytes(client.peer, channel, scratch_);
+}
+
+void RoomServer::fail(const Client& client, Operation operation, ErrorCode code, std::string message) {
+  send(client, OperationFailed{operation, code, std::move(message)});
+}
+
+void RoomServer::refuse(const Client& client, Operation operation, const std::string& what) {
+  ++counters_.refused;
+  Log::warning("Refused {} from actor {} ({}): {}", toString(operation), client.actor, client.nickname, what);
+  fail(client, operation, ErrorCode::NotAllowed, what);
+}
+
+void RoomServer::onHello(Client& client, const Hello& hello) {
+  if (hello.version != protocolVersion) {
+    drop(client, fmt::format("protocol version {} not supported (server speaks {})", hello.version, protocolVersion));
+    return;
+  }
+  client.greeted = true;
+  client.appVersion = hello.appVersion;
+  client.nickname = hello.nickname;
+  client.userId = hello.userId;
+  send(client, Welcome{protocolVersion, serverTime(), settings_.region});
+}
+
+RoomServer::Room* RoomServer::findRoom(const std::string& appVersion, const std::string& name) {
+  auto it = rooms_.find(roomKeyOf(appVersion, name));
+  return it == rooms_.end() ? nullptr : it->second.get();
+}
+
+RoomServer::Room* RoomServer::roomOf(const Client& client) {
+  if (client.roomKey.empty()) return nullptr;
+  auto it = rooms_.find(client.roomKey);
+  return it == rooms_.end() ? nullptr : it->second.get();
+}
+
+RoomServer::Client* RoomServer::clientAt(Room& room, std::int32_t actor) {
+  auto member = room.members.find(actor);
+  if (member == room.members.end()) return nullptr;
+  auto it = clients_.find(member->second.peer);
+  return it == clients_.end() ? nullptr : it->second.get();
+}
+
+bool RoomServer::isMaster(const Client& client, const Room& room) const { return room.master == client.actor; }
+
+void RoomServer::onCreate(Client& client, const RoomOptions& requested, Operation operation) {
+  if (!client.roomKey.empty()) return fail(client, operation, ErrorCode::InvalidOperation, "already in a room");
+  if (rooms_.size() >= settings_.maxRooms) return fail(client, operation, ErrorCode::LimitReached, "too many rooms");
+  if (requested.properties.size() > settings_.maxRoomProperties) {
+    return fail(client, operation, ErrorCode::LimitReached, "too many room properties");
+  }
+  RoomOptions options = requested;
+  if (options.name.empty()) {
+    do {
+      options.name = fmt::format("room-{}", ++roomSerial_);
+    } while (findRoom(client.appVersion, options.name));
+  } else if (findRoom(client.appVersion, options.name)) {
+    return fail(client, operation, ErrorCode::NameTaken, "a room with this name exists");
+  }
+  if (options.maxPlayers == 0 || options.maxPlayers > settings_.maxPlayersPerRoom) {
+    options.maxPlayers = settings_.maxPlayersPerRoom;
+  }
+  // Null values mean "remove"; a new room starts without them.
+  Hashtable properties;
+  properties.merge(options.properties);
+
+  auto room = std::make_unique<Room>();
+  room->key = roomKeyOf(client.appVersion, options.name);
+  room->name = options.name;
+  room->appVersion = client.appVersion;
+  room->properties = std::move(properties);
+  room->options = std::move(options);
+  Room& ref = *room;
+  rooms_[room->key] = std::move(room);
+  enterRoom(client, ref);
+}
+
+void RoomServer::onJoin(Client& client, const JoinRoom& join) {
+  if (!client.roomKey.empty()) return fail(client, Operation::JoinRoom, ErrorCode::InvalidOperation, "already in a room");
+  Room* room = findRoom(client.appVersion, join.name);
+  if (!room) return fail(client, Operation::JoinRoom, ErrorCode::RoomNotFound, "room not found");
+  if (!room->options.isOpen) return fail(client, Operation::JoinRoom, ErrorCode::RoomClosed, "room closed");
+  if (room->full()) return fail(client, Operation::JoinRoom, ErrorCode::RoomFull, "room full");
+  if (!samePassword(room->options.password, join.password)) {
+    ++counters_.refused;
+    Log::warning("Refused join of room {} by {}: wrong password", room->name, client.nickname);
+    return fail(client, Operation::JoinRoom, ErrorCode::WrongPassword, "wrong password");
+  }
+  enterRoom(client, *room);
+}
+
+void RoomServer::onJoinRandom(Client& client, const JoinRandom& join) {
+  if (!client.roomKey.empty()) {
+    return fail(client, Operation::JoinRandom, ErrorCode::InvalidOperation, "already in a room");
+  }
+  for (auto& [key, room] : rooms_) {
+    if (room->appVersion != client.appVersion || !room->options.isOpen || !room->options.isVisible) continue;
+    // A random join never lands in a private room.
+    if (room->full() || !room->options.password.empty()) continue;
+    if (join.maxPlayers != 0 && room->options.maxPlayers != join.maxPlayers) continue;
+    bool matches = std::all_of(join.filter.begin(), join.filter.end(),
+                               [&](const Hashtable::Entry& e) { return room->properties.get(e.first) == e.second; });
+    if (!matches) continue;
+    enterRoom(client, *room);
+    return;
+  }
+  if (join.createIfNone) return onCreate(client, join.options, Operation::JoinRandom);
+  fail(client, Operation::JoinRandom, ErrorCode::NoMatchFound, "no match found");
+}
+
+void RoomServer::enterRoom(Client& client, Room& room) {
+  client.inLobby = false;
+  client.roomKey = room.key;
+  client.actor = room.nextActor++;
+  room.members[client.actor] = Room::Member{client.peer, {}};
+  if (room.master == 0) room.master = client.actor;
+  roomListDirty_ = true;
+
+  JoinedRoom joined;
+  joined.name = room.name;
+  joined.maxPlayers = room.options.maxPlayers;
+  joined.isOpen = room.options.isOpen;
+  joined.isVisible = room.options.isVisible;
+  joined.hasPassword = !room.options.password.empty();
+  joined.properties = room.properties;
+  joined.lobbyProperties = room.options.lobbyProperties;
+  joined.localActor = client.actor;
+  joined.masterActor = room.master;
+  for (auto& [actor, member] : room.members) {
+    if (Client* other = clientAt(room, actor)) {
+      joined.players.push_back(playerInfo(*other, member.properties, room.options.publishUserId));
+    }
+  }
+  send(client, joined);
+
+  scratch_.clear();
+  encode(PlayerJoined{playerInfo(client, {}, room.options.publishUserId)}, scratch_);
+  std::vector<std::uint8_t> bytes = scratch_;
+  for (auto& [actor, member] : room.members) {
+    if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, bytes);
+  }
+  for (const auto& entry : room.buffer) sendBytes(client.peer, Channel::Reliable, entry.bytes);
+  Log::debug("Actor {} ({}) joined room {}", client.actor, client.nickname, room.name);
+}
+
+void RoomServer::leaveRoom(Client& client) {
+  Room* room = roomOf(client);
+  client.roomKey.clear();
+  std::int32_t actor = client.actor;
+  client.actor = 0;
+  if (!room) return;
+  room->members.erase(actor);
+  roomListDirty_ = true;
+  if (room->members.empty()) {
+    rooms_.erase(room->key);
+    return;
+  }
+  std::vector<std::int32_t> removed;
+  if (room->options.cleanupOnLeave) {
+    for (auto it = room->views.begin(); it != room->views.end();) {
+      if (it->second == actor) {
+        removed.push_back(it->first);
+        it = room->views.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    std::erase_if(room->buffer, [&](const Room::Buffered& b) { return b.owner == actor; });
+  }
+  if (room->master == actor) room->master = room->members.begin()->first;
+  for (auto& [other, member] : room->members) {
+    for (std::int32_t viewId : removed) {
+      scratch_.clear();
+      encode(Destroyed{viewId}, scratch_);
+      sendBytes(member.peer, Channel::Reliable, scratch_);
+    }
+    scratch_.clear();
+    encode(PlayerLeft{actor, room->master}, scratch_);
+    sendBytes(member.peer, Channel::Reliable, scratch_);
+  }
+}
+
+void RoomServer::onSetProperties(Client& client, Room& room, const SetProperties& set) {
+  if (set.actor != 0 && set.actor != client.actor) {
+    return refuse(client, Operation::SetProperties,
+                  fmt::format("actor {} may not write the properties of actor {}", client.actor, set.actor));
+  }
+  Hashtable* target = nullptr;
+  std::size_t limit = 0;
+  if (set.actor == 0) {
+    target = &room.properties;
+    limit = settings_.maxRoomProperties;
+  } else {
+    target = &room.members[client.actor].properties;
+    limit = settings_.maxPlayerProperties;
+  }
+  Hashtable next = *target;
+  std::vector<std::string> changed = next.merge(set.properties);
+  if (next.size() > limit) {
+    return fail(client, Operation::SetProperties, ErrorCode::LimitReached, "too many properties");
+  }
+  if (changed.empty()) return;
+  *target = std::move(next);
+  PropertiesChanged update{set.actor, client.actor, {}};
+  for (const auto& key : changed) update.properties.set(key, set.properties.get(key));
+  scratch_.clear();
+  encode(update, scratch_);
+  for (auto& [actor, member] : room.members) {
+    if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, scratch_);
+  }
+  if (set.actor == 0) {
+    const auto& listed = room.options.lobbyProperties;
+    if (std::any_of(changed.begin(), changed.end(),
+                    [&](const std::string& k) { return std::find(listed.begin(), listed.end(), k) != listed.end(); })) {
+      roomListDirty_ = true;
+    }
+  }
+}
+
+void RoomServer::onSetMaster(Client& client, Room& room, const SetMaster& set) {
+  if (!isMaster(client, room)) return refuse(client, Operation::SetMaster, "only the master client hands over");
+  if (!room.members.contains(set.actor)) {
+    return fail(client, Operation::SetMaster, ErrorCode::InvalidOperation, "no such player");
+  }
+  room.master = set.actor;
+  scratch_.clear();
+  encode(MasterChanged{set.actor}, scratch_);
+  for (auto& [actor, member] : room.members) sendBytes(member.peer, Channel::Reliable, scratch_);
+}
+
+void RoomServer::onSetRoomState(Client& client, Room& room, const SetRoomState& set) {
+  if (!isMaster(client, room)) return refuse(client, Operation::SetRoomState, "only the master client opens or closes");
+  room.options.isOpen = set.isOpen;
+  room.options.isVisible = set.isVisible;
+  roomListDirty_ = true;
+  scratch_.clear();
+  encode(RoomStateChanged{set.isOpen, set.isVisible}, scratch_);
+  for (auto& [actor, member] : room.members) {
+    if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, scratch_);
+  }
+}
+
+void RoomServer::onCall(Client& client, Room& room, CallMethod& call) {
+  const auto& masterOnly = settings_.masterOnlyMethods;
+  if (!isMaster(client, room) && std::find(masterOnly.begin(), masterOnly.end(), call.method) != masterOnly.end()) {
+    return refuse(client, Operation::CallMethod, fmt::format("{} is for the master client only", call.method));
+  }
+  bool buffered = call.target == RpcTarget::AllBuffered || call.target == RpcTarget::OthersBuffered ||
+                  call.target == RpcTarget::AllBufferedViaServer;
+  if (buffered && room.buffer.size() >= settings_.maxBufferedPerRoom) {
+    return fail(client, Operation::CallMethod, ErrorCode::LimitReached, "too many buffered calls");
+  }
+  scratch_.clear();
+  encode(MethodCalled{client.actor, serverTime(), call.viewId, std::move(call.method), std::move(call.args)}, scratch_);
+  if (buffered) room.buffer.push_back({room.ownerOf(call.viewId), call.viewId, scratch_});
+
+  auto sendTo = [&](std::int32_t actor) {
+    auto it = room.members.find(actor);
+    if (it != room.members.end()) sendBytes(it->second.peer, Channel::Reliable, scratch_);
+  };
+  switch (call.target) {
+    case RpcTarget::All:
+    case RpcTarget::Others:
+    case RpcTarget::AllBuffered:
+    case RpcTarget::OthersBuffered:
+      for (auto& [actor, member] : room.members) {
+        if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, scratch_);
+      }
+      break;
+    case RpcTarget::AllViaServer:
+    case RpcTarget::AllBufferedViaServer:
+      for (auto& [actor, member] : room.members) sendBytes(member.peer, Channel::Reliable, scratch_);
+      break;
+    case RpcTarget::MasterClient:
+      if (room.master != client.actor) sendTo(room.master);
+      break;
+    case RpcTarget::Player:
+      // A call to a player who already left reaches nobody.
+      if (call.targetActor != client.actor) sendTo(call.targetActor);
+      break;
+  }
+}
+
+void RoomServer::onInstantiate(Client& client, Room& room, Instantiate& create) {
+  if (create.viewId / viewsPerActor != client.actor || create.viewId % viewsPerActor == 0) {
+    return refuse(client, Operation::Instantiate, fmt::format("view id {} is not in the sender's range", create.viewId));
+  }
+  if (room.views.contains(create.viewId)) {
+    return fail(client, Operation::Instantiate, ErrorCode::InvalidOperation, "view id in use");
+  }
+  if (create.roomObject && !isMaster(client, room)) {
+    return refuse(client, Operation::Instantiate, "only the master client creates room objects");
+  }
+  if (room.views.size() >= settings_.maxViewsPerRoom || room.buffer.size() >= settings_.maxBufferedPerRoom) {
+    return fail(client, Operation::Instantiate, ErrorCode::LimitReached, "too many objects");
+  }
+  std::int32_t owner = create.roomObject ? 0 : client.actor;
+  room.views[create.viewId] = owner;
+  scratch_.clear();
+  encode(Instantiated{owner, client.actor, serverTime(), create.viewId, std::move(create.templateName), create.position,
+                      create.rotation, create.group, std::move(create.data)},
+         scratch_);
+  room.buffer.push_back({owner, create.viewId, scratch_});
+  for (auto& [actor, member] : room.members) {
+    if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, scratch_);
+  }
+}
+
+void RoomServer::onDestroy(Client& client, Room& room, const Destroy& destroy) {
+  auto it = room.views.find(destroy.viewId);
+  if (it == room.views.end()) return;  // already gone: destroys race with leaves
+  if (it->second != client.actor && !isMaster(client, room)) {
+    return refuse(client, Operation::Destroy, fmt::format("view {} belongs to someone else", destroy.viewId));
+  }
+  room.views.erase(it);
+  std::erase_if(room.buffer, [&](const Room::Buffered& b) { return b.viewId == destroy.viewId; });
+  scratch_.clear();
+  encode(Destroyed{destroy.viewId}, scratch_);
+  for (auto& [actor, member] : room.members) {
+    if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, scratch_);
+  }
+}
+
+void RoomServer::onStream(Client& client, Room& room, StreamUpdate& stream) {
+  std::int32_t owner = room.ownerOf(stream.viewId);
+  bool allowed = owner == client.actor || (owner == 0 && isMaster(client, room));
+  if (owner != 0 && owner != client.actor && !room.views.contains(stream.viewId)) allowed = false;
+  if (!allowed) {
+    // Streams are frequent: count and log, but do not answer each one.
+    ++counters_.refused;
+    Log::warning("Refused stream for view {} from actor {}: not its owner", stream.viewId, client.actor);
+    return;
+  }
+  scratch_.clear();
+  encode(StreamData{client.actor, serverTime(), stream.viewId, std::move(stream.values)}, scratch_);
+  for (auto& [actor, member] : room.members) {
+    if (actor != client.actor) sendBytes(member.peer, Channel::Unreliable, scratch_);
+  }
+}
+
+void RoomServer::onEvent(Client& client, Room& room, RaiseEvent& event) {
+  const auto& masterOnly = settings_.masterOnlyEvents;
+  if (!isMaster(client, room) && std::find(masterOnly.begin(), masterOnly.end(), event.code) != masterOnly.end()) {
+    return refuse(client, Operation::RaiseEvent, fmt::format("event {} is for the master client only", event.code));
+  }
+  scratch_.clear();
+  encode(EventRaised{client.actor, event.code, std::move(event.content)}, scratch_);
+  auto sendTo = [&](std::int32_t actor) {
+    auto it = room.members.find(actor);
+    if (it != room.members.end()) sendBytes(it->second.peer, Channel::Reliable, scratch_);
+  };
+  if (!event.targetActors.empty()) {
+    std::sort(event.targetActors.begin(), event.targetActors.end());
+    event.targetActors.erase(std::unique(event.targetActors.begin(), event.targetActors.end()),
+                             event.targetActors.end());
+    for (std::int32_t actor : event.targetActors) sendTo(actor);
+    return;
+  }
+  switch (event.receivers) {
+    case EventReceivers::Others:
+      for (auto& [actor, member] : room.members) {
+        if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, scratch_);
+      }
+      break;
+    case EventReceivers::All:
+      for (auto& [actor, member] : room.members) sendBytes(member.peer, Channel::Reliable, scratch_);
+      break;
+    case EventReceivers::MasterClient:
+      sendTo(room.master);
+      break;
+  }
+}
+
+void RoomServer::sendRoomLists(bool force) {
+  double now = clock_.now();
+  if (!force && (!roomListDirty_ || now - lastRoomList_ < settings_.roomListInterval)) return;
+  roomListDirty_ = false;
+  lastRoomList_ = now;
+  std::map<std::string, std::vector<std::uint8_t>> listByVersion;
+  for (auto& [peer, client] : clients_) {
+    if (!client->inLobby) continue;
+    auto [it, inserted] = listByVersion.try_emplace(client->appVersion);
+    if (inserted) {
+      RoomList list;
+      for (auto& [key, room] : rooms_) {
+        if (room->appVersion != client->appVersion || !room->options.isVisible) continue;
+        if (list.rooms.size() >= maxRoomsListed) break;
+        RoomSummary summary{room->name,
+                            static_cast<std::uint8_t>(std::min<std::size_t>(room->members.size(), 255)),
+                            room->options.maxPlayers,
+                            room->options.isOpen,
+                            !room->options.password.empty(),
+                            {}};
+        for (const auto& listedKey : room->options.lobbyProperties) {
+          if (const Value* v = room->properties.find(listedKey)) summary.properties.set(listedKey, *v);
+        }
+        list.rooms.push_back(std::move(summary));
+      }
+      encode(list, it->second);
+    }
+    sendBytes(peer, Channel::Reliable, it->second);
+  }
+}
+
+}  // namespace zorn::net

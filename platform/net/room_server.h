@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/engine/clock.h"
+#include "platform/net/protocol.h"
+#include "platform/net/transport.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace zorn::net {
+
+// Limits and policy of one relay server.
+struct ServerSettings {
+  std::string region = "local";
+  std::size_t maxMessageBytes = 16 * 1024;  // [Units: bytes] larger messages drop the client
+  std::size_t maxRoomProperties = 64;       // custom properties per room
+  std::size_t maxPlayerProperties = 64;     // custom properties per player
+  std::size_t maxBufferedPerRoom = 1024;    // buffered calls and instantiations per room
+  std::size_t maxViewsPerRoom = 4096;
+  std::size_t maxRooms = 4096;
+  std::uint8_t maxPlayersPerRoom = 32;      // [Limit: >= 1] also the default room size
+  double messagesPerSecond = 300.0;         // [Units: 1/s] sustained rate per client
+  double messageBurst = 600.0;              // [Units: messages] rate bucket size
+  double roomListInterval = 1.0;            // [Units: s] least time between room list updates
+  double helloTimeout = 10.0;               // [Units: s] a client that never says hello is dropped
+  std::int64_t serverTimeOrigin = 0;        // [Units: ms] added to the clock; lets tests start near the wrap
+  std::vector<std::uint8_t> masterOnlyEvents = {101};  // event codes only the master client may raise
+  std::vector<std::string> masterOnlyMethods;          // remote calls only the master client may send
+};
+
+struct ServerCounters {
+  std::uint64_t messagesReceived = 0;
+  std::uint64_t bytesReceived = 0;
+  std::uint64_t messagesRelayed = 0;  // messages sent to clients
+  std::uint64_t bytesSent = 0;
+  std::uint64_t refused = 0;          // requests refused by a rule
+  std::uint64_t clientsDropped = 0;   // clients disconnected for a fault
+};
+
+// The relay: rooms, players, properties, buffered calls, lobby room lists.
+// Runs on any ServerTransport; call service() as often as you like (each
+// call drains the transport once). Single-threaded.
+class RoomServer {
+ public:
+  RoomServer(ServerTransport& transport, const engine::Clock& clock, ServerSettings settings = {});
+  ~RoomServer();
+  RoomServer(const RoomServer&) = delete;
+  RoomServer& operator=(const RoomServer&) = delete;
+
+  void service();
+
+  // Milliseconds of the server clock, wrapping as an int32.
+  std::int32_t serverTime() const;
+  const ServerCounters& counters() const { return counters_; }
+  const ServerSettings& settings() const { return settings_; }
+  std::size_t clientCount() const { return clients_.size(); }
+  std::size_t roomCount() const { return rooms_.size(); }
+  // Buffered entries held for later joiners of a room; 0 for an unknown room.
+  std::size_t bufferedCount(const std::string& appVersion, const std::string& room) const;
+
+  struct Client;
+  struct Room;
+
+ private:
+  void onReceived(PeerId peer, Channel channel, std::vector<std::uint8_t>& data);
+  void handle(Client& client, Message& message);
+  void drop(Client& client, const std::string& reason);
+  void removeClient(PeerId peer);
+
+  void send(const Client& client, const Message& message, Channel channel = Channel::Reliable);
+  void sendBytes(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes);
+  void fail(const Client& client, Operation operation, ErrorCode code, std::string message);
+
+  void onHello(Client& client, const Hello& hello);
+  void onCreate(Client& client, const RoomOptions& options, Operation operation);
+  void onJoin(Client& client, const JoinRoom& join);
+  void onJoinRandom(Client& client, const JoinRandom& join);
+  void onSetProperties(Client& client, Room& room, const SetProperties& set);
+  void onSetMaster(Client& client, Room& room, const SetMaster& set);
+  void onSetRoomState(Client& client, Room& room, const SetRoomState& set);
+  void onCall(Client& client, Room& room, CallMethod& call);
+  void onInstantiate(Client& client, Room& room, Instantiate& create);
+  void onDestroy(Client& client, Room& room, const Destroy& destroy);
+  void onStream(Client& client, Room& room, StreamUpdate& stream);
+  void onEvent(Client& client, Room& room, RaiseEvent& event);
+
+  void enterRoom(Client& client, Room& room);
+  void leaveRoom(Client& client);
+  void sendRoomLists(bool force);
+  Room* findRoom(const std::string& appVersion, const std::string& name);
+  Room* roomOf(const Client& client);
+  Client* clientAt(Room& room, std::int32_t actor);
+  bool isMaster(const Client& client, const Room& room) const;
+  void refuse(const Client& client, Operation operation, const std::string& what);
+
+  ServerTransport& transport_;
+  const engine::Clock& clock_;
+  ServerSettings settings_;
+  ServerCounters counters_;
+  std::unordered_map<PeerId, std::unique_ptr<Client>> clients_;
+  std::map<std::string, std::unique_ptr<Room>> rooms_;  // by app version and name
+  std::vector<TransportEvent> events_;
+  std::vector<std::uint8_t> scratch_;
+  std::uint64_t roomSerial_ = 0;
+  bool roomListDirty_ = false;
+  double lastRoomList_ = -1e9;
+};
+
+}  // namespace zorn::net

@@ -1,0 +1,211 @@
+// Stepping and contact bookkeeping: which pairs touch after each internal
+// step, and the enter / stay / exit reports that follow from it.
+
+#include "platform/physics/world_impl.h"
+
+namespace zorn::physics {
+
+namespace {
+
+// Contacts closer than this count as touching [Units: m].
+constexpr float kTouchTolerance = 1e-3f;
+
+Vector3 velocityBefore(const PhysicsWorld::Impl& impl, const ColliderRecord& record) {
+  if (const BodyRecord* body = impl.bodies.get(record.body)) return body->velocityBeforeStep;
+  if (const CharacterRecord* character = impl.characters.get(record.character))
+    return character->velocity;
+  return Vector3{0.0f};
+}
+
+Collision mirrored(const Collision& collision) {
+  Collision other = collision;
+  std::swap(other.self, other.other);
+  std::swap(other.selfOwner, other.otherOwner);
+  std::swap(other.selfBody, other.otherBody);
+  other.relativeVelocity = -collision.relativeVelocity;
+  for (ContactPoint& point : other.contacts) point.normal = -point.normal;
+  return other;
+}
+
+TouchingPair makePair(const ColliderRecord& first, const ColliderRecord& second) {
+  const bool ordered = first.self.value() < second.self.value();
+  const ColliderRecord& a = ordered ? first : second;
+  const ColliderRecord& b = ordered ? second : first;
+  return {a.self, b.self, a.owner, b.owner, a.body, b.body};
+}
+
+// Finds what overlaps one trigger.
+struct TriggerProbe : btCollisionWorld::ContactResultCallback {
+  TriggerProbe(const PhysicsWorld::Impl& worldImpl, const ColliderRecord& triggerRecord)
+      : impl(worldImpl), trigger(triggerRecord) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const ColliderRecord* other =
+        PhysicsWorld::Impl::recordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return other && (trigger.isMoving() || other->isMoving()) && impl.mayTouch(trigger, *other);
+  }
+
+  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
+                           const btCollisionObjectWrapper* wrap1, int, int) override {
+    if (point.getDistance() > kTouchTolerance) return 0;
+    const btCollisionObject* object = wrap0->getCollisionObject();
+    if (object == trigger.object.get()) object = wrap1->getCollisionObject();
+    if (const ColliderRecord* other = PhysicsWorld::Impl::recordOf(object)) {
+      if (std::find(found.begin(), found.end(), other) == found.end()) found.push_back(other);
+    }
+    return 0;
+  }
+
+  const PhysicsWorld::Impl& impl;
+  const ColliderRecord& trigger;
+  std::vector<const ColliderRecord*> found;
+};
+
+}  // namespace
+
+void PhysicsWorld::Impl::applyBodyForces() {
+  bodies.forEach([this](BodyHandle, BodyRecord& body) {
+    ColliderRecord* collider = colliders.get(body.collider);
+    btRigidBody* rigid = collider->rigid();
+    body.velocityBeforeStep = fromBt(rigid->getLinearVelocity());
+    if (body.isKinematic || !collider->inWorld) {
+      body.force = body.torque = Vector3{0.0f};
+      return;
+    }
+    if (body.force != Vector3{0.0f}) rigid->applyCentralForce(toBt(body.force));
+    if (body.torque != Vector3{0.0f}) rigid->applyTorque(toBt(body.torque));
+    body.force = body.torque = Vector3{0.0f};
+  });
+}
+
+void PhysicsWorld::Impl::internalStep(float dt) {
+  applyBodyForces();
+  // One internal step of exactly dt: the substeps are ours to choose.
+  world->stepSimulation(dt, 0, dt);
+  bodies.forEach([this](BodyHandle, BodyRecord& body) {
+    if (body.isKinematic) return;
+    ColliderRecord* collider = colliders.get(body.collider);
+    const btTransform& transform = collider->object->getWorldTransform();
+    const Quaternion rotation = fromBt(transform.getRotation());
+    collider->pose.rotation = rotation;
+    collider->pose.position = fromBt(transform.getOrigin()) - rotation * collider->center;
+  });
+  collectCollisions();
+  collectTriggers();
+}
+
+void PhysicsWorld::Impl::collectCollisions() {
+  std::map<PairKey, TouchingPair> touching;
+  std::map<PairKey, Collision> fresh;
+  const int manifolds = dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+    const ColliderRecord* first = recordOf(manifold->getBody0());
+    const ColliderRecord* second = recordOf(manifold->getBody1());
+    if (!first || !second) continue;
+    std::vector<ContactPoint> points;
+    for (int p = 0; p < manifold->getNumContacts(); ++p) {
+      const btManifoldPoint& point = manifold->getContactPoint(p);
+      if (point.getDistance() > kTouchTolerance) continue;
+      // Bullet's normal points from body 1 to body 0: towards `first`.
+      points.push_back({fromBt((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f),
+                        fromBt(point.m_normalWorldOnB), point.getDistance()});
+    }
+    if (points.empty()) continue;
+    const PairKey key = pairKey(first->self, second->self);
+    const TouchingPair pair = makePair(*first, *second);
+    touching[key] = pair;
+    if (collisionPairs.count(key) || fresh.count(key)) continue;
+    Collision collision;
+    collision.self = pair.a;
+    collision.other = pair.b;
+    collision.selfOwner = pair.ownerA;
+    collision.otherOwner = pair.ownerB;
+    collision.selfBody = pair.bodyA;
+    collision.otherBody = pair.bodyB;
+    const bool firstIsA = first->self == pair.a;
+    if (!firstIsA) {
+      for (ContactPoint& point : points) point.normal = -point.normal;
+    }
+    collision.contacts = std::move(points);
+    const ColliderRecord& a = firstIsA ? *first : *second;
+    const ColliderRecord& b = firstIsA ? *second : *first;
+    collision.relativeVelocity = velocityBefore(*this, a) - velocityBefore(*this, b);
+    fresh.emplace(key, std::move(collision));
+  }
+  for (const auto& [key, pair] : collisionPairs) {
+    if (touching.count(key)) continue;
+    Collision collision;
+    collision.self = pair.a;
+    collision.other = pair.b;
+    collision.selfOwner = pair.ownerA;
+    collision.otherOwner = pair.ownerB;
+    collision.selfBody = pair.bodyA;
+    collision.otherBody = pair.bodyB;
+    pending.push_back(CollisionEvent{false, std::move(collision)});
+  }
+  for (auto& [key, collision] : fresh)
+    pending.push_back(CollisionEvent{true, std::move(collision)});
+  collisionPairs = std::move(touching);
+}
+
+void PhysicsWorld::Impl::collectTriggers() {
+  std::map<PairKey, TouchingPair> touching;
+  colliders.forEach([this, &touching](ColliderHandle, ColliderRecord& record) {
+    if (!record.isTrigger || !record.inWorld) return;
+    TriggerProbe probe(*this, record);
+    world->contactTest(record.object.get(), probe);
+    for (const ColliderRecord* other : probe.found) {
+      touching.emplace(pairKey(record.self, other->self), makePair(record, *other));
+    }
+  });
+  for (const auto& [key, pair] : triggerPairs) {
+    if (!touching.count(key))
+      pending.push_back(TriggerEvent{TriggerPhase::Exit, pair.a, pair.b, pair.ownerA, pair.ownerB});
+  }
+  for (const auto& [key, pair] : touching) {
+    const TriggerPhase phase = triggerPairs.count(key) ? TriggerPhase::Stay : TriggerPhase::Enter;
+    pending.push_back(TriggerEvent{phase, pair.a, pair.b, pair.ownerA, pair.ownerB});
+  }
+  triggerPairs = std::move(touching);
+}
+
+void PhysicsWorld::Impl::dispatchEvents() {
+  // Callbacks may queue more (a removal's exits); those wait for the next step.
+  std::vector<ContactEvent> events;
+  events.swap(pending);
+  if (!listener) return;
+  for (const ContactEvent& event : events) {
+    if (const auto* trigger = std::get_if<TriggerEvent>(&event)) {
+      const TriggerContact first{trigger->a, trigger->b, trigger->ownerA, trigger->ownerB};
+      const TriggerContact second{trigger->b, trigger->a, trigger->ownerB, trigger->ownerA};
+      for (const TriggerContact* contact : {&first, &second}) {
+        if (!listener) return;
+        switch (trigger->phase) {
+          case TriggerPhase::Enter:
+            listener->onTriggerEnter(*contact);
+            break;
+          case TriggerPhase::Stay:
+            listener->onTriggerStay(*contact);
+            break;
+          case TriggerPhase::Exit:
+            listener->onTriggerExit(*contact);
+            break;
+        }
+      }
+    } else {
+      const auto& collision = std::get<CollisionEvent>(event);
+      const Collision other = mirrored(collision.collision);
+      for (const Collision* side : {&collision.collision, &other}) {
+        if (!listener) return;
+        if (collision.enter) {
+          listener->onCollisionEnter(*side);
+        } else {
+          listener->onCollisionExit(*side);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace zorn::physics

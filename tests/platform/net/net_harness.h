@@ -1,0 +1,188 @@
+#pragma once
+
+// A relay server and clients in one process over the loopback network,
+// stepped by hand on a fake clock.
+
+#include "platform/engine/clock.h"
+#include "platform/net/client.h"
+#include "platform/net/loopback.h"
+#include "platform/net/room_server.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zorn::net::testing {
+
+// Records every callback as a line, so tests can assert on order.
+class Recorder : public ClientListener {
+ public:
+  std::vector<std::string> lines;
+  std::vector<RoomInfo> rooms;
+  std::vector<EventData> events;
+  ErrorCode lastError = ErrorCode::None;
+  DisconnectCause cause = DisconnectCause::None;
+  std::string reason;
+
+  bool saw(const std::string& line) const {
+    for (const auto& l : lines) {
+      if (l == line) return true;
+    }
+    return false;
+  }
+
+  void onConnectedToMaster() override { lines.push_back("connected"); }
+  void onDisconnected(DisconnectCause c, const std::string& r) override {
+    cause = c;
+    reason = r;
+    lines.push_back("disconnected");
+  }
+  void onJoinedLobby() override { lines.push_back("lobby"); }
+  void onRoomListUpdate(const std::vector<RoomInfo>& r) override {
+    rooms = r;
+    lines.push_back("rooms");
+  }
+  void onCreatedRoom() override { lines.push_back("created"); }
+  void onCreateRoomFailed(ErrorCode code, const std::string&) override {
+    lastError = code;
+    lines.push_back("create failed");
+  }
+  void onJoinedRoom() override { lines.push_back("joined"); }
+  void onJoinRoomFailed(ErrorCode code, const std::string&) override {
+    lastError = code;
+    lines.push_back("join failed");
+  }
+  void onJoinRandomFailed(ErrorCode code, const std::string&) override {
+    lastError = code;
+    lines.push_back("random failed");
+  }
+  void onLeftRoom() override { lines.push_back("left"); }
+  void onPlayerEnteredRoom(const Player& p) override { lines.push_back("enter " + p.nickName); }
+  void onPlayerLeftRoom(const Player& p) override { lines.push_back("leave " + p.nickName); }
+  void onMasterClientSwitched(const Player& p) override { lines.push_back("master " + p.nickName); }
+  void onRoomPropertiesUpdate(const Hashtable& changed) override {
+    for (const auto& [key, value] : changed) lines.push_back("room " + key + "=" + toString(value));
+  }
+  void onPlayerPropertiesUpdate(const Player& p, const Hashtable& changed) override {
+    for (const auto& [key, value] : changed) lines.push_back(p.nickName + " " + key + "=" + toString(value));
+  }
+  void onEvent(const EventData& e) override {
+    events.push_back(e);
+    lines.push_back("event " + std::to_string(e.code));
+  }
+  void onOperationFailed(Operation, ErrorCode code, const std::string&) override {
+    lastError = code;
+    lines.push_back("failed");
+  }
+};
+
+struct TestClient {
+  std::unique_ptr<NetworkClient> client;
+  Recorder recorder;
+  ListenerSubscription subscription;
+  NetworkClient* operator->() { return client.get(); }
+};
+
+// A client that speaks raw protocol messages: what a forged or broken
+// client can send.
+struct RawClient {
+  std::unique_ptr<ClientTransport> transport;
+  std::vector<Message> received;
+  std::string closedReason;
+  bool closed = false;
+
+  void send(const Message& m, Channel channel = Channel::Reliable) {
+    auto bytes = encode(m);
+    transport->send(channel, bytes);
+  }
+  void sendBytes(const std::vector<std::uint8_t>& bytes) { transport->send(Channel::Reliable, bytes); }
+  void poll() {
+    std::vector<TransportEvent> events;
+    transport->poll(events);
+    for (auto& e : events) {
+      if (e.kind == TransportEvent::Kind::Disconnected) {
+        closed = true;
+        closedReason = e.reason;
+      } else if (e.kind == TransportEvent::Kind::Received) {
+        Decoded d = decode(e.data);
+        if (d.ok()) received.push_back(std::move(*d.message));
+      }
+    }
+  }
+  template <typename T>
+  const T* last() const {
+    for (auto it = received.rbegin(); it != received.rend(); ++it) {
+      if (auto* m = std::get_if<T>(&*it)) return m;
+    }
+    return nullptr;
+  }
+};
+
+class Harness {
+ public:
+  explicit Harness(LinkConditions conditions = {}, std::uint64_t seed = 1, ServerSettings settings = {})
+      : network(clock, conditions, seed), serverTransport(network.listen()), server(*serverTransport, clock, settings) {}
+
+  TestClient& addClient(const std::string& nickname, std::string appVersion = "1.0") {
+    auto& c = clients.emplace_back(std::make_unique<TestClient>());
+    ClientSettings settings;
+    settings.nickname = nickname;
+    settings.userId = nickname + "-id";
+    settings.appVersion = std::move(appVersion);
+    settings.regions = {{"eu", "eu.local"}, {"us", "us.local"}};
+    c->client = std::make_unique<NetworkClient>(
+        clock, [this](const std::string&) { return network.connect(); }, settings);
+    c->subscription = c->client->addListener(c->recorder);
+    return *c;
+  }
+
+  RawClient& addRaw() {
+    auto& raw = raws.emplace_back(std::make_unique<RawClient>());
+    raw->transport = network.connect();
+    return *raw;
+  }
+
+  // Advances time in frames of dt, servicing the server and every client.
+  void run(double seconds, double dt = 1.0 / 60.0) {
+    for (double t = 0.0; t < seconds - 1e-9; t += dt) {
+      clock.advance(dt);
+      server.service();
+      for (auto& c : clients) c->client->service();
+      for (auto& r : raws) r->poll();
+    }
+  }
+
+  // Connects a client and waits until it is ready.
+  TestClient& connected(const std::string& nickname) {
+    TestClient& c = addClient(nickname);
+    c->connect();
+    run(0.5);
+    return c;
+  }
+
+  TestClient& inRoom(const std::string& nickname, const std::string& room, RoomOptions options = {}) {
+    TestClient& c = connected(nickname);
+    if (!creatorDone_.contains(room)) {
+      options.name = room;
+      c->createRoom(options);
+      creatorDone_.insert(room);
+    } else {
+      c->joinRoom(room, options.password);
+    }
+    run(0.5);
+    return c;
+  }
+
+  engine::FakeClock clock;
+  LoopbackNetwork network;
+  std::unique_ptr<ServerTransport> serverTransport;
+  RoomServer server;
+  std::vector<std::unique_ptr<TestClient>> clients;
+  std::vector<std::unique_ptr<RawClient>> raws;
+
+ private:
+  std::set<std::string> creatorDone_;
+};
+
+}  // namespace zorn::net::testing
