@@ -7,12 +7,14 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "game/config/ConfigWorld.h"
 #include "game/config/ContentReader.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/StaffPassword.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
+#include "platform/engine/world.h"
 
 namespace zorn::game {
 
@@ -258,7 +260,59 @@ void ks_GameData::VirtualCoin::SetCoins(engine::KeyValueStore& store, int coins,
   store.save();
 }
 
+void ks_GameData::VirtualCoin::LoadCoins(std::string_view userName) {
+  if (engine::KeyValueStore* store = WorldStore("VirtualCoin::LoadCoins")) {
+    LoadCoins(*store, userName);
+  }
+}
+
+void ks_GameData::VirtualCoin::SetCoins(int coins, std::string_view userName) {
+  if (engine::KeyValueStore* store = WorldStore("VirtualCoin::SetCoins")) {
+    SetCoins(*store, coins, userName);
+  }
+}
+
 // ---- per-client state -----------------------------------------------------
+
+GameDataState* ks_GameData::State() {
+  engine::World* world = ConfigWorld("ks_GameData");
+  return world != nullptr ? &world->local<GameDataState>() : nullptr;
+}
+
+ks_GameData* ks_GameData::Instance() {
+  GameDataState* state = State();
+  if (state == nullptr) return nullptr;
+  return state->Instance(engine::World::current()->local<engine::Resources>());
+}
+
+bool ks_GameData::isDataCached() {
+  GameDataState* state = State();
+  return state != nullptr && state->isDataCached;
+}
+
+bool ks_GameData::isCaching() {
+  GameDataState* state = State();
+  return state != nullptr && state->isCaching;
+}
+
+namespace {
+
+engine::Routine LoadByFrames(GameDataState& state, engine::Resources& resources) {
+  while (!state.AsyncLoadStep(resources)) co_await engine::wait::nextFrame();
+}
+
+engine::Routine Nothing() {
+  co_return;
+}
+
+}  // namespace
+
+engine::Routine ks_GameData::AsyncLoadData() {
+  engine::World* world = ConfigWorld("ks_GameData::AsyncLoadData");
+  if (world == nullptr) return Nothing();
+  // Both live in the world, which outlives its routines.
+  return LoadByFrames(world->local<GameDataState>(), world->local<engine::Resources>());
+}
 
 ks_GameData* GameDataState::Instance(engine::Resources& resources) {
   if (m_Data == nullptr && !isCaching) m_Data = ks_GameData::Load(resources);

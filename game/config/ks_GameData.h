@@ -10,6 +10,8 @@
 #include "game/config/Color.h"
 #include "game/config/ks_GunInfo.h"
 
+#include "platform/engine/routine.h"
+
 namespace zorn::engine {
 class KeyValueStore;
 class Resources;
@@ -43,7 +45,11 @@ class ks_GameData {
     // The current balance (run time).
     int UserCoins = 0;
 
-    // UserCoins = the stored balance of `userName` (InitialCoins when none).
+    // UserCoins = the stored balance of `userName` (InitialCoins when none),
+    // from the current world's store.
+    void LoadCoins(std::string_view userName);
+    void SetCoins(int coins, std::string_view userName);
+
     void LoadCoins(const engine::KeyValueStore& store, std::string_view userName);
     // Adds `coins` (may be negative) to the stored balance and saves it. The
     // sum saturates at the int limits instead of wrapping.
@@ -158,6 +164,18 @@ class ks_GameData {
   static std::shared_ptr<ks_GameData> Load(engine::Resources& resources);
 
   static constexpr std::string_view kResourceName = "GameData";
+
+  // The asset of the current client world: loaded synchronously on first use
+  // unless AsyncLoadData is running (then none until it ends); none when the
+  // resource is missing or broken, or outside a world.
+  static ks_GameData* Instance();
+  // The routine the lobby starts at start-up: loads the asset a step per
+  // frame and ends by setting isDataCached.
+  static engine::Routine AsyncLoadData();
+  static bool isDataCached();
+  static bool isCaching();
+  // The current world's loading state; none outside a world.
+  static struct GameDataState* State();
 };
 
 // The per-client state behind ks_GameData's static Instance: the loaded

@@ -6,10 +6,12 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "game/config/ConfigWorld.h"
 #include "game/config/ContentReader.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
+#include "platform/engine/world.h"
 
 namespace zorn::game {
 
@@ -203,6 +205,17 @@ ks_Localization* LocalizationState::Instance(engine::Resources& resources,
     if (cache != nullptr) cache->Store = store;
   }
   return cache.get();
+}
+
+}  // namespace zorn::game
+
+namespace zorn::game {
+
+ks_Localization* ks_Localization::Instance() {
+  engine::World* world = ConfigWorld("ks_Localization");
+  if (world == nullptr) return nullptr;
+  return world->local<LocalizationState>().Instance(world->local<engine::Resources>(),
+                                                    &world->local<engine::KeyValueStore>());
 }
 
 }  // namespace zorn::game

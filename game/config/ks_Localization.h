@@ -99,6 +99,10 @@ class ks_Localization {
                                                    engine::Resources& resources);
   static std::unique_ptr<ks_Localization> Load(engine::Resources& resources);
 
+  // The table of the current client world, loaded on first use with the
+  // world's store bound; none when it is missing or broken, or outside a world.
+  static ks_Localization* Instance();
+
  private:
   const ks_LanguageTexts& CurrentTexts() const;
   int currentLanguageId_ = 0;
