@@ -17,9 +17,27 @@ std::string ks_LocalizationUI::ApplyCase(const std::string& text, int stringCase
   }
 }
 
-void ks_LocalizationUI::OnEnable() {
+namespace {
+
+// The first component of the object that is a widget of kind W.
+template <typename W>
+W* FindWidget(const engine::Component& self) {
+  for (const auto& component : self.getComponents<engine::Component>()) {
+    if (auto* widget = dynamic_cast<W*>(component.get())) return widget;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ks_LocalizationUI::onEnable() {
+  if (Table == nullptr) Table = ks_Localization::Instance();
   if (Table == nullptr) return;
-  languageChange_ =
+  if (m_UIType == UIType::Text && m_Text == nullptr) m_Text = FindWidget<LocalizedText>(*this);
+  if (m_UIType == UIType::DropDown && m_Dropdown == nullptr) {
+    m_Dropdown = FindWidget<LocalizedDropdown>(*this);
+  }
+  languageChange_.connection =
       Table->OnLanguageChange.Connect([this](const TextTable& lang) { OnChangeLanguage(lang); });
   // Drop-downs are rebuilt at every enabling; a label only when its language changed.
   if (m_UIType == UIType::DropDown || !localized || localizedId != Table->CurrentLanguageID()) {
@@ -27,9 +45,7 @@ void ks_LocalizationUI::OnEnable() {
   }
 }
 
-void ks_LocalizationUI::OnDisable() {
-  languageChange_.Disconnect();
-}
+void ks_LocalizationUI::onDisable() { languageChange_.connection.Disconnect(); }
 
 void ks_LocalizationUI::OnChangeLanguage(const TextTable&) {
   Localize();
@@ -54,8 +70,10 @@ void ks_LocalizationUI::Localize() {
   }
 }
 
-void ks_LanguageSelector::Start() {
+void ks_LanguageSelector::start() {
+  if (Table == nullptr) Table = ks_Localization::Instance();
   if (Table == nullptr) return;
+  if (m_Dropdown == nullptr) m_Dropdown = FindWidget<LocalizedDropdown>(*this);
   const int stored = Table->LoadStoreLanguage(true);
   if (m_Dropdown == nullptr) return;
   m_Dropdown->ClearOptions();

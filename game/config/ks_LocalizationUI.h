@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/config/ks_Localization.h"
+#include "platform/engine/component.h"
 
 namespace zorn::game {
 
@@ -24,8 +25,9 @@ class LocalizedDropdown {
 };
 
 // Binds a scene label or drop-down to localized texts and refills it when
-// the language changes while it is enabled.
-class ks_LocalizationUI {
+// the language changes while it is enabled. The target widget is found on the
+// same object when not set; the table is the world's unless set.
+class ks_LocalizationUI : public engine::Component {
  public:
   enum class UIType { Text = 0, DropDown = 1 };
 
@@ -37,33 +39,39 @@ class ks_LocalizationUI {
   int StringCase = 0;
   bool Plural = false;
   bool Extra = false;
+  // Widgets on the same object, which live as long as this component.
   LocalizedText* m_Text = nullptr;
   LocalizedDropdown* m_Dropdown = nullptr;
   bool localized = false;
   int localizedId = 0;
-
-  // The table this label reads; none leaves the label as it is.
   ks_Localization* Table = nullptr;
 
-  void OnEnable();
-  void OnDisable();
+  void onEnable() override;
+  void onDisable() override;
   void Localize();
   void OnChangeLanguage(const TextTable& lang);
 
   static std::string ApplyCase(const std::string& text, int stringCase);
 
  private:
-  EEvent::Connection languageChange_;
+  // A copy (an instance of a template) starts unsubscribed.
+  struct Slot {
+    Slot() = default;
+    Slot(const Slot&) {}
+    Slot& operator=(const Slot&) { return *this; }
+    EEvent::Connection connection;
+  };
+  Slot languageChange_;
 };
 
 // The language drop-down: shows the languages and switches on a choice.
-class ks_LanguageSelector {
+class ks_LanguageSelector : public engine::Component {
  public:
   LocalizedDropdown* m_Dropdown = nullptr;
   ks_Localization* Table = nullptr;
 
   // Applies the stored language and fills the drop-down.
-  void Start();
+  void start() override;
   // The drop-down's value-changed handler.
   void OnChange(int id);
 };

@@ -14,6 +14,7 @@
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
+#include "platform/engine/world.h"
 
 namespace zorn::game {
 namespace {
@@ -189,7 +190,7 @@ TEST_F(LocalizationTable, TheStoredLanguageIsReadBackAndAnUnknownOneFallsBack) {
 
 // ---- bound labels ------------------------------------------------------------
 
-struct FakeText : LocalizedText {
+struct FakeText : engine::Component, LocalizedText {
   void SetText(const std::string& value) override {
     text = value;
     ++writes;
@@ -198,7 +199,7 @@ struct FakeText : LocalizedText {
   int writes = 0;
 };
 
-struct FakeDropdown : LocalizedDropdown {
+struct FakeDropdown : engine::Component, LocalizedDropdown {
   void ClearOptions() override { options.clear(); }
   void AddOption(const std::string& text, const std::string& icon) override {
     options.push_back(text);
@@ -210,49 +211,64 @@ struct FakeDropdown : LocalizedDropdown {
   int value = -1;
 };
 
-TEST_F(LocalizationTable, BoundLabelsFollowTheLanguageWhileEnabled) {
-  FakeText aText, bText;
-  ks_LocalizationUI a, b;
-  for (auto [label, text] : {std::pair{&a, &aText}, std::pair{&b, &bText}}) {
+class BoundLabels : public LocalizationTable {
+ protected:
+  // A label object built inactive, so its fields are set before it is enabled.
+  template <typename Widget>
+  std::pair<engine::Ref<ks_LocalizationUI>, engine::Ref<Widget>> Make(
+      std::function<void(ks_LocalizationUI&)> setUp) {
+    auto object = world_.createObject("Label");
+    object->setActive(false);
+    auto widget = object->addComponent<Widget>();
+    auto label = object->addComponent<ks_LocalizationUI>();
     label->Table = &table_;
-    label->StringID = "key1";
-    label->m_Text = text;
+    setUp(*label);
+    object->setActive(true);
+    return {label, widget};
   }
-  a.OnEnable();
-  EXPECT_EQ(aText.text, "English 1");
+  engine::World world_;
+  engine::World::Scope scope_{world_};
+};
+
+TEST_F(BoundLabels, FollowTheLanguageWhileEnabled) {
+  auto setUp = [](ks_LocalizationUI& label) { label.StringID = "key1"; };
+  auto [a, aText] = Make<FakeText>(setUp);
+  EXPECT_EQ(aText->text, "English 1");
   table_.SetLanguage(2);
-  EXPECT_EQ(aText.text, "Third 1");
+  EXPECT_EQ(aText->text, "Third 1");
 
   // Enabled later in the same language: filled once, not again on re-enable.
-  b.OnEnable();
-  EXPECT_EQ(bText.text, "Third 1");
-  b.OnDisable();
-  b.OnEnable();
-  EXPECT_EQ(bText.writes, 1);
+  auto [b, bText] = Make<FakeText>(setUp);
+  EXPECT_EQ(bText->text, "Third 1");
+  b->setEnabled(false);
+  b->setEnabled(true);
+  EXPECT_EQ(bText->writes, 1);
 
   // Disabled across a switch: refilled when enabled again.
-  b.OnDisable();
+  b->setEnabled(false);
   table_.SetLanguage(0);
-  EXPECT_EQ(bText.text, "Third 1");
-  b.OnEnable();
-  EXPECT_EQ(bText.text, "English 1");
-  EXPECT_EQ(aText.text, "English 1");
+  EXPECT_EQ(bText->text, "Third 1");
+  b->setEnabled(true);
+  EXPECT_EQ(bText->text, "English 1");
+  EXPECT_EQ(aText->text, "English 1");
+
+  // A destroyed label no longer listens.
+  world_.destroyImmediate(engine::Ref<engine::GameObject>(&a->gameObject()));
+  table_.SetLanguage(1);
+  EXPECT_EQ(bText->text, "Deutsch 1");
 }
 
-TEST_F(LocalizationTable, LabelsApplyPluralExtraAndCase) {
+TEST_F(BoundLabels, ApplyPluralExtraAndCase) {
   table_.Languages[0].Text->Data[1].Text = "KILL";
-  FakeText text;
-  ks_LocalizationUI label;
-  label.Table = &table_;
-  label.m_Text = &text;
-  label.StringID = "key1";
-  label.Plural = true;
-  label.Extra = true;
-  label.ExtraString = " FEED";
-  label.StringCase = 3;
-  label.Localize();
-  EXPECT_EQ(text.text, "Kills feed");
-  EXPECT_TRUE(label.localized);
+  auto [label, text] = Make<FakeText>([](ks_LocalizationUI& l) {
+    l.StringID = "key1";
+    l.Plural = true;
+    l.Extra = true;
+    l.ExtraString = " FEED";
+    l.StringCase = 3;
+  });
+  EXPECT_EQ(text->text, "Kills feed");
+  EXPECT_TRUE(label->localized);
 
   struct Case {
     const char* text;
@@ -274,36 +290,33 @@ TEST_F(LocalizationTable, LabelsApplyPluralExtraAndCase) {
   }
 }
 
-TEST_F(LocalizationTable, DropDownsAreRebuiltAtEveryEnabling) {
-  FakeDropdown dropdown;
-  ks_LocalizationUI label;
-  label.Table = &table_;
-  label.m_UIType = ks_LocalizationUI::UIType::DropDown;
-  label.m_Dropdown = &dropdown;
-  label.StringIDs = {"key1", "missing"};
-  label.StringCase = 1;
-  label.OnEnable();
-  EXPECT_EQ(dropdown.options, (std::vector<std::string>{"ENGLISH 1", "NO DEFINED: MISSING"}));
-  label.OnDisable();
-  dropdown.options = {"stale"};
-  label.OnEnable();
-  EXPECT_EQ(dropdown.options.size(), 2u);
+TEST_F(BoundLabels, DropDownsAreRebuiltAtEveryEnabling) {
+  auto [label, dropdown] = Make<FakeDropdown>([](ks_LocalizationUI& l) {
+    l.m_UIType = ks_LocalizationUI::UIType::DropDown;
+    l.StringIDs = {"key1", "missing"};
+    l.StringCase = 1;
+  });
+  EXPECT_EQ(dropdown->options, (std::vector<std::string>{"ENGLISH 1", "NO DEFINED: MISSING"}));
+  label->setEnabled(false);
+  dropdown->options = {"stale"};
+  label->setEnabled(true);
+  EXPECT_EQ(dropdown->options.size(), 2u);
   table_.SetLanguage(1);
-  EXPECT_EQ(dropdown.options[0], "DEUTSCH 1");
+  EXPECT_EQ(dropdown->options[0], "DEUTSCH 1");
 }
 
-TEST_F(LocalizationTable, TheLanguageMenuAppliesTheStoredChoiceAndSwitches) {
+TEST_F(BoundLabels, TheLanguageMenuAppliesTheStoredChoiceAndSwitches) {
   store_.setInt("zorn.settings.language", 1);
-  FakeDropdown dropdown;
-  ks_LanguageSelector selector;
-  selector.Table = &table_;
-  selector.m_Dropdown = &dropdown;
-  selector.Start();
+  auto object = world_.createObject("Languages");
+  auto dropdown = object->addComponent<FakeDropdown>();
+  auto selector = object->addComponent<ks_LanguageSelector>();
+  selector->Table = &table_;
+  world_.step(1.0 / 60.0);  // start runs before the first frame
   EXPECT_EQ(table_.CurrentLanguageID(), 1);
   EXPECT_EQ(table_.GetText("key3"), "Deutsch 3");
-  EXPECT_EQ(dropdown.options, (std::vector<std::string>{"ENGLISH", "DEUTSCH", "THIRD"}));
-  EXPECT_EQ(dropdown.value, 1);
-  selector.OnChange(2);
+  EXPECT_EQ(dropdown->options, (std::vector<std::string>{"ENGLISH", "DEUTSCH", "THIRD"}));
+  EXPECT_EQ(dropdown->value, 1);
+  selector->OnChange(2);
   EXPECT_EQ(store_.getInt("zorn.settings.language"), 2);
 }
 

@@ -189,6 +189,15 @@ TEST_F(KeyValueStoreTest, AFailedSaveKeepsTheValuesAndReportsTheFile) {
   EXPECT_TRUE(store.save());
 }
 
+TEST(KeyValueStoreInMemory, KeepsValuesWithoutAFile) {
+  KeyValueStore store = KeyValueStore::inMemory();
+  store.setInt("a", 1);
+  EXPECT_TRUE(store.save());
+  EXPECT_FALSE(store.hasUnsavedChanges());
+  EXPECT_EQ(store.getInt("a"), 1);
+  EXPECT_TRUE(store.path().empty());
+}
+
 TEST(KeyValueStoreDefaultPath, FollowsTheEnvironment) {
   const char* savedStore = std::getenv("ZORN_STORE");
   const char* savedData = std::getenv("XDG_DATA_HOME");
