@@ -45,7 +45,9 @@ void ks_LocalizationUI::onEnable() {
   }
 }
 
-void ks_LocalizationUI::onDisable() { languageChange_.connection.Disconnect(); }
+void ks_LocalizationUI::onDisable() {
+  languageChange_.connection.Disconnect();
+}
 
 void ks_LocalizationUI::OnChangeLanguage(const TextTable&) {
   Localize();

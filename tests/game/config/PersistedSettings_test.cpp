@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "game/config/PropertiesKeys.h"
+#include "game/config/ks_PrefsLoader.h"
 #include "platform/engine/key_value_store.h"
+#include "platform/engine/world.h"
 
 namespace zorn::game {
 namespace {
@@ -243,6 +245,43 @@ TEST(PropertiesKeys, BoolPrefsUseOneAndZero) {
   EXPECT_EQ(PropertiesKeys::UserCoins(store), ".zorn.coins");
   store.setString("zorn.game.username", "Ann");
   EXPECT_EQ(PropertiesKeys::UserCoins(store), "Ann.zorn.coins");
+}
+
+}  // namespace
+}  // namespace zorn::game
+
+namespace zorn::game {
+namespace {
+
+struct FakeToggle : engine::Component, SettingToggle {
+  void SetIsOn(bool on) override { isOn = on; }
+  bool isOn = false;
+};
+
+TEST(PrefsLoader, ASwitchLoadsAtCreationAndWritesItsChanges) {
+  engine::World world;
+  engine::World::Scope scope(world);
+  auto& store = world.setLocal(std::make_unique<engine::KeyValueStore>(fs::path()));
+  store.setInt("ZornGames.zorn.bloom", 0);
+
+  auto make = [&](const char* key) {
+    auto object = world.createObject(key);
+    object->setActive(false);
+    auto toggle = object->addComponent<FakeToggle>();
+    auto loader = object->addComponent<ks_PrefsLoader>();
+    loader->PrefsKey = key;
+    object->setActive(true);
+    return std::pair{toggle, loader};
+  };
+  auto [bloom, bloomLoader] = make("bloom");
+  EXPECT_FALSE(bloom->isOn);
+  auto [chroma, chromaLoader] = make("chroAb");
+  EXPECT_TRUE(chroma->isOn);  // DefaultBool when nothing is stored
+  EXPECT_FALSE(store.hasKey("ZornGames.zorn.chroAb"));
+
+  chromaLoader->Set(false);
+  EXPECT_EQ(store.getInt("ZornGames.zorn.chroAb", -1), 0);
+  EXPECT_FALSE(PersistedSettings::Load(store, {}).ChromaticAberration);
 }
 
 }  // namespace
