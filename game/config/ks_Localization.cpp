@@ -58,7 +58,10 @@ const ks_LanguageInfo& ks_Localization::GetCurrentLanguage() const {
 }
 
 void ks_Localization::SetCurrentLanguageID(int id) {
-  if (id >= 0 && static_cast<std::size_t>(id) < Languages.size()) currentLanguageId_ = id;
+  if (id < 0 || static_cast<std::size_t>(id) >= Languages.size()) return;
+  // Cached texts belong to the language they were read in.
+  if (id != currentLanguageId_) cachedText.clear();
+  currentLanguageId_ = id;
 }
 
 std::string ks_Localization::GetText(int index) const {
@@ -114,8 +117,8 @@ int ks_Localization::LoadStoreLanguage(bool apply) {
   const int stored = Store != nullptr ? Store->getInt(LANGUAGEKEY, 0) : 0;
   // A stored index that names no language (an edited store, a language
   // removed by an update) falls back to the first.
-  currentLanguageId_ =
-      stored >= 0 && static_cast<std::size_t>(stored) < Languages.size() ? stored : 0;
+  SetCurrentLanguageID(
+      stored >= 0 && static_cast<std::size_t>(stored) < Languages.size() ? stored : 0);
   if (apply) SetLanguage(currentLanguageId_);
   return currentLanguageId_;
 }

@@ -171,6 +171,15 @@ TEST_F(LocalizationTable, ARepeatedKeyResolvesToItsFirstEntryEitherWay) {
   EXPECT_EQ(table_.cachedText.at("key4"), "English 4");
 }
 
+TEST_F(LocalizationTable, ChangingTheLanguageWithoutASwitchDropsTextsCachedInTheOldOne) {
+  EXPECT_EQ(table_.GetText("key4"), "English 4");
+  store_.setInt("zorn.settings.language", 1);
+  table_.LoadStoreLanguage(false);
+  EXPECT_EQ(table_.GetText("key4"), "Deutsch 4");
+  table_.SetCurrentLanguageID(0);
+  EXPECT_EQ(table_.GetText("key4"), "English 4");
+}
+
 TEST_F(LocalizationTable, TheStoredLanguageIsReadBackAndAnUnknownOneFallsBack) {
   struct Case {
     int stored;
