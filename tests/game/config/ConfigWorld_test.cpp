@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -48,7 +49,8 @@ TEST(ConfigWorld, TheGameDataIsLoadedOncePerWorld) {
 
 TEST(ConfigWorld, AsyncLoadDataRunsAsARoutineAcrossFrames) {
   // Padding makes the read take several frames.
-  const fs::path root = fs::temp_directory_path() / "zorn-config-world-async";
+  const fs::path root =
+      fs::temp_directory_path() / ("zorn-" + std::to_string(::getpid()) + "-config-world-async");
   fs::remove_all(root);
   fs::create_directories(root);
   fs::copy_file(kContent / "GameData.json", root / "GameData.json");

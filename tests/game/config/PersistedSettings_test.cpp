@@ -1,6 +1,7 @@
 #include "game/config/PersistedSettings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -118,7 +119,9 @@ S Changed() {
 }
 
 TEST(PersistedSettings, EverySettingRoundTripsThroughTheStoreFile) {
-  const fs::path path = fs::temp_directory_path() / "zorn-settings-roundtrip" / "settings.json";
+  const fs::path path = fs::temp_directory_path() /
+                        ("zorn-" + std::to_string(::getpid()) + "-settings-roundtrip") /
+                        "settings.json";
   fs::remove_all(path.parent_path());
   const S written = Changed();
   {
@@ -169,7 +172,9 @@ TEST(PersistedSettings, AStoredClassOutsideOneToThreeReadsAsAssault) {
 }
 
 TEST(PersistedSettings, LobbyEditsWaitForSaveWhileMatchEditsAreStoredAtOnce) {
-  const fs::path path = fs::temp_directory_path() / "zorn-settings-edits" / "settings.json";
+  const fs::path path = fs::temp_directory_path() /
+                        ("zorn-" + std::to_string(::getpid()) + "-settings-edits") /
+                        "settings.json";
   fs::remove_all(path.parent_path());
   engine::KeyValueStore store(path);
 

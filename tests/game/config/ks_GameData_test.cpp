@@ -1,6 +1,7 @@
 #include "game/config/ks_GameData.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -250,7 +251,7 @@ class GameDataLoading : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            (std::string("zorn-gamedata-") +
+            (("zorn-" + std::to_string(::getpid()) + "-gamedata-") +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);

@@ -1,6 +1,7 @@
 #include "game/config/ks_Localization.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -335,7 +336,7 @@ class BrokenLocalization : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            (std::string("zorn-loc-") +
+            (("zorn-" + std::to_string(::getpid()) + "-loc-") +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);

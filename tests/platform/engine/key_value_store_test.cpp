@@ -1,6 +1,7 @@
 #include "platform/engine/key_value_store.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,8 @@ class KeyValueStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("zorn-kvs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           (("zorn-" + std::to_string(::getpid()) + "-kvs-") +
+            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     path_ = dir_ / "nested" / "settings.json";
