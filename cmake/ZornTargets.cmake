@@ -6,7 +6,9 @@ if(ZORN_WERROR)
   target_compile_options(zorn_options INTERFACE -Werror)
 endif()
 if(ZORN_SANITIZE)
-  target_compile_options(zorn_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # g++ reports maybe-uninitialized falsely under the sanitizers' instrumentation.
+  target_compile_options(zorn_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(zorn_options INTERFACE -fsanitize=address,undefined)
 endif()
 
