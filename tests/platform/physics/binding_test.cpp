@@ -323,3 +323,30 @@ TEST(BindingDeterminism, TwoWorldsFedTheSameFramesAgree) {
 
 }  // namespace
 }  // namespace zorn::physics
+
+namespace zorn::physics {
+namespace {
+
+TEST(BindingPickups, BodyRidesTheSolidColliderAndItsOwnTriggerStaysOut) {
+  engine::World world;
+  engine::Ref<engine::GameObject> floor = world.createObject("Ground");
+  floor->transform().setPosition({0, -0.5f, 0});
+  floor->addComponent<BoxCollider>()->size = {20, 1, 20};
+  // A ground weapon: a pick-up sphere trigger first, then its solid box.
+  engine::Ref<engine::GameObject> gun = world.createObject("GunPickup");
+  gun->transform().setPosition({0, 2, 0});
+  engine::Ref<SphereCollider> area = gun->addComponent<SphereCollider>();
+  area->isTrigger = true;
+  area->radius = 1.0f;
+  gun->addComponent<BoxCollider>()->size = {0.8f, 0.2f, 0.3f};
+  engine::Ref<Rigidbody> body = gun->addComponent<Rigidbody>();
+  engine::Ref<Journal> journal = gun->addComponent<Journal>();
+  for (int i = 0; i < 100; ++i) world.step(0.02);
+  EXPECT_EQ(gun->getComponent<BoxCollider>()->attachedRigidbody(), body);
+  EXPECT_NEAR(gun->transform().position().y, 0.1f, 0.02f);  // resting on its box
+  for (const std::string& line : journal->lines)
+    EXPECT_EQ(line.find("GunPickup"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zorn::physics
