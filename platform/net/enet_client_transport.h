@@ -35,7 +35,10 @@ class EnetClientTransport final : public ClientTransport {
   EnetClientTransport& operator=(const EnetClientTransport&) = delete;
 
   void send(Channel channel, std::span<const std::uint8_t> data) override;
-  // The server reads reason; a Disconnected event with it follows on the next poll.
+  // The server reads reason once everything sent before it has arrived; keep
+  // polling for that to happen. No Disconnected event follows here. Destroying
+  // the transport first still tells the server at once, though a reason that is
+  // not one of those in enet_settings.h may then reach it only as "disconnected".
   void disconnect(const std::string& reason) override;
   bool isConnected() const override;
   void poll(std::vector<TransportEvent>& out) override;

@@ -191,12 +191,10 @@ void EnetServerTransport::disconnect(PeerId peer, const std::string& reason) {
   enet::disconnectWithReason(target, reason);
   impl_->slots[peer & kIndexMask].state = SlotState::Closing;
   --impl_->connected;
-  TransportEvent event;
-  event.kind = TransportEvent::Kind::Disconnected;
-  event.peer = peer;
-  event.reason = reason;
-  impl_->logGone(event);
-  impl_->pending.push_back(std::move(event));
+  TransportEvent gone;
+  gone.peer = peer;
+  gone.reason = reason;
+  impl_->logGone(gone);
 }
 
 void EnetServerTransport::poll(std::vector<TransportEvent>& out) {
