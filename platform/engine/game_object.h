@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -61,7 +63,11 @@ class GameObject final : public Object {
   Ref<T> getComponent() const {
     for (const auto& component : components_) {
       if (component->destroyed_) continue;
-      if (T* found = dynamic_cast<T*>(component.get())) return Ref<T>(found);
+      // The exact class is matched without a cast search; a final class has no other match.
+      if (component->type_->type == typeid(T)) return Ref<T>(static_cast<T*>(component.get()));
+      if constexpr (!std::is_final_v<T>) {
+        if (T* found = dynamic_cast<T*>(component.get())) return Ref<T>(found);
+      }
     }
     return {};
   }

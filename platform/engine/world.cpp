@@ -1,6 +1,7 @@
 #include "platform/engine/world.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/log.h"
 
@@ -49,6 +50,8 @@ World::~World() {
   }
   routines_.clear();
   invokes_.clear();
+  if (table_.liveCount() != 0)
+    Log::error("World '{}' ended with {} objects still alive", options_.name, table_.liveCount());
   while (!systems_.empty()) systems_.pop_back();
   while (!locals_.empty()) locals_.pop_back();
 }
@@ -62,6 +65,11 @@ void World::step(double frameSeconds) {
   if (inStep_) {
     Log::error("World::step called from inside a step of '{}'", options_.name);
     return;
+  }
+  if (!std::isfinite(frameSeconds)) {
+    Log::error("World::step of '{}' got a frame time that is not a number: {}", options_.name,
+               frameSeconds);
+    frameSeconds = 0.0;
   }
   Scope scope(*this);
   inStep_ = true;

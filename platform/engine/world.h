@@ -33,6 +33,7 @@
 #include "platform/engine/system.h"
 #include "platform/engine/time.h"
 #include "platform/engine/transform.h"
+#include "platform/engine/transient.h"
 
 namespace zorn::engine {
 
@@ -55,6 +56,7 @@ struct WorldOptions {
 using SceneBuilder = std::function<void(World&)>;
 // Fills the root of a fresh instance of a template (children, components, fields).
 using TemplateFactory = std::function<void(GameObject& root)>;
+using PrepareInstance = std::function<void(GameObject& root)>;
 
 // An asynchronous scene load. Progress runs to 0.9 while loading, waits there
 // until allowSceneActivation is true, then the scene replaces the active one at
@@ -171,14 +173,18 @@ class World {
   // The stored root of a template made with createTemplate, else none.
   Ref<GameObject> templateRoot(std::string_view name) const;
   // A new live copy of the named template, or none (and a log line) when there is none.
+  // `prepare`, when given, sees the placed copy before any of its hooks run
+  // (network identity, spawn data).
   Ref<GameObject> instantiate(std::string_view templateName);
   Ref<GameObject> instantiate(std::string_view templateName, const Vector3& position,
-                              const Quaternion& rotation, Ref<GameObject> parent = {});
+                              const Quaternion& rotation, Ref<GameObject> parent = {},
+                              const PrepareInstance& prepare = {});
   // A copy of any object tree: fields copied, identity fresh, handles that point
   // into the source tree point into the copy.
   Ref<GameObject> instantiate(Ref<GameObject> original);
   Ref<GameObject> instantiate(Ref<GameObject> original, const Vector3& position,
-                              const Quaternion& rotation, Ref<GameObject> parent = {});
+                              const Quaternion& rotation, Ref<GameObject> parent = {},
+                              const PrepareInstance& prepare = {});
 
   // --- Scenes ---
   void registerScene(std::string name, SceneBuilder builder);
@@ -215,7 +221,7 @@ class World {
   // --- Per-world state, made on first use, destroyed with the world after
   // every object (in reverse order of making) ---
   template <class T>
-  T& local() {
+  requires std::is_default_constructible_v<T> T& local() {
     if (T* existing = findLocal<T>()) return *existing;
     return setLocal(std::make_unique<T>());
   }
@@ -296,6 +302,8 @@ class World {
   void queueStart(Component& component);
   void runStarts();
   void runTicks(TickList list);
+  template <class Hook>
+  void runTickList(TickList list, const char* hookName, Hook hook);
   void processDestroys();
   void destroyObjectNow(GameObject& object);
   void destroyComponentNow(Component& component);
@@ -327,7 +335,7 @@ class World {
                             const Vector3* position, const Quaternion* rotation);
   void buildFromFactory(const std::string& name, const TemplateEntry& entry, GameObject& root);
   Ref<GameObject> placeInstance(GameObject& root, Ref<GameObject> parent, const Vector3* position,
-                                const Quaternion* rotation);
+                                const Quaternion* rotation, const PrepareInstance& prepare = {});
 
   WorldOptions options_;
   std::unique_ptr<FakeClock> ownClock_;

@@ -53,7 +53,8 @@ class NetworkView {
   using Method = std::function<void(std::span<const Value> args, const MessageInfo& info)>;
   using Serializer = std::function<void(NetworkStream& stream, const MessageInfo& info)>;
 
-  NetworkView(NetworkClient& client, std::int32_t viewId, std::int32_t owner) : client_(&client), id_(viewId), owner_(owner) {}
+  NetworkView(NetworkClient& client, std::int32_t viewId, std::int32_t owner)
+      : client_(&client), id_(viewId), owner_(owner) {}
 
   std::int32_t viewId() const { return id_; }
   // Actor number of the owner; 0 for room objects and scene views.

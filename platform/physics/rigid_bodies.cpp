@@ -90,6 +90,7 @@ bool PhysicsWorld::removeBody(BodyHandle handle) {
   impl_->dropContactsOf(collider.self);
   const bool wasInWorld = collider.inWorld;
   impl_->removeFromWorld(collider);
+  impl_->destroyJointsOf(handle);
   auto object = std::make_unique<btCollisionObject>();
   object->setCollisionShape(collider.shape.get());
   object->setUserPointer(&collider);
