@@ -199,8 +199,7 @@ void EnetServerTransport::disconnect(PeerId peer, const std::string& reason) {
 
 void EnetServerTransport::poll(std::vector<TransportEvent>& out) {
   ENetEvent event;
-  for (int i = 0;
-       i < enet::kMaxEventsPerPoll && enet_host_service(impl_->host.get(), &event, 0) > 0; ++i) {
+  for (int i = 0; i < enet::kMaxEventsPerPoll && impl_->host.service(event, 0) > 0; ++i) {
     impl_->handle(event);
   }
   if (out.empty()) {
@@ -214,7 +213,7 @@ void EnetServerTransport::poll(std::vector<TransportEvent>& out) {
 bool EnetServerTransport::wait(std::uint32_t milliseconds) {
   if (!impl_->pending.empty()) return true;
   ENetEvent event;
-  if (enet_host_service(impl_->host.get(), &event, milliseconds) <= 0) return false;
+  if (impl_->host.service(event, milliseconds) <= 0) return false;
   impl_->handle(event);
   return true;
 }
