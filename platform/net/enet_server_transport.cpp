@@ -169,6 +169,7 @@ EnetServerTransport::EnetServerTransport(std::unique_ptr<Impl> impl) : impl_(std
 
 EnetServerTransport::~EnetServerTransport() {
   ENetHost* host = impl_->host.get();
+  enet_host_flush(host);  // last messages and reasons go out once, unacknowledged
   for (std::size_t i = 0; i < host->peerCount; ++i) {
     ENetPeer& peer = host->peers[i];
     if (peer.state != ENET_PEER_STATE_DISCONNECTED) {
