@@ -16,6 +16,7 @@ namespace zorn::engine {
 class KeyValueStore;
 class Resources;
 class ResourceRequest;
+class World;
 }  // namespace zorn::engine
 
 namespace zorn::game {
@@ -176,6 +177,10 @@ class ks_GameData {
   static bool isCaching();
   // The current world's loading state; none outside a world.
   static struct GameDataState* State();
+  // Makes this world's game data answer the core layer's questions (loaded
+  // yet, voice chat on). Done on first use of the data; set-up code may call
+  // it earlier so core components see the answers from their first frame.
+  static void Install(engine::World& world);
 };
 
 // The per-client state behind ks_GameData's static Instance: the loaded
