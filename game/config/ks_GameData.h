@@ -21,6 +21,8 @@ class World;
 
 namespace zorn::game {
 
+struct GameDataState;
+
 // How reserve ammunition is counted.
 enum class AmmunitionType { Clips = 0, Bullets = 1 };
 
@@ -176,7 +178,7 @@ class ks_GameData {
   static bool isDataCached();
   static bool isCaching();
   // The current world's loading state; none outside a world.
-  static struct GameDataState* State();
+  static GameDataState* State();
   // Makes this world's game data answer the core layer's questions (loaded
   // yet, voice chat on). Done on first use of the data; set-up code may call
   // it earlier so core components see the answers from their first frame.
