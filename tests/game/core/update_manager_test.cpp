@@ -238,8 +238,9 @@ TEST(UpdateDispatch, ComponentAddedDuringAPassIsReachedInThatPass) {
   CoreWorld w;
   engine::Ref<Regular> spawner = w.spawn<Regular>("a");
   spawner->onUpdate = [&w](Regular& self) {
-    self.onUpdate = nullptr;
-    w.spawn<Regular>("b");
+    CoreWorld& world = w;
+    self.onUpdate = nullptr;  // ends this closure: only locals from here on
+    world.spawn<Regular>("b");
   };
   w.world.step(0.1);
   EXPECT_EQ(takeJournal(w.world), (Lines{"a:update", "b:update"}));
