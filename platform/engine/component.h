@@ -71,8 +71,9 @@ class Component : public Object {
   GameObject& gameObject() const { return *gameObject_; }
   Transform& transform() const;
   World& world() const;
-  // The carrying object's name.
+  // The carrying object's name and tag.
   const std::string& name() const;
+  bool compareTag(std::string_view tag) const;
   const ComponentType& componentType() const { return *type_; }
 
   bool enabled() const { return enabled_; }

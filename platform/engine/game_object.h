@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -61,7 +63,11 @@ class GameObject final : public Object {
   Ref<T> getComponent() const {
     for (const auto& component : components_) {
       if (component->destroyed_) continue;
-      if (T* found = dynamic_cast<T*>(component.get())) return Ref<T>(found);
+      // The exact class is matched without a cast search; a final class has no other match.
+      if (component->type_->type == typeid(T)) return Ref<T>(static_cast<T*>(component.get()));
+      if constexpr (!std::is_final_v<T>) {
+        if (T* found = dynamic_cast<T*>(component.get())) return Ref<T>(found);
+      }
     }
     return {};
   }
@@ -107,6 +113,19 @@ class GameObject final : public Object {
       object.collect<T>(found);
     }
     return found;
+  }
+
+  // Calls visit(T&) for each component that is a T, where T may also be an
+  // interface a component implements beside Component (contact listeners).
+  // Components added by visit are not visited.
+  template <class T, class F>
+  void forEachComponent(F&& visit) const {
+    const std::size_t count = components_.size();
+    for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
+      Component* component = components_[i].get();
+      if (component->destroyed_) continue;
+      if (T* match = dynamic_cast<T*>(component)) visit(*match);
+    }
   }
 
   std::size_t componentCount() const { return components_.size(); }

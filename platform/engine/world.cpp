@@ -1,6 +1,7 @@
 #include "platform/engine/world.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/log.h"
 
@@ -49,6 +50,8 @@ World::~World() {
   }
   routines_.clear();
   invokes_.clear();
+  if (table_.liveCount() != 0)
+    Log::error("World '{}' ended with {} objects still alive", options_.name, table_.liveCount());
   while (!systems_.empty()) systems_.pop_back();
   while (!locals_.empty()) locals_.pop_back();
 }
@@ -62,6 +65,11 @@ void World::step(double frameSeconds) {
   if (inStep_) {
     Log::error("World::step called from inside a step of '{}'", options_.name);
     return;
+  }
+  if (!std::isfinite(frameSeconds)) {
+    Log::error("World::step of '{}' got a frame time that is not a number: {}", options_.name,
+               frameSeconds);
+    frameSeconds = 0.0;
   }
   Scope scope(*this);
   inStep_ = true;
@@ -81,20 +89,22 @@ void World::step(double frameSeconds) {
   while (detail::timeReached(time_.time_, time_.fixedTime_ + time_.fixedDeltaTime_)) {
     time_.fixedTime_ += time_.fixedDeltaTime_;
     time_.inFixedStep_ = true;
+    fixedStepCount_ += 1;
     runStarts();
     runTicks(kFixed);
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterFixedStep(*this);
+    runRoutines(RoutinePass::FixedStep);
     time_.inFixedStep_ = false;
   }
 
   runStarts();
   runTicks(kUpdate);
   runInvokes();
-  runRoutines(false);
+  runRoutines(RoutinePass::Frame);
   runStarts();
   runTicks(kLate);
   inEndOfFrame_ = true;
-  runRoutines(true);
+  runRoutines(RoutinePass::EndOfFrame);
   inEndOfFrame_ = false;
   for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->frameEnd(*this);
   processDestroys();

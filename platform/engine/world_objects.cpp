@@ -137,20 +137,32 @@ void World::runStarts() {
   }
 }
 
-void World::runTicks(TickList list) {
-  static constexpr void (Component::*kHooks[3])() = {&Component::update, &Component::fixedUpdate,
-                                                     &Component::lateUpdate};
-  static constexpr const char* kNames[3] = {"update", "fixedUpdate", "lateUpdate"};
+template <class Hook>
+void World::runTickList(TickList list, const char* hookName, Hook hook) {
   std::vector<Component*>& ticks = ticks_[list];
   // Size read afresh: components added in a pass are skipped until started.
   for (std::size_t i = 0; i < ticks.size(); ++i) {
     Component* component = ticks[i];
     if (component == nullptr || !component->started_ || !component->activeEnabled_) continue;
     try {
-      (component->*kHooks[list])();
+      hook(*component);
     } catch (...) {
-      reportHookFailure(*component, kNames[list]);
+      reportHookFailure(*component, hookName);
     }
+  }
+}
+
+void World::runTicks(TickList list) {
+  switch (list) {
+    case kUpdate:
+      runTickList(list, "update", [](Component& component) { component.update(); });
+      break;
+    case kFixed:
+      runTickList(list, "fixedUpdate", [](Component& component) { component.fixedUpdate(); });
+      break;
+    case kLate:
+      runTickList(list, "lateUpdate", [](Component& component) { component.lateUpdate(); });
+      break;
   }
 }
 

@@ -217,7 +217,8 @@ Ref<GameObject> World::instantiate(std::string_view templateName) {
 }
 
 Ref<GameObject> World::instantiate(std::string_view templateName, const Vector3& position,
-                                   const Quaternion& rotation, Ref<GameObject> parent) {
+                                   const Quaternion& rotation, Ref<GameObject> parent,
+                                   const PrepareInstance& prepare) {
   Ref<GameObject> made;
   {
     // Built unplaced, placed before anything wakes up.
@@ -227,7 +228,7 @@ Ref<GameObject> World::instantiate(std::string_view templateName, const Vector3&
     creationLive_ = live;
   }
   if (!made) return {};
-  return placeInstance(*made, parent, &position, &rotation);
+  return placeInstance(*made, parent, &position, &rotation, prepare);
 }
 
 Ref<GameObject> World::instantiate(Ref<GameObject> original) {
@@ -243,7 +244,8 @@ Ref<GameObject> World::instantiate(Ref<GameObject> original) {
 }
 
 Ref<GameObject> World::instantiate(Ref<GameObject> original, const Vector3& position,
-                                   const Quaternion& rotation, Ref<GameObject> parent) {
+                                   const Quaternion& rotation, Ref<GameObject> parent,
+                                   const PrepareInstance& prepare) {
   GameObject* source = original.get();
   if (source == nullptr) return {};
   if (source->world_ != this) {
@@ -252,11 +254,12 @@ Ref<GameObject> World::instantiate(Ref<GameObject> original, const Vector3& posi
   }
   Scope scope(*this);
   Ref<GameObject> copy = cloneTree(*source, nullptr, false, nullptr, nullptr);
-  return placeInstance(*copy, parent, &position, &rotation);
+  return placeInstance(*copy, parent, &position, &rotation, prepare);
 }
 
 Ref<GameObject> World::placeInstance(GameObject& root, Ref<GameObject> parent,
-                                     const Vector3* position, const Quaternion* rotation) {
+                                     const Vector3* position, const Quaternion* rotation,
+                                     const PrepareInstance& prepare) {
   GameObject* parentObject = parent.get();
   if (parentObject != nullptr && parentObject->world_ != this) parentObject = nullptr;
   if (parentObject != nullptr) {
@@ -266,6 +269,13 @@ Ref<GameObject> World::placeInstance(GameObject& root, Ref<GameObject> parent,
   if (position != nullptr) root.transform_.setPosition(*position);
   if (rotation != nullptr) root.transform_.setRotation(*rotation);
   if (root.live_) return root.ref();
+  if (prepare) {
+    try {
+      prepare(root);
+    } catch (const std::exception& error) {
+      Log::error("Preparing '{}' failed: {}", root.name_, error.what());
+    }
+  }
   const bool live = parentObject != nullptr ? parentObject->live_ : creationLive_;
   if (parentObject == nullptr) root.scene_ = creationScene_;
   if (live) makeLive(root);

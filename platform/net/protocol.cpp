@@ -25,7 +25,6 @@ constexpr std::int64_t actorMax = maxActorNumber;
 
 namespace zorn::net::schema {
 
-
 template <>
 struct Schema<RoomOptions> {
   static constexpr std::string_view name = "RoomOptions";
@@ -76,7 +75,8 @@ struct Schema<Hello> {
 template <>
 struct Schema<Ping> {
   static constexpr std::string_view name = "Ping";
-  static constexpr auto fields = std::tuple{field("clientTime", &Ping::clientTime, int32Min, int32Max)};
+  static constexpr auto fields =
+      std::tuple{field("clientTime", &Ping::clientTime, int32Min, int32Max)};
 };
 template <>
 struct Schema<JoinLobby> {
@@ -122,7 +122,8 @@ struct Schema<SetProperties> {
 template <>
 struct Schema<SetMaster> {
   static constexpr std::string_view name = "SetMaster";
-  static constexpr auto fields = std::tuple{field("actor", &SetMaster::actor, firstActorNumber, actorMax)};
+  static constexpr auto fields =
+      std::tuple{field("actor", &SetMaster::actor, firstActorNumber, actorMax)};
 };
 template <>
 struct Schema<SetRoomState> {
@@ -159,7 +160,8 @@ struct Schema<Instantiate> {
 template <>
 struct Schema<Destroy> {
   static constexpr std::string_view name = "Destroy";
-  static constexpr auto fields = std::tuple{field("viewId", &Destroy::viewId, viewsPerActor, maxViewId)};
+  static constexpr auto fields =
+      std::tuple{field("viewId", &Destroy::viewId, viewsPerActor, maxViewId)};
 };
 template <>
 struct Schema<StreamUpdate> {
@@ -248,7 +250,8 @@ struct Schema<PlayerLeft> {
 template <>
 struct Schema<MasterChanged> {
   static constexpr std::string_view name = "MasterChanged";
-  static constexpr auto fields = std::tuple{field("actor", &MasterChanged::actor, firstActorNumber, actorMax)};
+  static constexpr auto fields =
+      std::tuple{field("actor", &MasterChanged::actor, firstActorNumber, actorMax)};
 };
 template <>
 struct Schema<PropertiesChanged> {
@@ -342,7 +345,8 @@ template <typename... T>
 consteval bool allTablesComplete(std::variant<T...>*) {
   return (schema::tableIsComplete<T>() && ...);
 }
-static_assert(allTablesComplete(static_cast<Message*>(nullptr)), "a wire record has a member missing from its table");
+static_assert(allTablesComplete(static_cast<Message*>(nullptr)),
+              "a wire record has a member missing from its table");
 static_assert(schema::tableIsComplete<RoomOptions>() && schema::tableIsComplete<RoomSummary>() &&
                   schema::tableIsComplete<PlayerInfo>(),
               "a nested wire record has a member missing from its table");
@@ -356,7 +360,8 @@ consteval std::size_t tagOf() {
     return tagOf<T, I + 1>();
   }
 }
-static_assert(tagOf<Welcome>() == firstServerMessage, "client messages come first, then server messages");
+static_assert(tagOf<Welcome>() == firstServerMessage,
+              "client messages come first, then server messages");
 
 // ---- encoding --------------------------------------------------------------
 
@@ -407,7 +412,7 @@ void put(ByteWriter& w, const T& v) {
 
 struct Context {
   ByteReader& r;
-  std::string field;    // dotted path of the field that failed
+  std::string field;  // dotted path of the field that failed
   std::string problem;
 
   bool failAt(std::string_view name, std::string_view why) {
@@ -419,7 +424,9 @@ struct Context {
   }
 };
 
-bool inRange(std::int64_t v, std::int64_t min, std::int64_t max) { return v >= min && v <= max; }
+bool inRange(std::int64_t v, std::int64_t min, std::int64_t max) {
+  return v >= min && v <= max;
+}
 
 template <typename T>
 bool get(Context& c, T& v, std::string_view name, std::int64_t min, std::int64_t max);
@@ -429,14 +436,17 @@ bool getRecord(Context& c, T& record, std::string_view prefix) {
   return std::apply(
       [&](const auto&... f) {
         return ([&] {
-          std::string path = prefix.empty() ? std::string(f.name) : fmt::format("{}.{}", prefix, f.name);
+          std::string path =
+              prefix.empty() ? std::string(f.name) : fmt::format("{}.{}", prefix, f.name);
           return get(c, record.*(f.member), path, f.min, f.max);
         }() && ...);
       },
       Schema<T>::fields);
 }
 
-bool finite(float v) { return std::isfinite(v); }
+bool finite(float v) {
+  return std::isfinite(v);
+}
 
 template <typename T>
 bool get(Context& c, T& v, std::string_view name, std::int64_t min, std::int64_t max) {
@@ -444,8 +454,8 @@ bool get(Context& c, T& v, std::string_view name, std::int64_t min, std::int64_t
   auto readFailed = [&] { return c.failAt(name, r.problem()); };
   if constexpr (std::is_same_v<T, bool>) {
     return r.boolean(v) || readFailed();
-  } else if constexpr (std::is_enum_v<T> || std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint16_t> ||
-                       std::is_same_v<T, std::int32_t>) {
+  } else if constexpr (std::is_enum_v<T> || std::is_same_v<T, std::uint8_t> ||
+                       std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::int32_t>) {
     std::int64_t wide = 0;
     if constexpr (std::is_same_v<T, std::int32_t>) {
       std::int32_t raw = 0;
@@ -460,7 +470,8 @@ bool get(Context& c, T& v, std::string_view name, std::int64_t min, std::int64_t
       if (!r.u8(raw)) return readFailed();
       wide = raw;
     }
-    if (!inRange(wide, min, max)) return c.failAt(name, fmt::format("{} outside [{}, {}]", wide, min, max));
+    if (!inRange(wide, min, max))
+      return c.failAt(name, fmt::format("{} outside [{}, {}]", wide, min, max));
     v = static_cast<T>(wide);
     return true;
   } else if constexpr (std::is_same_v<T, std::string>) {
@@ -478,7 +489,8 @@ bool get(Context& c, T& v, std::string_view name, std::int64_t min, std::int64_t
     return (finite(v.x) && finite(v.y) && finite(v.z)) || c.failAt(name, "not finite");
   } else if constexpr (std::is_same_v<T, Quaternion>) {
     if (!(r.f32(v.w) && r.f32(v.x) && r.f32(v.y) && r.f32(v.z))) return readFailed();
-    return (finite(v.w) && finite(v.x) && finite(v.y) && finite(v.z)) || c.failAt(name, "not finite");
+    return (finite(v.w) && finite(v.x) && finite(v.y) && finite(v.z)) ||
+           c.failAt(name, "not finite");
   } else if constexpr (Record<T>) {
     return getRecord(c, v, name);
   } else {
@@ -520,13 +532,16 @@ bool decodeTag(Context& c, std::size_t tag, std::optional<Message>& out, std::st
 
 template <std::size_t... I>
 constexpr auto makeNames(std::index_sequence<I...>) {
-  return std::array<std::string_view, sizeof...(I)>{Schema<std::variant_alternative_t<I, Message>>::name...};
+  return std::array<std::string_view, sizeof...(I)>{
+      Schema<std::variant_alternative_t<I, Message>>::name...};
 }
 constexpr auto messageNames = makeNames(std::make_index_sequence<messageKindCount>{});
 
 }  // namespace
 
-std::string_view messageName(std::size_t tag) { return tag < messageKindCount ? messageNames[tag] : "unknown"; }
+std::string_view messageName(std::size_t tag) {
+  return tag < messageKindCount ? messageNames[tag] : "unknown";
+}
 
 void encode(const Message& message, std::vector<std::uint8_t>& out) {
   ByteWriter w(out);
@@ -568,22 +583,24 @@ Decoded decode(std::span<const std::uint8_t> data) {
 }
 
 void logDropped(std::string_view from, const DecodeError& error) {
-  engine::Log::warning("Dropped malformed message from {}: {} failed on {} ({})", from, error.message, error.field,
-                       error.problem);
+  engine::Log::warning("Dropped malformed message from {}: {} failed on {} ({})", from,
+                       error.message, error.field, error.problem);
 }
 
 std::string_view toString(ErrorCode code) {
   static constexpr std::array<std::string_view, 11> names = {
-      "none",         "room full",  "room closed", "room not found", "wrong password",   "name taken",
-      "no match found", "not allowed", "not in room", "limit reached", "invalid operation"};
+      "none",           "room full",     "room closed",      "room not found",
+      "wrong password", "name taken",    "no match found",   "not allowed",
+      "not in room",    "limit reached", "invalid operation"};
   auto i = static_cast<std::size_t>(code);
   return i < names.size() ? names[i] : "unknown";
 }
 
 std::string_view toString(Operation operation) {
   static constexpr std::array<std::string_view, 14> names = {
-      "connect",       "join lobby", "create room", "join room", "join random", "leave room",  "set properties",
-      "set master",    "set room state", "call method", "instantiate", "destroy", "stream", "raise event"};
+      "connect",     "join lobby",     "create room", "join room",      "join random",
+      "leave room",  "set properties", "set master",  "set room state", "call method",
+      "instantiate", "destroy",        "stream",      "raise event"};
   auto i = static_cast<std::size_t>(operation);
   return i < names.size() ? names[i] : "unknown";
 }

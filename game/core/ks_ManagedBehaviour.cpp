@@ -1,0 +1,33 @@
+#include "game/core/ks_ManagedBehaviour.h"
+
+#include "game/core/ks_UpdateManager.h"
+
+namespace zorn::game {
+
+// The flag is set even when no dispatcher exists, so such a component stays
+// unticked until it is disabled and enabled again.
+void ks_ManagedBehaviour::awake() {
+  if (isRegister) return;
+  ks_UpdateManager::AddItem(this);
+  isRegister = true;
+}
+
+void ks_ManagedBehaviour::onEnable() {
+  if (isRegister) return;
+  ks_UpdateManager::AddItem(this);
+  isRegister = true;
+}
+
+void ks_ManagedBehaviour::onDisable() {
+  if (!isRegister) return;
+  ks_UpdateManager::RemoveSpecificItem(this);
+  isRegister = false;
+}
+
+void ks_ManagedBehaviour::onDestroy() {
+  if (!isRegister) return;
+  ks_UpdateManager::RemoveSpecificItem(this);
+  isRegister = false;
+}
+
+}  // namespace zorn::game

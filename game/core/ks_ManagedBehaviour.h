@@ -1,0 +1,111 @@
+#pragma once
+
+// Base of ticked game components. A component joins the dispatcher's lists
+// for exactly the tick operations its class chain overrides. The check is made
+// at compile time per class, so a ticked class names itself once:
+//
+//   class ks_Bullet : public ks_Managed<ks_Bullet> {
+//    public:
+//     void OnUpdate() override;
+//   };
+//   class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> { ... };
+//
+// A class that overrides a lifecycle hook calls the base hook first, unless it
+// means to stay registered while disabled (skip the base onEnable/onDisable).
+
+#include <type_traits>
+#include <typeinfo>
+
+#include "game/core/ks_NexoHelper.h"
+
+namespace zorn::game {
+
+// The dispatcher lists a class joins, and the class they were worked out for.
+struct ks_TickLists {
+  bool regular = false;
+  bool fixed = false;
+  bool slow = false;
+  bool late = false;
+  const std::type_info* forClass = nullptr;
+};
+
+class ks_ManagedBehaviour : public ks_NexoHelper {
+ public:
+  ks_ManagedBehaviour() = default;
+  // A copy is a new component and registers on its own.
+  ks_ManagedBehaviour(const ks_ManagedBehaviour& other) noexcept : ks_NexoHelper(other) {}
+
+  // True while the component is entered in the dispatcher.
+  bool isRegister = false;
+
+  void awake() override;
+  void onDisable() override;
+  void onDestroy() override;
+  void onEnable() override;
+
+  virtual void OnUpdate() {}
+  virtual void OnFixedUpdate() {}
+  virtual void OnLateUpdate() {}
+  // Every ks_UpdateManager::SlowUpdateTime seconds.
+  virtual void OnSlowUpdate() {}
+
+  // Filled in by ks_Managed<Self>; the base joins no list.
+  virtual ks_TickLists TickLists() const {
+    return {false, false, false, false, &typeid(ks_ManagedBehaviour)};
+  }
+};
+
+namespace detail {
+// An operation counts as overridden when &T::Op names a member of a class
+// other than ks_ManagedBehaviour, or cannot be named from here (hidden below).
+template <class T>
+constexpr bool overridesOnUpdate() {
+  if constexpr (requires { &T::OnUpdate; })
+    return !std::is_same_v<decltype(&T::OnUpdate), void (ks_ManagedBehaviour::*)()>;
+  else
+    return true;
+}
+template <class T>
+constexpr bool overridesOnFixedUpdate() {
+  if constexpr (requires { &T::OnFixedUpdate; })
+    return !std::is_same_v<decltype(&T::OnFixedUpdate), void (ks_ManagedBehaviour::*)()>;
+  else
+    return true;
+}
+template <class T>
+constexpr bool overridesOnSlowUpdate() {
+  if constexpr (requires { &T::OnSlowUpdate; })
+    return !std::is_same_v<decltype(&T::OnSlowUpdate), void (ks_ManagedBehaviour::*)()>;
+  else
+    return true;
+}
+template <class T>
+constexpr bool overridesOnLateUpdate() {
+  if constexpr (requires { &T::OnLateUpdate; })
+    return !std::is_same_v<decltype(&T::OnLateUpdate), void (ks_ManagedBehaviour::*)()>;
+  else
+    return true;
+}
+}  // namespace detail
+
+template <class T>
+constexpr ks_TickLists ks_TickListsOf() {
+  return {detail::overridesOnUpdate<T>(), detail::overridesOnFixedUpdate<T>(),
+          detail::overridesOnSlowUpdate<T>(), detail::overridesOnLateUpdate<T>(), &typeid(T)};
+}
+
+// Derive ticked classes through this, naming the class itself and its base.
+template <class Self, class Base = ks_ManagedBehaviour>
+class ks_Managed : public Base {
+  static_assert(std::is_base_of_v<ks_ManagedBehaviour, Base>, "Base must be a ks_ManagedBehaviour");
+
+ public:
+  using Base::Base;
+  ks_TickLists TickLists() const override {
+    static_assert(std::is_base_of_v<ks_Managed, Self>,
+                  "Self must derive from ks_Managed<Self, ...>");
+    return ks_TickListsOf<Self>();
+  }
+};
+
+}  // namespace zorn::game

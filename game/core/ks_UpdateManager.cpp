@@ -1,0 +1,169 @@
+#include "game/core/ks_UpdateManager.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <typeinfo>
+
+#include "platform/engine/log.h"
+#include "platform/engine/time.h"
+
+namespace zorn::game {
+namespace {
+
+// The per-world stand-in for the dispatcher's static cache.
+struct UpdateManagerCache {
+  engine::Ref<ks_UpdateManager> cached;
+};
+
+ks_ManagedBehaviour* at(const ks_UpdateManager::List& list, int index) {
+  return list[static_cast<std::size_t>(index)].get();
+}
+
+}  // namespace
+
+engine::Ref<ks_UpdateManager> ks_UpdateManager::instance() {
+  engine::World* world = engine::World::current();
+  if (world == nullptr) return {};
+  return instance(*world);
+}
+
+engine::Ref<ks_UpdateManager> ks_UpdateManager::instance(engine::World& world) {
+  UpdateManagerCache& cache = world.local<UpdateManagerCache>();
+  if (!cache.cached) cache.cached = world.findObjectOfType<ks_UpdateManager>();
+  return cache.cached;
+}
+
+void ks_UpdateManager::AddItem(ks_ManagedBehaviour* behaviour) {
+  if (behaviour == nullptr) return;
+  if (ks_UpdateManager* manager = instance(behaviour->world()).get())
+    manager->AddItemToArray(behaviour);
+}
+
+void ks_UpdateManager::RemoveSpecificItem(ks_ManagedBehaviour* behaviour) {
+  if (behaviour == nullptr) return;
+  if (ks_UpdateManager* manager = instance(behaviour->world()).get())
+    manager->RemoveSpecificItemFromArray(behaviour);
+}
+
+void ks_UpdateManager::RemoveSpecificItemAndDestroyIt(ks_ManagedBehaviour* behaviour) {
+  if (behaviour == nullptr) return;
+  engine::World& world = behaviour->world();
+  if (ks_UpdateManager* manager = instance(world).get())
+    manager->RemoveSpecificItemFromArray(behaviour);
+  world.destroy(behaviour->gameObject().ref());
+}
+
+void ks_UpdateManager::AddItemToArray(ks_ManagedBehaviour* behaviour) {
+  const ks_TickLists lists = behaviour->TickLists();
+  if (lists.forClass == nullptr || *lists.forClass != typeid(*behaviour)) {
+    // Its own overrides are invisible: it ticks as its nearest ks_Managed base does.
+    engine::Log::error(
+        "{} derives from a ticked class without ks_Managed<{}>; its own tick overrides are not "
+        "dispatched",
+        engine::demangledTypeName(typeid(*behaviour)),
+        engine::demangledTypeName(typeid(*behaviour)));
+  }
+  if (lists.regular)
+    size = regularUpdateArrayCount = ExtendAndAddItemToArray(regularArray, behaviour);
+  if (lists.fixed) size = fixedUpdateArrayCount = ExtendAndAddItemToArray(fixedArray, behaviour);
+  if (lists.slow) size = slowUpdateArrayCount = ExtendAndAddItemToArray(slowArray, behaviour);
+  if (lists.late) size = lateUpdateArrayCount = ExtendAndAddItemToArray(lateArray, behaviour);
+}
+
+void ks_UpdateManager::RemoveSpecificItemFromArray(ks_ManagedBehaviour* behaviour) {
+  const auto remove = [this, behaviour](List& list, int& count, PassList pass) {
+    if (!CheckIfArrayContainsItem(list, behaviour)) return;
+    const auto found = std::find_if(list.begin(), list.end(), [behaviour](const auto& entry) {
+      return entry.get() == behaviour;
+    });
+    // An entry at or before the running pass's index shifts the rest down by one.
+    if (found - list.begin() <= passIndex_[pass]) passIndex_[pass] -= 1;
+    ShrinkAndRemoveItemToArray(list, behaviour);
+    count = static_cast<int>(list.size());
+  };
+  remove(regularArray, regularUpdateArrayCount, kRegular);
+  remove(fixedArray, fixedUpdateArrayCount, kFixed);
+  remove(slowArray, slowUpdateArrayCount, kSlow);
+  remove(lateArray, lateUpdateArrayCount, kLate);
+}
+
+int ks_UpdateManager::ExtendAndAddItemToArray(List& original, ks_ManagedBehaviour* itemToAdd) {
+  original.emplace_back(itemToAdd);
+  return static_cast<int>(original.size());
+}
+
+bool ks_UpdateManager::CheckIfArrayContainsItem(const List& arrayToCheck,
+                                                const ks_ManagedBehaviour* objectToCheckFor) {
+  return std::any_of(
+      arrayToCheck.begin(), arrayToCheck.end(),
+      [objectToCheckFor](const auto& entry) { return entry.get() == objectToCheckFor; });
+}
+
+void ks_UpdateManager::ShrinkAndRemoveItemToArray(List& original,
+                                                  const ks_ManagedBehaviour* itemToRemove) {
+  auto found = std::find_if(original.begin(), original.end(), [itemToRemove](const auto& entry) {
+    return entry.get() == itemToRemove;
+  });
+  if (found != original.end()) original.erase(found);
+}
+
+void ks_UpdateManager::start() {
+  Initializate = true;
+}
+
+void ks_UpdateManager::SlowUpdate() {
+  if (slowUpdateArrayCount == 0) return;
+  const float now = world().time().time();
+  if (!engine::detail::timeReached(now, static_cast<double>(lastSlowCall) + SlowUpdateTime)) return;
+  lastSlowCall = now;
+  int& i = passIndex_[kSlow];
+  for (i = 0; i < slowUpdateArrayCount; ++i) {
+    ks_ManagedBehaviour* behaviour = at(slowArray, i);
+    if (behaviour != nullptr && behaviour->enabled()) behaviour->OnSlowUpdate();
+  }
+  i = -1;
+}
+
+void ks_UpdateManager::update() {
+  if (!Initializate) return;
+  SlowUpdate();
+  int& i = passIndex_[kRegular];
+  for (i = 0; i < regularUpdateArrayCount; ++i) {
+    ks_ManagedBehaviour* behaviour = at(regularArray, i);
+    if (behaviour != nullptr && behaviour->enabled()) behaviour->OnUpdate();
+  }
+  i = -1;
+}
+
+// The physics-step and late passes do not look at the enabled state.
+void ks_UpdateManager::fixedUpdate() {
+  if (!Initializate) return;
+  int& i = passIndex_[kFixed];
+  for (i = 0; i < fixedUpdateArrayCount; ++i) {
+    if (ks_ManagedBehaviour* behaviour = at(fixedArray, i)) behaviour->OnFixedUpdate();
+  }
+  i = -1;
+}
+
+void ks_UpdateManager::lateUpdate() {
+  if (!Initializate) return;
+  int& i = passIndex_[kLate];
+  for (i = 0; i < lateUpdateArrayCount; ++i) {
+    if (ks_ManagedBehaviour* behaviour = at(lateArray, i)) behaviour->OnLateUpdate();
+  }
+  i = -1;
+}
+
+// The counts go to zero with the lists, so a pass that still runs reads nothing.
+void ks_UpdateManager::onDestroy() {
+  regularArray.clear();
+  fixedArray.clear();
+  slowArray.clear();
+  lateArray.clear();
+  regularUpdateArrayCount = 0;
+  fixedUpdateArrayCount = 0;
+  slowUpdateArrayCount = 0;
+  lateUpdateArrayCount = 0;
+}
+
+}  // namespace zorn::game

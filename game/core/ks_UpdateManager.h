@@ -1,0 +1,84 @@
+#pragma once
+
+// The one scene object that forwards the engine's frame, physics-step and late
+// calls to every registered ks_ManagedBehaviour, plus a slow tick at a fixed
+// interval. Put it first in a scene's builder: components that awake before it
+// exists find no dispatcher and stay unticked.
+//
+// Within a pass components are visited in registration order; the list and its
+// count are read afresh at each step, so a callback may add (reached in the
+// same pass) or remove components while a pass runs. Removing an entry that
+// was already visited in the running pass does not make the pass skip the
+// entry after it. A tick that throws ends that pass for the frame.
+
+#include <vector>
+
+#include "game/core/ks_ManagedBehaviour.h"
+#include "platform/engine/component.h"
+#include "platform/engine/world.h"
+
+namespace zorn::game {
+
+class ks_UpdateManager : public engine::Component {
+ public:
+  using List = std::vector<engine::Ref<ks_ManagedBehaviour>>;
+
+  ks_UpdateManager() = default;
+  // A copy keeps the authored interval, never the lists or the run state.
+  ks_UpdateManager(const ks_UpdateManager& other) noexcept
+      : engine::Component(other), SlowUpdateTime(other.SlowUpdateTime) {}
+
+  // [Units: s] Interval of the slow update.
+  float SlowUpdateTime = 0.5f;
+  // Each count always equals its list's length.
+  int regularUpdateArrayCount = 0;
+  int fixedUpdateArrayCount = 0;
+  int lateUpdateArrayCount = 0;
+  int slowUpdateArrayCount = 0;
+  List regularArray;
+  List fixedArray;
+  List lateArray;
+  List slowArray;
+  // Set at the dispatcher's start (its first frame); nothing is dispatched before.
+  bool Initializate = false;
+  // [Units: s of game time] Time of the last slow pass.
+  float lastSlowCall = 0.0f;
+  // Length of the list last extended.
+  int size = 0;
+
+  // The dispatcher of the current world (cached per world), or none.
+  static engine::Ref<ks_UpdateManager> instance();
+  static engine::Ref<ks_UpdateManager> instance(engine::World& world);
+  // Do nothing when the component's world has no dispatcher.
+  static void AddItem(ks_ManagedBehaviour* behaviour);
+  static void RemoveSpecificItem(ks_ManagedBehaviour* behaviour);
+  // Takes the component out of every list, then destroys its whole object.
+  static void RemoveSpecificItemAndDestroyIt(ks_ManagedBehaviour* behaviour);
+
+  // Appends the component to the list of each tick operation its class overrides.
+  void AddItemToArray(ks_ManagedBehaviour* behaviour);
+  void RemoveSpecificItemFromArray(ks_ManagedBehaviour* behaviour);
+  // Appends and returns the new length.
+  static int ExtendAndAddItemToArray(List& original, ks_ManagedBehaviour* itemToAdd);
+  // Identity of engine objects: a destroyed entry matches only none.
+  static bool CheckIfArrayContainsItem(const List& arrayToCheck,
+                                       const ks_ManagedBehaviour* objectToCheckFor);
+  // Removes the first entry that is the item, keeping order.
+  static void ShrinkAndRemoveItemToArray(List& original, const ks_ManagedBehaviour* itemToRemove);
+
+  // Runs the slow pass when it is due (at most once a call, no catch-up).
+  void SlowUpdate();
+
+  void start() override;
+  void update() override;
+  void fixedUpdate() override;
+  void lateUpdate() override;
+  void onDestroy() override;
+
+ private:
+  enum PassList { kRegular = 0, kFixed = 1, kSlow = 2, kLate = 3 };
+  // Index being visited by the running pass of each list; -1 outside a pass.
+  int passIndex_[4] = {-1, -1, -1, -1};
+};
+
+}  // namespace zorn::game
