@@ -195,7 +195,7 @@ void World::makeLive(GameObject& root) {
 
 void World::destroy(Ref<GameObject> object, float delay) {
   GameObject* target = object.get();
-  if (target == nullptr) return;
+  if (target == nullptr || tearingDown_) return;
   if (target->world_ != this) {
     Log::error("destroy '{}': the object belongs to another world", target->name_);
     return;
@@ -211,7 +211,7 @@ void World::destroy(Ref<GameObject> object, float delay) {
 
 void World::destroy(Ref<Component> component, float delay) {
   Component* target = component.get();
-  if (target == nullptr) return;
+  if (target == nullptr || tearingDown_) return;
   if (&target->world() != this) {
     Log::error("destroy {}: the component belongs to another world", target->type_->name);
     return;
