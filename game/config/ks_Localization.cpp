@@ -117,8 +117,8 @@ int ks_Localization::LoadStoreLanguage(bool apply) {
   const int stored = Store != nullptr ? Store->getInt(LANGUAGEKEY, 0) : 0;
   // A stored index that names no language (an edited store, a language
   // removed by an update) falls back to the first.
-  SetCurrentLanguageID(
-      stored >= 0 && static_cast<std::size_t>(stored) < Languages.size() ? stored : 0);
+  SetCurrentLanguageID(stored >= 0 && static_cast<std::size_t>(stored) < Languages.size() ? stored
+                                                                                          : 0);
   if (apply) SetLanguage(currentLanguageId_);
   return currentLanguageId_;
 }
