@@ -96,6 +96,8 @@ class PhysicsSystem final : public engine::System, private ContactListener {
   void leave(CharacterController& controller);
   void attachBody(Rigidbody& body);
   void detachBody(Rigidbody& body);
+  // Colliders of one object never touch each other.
+  void separateFromSiblings(const Collider& collider);
   // Moves the physics pose to the transform when game code moved the object.
   void pullTransform(Collider& collider);
   PhysicsHit toHit(const RaycastHit& hit) const;
