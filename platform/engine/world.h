@@ -364,6 +364,8 @@ class World {
   bool inEndOfFrame_ = false;
   // Fixed steps begun so far; a fixed-step wait resumes after a later one.
   std::int64_t fixedStepCount_ = 0;
+  bool fixedStepWaiters_ = false;
+  bool endOfFrameWaiters_ = false;
 
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, std::size_t> localIndex_;
