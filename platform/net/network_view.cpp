@@ -21,7 +21,11 @@ bool NetworkView::isMine() const {
 bool NetworkView::invoke(const std::string& method, std::span<const Value> args,
                          const MessageInfo& info) {
   auto it = methods_.find(method);
-  if (it == methods_.end()) return false;
+  if (it == methods_.end()) {
+    if (!dispatcher_) return false;
+    Dispatcher dispatcher = dispatcher_;
+    return dispatcher(method, args, info);
+  }
   // Copy: the handler may replace or remove itself.
   Method handler = it->second;
   handler(args, info);

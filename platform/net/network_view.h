@@ -45,9 +45,10 @@ class NetworkStream {
   std::size_t read_ = 0;
 };
 
-// The replicated identity of one object: id, owner, the remote calls it
-// answers (by method name) and its stream callback. Owned by the client;
-// refer to it by view id across frames (a destroyed id reads as none).
+// The client's record of one replicated object: id, owner, the remote calls
+// it answers (by method name) and its stream callback. Owned by the client;
+// refer to it by view id across frames (a destroyed id reads as none). On an
+// engine object the NetworkViewComponent (network_view_component.h) drives it.
 class NetworkView {
  public:
   using Method = std::function<void(std::span<const Value> args, const MessageInfo& info)>;
@@ -75,6 +76,10 @@ class NetworkView {
   }
   void removeMethod(const std::string& name) { methods_.erase(name); }
   bool hasMethod(const std::string& name) const { return methods_.contains(name); }
+  // Answers calls no registered method takes; returns false when it has none either.
+  using Dispatcher = std::function<bool(const std::string& method, std::span<const Value> args,
+                                        const MessageInfo& info)>;
+  void setDispatcher(Dispatcher dispatcher) { dispatcher_ = std::move(dispatcher); }
   void setSerializer(Serializer serializer) { serializer_ = std::move(serializer); }
   bool hasSerializer() const { return static_cast<bool>(serializer_); }
 
@@ -92,6 +97,7 @@ class NetworkView {
   std::string template_;
   std::vector<Value> data_;
   std::unordered_map<std::string, Method> methods_;
+  Dispatcher dispatcher_;
   Serializer serializer_;
   std::int32_t lastStreamTime_ = 0;
   bool hasStreamTime_ = false;
