@@ -182,6 +182,8 @@ void NetworkClient::service() {
         // Time samples are not game traffic: they never wait in the queue.
         if (auto* pong = std::get_if<Pong>(&*decoded.message)) {
           onPong(*pong);
+        } else if (queueRunning_ && pending_.empty()) {
+          dispatch(*decoded.message);
         } else {
           pending_.push_back(std::move(*decoded.message));
         }
