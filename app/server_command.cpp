@@ -21,6 +21,7 @@ struct ServerOptions {
   std::uint16_t port = 7000;
   std::string bind = "127.0.0.1";
   std::size_t maxClients = 256;
+  std::string region = "local";
 };
 
 // SIGINT and SIGTERM are blocked and then collected by polling, so the loop
@@ -64,9 +65,11 @@ int runServer(const ServerOptions& options) {
   net::EnetServerTransport& transport = *opened.transport;
   engine::SystemClock clock;
   {
-    net::RoomServer relay(transport, clock);
-    Log::info("Relay server listening on UDP {}:{} for up to {} clients", options.bind,
-              transport.port(), options.maxClients);
+    net::ServerSettings relaySettings;
+    relaySettings.region = options.region;
+    net::RoomServer relay(transport, clock, relaySettings);
+    Log::info("Relay server for region {} listening on UDP {}:{} for up to {} clients",
+              options.region, options.bind, transport.port(), options.maxClients);
     int signal = 0;
     while ((signal = signals.poll()) == 0) {
       // Wakes at once for traffic; the timeout only bounds how late a signal is seen.
@@ -95,6 +98,8 @@ void addServerCommand(CLI::App& app) {
   command->add_option("--bind", options->bind, "IPv4 address to listen on")->capture_default_str();
   command->add_option("--max-clients", options->maxClients, "most clients connected at once")
       ->check(CLI::Range(1, 4000))
+      ->capture_default_str();
+  command->add_option("--region", options->region, "region name told to clients")
       ->capture_default_str();
   command->callback([options] {
     const int status = runServer(*options);

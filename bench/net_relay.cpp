@@ -58,22 +58,27 @@ struct RawHost {
   }
 };
 
-void rawEchoServer(ENetHost* host, std::atomic<bool>& stop) {
+// Echoes each packet to its sender, or forwards it to every other peer.
+void rawServer(ENetHost* host, bool toOthers, std::atomic<bool>& stop) {
   ENetEvent event;
   while (!stop) {
     if (enet_host_service(host, &event, kWaitMilliseconds) <= 0) continue;
     do {
-      if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-        ENetPacket* echo = enet_packet_create(event.packet->data, event.packet->dataLength,
-                                              event.packet->flags & ENET_PACKET_FLAG_RELIABLE);
-        enet_peer_send(event.peer, event.channelID, echo);
-        enet_packet_destroy(event.packet);
+      if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+      for (std::size_t i = 0; i < host->peerCount; ++i) {
+        ENetPeer* peer = &host->peers[i];
+        if (peer->state != ENET_PEER_STATE_CONNECTED || (peer == event.peer) == toOthers) continue;
+        enet_peer_send(peer, event.channelID,
+                       enet_packet_create(event.packet->data, event.packet->dataLength,
+                                          ENET_PACKET_FLAG_RELIABLE));
       }
+      enet_packet_destroy(event.packet);
     } while (enet_host_check_events(host, &event) > 0);
   }
 }
 
-void RelayRaw(benchmark::State& state) {
+// Sends batches from the first raw client and counts them at the last one.
+void rawRelay(benchmark::State& state, int clientCount) {
   if (enet_initialize() != 0) {
     state.SkipWithError("ENet failed to initialise");
     return;
@@ -83,49 +88,78 @@ void RelayRaw(benchmark::State& state) {
     enet_address_set_host_ip(&address, "127.0.0.1");
     address.port = 0;
     RawHost server{enet_host_create(&address, 4, 2, 0, 0)};
-    RawHost client{enet_host_create(nullptr, 1, 2, 0, 0)};
-    if (server.host == nullptr || client.host == nullptr) {
+    std::vector<RawHost> clients(clientCount);
+    std::vector<ENetPeer*> peers;
+    for (RawHost& client : clients) client.host = enet_host_create(nullptr, 1, 2, 0, 0);
+    if (server.host == nullptr || clients.back().host == nullptr) {
       state.SkipWithError("cannot open UDP on 127.0.0.1");
       return;
     }
     address.port = server.host->address.port;
-    ServerThread thread(
-        [host = server.host](std::atomic<bool>& stop) { rawEchoServer(host, stop); });
-    ENetPeer* peer = enet_host_connect(client.host, &address, 2, 0);
+    ServerThread thread([host = server.host, toOthers = clientCount > 1](std::atomic<bool>& stop) {
+      rawServer(host, toOthers, stop);
+    });
     ENetEvent event;
-    bool connected = false;
-    for (int i = 0; i < kMaxWaitRounds && !connected; ++i) {
-      connected = enet_host_service(client.host, &event, kWaitMilliseconds) > 0 &&
-                  event.type == ENET_EVENT_TYPE_CONNECT;
+    for (RawHost& client : clients) {
+      peers.push_back(enet_host_connect(client.host, &address, 2, 0));
+      bool connected = false;
+      for (int i = 0; i < kMaxWaitRounds && !connected; ++i) {
+        connected = enet_host_service(client.host, &event, kWaitMilliseconds) > 0 &&
+                    event.type == ENET_EVENT_TYPE_CONNECT;
+      }
+      if (!connected) {
+        state.SkipWithError("raw client did not connect");
+        return;
+      }
     }
-    if (!connected) {
-      state.SkipWithError("raw client did not connect");
-      return;
+    // Lets the connection acknowledgements reach the server, so it counts
+    // every client as connected before the first batch.
+    for (int round = 0; round < 20; ++round) {
+      for (RawHost& client : clients) enet_host_service(client.host, &event, 1);
     }
+    ENetHost* sender = clients.front().host;
+    ENetHost* receiver = clients.back().host;
     const std::vector<std::uint8_t> payload = smallMessage();
     for (auto _ : state) {
       for (int i = 0; i < kBatch; ++i) {
         enet_peer_send(
-            peer, 0, enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
+            peers.front(), 0,
+            enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
       }
+      enet_host_flush(sender);
       int received = 0;
       for (int round = 0; round < kMaxWaitRounds && received < kBatch; ++round) {
-        if (enet_host_service(client.host, &event, kWaitMilliseconds) <= 0) continue;
-        do {
-          if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-            ++received;
-            enet_packet_destroy(event.packet);
-          }
-        } while (enet_host_check_events(client.host, &event) > 0);
+        if (enet_host_service(receiver, &event, kWaitMilliseconds) > 0) {
+          do {
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+              ++received;
+              enet_packet_destroy(event.packet);
+            }
+          } while (enet_host_check_events(receiver, &event) > 0);
+        }
+        // Acknowledgements and resends of the sender, when it is not the receiver.
+        while (sender != receiver && enet_host_service(sender, &event, 0) > 0) {
+          if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+        }
       }
-      if (received < kBatch) state.SkipWithError("raw echo lost messages");
+      if (received < kBatch) state.SkipWithError("raw relay lost messages");
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
-    enet_peer_disconnect_now(peer, 0);
+    for (ENetPeer* peer : peers) enet_peer_disconnect_now(peer, 0);
   }
   enet_deinitialize();
 }
-BENCHMARK(RelayRaw)
+
+void EchoRaw(benchmark::State& state) {
+  rawRelay(state, 1);
+}
+void RelayRaw(benchmark::State& state) {
+  rawRelay(state, 1);
+}
+void RelayToOtherRaw(benchmark::State& state) {
+  rawRelay(state, 2);
+}
+BENCHMARK(EchoRaw)
     ->Name("Echo/raw")
     ->MeasureProcessCPUTime()
     ->UseRealTime()
@@ -232,11 +266,6 @@ void relayServer(EnetServerTransport& transport, std::atomic<bool>& stop) {
   }
 }
 
-struct Counting : ClientListener {
-  int events = 0;
-  void onEvent(const EventData&) override { ++events; }
-};
-
 // Relay clients in one room; records their UDP transports for the traffic counters.
 struct BenchRoom {
   engine::SystemClock clock;
@@ -290,8 +319,13 @@ struct BenchRoom {
   }
 };
 
-// One player raises small events to the other; each crosses the relay once.
-void RelayOurs(benchmark::State& state) {
+// Small events cross the relay once each, and there are read, checked,
+// stamped with their sender and written again. The clients join through the
+// client library, then speak through their UDP transports directly, as the
+// raw clients do, so the figure is the server's. With one player the event
+// goes to All and comes back, the topology of the raw echo; with two it goes
+// to the other player.
+void relayOurs(benchmark::State& state, int players) {
   engine::Log::setLevel(engine::LogLevel::Warning);
   auto server = openServer(4);
   if (!server) {
@@ -300,21 +334,44 @@ void RelayOurs(benchmark::State& state) {
   }
   ServerThread thread([&server](std::atomic<bool>& stop) { relayServer(*server, stop); });
   BenchRoom room;
-  if (!room.open(server->port(), 2)) {
+  if (!room.open(server->port(), players)) {
     state.SkipWithError("clients did not meet in a room");
     return;
   }
-  Counting counting;
-  ListenerSubscription subscription = room.clients[1]->addListener(counting);
-  // Same size on the wire as the raw echo's payload: an event with a short text.
-  const Value content(std::string(kMessageBytes - 8, 'x'));
+  const EventReceivers receivers = players == 1 ? EventReceivers::All : EventReceivers::Others;
+  // Same size on the wire as the raw payload.
+  const std::vector<std::uint8_t> event =
+      encode(RaiseEvent{1, receivers, {}, Value(std::string(kMessageBytes - 6, 'x'))});
+  EnetClientTransport& sender = *room.transports.front();
+  EnetClientTransport& receiver = *room.transports.back();
+  std::vector<TransportEvent> events;
   for (auto _ : state) {
-    counting.events = 0;
-    for (int i = 0; i < kBatch; ++i) room.clients[0]->raiseEvent(1, content);
-    room.serviceUntil([&] { return counting.events >= kBatch; }, 1);
-    if (counting.events < kBatch) state.SkipWithError("relay lost events");
+    for (int i = 0; i < kBatch; ++i) sender.send(Channel::Reliable, event);
+    sender.flush();
+    int received = 0;
+    for (int round = 0; round < kMaxWaitRounds && received < kBatch; ++round) {
+      receiver.wait(kWaitMilliseconds);
+      events.clear();
+      receiver.poll(events);
+      for (const TransportEvent& e : events) {
+        received += e.kind == TransportEvent::Kind::Received ? 1 : 0;
+      }
+      if (&sender != &receiver) {
+        events.clear();
+        sender.poll(events);  // acknowledgements and resends
+      }
+    }
+    if (received < kBatch) state.SkipWithError("relay lost events");
   }
+  state.counters["message_bytes"] = static_cast<double>(event.size());
   state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void RelayOurs(benchmark::State& state) {
+  relayOurs(state, 1);
+}
+void RelayToOtherOurs(benchmark::State& state) {
+  relayOurs(state, 2);
 }
 BENCHMARK(RelayOurs)
     ->Name("Relay/ours")
@@ -323,6 +380,16 @@ BENCHMARK(RelayOurs)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RelayRaw)
     ->Name("Relay/raw")
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RelayToOtherOurs)
+    ->Name("RelayToOther/ours")
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RelayToOtherRaw)
+    ->Name("RelayToOther/raw")
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include "game/config/ContentReader.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/StaffPassword.h"
+#include "game/core/ks_GameDataAnswers.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
@@ -274,9 +275,23 @@ void ks_GameData::VirtualCoin::SetCoins(int coins, std::string_view userName) {
 
 // ---- per-client state -----------------------------------------------------
 
+void ks_GameData::Install(engine::World& world) {
+  // The answers live in the same world as the state they read, and are made
+  // after it so they go first when the world ends.
+  GameDataState* state = &world.local<GameDataState>();
+  ks_GameDataAnswers& answers = ks_GameDataAnswers::Of(world);
+  answers.isDataCached = [state] { return state->isDataCached; };
+  answers.UseVoiceChat = [state] {
+    return state->m_Data != nullptr && state->m_Data->UseVoiceChat;
+  };
+}
+
 GameDataState* ks_GameData::State() {
   engine::World* world = ConfigWorld("ks_GameData");
-  return world != nullptr ? &world->local<GameDataState>() : nullptr;
+  if (world == nullptr) return nullptr;
+  if (GameDataState* state = world->findLocal<GameDataState>()) return state;
+  Install(*world);
+  return world->findLocal<GameDataState>();
 }
 
 ks_GameData* ks_GameData::Instance() {
@@ -308,10 +323,10 @@ engine::Routine Nothing() {
 }  // namespace
 
 engine::Routine ks_GameData::AsyncLoadData() {
-  engine::World* world = ConfigWorld("ks_GameData::AsyncLoadData");
-  if (world == nullptr) return Nothing();
+  GameDataState* state = State();
+  if (state == nullptr) return Nothing();
   // Both live in the world, which outlives its routines.
-  return LoadByFrames(world->local<GameDataState>(), world->local<engine::Resources>());
+  return LoadByFrames(*state, engine::World::current()->local<engine::Resources>());
 }
 
 ks_GameData* GameDataState::Instance(engine::Resources& resources) {

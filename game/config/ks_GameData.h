@@ -16,9 +16,12 @@ namespace zorn::engine {
 class KeyValueStore;
 class Resources;
 class ResourceRequest;
+class World;
 }  // namespace zorn::engine
 
 namespace zorn::game {
+
+struct GameDataState;
 
 // How reserve ammunition is counted.
 enum class AmmunitionType { Clips = 0, Bullets = 1 };
@@ -175,7 +178,11 @@ class ks_GameData {
   static bool isDataCached();
   static bool isCaching();
   // The current world's loading state; none outside a world.
-  static struct GameDataState* State();
+  static GameDataState* State();
+  // Makes this world's game data answer the core layer's questions (loaded
+  // yet, voice chat on). Done on first use of the data; set-up code may call
+  // it earlier so core components see the answers from their first frame.
+  static void Install(engine::World& world);
 };
 
 // The per-client state behind ks_GameData's static Instance: the loaded

@@ -71,15 +71,20 @@ void ks_UpdateManager::AddItemToArray(ks_ManagedBehaviour* behaviour) {
 }
 
 void ks_UpdateManager::RemoveSpecificItemFromArray(ks_ManagedBehaviour* behaviour) {
-  const auto remove = [behaviour](List& list, int& count) {
+  const auto remove = [this, behaviour](List& list, int& count, PassList pass) {
     if (!CheckIfArrayContainsItem(list, behaviour)) return;
+    const auto found = std::find_if(list.begin(), list.end(), [behaviour](const auto& entry) {
+      return entry.get() == behaviour;
+    });
+    // An entry at or before the running pass's index shifts the rest down by one.
+    if (found - list.begin() <= passIndex_[pass]) passIndex_[pass] -= 1;
     ShrinkAndRemoveItemToArray(list, behaviour);
     count = static_cast<int>(list.size());
   };
-  remove(regularArray, regularUpdateArrayCount);
-  remove(fixedArray, fixedUpdateArrayCount);
-  remove(slowArray, slowUpdateArrayCount);
-  remove(lateArray, lateUpdateArrayCount);
+  remove(regularArray, regularUpdateArrayCount, kRegular);
+  remove(fixedArray, fixedUpdateArrayCount, kFixed);
+  remove(slowArray, slowUpdateArrayCount, kSlow);
+  remove(lateArray, lateUpdateArrayCount, kLate);
 }
 
 int ks_UpdateManager::ExtendAndAddItemToArray(List& original, ks_ManagedBehaviour* itemToAdd) {
@@ -111,34 +116,42 @@ void ks_UpdateManager::SlowUpdate() {
   const float now = world().time().time();
   if (!engine::detail::timeReached(now, static_cast<double>(lastSlowCall) + SlowUpdateTime)) return;
   lastSlowCall = now;
-  for (int i = 0; i < slowUpdateArrayCount; ++i) {
+  int& i = passIndex_[kSlow];
+  for (i = 0; i < slowUpdateArrayCount; ++i) {
     ks_ManagedBehaviour* behaviour = at(slowArray, i);
     if (behaviour != nullptr && behaviour->enabled()) behaviour->OnSlowUpdate();
   }
+  i = -1;
 }
 
 void ks_UpdateManager::update() {
   if (!Initializate) return;
   SlowUpdate();
-  for (int i = 0; i < regularUpdateArrayCount; ++i) {
+  int& i = passIndex_[kRegular];
+  for (i = 0; i < regularUpdateArrayCount; ++i) {
     ks_ManagedBehaviour* behaviour = at(regularArray, i);
     if (behaviour != nullptr && behaviour->enabled()) behaviour->OnUpdate();
   }
+  i = -1;
 }
 
 // The physics-step and late passes do not look at the enabled state.
 void ks_UpdateManager::fixedUpdate() {
   if (!Initializate) return;
-  for (int i = 0; i < fixedUpdateArrayCount; ++i) {
+  int& i = passIndex_[kFixed];
+  for (i = 0; i < fixedUpdateArrayCount; ++i) {
     if (ks_ManagedBehaviour* behaviour = at(fixedArray, i)) behaviour->OnFixedUpdate();
   }
+  i = -1;
 }
 
 void ks_UpdateManager::lateUpdate() {
   if (!Initializate) return;
-  for (int i = 0; i < lateUpdateArrayCount; ++i) {
+  int& i = passIndex_[kLate];
+  for (i = 0; i < lateUpdateArrayCount; ++i) {
     if (ks_ManagedBehaviour* behaviour = at(lateArray, i)) behaviour->OnLateUpdate();
   }
+  i = -1;
 }
 
 // The counts go to zero with the lists, so a pass that still runs reads nothing.

@@ -7,8 +7,9 @@
 //
 // Within a pass components are visited in registration order; the list and its
 // count are read afresh at each step, so a callback may add (reached in the
-// same pass) or remove components while a pass runs. A tick that throws ends
-// that pass for the frame.
+// same pass) or remove components while a pass runs. Removing an entry that
+// was already visited in the running pass does not make the pass skip the
+// entry after it. A tick that throws ends that pass for the frame.
 
 #include <vector>
 
@@ -73,6 +74,11 @@ class ks_UpdateManager : public engine::Component {
   void fixedUpdate() override;
   void lateUpdate() override;
   void onDestroy() override;
+
+ private:
+  enum PassList { kRegular = 0, kFixed = 1, kSlow = 2, kLate = 3 };
+  // Index being visited by the running pass of each list; -1 outside a pass.
+  int passIndex_[4] = {-1, -1, -1, -1};
 };
 
 }  // namespace zorn::game

@@ -115,6 +115,19 @@ class GameObject final : public Object {
     return found;
   }
 
+  // Calls visit(T&) for each component that is a T, where T may also be an
+  // interface a component implements beside Component (contact listeners).
+  // Components added by visit are not visited.
+  template <class T, class F>
+  void forEachComponent(F&& visit) const {
+    const std::size_t count = components_.size();
+    for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
+      Component* component = components_[i].get();
+      if (component->destroyed_) continue;
+      if (T* match = dynamic_cast<T*>(component)) visit(*match);
+    }
+  }
+
   std::size_t componentCount() const { return components_.size(); }
   Component& component(std::size_t index) const { return *components_.at(index); }
 
@@ -152,6 +165,8 @@ class GameObject final : public Object {
   bool activeInHierarchy_ = false;
   bool live_ = false;
   bool destroyQueued_ = false;
+  // Its destruction is under way: nothing may activate it again.
+  bool dying_ = false;
   // Scene of a root object; children follow their root.
   int scene_ = 0;
   // Position in the world's object list.

@@ -53,6 +53,7 @@ void WaitRequest::await_suspend(Routine::Handle routine) {
   task->leaf = routine;
   task->armedFrame = world.time_.frameCount_;
   task->armedAtEndOfFrame = world.inEndOfFrame_;
+  task->armedFixedStep = world.fixedStepCount_;
   if (kind == WaitKind::Seconds) task->until = world.time_.time_ + seconds;
   if (kind == WaitKind::Realtime) task->until = world.time_.realtimeSinceStartup() + seconds;
   task->wait = std::move(*this);

@@ -89,20 +89,22 @@ void World::step(double frameSeconds) {
   while (detail::timeReached(time_.time_, time_.fixedTime_ + time_.fixedDeltaTime_)) {
     time_.fixedTime_ += time_.fixedDeltaTime_;
     time_.inFixedStep_ = true;
+    fixedStepCount_ += 1;
     runStarts();
     runTicks(kFixed);
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterFixedStep(*this);
+    runRoutines(RoutinePass::FixedStep);
     time_.inFixedStep_ = false;
   }
 
   runStarts();
   runTicks(kUpdate);
   runInvokes();
-  runRoutines(false);
+  runRoutines(RoutinePass::Frame);
   runStarts();
   runTicks(kLate);
   inEndOfFrame_ = true;
-  runRoutines(true);
+  runRoutines(RoutinePass::EndOfFrame);
   inEndOfFrame_ = false;
   for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->frameEnd(*this);
   processDestroys();

@@ -6,7 +6,8 @@
 //
 // Order of one frame:
 //   starts of new components; systems' frameStart;
-//   fixed steps (0..n): fixedUpdate of components, systems' afterFixedStep;
+//   fixed steps (0..n): fixedUpdate of components, systems' afterFixedStep,
+//     fixed-step routines;
 //   update; due invokes, then routines; lateUpdate; end-of-frame routines;
 //   systems' frameEnd; delayed and deferred destroys; scene activation.
 // A component's start always runs before its first tick, even when it was
@@ -107,7 +108,8 @@ class World {
   // --- Main loop ---
   // Runs one frame of frameSeconds of wall time (game time: capped, then scaled).
   void step(double frameSeconds);
-  // Runs one frame as long as the clock moved since the last one.
+  // Runs one frame as long as the clock moved since the last one (for a world
+  // on its own clock, that is a frame of length 0).
   void step();
   Time& time() { return time_; }
   const Time& time() const { return time_; }
@@ -240,6 +242,10 @@ class World {
     return static_cast<LocalHolder<T>*>(locals_[found->second].get())->value.get();
   }
 
+  // --- Application quit: asked for by the game, carried out by whoever steps the world ---
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
   // --- Layers: names of the 32 layers ("Default" is 0) ---
   void setLayerName(int layer, std::string name);
   const std::string& layerName(int layer) const;
@@ -322,7 +328,8 @@ class World {
   void cancelInvokes(Component& owner, std::string_view name, bool all);
   bool hasInvoke(const Component& owner, std::string_view name, bool any) const;
   void runInvokes();
-  void runRoutines(bool endOfFrame);
+  enum class RoutinePass { Frame, FixedStep, EndOfFrame };
+  void runRoutines(RoutinePass pass);
   void resume(detail::RoutineTask& task);
   static void retire(detail::RoutineTask& task);
   void compactRoutines();
@@ -359,6 +366,8 @@ class World {
   std::vector<std::unique_ptr<InvokeTask>> invokes_;
   std::uint64_t invokePass_ = 0;
   bool inEndOfFrame_ = false;
+  // Fixed steps begun so far; a fixed-step wait resumes after a later one.
+  std::int64_t fixedStepCount_ = 0;
 
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, std::size_t> localIndex_;
@@ -378,6 +387,7 @@ class World {
   std::array<std::string, GameObject::kLayerCount> layerNames_;
   bool inStep_ = false;
   bool tearingDown_ = false;
+  bool quitRequested_ = false;
 };
 
 }  // namespace zorn::engine

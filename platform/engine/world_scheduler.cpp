@@ -17,7 +17,6 @@ void World::retire(detail::RoutineTask& task) {
 }
 
 RoutineHandle World::startRoutine(Routine routine) {
-  Scope scope(*this);
   return startRoutineFor(nullptr, std::move(routine));
 }
 
@@ -48,6 +47,7 @@ RoutineHandle World::startRoutineFor(Component* owner, Routine routine) {
 }
 
 void World::resume(detail::RoutineTask& task) {
+  Scope scope(*this);
   task.wait = {};
   task.running = true;
   task.leaf.resume();
@@ -85,7 +85,7 @@ void World::stopRoutinesOf(Component& owner) {
   }
 }
 
-void World::runRoutines(bool endOfFrame) {
+void World::runRoutines(RoutinePass pass) {
   const std::int64_t frame = time_.frameCount_;
   for (std::size_t i = 0; i < routines_.size(); ++i) {
     detail::RoutineTask& task = *routines_[i];
@@ -93,8 +93,11 @@ void World::runRoutines(bool endOfFrame) {
     const WaitRequest& wait = task.wait;
     bool ready = false;
     if (wait.kind == WaitKind::EndOfFrame) {
-      ready = endOfFrame && (task.armedFrame < frame || !task.armedAtEndOfFrame);
-    } else if (!endOfFrame && task.armedFrame < frame) {
+      ready =
+          pass == RoutinePass::EndOfFrame && (task.armedFrame < frame || !task.armedAtEndOfFrame);
+    } else if (wait.kind == WaitKind::FixedStep) {
+      ready = pass == RoutinePass::FixedStep && task.armedFixedStep < fixedStepCount_;
+    } else if (pass == RoutinePass::Frame && task.armedFrame < frame) {
       try {
         switch (wait.kind) {
           case WaitKind::Seconds:

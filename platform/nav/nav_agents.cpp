@@ -27,6 +27,12 @@ Vector3 vec(const float* p) {
   return {p[0], p[1], p[2]};
 }
 
+// A value game code broke (NaN, infinity, below the floor) falls back to a
+// sane one, so one bad assignment cannot poison the whole crowd.
+float sane(float value, float floor, float fallback) {
+  return std::isfinite(value) ? std::max(value, floor) : fallback;
+}
+
 }  // namespace
 
 struct NavAgents::Slot {
@@ -67,10 +73,10 @@ const NavAgents::Slot* NavAgents::slot(AgentHandle agent) const {
 
 void NavAgents::applyParams(int index, const Slot& s, float speedCap) {
   dtCrowdAgentParams p{};
-  p.radius = std::clamp(s.params.radius, 0.01f, maxAgentRadius_);
-  p.height = std::max(s.params.height, 0.01f);
-  p.maxAcceleration = std::max(s.params.acceleration, 0.01f);
-  p.maxSpeed = std::max(speedCap, 0.0f);
+  p.radius = std::min(sane(s.params.radius, 0.01f, 0.5f), maxAgentRadius_);
+  p.height = sane(s.params.height, 0.01f, 2.0f);
+  p.maxAcceleration = sane(s.params.acceleration, 0.01f, 8.0f);
+  p.maxSpeed = sane(speedCap, 0.0f, 0.0f);
   p.collisionQueryRange = p.radius * 12.0f;
   p.pathOptimizationRange = p.radius * 30.0f;
   p.separationWeight = 2.0f;
@@ -93,8 +99,8 @@ AgentHandle NavAgents::add(const Vector3& position, const AgentParams& params,
     return {};
   }
   dtCrowdAgentParams p{};
-  p.radius = std::clamp(params.radius, 0.01f, maxAgentRadius_);
-  p.height = std::max(params.height, 0.01f);
+  p.radius = std::min(sane(params.radius, 0.01f, 0.5f), maxAgentRadius_);
+  p.height = sane(params.height, 0.01f, 2.0f);
   p.maxAcceleration = 1.0f;
   p.collisionQueryRange = p.radius * 12.0f;
   p.pathOptimizationRange = p.radius * 30.0f;
@@ -322,10 +328,10 @@ void NavAgents::update(float dt) {
     if (s.stopped) {
       cap = 0.0f;
     } else if (s.hasDestination && std::isfinite(s.remaining)) {
-      const float left = s.remaining - std::max(s.params.stoppingDistance, 0.0f);
+      const float left = s.remaining - sane(s.params.stoppingDistance, 0.0f, 0.0f);
       cap = left <= 0.0f
                 ? 0.0f
-                : std::min(cap, std::sqrt(2.0f * std::max(s.params.acceleration, 0.01f) * left));
+                : std::min(cap, std::sqrt(2.0f * sane(s.params.acceleration, 0.01f, 8.0f) * left));
     }
     applyParams(static_cast<int>(i), s, cap);
   }
@@ -351,7 +357,7 @@ void NavAgents::update(float dt) {
       const Vector3 flat{a->vel[0], 0.0f, a->vel[2]};
       if (engine::magnitude(flat) > kTurnSpeedThreshold) {
         s.rotation = engine::quat::rotateTowards(s.rotation, engine::quat::lookRotation(flat),
-                                                 std::max(s.params.angularSpeed, 0.0f) * dt);
+                                                 sane(s.params.angularSpeed, 0.0f, 0.0f) * dt);
       }
     }
   }

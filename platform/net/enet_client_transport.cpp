@@ -107,6 +107,7 @@ EnetClientTransport::OpenResult EnetClientTransport::open(const EnetClientSettin
   impl->serverText = settings.address;
   if (!impl->host.create(nullptr, 1, settings.loss, result.error)) return result;
   impl->host.get()->maximumPacketSize = settings.maxPacketBytes;
+  impl->host.get()->maximumWaitingData = settings.maxWaitingBytes;
   impl->peer =
       enet_host_connect(impl->host.get(), &address, enet::kChannelCount, enet::kTransportMagic);
   if (impl->peer == nullptr) {
@@ -168,8 +169,7 @@ bool EnetClientTransport::isConnected() const {
 
 void EnetClientTransport::poll(std::vector<TransportEvent>& out) {
   ENetEvent event;
-  for (int i = 0;
-       i < enet::kMaxEventsPerPoll && enet_host_service(impl_->host.get(), &event, 0) > 0; ++i) {
+  for (int i = 0; i < enet::kMaxEventsPerPoll && impl_->host.service(event, 0) > 0; ++i) {
     impl_->handle(event);
   }
   if (out.empty()) {
@@ -183,7 +183,7 @@ void EnetClientTransport::poll(std::vector<TransportEvent>& out) {
 bool EnetClientTransport::wait(std::uint32_t milliseconds) {
   if (!impl_->pending.empty()) return true;
   ENetEvent event;
-  if (enet_host_service(impl_->host.get(), &event, milliseconds) <= 0) return false;
+  if (impl_->host.service(event, milliseconds) <= 0) return false;
   impl_->handle(event);
   return true;
 }

@@ -15,6 +15,8 @@ namespace zorn::net {
 struct EnetClientSettings {
   std::string address;                     // "host:port" of the server, IPv4 or a host name
   std::size_t maxPacketBytes = 64 * 1024;  // [Units: bytes]
+  // Most the server may have buffered here awaiting in-order delivery. [Units: bytes]
+  std::size_t maxWaitingBytes = 4 * 1024 * 1024;
   // Gives up connecting, or drops a silent server, after this. [Limit: >= 200] [Units: ms]
   std::uint32_t timeoutMilliseconds = 10000;
   PacketLoss loss;

@@ -7,6 +7,8 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
+#include <algorithm>
+
 namespace zorn::physics {
 
 namespace {
@@ -136,9 +138,18 @@ void PhysicsSystem::enter(Collider& collider) {
   collider.handle_ = physics_.addCollider(desc);
   if (!collider.handle_) return;
   colliders_[desc.owner] = engine::Ref<Collider>(&collider);
+  separateFromSiblings(collider);
+  // After this flush's other colliders, so the body can pick a solid one.
   if (engine::Ref<Rigidbody> body = collider.getComponent<Rigidbody>();
       body && body->isActiveAndEnabled())
-    attachBody(*body);
+    queue(*body);
+}
+
+void PhysicsSystem::separateFromSiblings(const Collider& collider) {
+  for (const engine::Ref<Collider>& sibling : collider.getComponents<Collider>()) {
+    if (sibling.get() != &collider && sibling->handle_)
+      physics_.ignoreCollision(collider.handle_, sibling->handle_);
+  }
 }
 
 void PhysicsSystem::leave(Collider& collider) {
@@ -161,6 +172,7 @@ void PhysicsSystem::enter(CharacterController& controller) {
   if (!controller.character_) return;
   controller.handle_ = physics_.colliderOf(controller.character_);
   colliders_[desc.owner] = engine::Ref<Collider>(&controller);
+  separateFromSiblings(controller);
 }
 
 void PhysicsSystem::leave(CharacterController& controller) {
@@ -172,8 +184,15 @@ void PhysicsSystem::leave(CharacterController& controller) {
 
 void PhysicsSystem::attachBody(Rigidbody& body) {
   if (physics_.isValid(body.handle_)) return;
+  // A solid collider carries the body; a trigger only when there is nothing else.
+  std::vector<engine::Ref<Collider>> candidates;
   for (const engine::Ref<Collider>& collider : body.getComponents<Collider>()) {
-    if (!collider->handle_ || physics_.characterOf(collider->handle_)) continue;
+    if (collider->handle_ && !physics_.characterOf(collider->handle_))
+      candidates.push_back(collider);
+  }
+  std::stable_partition(candidates.begin(), candidates.end(),
+                        [](const engine::Ref<Collider>& c) { return !c->isTrigger; });
+  for (const engine::Ref<Collider>& collider : candidates) {
     BodyDesc desc;
     desc.mass = body.mass;
     desc.drag = body.drag;

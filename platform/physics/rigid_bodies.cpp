@@ -79,7 +79,7 @@ BodyHandle PhysicsWorld::addBody(ColliderHandle colliderHandle, const BodyDesc& 
     r->setLinearVelocity(toBt(desc.velocity));
     r->setAngularVelocity(toBt(desc.angularVelocity));
   }
-  if (wasInWorld || collider->enabled) impl_->addToWorld(*collider);
+  if (wasInWorld) impl_->addToWorld(*collider);
   return collider->body;
 }
 

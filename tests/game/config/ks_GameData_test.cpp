@@ -56,6 +56,10 @@ TEST(GameDataContent, TheShippedAssetLoadsCleanlyAndCoversEveryGunType) {
 
   ASSERT_FALSE(data->AllScenes.empty());
   EXPECT_EQ(data->AllScenes[0].RealSceneName, "arena");
+  for (const auto& scene : data->AllScenes) {
+    EXPECT_TRUE(fs::exists(kContent / "maps" / (scene.RealSceneName + ".json")))
+        << "no map for " << scene.RealSceneName;
+  }
   EXPECT_EQ(data->Team1Name, "Delta");
   EXPECT_EQ(data->Team2Color, Color::green());
   for (const auto& member : data->GameTeam) {

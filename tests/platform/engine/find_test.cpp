@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/engine/log.h"
 #include "platform/engine/world.h"
 
 namespace zorn::engine {
@@ -90,10 +91,12 @@ TEST_F(FindTest, LayersAreCheckedAndNamed) {
   EXPECT_EQ(world.layerFromName("Default"), 0);
   EXPECT_EQ(world.layerFromName("Nope"), -1);
   EXPECT_EQ(world.layerName(9), "Bot");
+  LogCapture capture;
   body->setLayer(9);
   body->setLayer(32);
   body->setLayer(-1);
   EXPECT_EQ(body->layer(), 9);
+  EXPECT_EQ(capture.count(LogLevel::Error), 2u);
 }
 
 }  // namespace

@@ -64,5 +64,30 @@ TEST(Handles, ExactClassAndBaseClassLookupsAgree) {
   EXPECT_EQ(knife->getComponent<Rifle>(), rifle);
 }
 
+struct Listener {
+  virtual ~Listener() = default;
+  virtual void heard(int value) = 0;
+};
+struct Ear : Component, Listener {
+  int total = 0;
+  void heard(int value) override { total += value; }
+};
+
+TEST(Handles, ForEachComponentReachesInterfacesBesideComponent) {
+  World world;
+  Ref<GameObject> object = world.createObject("a");
+  Ref<Ear> first = object->addComponent<Ear>();
+  object->addComponent<Weapon>();
+  Ref<Ear> second = object->addComponent<Ear>();
+  int visited = 0;
+  object->forEachComponent<Listener>([&](Listener& listener) {
+    listener.heard(5);
+    ++visited;
+  });
+  EXPECT_EQ(visited, 2);
+  EXPECT_EQ(first->total, 5);
+  EXPECT_EQ(second->total, 5);
+}
+
 }  // namespace
 }  // namespace zorn::engine

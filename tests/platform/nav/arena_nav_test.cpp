@@ -1,6 +1,7 @@
 // The shipped arena as the bots see it: every placed point they use must be
 // on the mesh, and the routes between the bases and onto the platform exist.
 
+#include "platform/nav/nav_agents.h"
 #include "tests/platform/nav/nav_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,24 @@ TEST_F(ArenaMesh, LaddersAreShortcutsOntoThePlatform) {
     ASSERT_EQ(walk.status, PathStatus::Complete) << ladder->name;
     EXPECT_GT(walk.length(), 15.0f) << ladder->name;
   }
+}
+
+TEST_F(ArenaMesh, AnAgentClimbsALadderOntoThePlatform) {
+  NavAgents agents(mesh());
+  const auto points = map::ladderPoints(*arena().objectsOf("Ladder").front());
+  const AgentHandle agent = agents.add(points[0]);
+  const Vector3 onPlatform = points[2] + Vector3{0.0f, 0.0f, 1.0f};
+  ASSERT_TRUE(agents.setDestination(agent, onPlatform));
+  float highest = 0.0f;
+  for (int i = 0; i < 300; ++i) {
+    agents.update(1.0f / 30.0f);
+    highest = std::max(highest, agents.position(agent).y);
+  }
+  EXPECT_EQ(agents.pathStatus(agent), PathStatus::Complete);
+  EXPECT_NEAR(agents.position(agent).y, 3.0f, 0.3f);
+  EXPECT_LT(
+      std::hypot(agents.position(agent).x - onPlatform.x, agents.position(agent).z - onPlatform.z),
+      0.2f);
 }
 
 TEST_F(ArenaMesh, CrateTopsAreNotStoodOn) {

@@ -233,3 +233,28 @@ TEST_F(AgentsOnTestMap, CrossingAgentsKeepApartAndMoveTheSameEveryRun) {
 
 }  // namespace
 }  // namespace zorn::nav
+
+namespace zorn::nav {
+namespace {
+
+TEST_F(AgentsOnTestMap, BrokenParametersHaltOnlyTheirOwnAgent) {
+  NavAgents agents(mesh());
+  const AgentHandle broken = agents.add({-8.0f, 0.0f, -8.0f});
+  const AgentHandle healthy = agents.add({8.0f, 0.0f, -8.0f});
+  AgentParams bad;
+  bad.speed = NAN;
+  bad.acceleration = INFINITY;
+  bad.radius = NAN;
+  bad.stoppingDistance = NAN;
+  agents.setParams(broken, bad);
+  agents.setDestination(broken, {-8.0f, 0.0f, 8.0f});
+  agents.setDestination(healthy, {8.0f, 0.0f, 8.0f});
+  for (int i = 0; i < 120; ++i) agents.update(kStep);
+  const Vector3 stuck = agents.position(broken);
+  EXPECT_TRUE(std::isfinite(stuck.x) && std::isfinite(stuck.z));
+  EXPECT_NEAR(stuck.z, -8.0f, 0.01f);
+  EXPECT_GT(agents.position(healthy).z, 0.0f);
+}
+
+}  // namespace
+}  // namespace zorn::nav

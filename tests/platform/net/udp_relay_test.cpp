@@ -135,31 +135,83 @@ TEST_F(UdpRelayTest, PlayersMeetAndSharePropertiesEventsCallsAndStreams) {
   EXPECT_EQ(guest.client->view(viewId), nullptr);
 }
 
-TEST_F(UdpRelayTest, AMalformedClientIsDroppedWithItsReasonAndOthersCarryOn) {
+struct FaultCase {
+  const char* name;
+  bool greeted;  // says hello through the client library first
+  std::vector<std::uint8_t> message;
+  int copies;
+  const char* reason;
+};
+
+class UdpFaultyClientTest : public UdpRelayTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(UdpFaultyClientTest, IsDroppedWithItsReasonWhileOthersCarryOn) {
+  const FaultCase& c = GetParam();
   UdpPlayer& player = addPlayer("player");
   ASSERT_TRUE(pumpUntil([&] { return player.seen.master; }));
-  auto raw = testing::openClient(transport->port());
-  std::vector<TransportEvent> rawEvents;
-  ASSERT_TRUE(pumpUntil([&] {
-    raw->poll(rawEvents);
-    return raw->isConnected();
-  }));
-  const std::vector<std::uint8_t> garbage = {0xFF, 0x00, 0x13, 0x37};
-  raw->send(Channel::Reliable, garbage);
-  ASSERT_TRUE(pumpUntil([&] {
-    raw->poll(rawEvents);
-    return !rawEvents.empty() && rawEvents.back().kind == TransportEvent::Kind::Disconnected;
-  }));
-  EXPECT_NE(rawEvents.back().reason.find("malformed"), std::string::npos)
-      << rawEvents.back().reason;
-  EXPECT_TRUE(player.client->isConnected());
-  EXPECT_EQ(server->counters().clientsDropped, 1u);
-  EXPECT_TRUE(log.contains(engine::LogLevel::Warning, "malformed message"));
   RoomOptions options;
   options.name = "still here";
   ASSERT_TRUE(player.client->createRoom(options));
-  EXPECT_TRUE(pumpUntil([&] { return player.client->inRoom(); }));
+  ASSERT_TRUE(pumpUntil([&] { return player.client->inRoom(); }));
+
+  // The faulty end: a bare transport, or the one under a greeted client.
+  std::unique_ptr<ClientTransport> bare;
+  ClientTransport* faulty = nullptr;
+  std::unique_ptr<NetworkClient> greeted;
+  if (c.greeted) {
+    ClientSettings settings;
+    settings.serverAddress = "127.0.0.1:" + std::to_string(transport->port());
+    auto make = enetTransportFactory();
+    greeted = std::make_unique<NetworkClient>(
+        clock,
+        [make, &faulty](const std::string& address) {
+          auto made = make(address);
+          faulty = made.get();
+          return made;
+        },
+        settings);
+    ASSERT_TRUE(greeted->connect());
+    ASSERT_TRUE(pumpUntil([&] {
+      greeted->service();
+      return greeted->isConnectedAndReady();
+    }));
+  } else {
+    bare = testing::openClient(transport->port());
+    faulty = bare.get();
+  }
+  std::vector<TransportEvent> events;
+  ASSERT_TRUE(pumpUntil([&] {
+    if (!c.greeted) faulty->poll(events);
+    return faulty->isConnected();
+  }));
+  for (int i = 0; i < c.copies; ++i) faulty->send(Channel::Reliable, c.message);
+  // Read what reaches the faulty end underneath the client library.
+  ASSERT_TRUE(pumpUntil([&] {
+    faulty->poll(events);
+    return !events.empty() && events.back().kind == TransportEvent::Kind::Disconnected;
+  }));
+  EXPECT_NE(events.back().reason.find(c.reason), std::string::npos) << events.back().reason;
+  EXPECT_TRUE(log.contains(engine::LogLevel::Warning, c.reason));
+  EXPECT_EQ(server->counters().clientsDropped, 1u);
+
+  // The other player's room goes on.
+  ASSERT_TRUE(player.client->setRoomProperties({{"round", Value(2)}}));
+  UdpPlayer& late = addPlayer("late");
+  ASSERT_TRUE(pumpUntil([&] { return late.seen.master; }));
+  ASSERT_TRUE(late.client->joinRoom("still here"));
+  ASSERT_TRUE(pumpUntil([&] { return late.client->inRoom(); }));
+  EXPECT_EQ(late.client->currentRoom()->customProperties.get("round").valueOr(0), 2);
+  EXPECT_TRUE(player.client->inRoom());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UdpFaultyClientTest,
+    ::testing::Values(
+        FaultCase{"Malformed", false, {0xFF, 0x00, 0x13, 0x37}, 1, "malformed message"},
+        FaultCase{"Oversized", false, std::vector<std::uint8_t>(20000, 0x01), 1,
+                  "message too large"},
+        FaultCase{"Flooding", true, encode(Ping{1}), 2000, "message rate exceeded"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(UdpRelayTest, ClientsHearWhenTheServerGoesAway) {
   UdpPlayer& player = addPlayer("player");

@@ -65,10 +65,15 @@ TEST_F(Binding, FallingBodyMovesItsTransformAndBothObjectsHearTheLanding) {
   crate->addComponent<BoxCollider>();
   Ref<Rigidbody> body = crate->addComponent<Rigidbody>();
   Ref<Journal> crateJournal = crate->addComponent<Journal>();
+  Ref<Journal> secondJournal = crate->addComponent<Journal>();
+  Ref<Journal> disabledJournal = crate->addComponent<Journal>();
+  disabledJournal->setEnabled(false);
   frames(100);
   EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.02f);
   EXPECT_EQ(floorJournal->lines, (std::vector<std::string>{"collision-enter:Crate"}));
   EXPECT_EQ(crateJournal->lines, (std::vector<std::string>{"collision-enter:Ground"}));
+  EXPECT_EQ(secondJournal->lines, crateJournal->lines);  // every receiver on the object
+  EXPECT_TRUE(disabledJournal->lines.empty());
   EXPECT_EQ(crateJournal->lastCollision.gameObject, floor);
   EXPECT_EQ(floorJournal->lastCollision.rigidbody, body);
 }
@@ -273,6 +278,74 @@ TEST(BindingLayers, WorldLayerNamesCarryOverToPhysicsMasks) {
   const LayerTable& layers = PhysicsSystem::of(world).physics().layers();
   EXPECT_EQ(layers.layerOf("Players"), 9);
   EXPECT_EQ(layers.layerOf("Water"), 4);
+}
+
+}  // namespace
+}  // namespace zorn::physics
+
+namespace zorn::physics {
+namespace {
+
+// The same scene built in two worlds ends with the same transforms.
+std::vector<Vector3> playScene() {
+  engine::World world;
+  engine::Ref<engine::GameObject> floor = world.createObject("Ground");
+  floor->transform().setPosition({0, -0.5f, 0});
+  floor->addComponent<BoxCollider>()->size = {40, 1, 40};
+  std::vector<engine::Ref<engine::GameObject>> crates;
+  for (int i = 0; i < 6; ++i) {
+    engine::Ref<engine::GameObject> crate = world.createObject("Crate");
+    crate->transform().setPosition({0.3f * i, 0.5f + 1.1f * i, 0.1f * i});
+    crate->addComponent<BoxCollider>();
+    crate->addComponent<Rigidbody>();
+    crates.push_back(crate);
+  }
+  for (int frame = 0; frame < 120; ++frame) {
+    if (frame == 60) {
+      for (auto& crate : crates) {
+        crate->getComponent<Rigidbody>()->addExplosionForce(15.0f, {1, 0, 1}, 10.0f, 0.5f,
+                                                            ForceMode::Impulse);
+      }
+    }
+    world.step(1.0 / 60.0);
+  }
+  std::vector<Vector3> positions;
+  for (auto& crate : crates) positions.push_back(crate->transform().position());
+  return positions;
+}
+
+TEST(BindingDeterminism, TwoWorldsFedTheSameFramesAgree) {
+  const std::vector<Vector3> first = playScene();
+  const std::vector<Vector3> second = playScene();
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]) << i;
+}
+
+}  // namespace
+}  // namespace zorn::physics
+
+namespace zorn::physics {
+namespace {
+
+TEST(BindingPickups, BodyRidesTheSolidColliderAndItsOwnTriggerStaysOut) {
+  engine::World world;
+  engine::Ref<engine::GameObject> floor = world.createObject("Ground");
+  floor->transform().setPosition({0, -0.5f, 0});
+  floor->addComponent<BoxCollider>()->size = {20, 1, 20};
+  // A ground weapon: a pick-up sphere trigger first, then its solid box.
+  engine::Ref<engine::GameObject> gun = world.createObject("GunPickup");
+  gun->transform().setPosition({0, 2, 0});
+  engine::Ref<SphereCollider> area = gun->addComponent<SphereCollider>();
+  area->isTrigger = true;
+  area->radius = 1.0f;
+  gun->addComponent<BoxCollider>()->size = {0.8f, 0.2f, 0.3f};
+  engine::Ref<Rigidbody> body = gun->addComponent<Rigidbody>();
+  engine::Ref<Journal> journal = gun->addComponent<Journal>();
+  for (int i = 0; i < 100; ++i) world.step(0.02);
+  EXPECT_EQ(gun->getComponent<BoxCollider>()->attachedRigidbody(), body);
+  EXPECT_NEAR(gun->transform().position().y, 0.1f, 0.02f);  // resting on its box
+  for (const std::string& line : journal->lines)
+    EXPECT_EQ(line.find("GunPickup"), std::string::npos);
 }
 
 }  // namespace
