@@ -141,7 +141,12 @@ void runMatch(const MatchOptions& options) {
   constexpr double kFrame = 1.0 / 60.0;
   const auto started = std::chrono::steady_clock::now();
   long frames = 0;
-  while (worlds.front()->time().time() < options.time) {
+  auto anyQuit = [&worlds] {
+    for (const auto& world : worlds)
+      if (world->quitRequested()) return true;
+    return false;
+  };
+  while (worlds.front()->time().time() < options.time && !anyQuit()) {
     for (auto& world : worlds) {
       if (options.realtime) {
         world->step();

@@ -50,11 +50,21 @@ void EEvent::Raise(const TextTable& texts) const {
 // ---- lookups ----------------------------------------------------------------
 
 const ks_LanguageTexts& ks_Localization::CurrentTexts() const {
-  return *GetCurrentLanguage().Text;
+  // A table built in code without languages answers every lookup with the
+  // fallback texts instead of failing.
+  static const ks_LanguageTexts kNoTexts;
+  const ks_LanguageInfo& language = GetCurrentLanguage();
+  return language.Text != nullptr ? *language.Text : kNoTexts;
 }
 
 const ks_LanguageInfo& ks_Localization::GetCurrentLanguage() const {
-  return Languages.at(static_cast<std::size_t>(currentLanguageId_));
+  static const ks_LanguageInfo kNoLanguage;
+  if (static_cast<std::size_t>(currentLanguageId_) >= Languages.size()) return kNoLanguage;
+  return Languages[static_cast<std::size_t>(currentLanguageId_)];
+}
+
+const std::string& ks_Localization::PluralLetter() const {
+  return CurrentTexts().PlurarLetter;
 }
 
 void ks_Localization::SetCurrentLanguageID(int id) {

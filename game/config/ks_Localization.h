@@ -84,6 +84,8 @@ class ks_Localization {
   std::string GetTextPlural(std::string_view key);
   std::vector<std::string> GetTextArray(std::span<const int> keysIDs) const;
   const ks_LanguageInfo& GetCurrentLanguage() const;
+  // The current language's PlurarLetter.
+  const std::string& PluralLetter() const;
   // Switches language, persists the choice and raises OnLanguageChange.
   // An index outside Languages changes nothing.
   void SetLanguage(int id);

@@ -57,7 +57,7 @@ void ks_LocalizationUI::Localize() {
   if (Table == nullptr) return;
   if (m_UIType == UIType::Text) {
     std::string text = Table->GetText(StringID);
-    if (Plural) text += Table->GetCurrentLanguage().Text->PlurarLetter;
+    if (Plural) text += Table->PluralLetter();
     if (Extra) text += ExtraString;
     text = ApplyCase(text, StringCase);
     if (m_Text != nullptr) m_Text->SetText(text);

@@ -165,6 +165,8 @@ class GameObject final : public Object {
   bool activeInHierarchy_ = false;
   bool live_ = false;
   bool destroyQueued_ = false;
+  // Its destruction is under way: nothing may activate it again.
+  bool dying_ = false;
   // Scene of a root object; children follow their root.
   int scene_ = 0;
   // Position in the world's object list.

@@ -242,6 +242,10 @@ class World {
     return static_cast<LocalHolder<T>*>(locals_[found->second].get())->value.get();
   }
 
+  // --- Application quit: asked for by the game, carried out by whoever steps the world ---
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
   // --- Layers: names of the 32 layers ("Default" is 0) ---
   void setLayerName(int layer, std::string name);
   const std::string& layerName(int layer) const;
@@ -383,6 +387,7 @@ class World {
   std::array<std::string, GameObject::kLayerCount> layerNames_;
   bool inStep_ = false;
   bool tearingDown_ = false;
+  bool quitRequested_ = false;
 };
 
 }  // namespace zorn::engine

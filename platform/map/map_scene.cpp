@@ -6,6 +6,7 @@
 #include "platform/engine/world.h"
 #include "platform/map/map_navigation.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "platform/physics/collider.h"
 
 #include <set>
 
@@ -23,6 +24,23 @@ int layerOf(engine::World& world, const MapData& map, const std::string& name,
   return 0;
 }
 
+// Boxes collide as boxes; ramps and meshes as their triangles in the object's frame.
+void addShapeCollider(engine::GameObject& object, const Shape& shape) {
+  if (shape.kind == ShapeKind::Box) {
+    object.addComponent<physics::BoxCollider>()->size = shape.size;
+    return;
+  }
+  Shape local = shape;
+  local.position = Vector3{0.0f};
+  local.rotation = Vector3{0.0f};
+  TriangleSoup soup;
+  local.appendTriangles(soup);
+  physics::TriangleMesh mesh;
+  mesh.vertices = std::move(soup.vertices);
+  mesh.indices.assign(soup.indices.begin(), soup.indices.end());
+  object.addComponent<physics::MeshCollider>()->mesh = std::move(mesh);
+}
+
 }  // namespace
 
 void buildMapScene(engine::World& world, const MapData& map, const MapSceneOptions& options,
@@ -37,6 +55,7 @@ void buildMapScene(engine::World& world, const MapData& map, const MapSceneOptio
     object->setTag(shape.tag);
     object->setLayer(layerOf(world, map, shape.layer, reported));
     object->addComponent<MapShapeInfo>()->shape = shape;
+    if (shape.solid) addShapeCollider(*object, shape);
   }
 
   for (const MapObject& placed : map.objects) {
@@ -56,6 +75,13 @@ void buildMapScene(engine::World& world, const MapData& map, const MapSceneOptio
     }
     object->setName(placed.name);
     object->addComponent<MapObjectInfo>()->object = placed;
+    // Volumes (triggers, damage areas, jump pads) touch through a trigger box
+    // unless their template brings its own collider.
+    if (placed.has("size") && !object->getComponent<physics::Collider>()) {
+      auto trigger = object->addComponent<physics::BoxCollider>();
+      trigger->isTrigger = true;
+      trigger->size = placed.vector("size", Vector3{1.0f});
+    }
     if (hook != options.hooks.end()) hook->second(*object, placed);
   }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Turns a map into a scene of a World: one object per shape and per placed
-// object, and the map's navigation mesh handed to the world's NavMeshSystem.
+// Turns a map into a scene of a World: one object per shape (with its
+// collider) and per placed object (volumes get a trigger box), and the map's
+// navigation mesh handed to the world's NavMeshSystem.
 // Registered under the map's name, so loading the scene "arena" builds it.
 
 #include "platform/engine/component.h"

@@ -334,6 +334,9 @@ std::uint64_t NavMesh::contentHash(const NavGeometry& geometry, const NavMeshSet
                           settings.detailSampleDistance,
                           settings.detailSampleMaxError};
   hashBytes(hash, fields, std::size(fields));
+  const std::uint64_t counts[] = {geometry.vertices.size(), geometry.indices.size(),
+                                  geometry.blocking.size(), geometry.links.size()};
+  hashBytes(hash, counts, std::size(counts));
   hashBytes(hash, geometry.vertices.data(), geometry.vertices.size());
   hashBytes(hash, geometry.indices.data(), geometry.indices.size());
   hashBytes(hash, geometry.blocking.data(), geometry.blocking.size());

@@ -26,6 +26,17 @@ void NavMeshSystem::setMesh(std::shared_ptr<const NavMesh> mesh, int maxAgents) 
   }
 }
 
+std::optional<Vector3> NavMeshSystem::samplePosition(const Vector3& point, float maxDistance,
+                                                     std::uint32_t areaMask) const {
+  if (!mesh_) return std::nullopt;
+  return mesh_->samplePosition(point, maxDistance, areaMask);
+}
+
+NavPath NavMeshSystem::findPath(const Vector3& from, const Vector3& to,
+                                std::uint32_t areaMask) const {
+  return mesh_ ? mesh_->findPath(from, to, areaMask) : NavPath{};
+}
+
 void NavMeshSystem::place(NavMeshAgent& agent) {
   if (!agents_) return;
   const engine::Transform& transform = agent.transform();

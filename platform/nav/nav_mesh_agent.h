@@ -11,6 +11,7 @@
 #include "platform/nav/nav_mesh.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zorn::engine {
@@ -31,6 +32,11 @@ class NavMeshSystem final : public engine::System {
   // thread may share a mesh.
   void setMesh(std::shared_ptr<const NavMesh> mesh, int maxAgents = 128);
   const NavMesh* mesh() const { return mesh_.get(); }
+  // The mesh's queries; nothing (an Invalid path) while the world has no mesh.
+  std::optional<Vector3> samplePosition(const Vector3& point, float maxDistance,
+                                        std::uint32_t areaMask = kAllAreas) const;
+  NavPath findPath(const Vector3& from, const Vector3& to,
+                   std::uint32_t areaMask = kAllAreas) const;
   NavAgents* agents() { return agents_.get(); }
 
   // Agents move before the components' update, so game code sees this frame's pose.

@@ -526,13 +526,13 @@ bool NetworkClient::raiseEvent(std::uint8_t code, Value content, const EventOpti
 
 // ---- views ----------------------------------------------------------------------
 
-ClientView* NetworkClient::addSceneView(std::int32_t viewId) {
+NetworkView* NetworkClient::addSceneView(std::int32_t viewId) {
   if (viewId < 1 || viewId >= viewsPerActor) {
     Log::warning("Scene view id {} outside 1..{}", viewId, viewsPerActor - 1);
     return nullptr;
   }
   auto& slot = views_[viewId];
-  if (!slot) slot = std::make_unique<ClientView>(*this, viewId, 0);
+  if (!slot) slot = std::make_unique<NetworkView>(*this, viewId, 0);
   return slot.get();
 }
 
@@ -541,12 +541,12 @@ void NetworkClient::removeSceneView(std::int32_t viewId) {
   if (it != views_.end() && it->second->isSceneView()) views_.erase(it);
 }
 
-ClientView* NetworkClient::view(std::int32_t viewId) {
+NetworkView* NetworkClient::view(std::int32_t viewId) {
   auto it = views_.find(viewId);
   return it == views_.end() ? nullptr : it->second.get();
 }
 
-const ClientView* NetworkClient::view(std::int32_t viewId) const {
+const NetworkView* NetworkClient::view(std::int32_t viewId) const {
   auto it = views_.find(viewId);
   return it == views_.end() ? nullptr : it->second.get();
 }
@@ -607,10 +607,10 @@ void NetworkClient::onInstantiated(Instantiated& created) {
     return;
   }
   auto& slot = views_[created.viewId];
-  slot = std::make_unique<ClientView>(*this, created.viewId, created.owner);
+  slot = std::make_unique<NetworkView>(*this, created.viewId, created.owner);
   slot->template_ = created.templateName;
   slot->data_ = created.data;
-  ClientView& v = *slot;
+  NetworkView& v = *slot;
   if (onInstantiate_) {
     InstantiateInfo info{
         created.templateName, created.position,
@@ -622,7 +622,7 @@ void NetworkClient::onInstantiated(Instantiated& created) {
 
 bool NetworkClient::destroy(std::int32_t viewId) {
   if (!checkInRoom(Operation::Destroy)) return false;
-  ClientView* v = view(viewId);
+  NetworkView* v = view(viewId);
   if (!v || v->isSceneView()) return false;
   if (!v->isMine() && !isMasterClient()) {
     Log::warning("Cannot destroy view {}: it belongs to actor {}", viewId, v->ownerActor());
@@ -636,7 +636,7 @@ bool NetworkClient::destroy(std::int32_t viewId) {
 void NetworkClient::removeView(std::int32_t viewId) {
   auto it = views_.find(viewId);
   if (it == views_.end()) return;
-  std::unique_ptr<ClientView> gone = std::move(it->second);
+  std::unique_ptr<NetworkView> gone = std::move(it->second);
   views_.erase(it);
   if (onDestroy_) onDestroy_(*gone);
 }
@@ -649,7 +649,7 @@ MessageInfo NetworkClient::infoFor(std::int32_t sender, std::int32_t time,
 bool NetworkClient::rpc(std::int32_t viewId, const std::string& method, RpcTarget target,
                         std::vector<Value> args) {
   if (!checkInRoom(Operation::CallMethod)) return false;
-  ClientView* v = view(viewId);
+  NetworkView* v = view(viewId);
   if (!v) {
     Log::warning("Remote call {} on unknown view {}", method, viewId);
     return false;
@@ -667,7 +667,7 @@ bool NetworkClient::rpc(std::int32_t viewId, const std::string& method, RpcTarge
 bool NetworkClient::rpc(std::int32_t viewId, const std::string& method, std::int32_t targetActor,
                         std::vector<Value> args) {
   if (!checkInRoom(Operation::CallMethod)) return false;
-  ClientView* v = view(viewId);
+  NetworkView* v = view(viewId);
   if (!v) {
     Log::warning("Remote call {} on unknown view {}", method, viewId);
     return false;
@@ -682,7 +682,7 @@ bool NetworkClient::rpc(std::int32_t viewId, const std::string& method, std::int
 }
 
 void NetworkClient::onMethodCalled(MethodCalled& call) {
-  ClientView* v = view(call.viewId);
+  NetworkView* v = view(call.viewId);
   if (!v) {
     Log::warning("Remote call {} for unknown view {}", call.method, call.viewId);
     return;
@@ -693,7 +693,7 @@ void NetworkClient::onMethodCalled(MethodCalled& call) {
 }
 
 void NetworkClient::onStreamData(StreamData& data) {
-  ClientView* v = view(data.viewId);
+  NetworkView* v = view(data.viewId);
   if (!v || !v->serializer_ || v->isMine()) return;
   // Updates that arrive late (older than one already read) are stale.
   if (v->hasStreamTime_ &&

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/engine/clock.h"
-#include "platform/net/client_view.h"
+#include "platform/net/network_view.h"
 #include "platform/net/protocol.h"
 #include "platform/net/transport.h"
 
@@ -216,18 +216,18 @@ class NetworkClient {
 
   // ---- views, instantiation, remote calls, streams
   // Scene views exist in every copy of a map (ids 1..999) and belong to the room.
-  ClientView* addSceneView(std::int32_t viewId);
+  NetworkView* addSceneView(std::int32_t viewId);
   void removeSceneView(std::int32_t viewId);  // when its map unloads
-  ClientView* view(std::int32_t viewId);
-  const ClientView* view(std::int32_t viewId) const;
+  NetworkView* view(std::int32_t viewId);
+  const NetworkView* view(std::int32_t viewId) const;
   std::size_t viewCount() const { return views_.size(); }
   // Called for every instantiation, local and remote, before any call on the view.
   void setInstantiateHandler(
-      std::function<void(ClientView& view, const InstantiateInfo& info)> handler) {
+      std::function<void(NetworkView& view, const InstantiateInfo& info)> handler) {
     onInstantiate_ = std::move(handler);
   }
   // Called for every view that goes away (destroy, owner left, room left).
-  void setDestroyHandler(std::function<void(ClientView& view)> handler) {
+  void setDestroyHandler(std::function<void(NetworkView& view)> handler) {
     onDestroy_ = std::move(handler);
   }
   // Returns the new view id, or 0 when not in a room or out of ids.
@@ -295,10 +295,10 @@ class NetworkClient {
   std::int32_t localActor_ = 0;
   std::int32_t masterActor_ = 0;
 
-  std::map<std::int32_t, std::unique_ptr<ClientView>> views_;
+  std::map<std::int32_t, std::unique_ptr<NetworkView>> views_;
   std::int32_t nextViewSlot_ = 1;
-  std::function<void(ClientView&, const InstantiateInfo&)> onInstantiate_;
-  std::function<void(ClientView&)> onDestroy_;
+  std::function<void(NetworkView&, const InstantiateInfo&)> onInstantiate_;
+  std::function<void(NetworkView&)> onDestroy_;
   double nextStreamWrite_ = 0.0;
 
   bool queueRunning_ = true;

@@ -11,8 +11,8 @@ using engine::Ref;
 NetworkSystem::NetworkSystem(engine::World& world, NetworkClient& client)
     : world_(world), client_(client) {
   client_.setInstantiateHandler(
-      [this](ClientView& view, const InstantiateInfo& info) { onInstantiated(view, info); });
-  client_.setDestroyHandler([this](ClientView& view) { onDestroyed(view); });
+      [this](NetworkView& view, const InstantiateInfo& info) { onInstantiated(view, info); });
+  client_.setDestroyHandler([this](NetworkView& view) { onDestroyed(view); });
 }
 
 NetworkSystem::~NetworkSystem() {
@@ -53,7 +53,7 @@ Ref<GameObject> NetworkSystem::instantiateRoomObject(const std::string& template
 
 bool NetworkSystem::destroy(Ref<GameObject> object) {
   if (!object) return false;
-  Ref<NetworkView> view = object->getComponent<NetworkView>();
+  Ref<NetworkViewComponent> view = object->getComponent<NetworkViewComponent>();
   if (!view || !view->isBound() || view->isSceneView()) {
     Log::warning("Cannot destroy {} over the network: it has no instantiated view", object->name());
     return false;
@@ -61,36 +61,36 @@ bool NetworkSystem::destroy(Ref<GameObject> object) {
   return client_.destroy(view->viewId());
 }
 
-Ref<NetworkView> NetworkSystem::findView(std::int32_t viewId) const {
+Ref<NetworkViewComponent> NetworkSystem::findView(std::int32_t viewId) const {
   auto it = views_.find(viewId);
-  return it == views_.end() ? Ref<NetworkView>() : it->second;
+  return it == views_.end() ? Ref<NetworkViewComponent>() : it->second;
 }
 
 Ref<GameObject> NetworkSystem::objectOf(std::int32_t viewId) const {
   auto it = spawned_.find(viewId);
   if (it != spawned_.end() && it->second) return it->second;
-  Ref<NetworkView> view = findView(viewId);
+  Ref<NetworkViewComponent> view = findView(viewId);
   return view ? view->gameObject().ref() : Ref<GameObject>();
 }
 
-void NetworkSystem::onInstantiated(ClientView& view, const InstantiateInfo& info) {
+void NetworkSystem::onInstantiated(NetworkView& view, const InstantiateInfo& info) {
   engine::World::Scope scope(world_);
   pending_ = &view;
   Ref<GameObject> object = world_.instantiate(info.templateName, info.position, info.rotation);
-  ClientView* unclaimed = std::exchange(pending_, nullptr);
+  NetworkView* unclaimed = std::exchange(pending_, nullptr);
   if (!object) {
     Log::error("Network instantiation of unknown template {} (view {})", info.templateName,
                view.viewId());
     return;
   }
   spawned_[view.viewId()] = object;
-  Ref<NetworkView> component = object->getComponent<NetworkView>();
-  if (!component) component = object->addComponent<NetworkView>();
+  Ref<NetworkViewComponent> component = object->getComponent<NetworkViewComponent>();
+  if (!component) component = object->addComponent<NetworkViewComponent>();
   // The view woke before the instantiation (or is on an inactive object): bind it now.
   if (unclaimed && !component->isBound()) component->bind(view);
 }
 
-void NetworkSystem::onDestroyed(ClientView& view) {
+void NetworkSystem::onDestroyed(NetworkView& view) {
   auto it = spawned_.find(view.viewId());
   if (it == spawned_.end()) return;
   Ref<GameObject> object = it->second;
@@ -99,11 +99,11 @@ void NetworkSystem::onDestroyed(ClientView& view) {
   if (object) world_.destroy(object);
 }
 
-void NetworkSystem::attach(NetworkView& component) {
-  views_[component.viewId()] = Ref<NetworkView>(&component);
+void NetworkSystem::attach(NetworkViewComponent& component) {
+  views_[component.viewId()] = Ref<NetworkViewComponent>(&component);
 }
 
-void NetworkSystem::detach(NetworkView& component) {
+void NetworkSystem::detach(NetworkViewComponent& component) {
   auto it = views_.find(component.viewId());
   if (it != views_.end() && it->second.get() == &component) views_.erase(it);
 }

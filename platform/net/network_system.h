@@ -3,7 +3,7 @@
 #include "platform/engine/system.h"
 #include "platform/engine/world.h"
 #include "platform/net/client.h"
-#include "platform/net/network_view.h"
+#include "platform/net/network_view_component.h"
 
 #include <map>
 
@@ -28,7 +28,7 @@ class NetworkSystem : public engine::System {
   void frameStart(engine::World& world) override;
 
   // Creates the named engine template here and on every other client. The
-  // object's root carries the NetworkView (one is added when the template has
+  // object's root carries the NetworkViewComponent (one is added when the template has
   // none). None when not in a room.
   engine::Ref<engine::GameObject> instantiate(const std::string& templateName, Vector3 position,
                                               Quaternion rotation, std::uint8_t group = 0,
@@ -41,21 +41,22 @@ class NetworkSystem : public engine::System {
   // Removes an instantiated object everywhere (its owner, or the master).
   bool destroy(engine::Ref<engine::GameObject> object);
 
-  engine::Ref<NetworkView> findView(std::int32_t viewId) const;
+  engine::Ref<NetworkViewComponent> findView(std::int32_t viewId) const;
   engine::Ref<engine::GameObject> objectOf(std::int32_t viewId) const;
 
  private:
-  friend class NetworkView;
-  void onInstantiated(ClientView& view, const InstantiateInfo& info);
-  void onDestroyed(ClientView& view);
-  void attach(NetworkView& component);
-  void detach(NetworkView& component);
+  friend class NetworkViewComponent;
+  void onInstantiated(NetworkView& view, const InstantiateInfo& info);
+  void onDestroyed(NetworkView& view);
+  void attach(NetworkViewComponent& component);
+  void detach(NetworkViewComponent& component);
 
   engine::World& world_;
   NetworkClient& client_;
-  std::map<std::int32_t, engine::Ref<NetworkView>> views_;
+  std::map<std::int32_t, engine::Ref<NetworkViewComponent>> views_;
   std::map<std::int32_t, engine::Ref<engine::GameObject>> spawned_;
-  ClientView* pending_ = nullptr;  // handed to the NetworkView that wakes inside instantiate
+  NetworkView* pending_ =
+      nullptr;  // handed to the NetworkViewComponent that wakes inside instantiate
 };
 
 }  // namespace zorn::net

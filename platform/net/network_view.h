@@ -1,84 +1,106 @@
 #pragma once
 
-#include "platform/engine/component.h"
-#include "platform/net/client_view.h"
-#include "platform/net/protocol.h"
+#include "platform/net/value.h"
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace zorn::net {
 
-class NetworkSystem;
+class NetworkClient;
 struct Player;
 
-// The replicated identity of an engine object. Scene objects author a
-// sceneViewId (1..999, the same in every copy of the map); objects made by
-// NetworkSystem::instantiate get their id from the network. Components on the
-// object register their remote calls by name and their stream callbacks here.
-class NetworkView : public engine::Component {
+// Who sent a remote call, stream update or instantiation, and when (service
+// time of the server when it relayed it).
+struct MessageInfo {
+  std::int32_t senderActor = 0;
+  const Player* sender = nullptr;  // null when the sender already left
+  std::int32_t serverTime = 0;     // milliseconds, wrapping
+  double timestamp() const { return static_cast<std::uint32_t>(serverTime) / 1000.0; }
+  std::int32_t viewId = 0;
+};
+
+// The serialization stream of one view: the owner writes values in order,
+// every other copy reads them back in the same order.
+class NetworkStream {
  public:
-  // [Limit: 0 or 1..999] authored on scene objects; 0 for instantiated ones.
-  std::int32_t sceneViewId = 0;
+  explicit NetworkStream(bool writing) : writing_(writing) {}
+  NetworkStream(std::vector<Value> values) : writing_(false), values_(std::move(values)) {}
 
-  using Method = std::function<void(std::span<const Value> args, const MessageInfo& info)>;
-  using Observer = std::function<void(NetworkStream& stream, const MessageInfo& info)>;
-
-  std::int32_t viewId() const { return viewId_; }
-  bool isBound() const { return viewId_ != 0; }
-  // Actor number of the owner; 0 for scene views and room objects.
-  std::int32_t ownerActor() const { return owner_; }
-  const Player* owner() const;
-  // Owned by the local client (room objects: the local client is the master).
-  bool isMine() const;
-  bool isSceneView() const { return viewId_ > 0 && viewId_ < viewsPerActor; }
-  const std::vector<Value>& instantiationData() const;
-
-  // A remote call by name answered by a member function of a component on
-  // this object. Calls for a component that is gone are skipped.
-  template <class C>
-  void addMethod(std::string name, C* component,
-                 void (C::*member)(std::span<const Value>, const MessageInfo&)) {
-    engine::Ref<C> ref(component);
-    methods_[std::move(name)] = [ref, member](std::span<const Value> args,
-                                              const MessageInfo& info) {
-      if (C* target = ref.get()) (target->*member)(args, info);
-    };
-  }
-  void addMethod(std::string name, Method method) { methods_[std::move(name)] = std::move(method); }
-  void removeMethod(const std::string& name) { methods_.erase(name); }
-
-  // A component that writes (owner) and reads (other copies) the stream;
-  // observers run in the order they were added, on every copy.
-  template <class C>
-  void observe(C* component, void (C::*member)(NetworkStream&, const MessageInfo&)) {
-    engine::Ref<C> ref(component);
-    observers_.push_back([ref, member](NetworkStream& stream, const MessageInfo& info) {
-      if (C* target = ref.get()) (target->*member)(stream, info);
-    });
-  }
-  void observe(Observer observer) { observers_.push_back(std::move(observer)); }
-
-  bool rpc(const std::string& method, RpcTarget target, std::vector<Value> args = {});
-  bool rpc(const std::string& method, std::int32_t targetActor, std::vector<Value> args = {});
-
-  void awake() override;
-  void onDestroy() override;
+  bool isWriting() const { return writing_; }
+  bool isReading() const { return !writing_; }
+  void sendNext(Value value) { values_.push_back(std::move(value)); }
+  // Null once the stream runs out: a short update reads as defaults.
+  const Value& receiveNext();
+  std::size_t count() const { return values_.size(); }
+  std::vector<Value>& values() { return values_; }
 
  private:
-  friend class NetworkSystem;
-  void bind(ClientView& view);
-  ClientView* clientView() const;
-  bool dispatch(const std::string& method, std::span<const Value> args, const MessageInfo& info);
-  void serialize(NetworkStream& stream, const MessageInfo& info);
-  NetworkSystem* system() const;
+  bool writing_;
+  std::vector<Value> values_;
+  std::size_t read_ = 0;
+};
 
-  std::int32_t viewId_ = 0;
-  std::int32_t owner_ = 0;
+// The client's record of one replicated object: id, owner, the remote calls
+// it answers (by method name) and its stream callback. Owned by the client;
+// refer to it by view id across frames (a destroyed id reads as none). On an
+// engine object the NetworkViewComponent (network_view_component.h) drives it.
+class NetworkView {
+ public:
+  using Method = std::function<void(std::span<const Value> args, const MessageInfo& info)>;
+  using Serializer = std::function<void(NetworkStream& stream, const MessageInfo& info)>;
+
+  NetworkView(NetworkClient& client, std::int32_t viewId, std::int32_t owner)
+      : client_(&client), id_(viewId), owner_(owner) {}
+
+  std::int32_t viewId() const { return id_; }
+  // Actor number of the owner; 0 for room objects and scene views.
+  std::int32_t ownerActor() const { return owner_; }
+  bool isRoomView() const { return owner_ == 0; }
+  bool isSceneView() const { return id_ < 1000; }
+  // Owned by the local client; room objects belong to the master client.
+  bool isMine() const;
+
+  // Registers a handler by method name; a later registration replaces it.
+  void addMethod(std::string name, Method method) { methods_[std::move(name)] = std::move(method); }
+  template <typename Component>
+  void addMethod(std::string name, Component* component,
+                 void (Component::*member)(std::span<const Value>, const MessageInfo&)) {
+    addMethod(std::move(name), [component, member](std::span<const Value> a, const MessageInfo& i) {
+      (component->*member)(a, i);
+    });
+  }
+  void removeMethod(const std::string& name) { methods_.erase(name); }
+  bool hasMethod(const std::string& name) const { return methods_.contains(name); }
+  // Answers calls no registered method takes; returns false when it has none either.
+  using Dispatcher = std::function<bool(const std::string& method, std::span<const Value> args,
+                                        const MessageInfo& info)>;
+  void setDispatcher(Dispatcher dispatcher) { dispatcher_ = std::move(dispatcher); }
+  void setSerializer(Serializer serializer) { serializer_ = std::move(serializer); }
+  bool hasSerializer() const { return static_cast<bool>(serializer_); }
+
+  // What the object was created from, for instantiated views.
+  const std::string& templateName() const { return template_; }
+  const std::vector<Value>& instantiationData() const { return data_; }
+
+ private:
+  friend class NetworkClient;
+  bool invoke(const std::string& method, std::span<const Value> args, const MessageInfo& info);
+
+  NetworkClient* client_;
+  std::int32_t id_;
+  std::int32_t owner_;
+  std::string template_;
+  std::vector<Value> data_;
   std::unordered_map<std::string, Method> methods_;
-  std::vector<Observer> observers_;
+  Dispatcher dispatcher_;
+  Serializer serializer_;
+  std::int32_t lastStreamTime_ = 0;
+  bool hasStreamTime_ = false;
 };
 
 }  // namespace zorn::net

@@ -532,7 +532,11 @@ void RoomServer::onCall(Client& client, Room& room, CallMethod& call) {
                   call.target == RpcTarget::OthersBuffered ||
                   call.target == RpcTarget::AllBufferedViaServer;
   if (buffered && room.buffer.size() >= settings_.maxBufferedPerRoom) {
-    return fail(client, Operation::CallMethod, ErrorCode::LimitReached, "too many buffered calls");
+    // The room plays on; only later joiners miss this call.
+    ++counters_.refused;
+    Log::warning("Buffer of room {} is full: {} from actor {} relayed without buffering", room.name,
+                 call.method, client.actor);
+    buffered = false;
   }
   scratch_.clear();
   encode(MethodCalled{client.actor, serverTime(), call.viewId, std::move(call.method),

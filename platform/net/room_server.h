@@ -19,14 +19,16 @@ struct ServerSettings {
   std::size_t maxMessageBytes = 16 * 1024;  // [Units: bytes] larger messages drop the client
   std::size_t maxRoomProperties = 64;       // custom properties per room
   std::size_t maxPlayerProperties = 64;     // custom properties per player
-  std::size_t maxBufferedPerRoom = 1024;    // buffered calls and instantiations per room
+  std::size_t maxBufferedPerRoom =
+      8192;  // buffered calls and instantiations per room; calls past it go out unbuffered
   std::size_t maxViewsPerRoom = 4096;
   std::size_t maxRooms = 4096;
   std::uint8_t maxPlayersPerRoom = 32;  // [Limit: >= 1] also the default room size
-  double messagesPerSecond = 300.0;     // [Units: 1/s] sustained rate per client
-  double messageBurst = 600.0;          // [Units: messages] rate bucket size
-  double roomListInterval = 1.0;        // [Units: s] least time between room list updates
-  double helloTimeout = 10.0;           // [Units: s] a client that never says hello is dropped
+  double messagesPerSecond =
+      1000.0;  // [Units: 1/s] sustained rate per client (a master with 16 bots sends ~400)
+  double messageBurst = 2000.0;   // [Units: messages] rate bucket size
+  double roomListInterval = 1.0;  // [Units: s] least time between room list updates
+  double helloTimeout = 10.0;     // [Units: s] a client that never says hello is dropped
   std::int64_t serverTimeOrigin =
       0;  // [Units: ms] added to the clock; lets tests start near the wrap
   std::vector<std::uint8_t> masterOnlyEvents = {

@@ -49,7 +49,11 @@ class PhysicsSystem final : public engine::System, private ContactListener {
   // The world's physics, made on first use with the world's fixed step.
   static PhysicsSystem& of(engine::World& world);
 
-  PhysicsWorld& physics() { return physics_; }
+  // The underlying world, with newly enabled components already in it.
+  PhysicsWorld& physics() {
+    flush();
+    return physics_;
+  }
   const PhysicsWorld& physics() const { return physics_; }
 
   void afterFixedStep(engine::World& world) override;

@@ -97,14 +97,14 @@ TEST(NetRoomScenario, PropertyWritesAreWriteThroughAndArriveInOrder) {
 struct World {
   std::vector<std::string> log;
   explicit World(NetworkClient& client) {
-    client.setInstantiateHandler([this](ClientView& view, const InstantiateInfo& info) {
+    client.setInstantiateHandler([this](NetworkView& view, const InstantiateInfo& info) {
       log.push_back("spawn " + info.templateName);
       view.addMethod("Say", [this, &view](std::span<const Value> args, const MessageInfo&) {
         log.push_back(view.templateName() + " says " + *args[0].as<std::string>());
       });
     });
     client.setDestroyHandler(
-        [this](ClientView& view) { log.push_back("gone " + view.templateName()); });
+        [this](NetworkView& view) { log.push_back("gone " + view.templateName()); });
   }
   void scene(NetworkClient& client) {
     client.addSceneView(1)->addMethod("Say",
@@ -424,7 +424,7 @@ TEST(NetMatchmakingScenario, InstantiationCarriesItsDataAndOversizedSendsAreRefu
   std::vector<Value> seen;
   Vector3 where{};
   std::int32_t sender = 0;
-  b->setInstantiateHandler([&](ClientView& view, const InstantiateInfo& info) {
+  b->setInstantiateHandler([&](NetworkView& view, const InstantiateInfo& info) {
     seen = info.data;
     where = info.position;
     sender = info.info.senderActor;

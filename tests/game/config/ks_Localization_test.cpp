@@ -127,6 +127,14 @@ TEST_F(LocalizationTable, TextsByNumberSkipEntryZeroAndNameAMissingNumber) {
             (std::vector<std::string>{"English 1", "No defined ID: 0", "English 2"}));
 }
 
+TEST(LocalizationWithoutLanguages, AnswersWithTheFallbackTexts) {
+  ks_Localization empty;
+  EXPECT_EQ(empty.GetText(1), "No defined ID: 1");
+  EXPECT_EQ(empty.GetTextPlural("x"), "No Defined: x");
+  empty.SetLanguage(0);
+  EXPECT_EQ(empty.CurrentLanguageID(), 0);
+}
+
 TEST_F(LocalizationTable, TextsByKeyAreCachedButMissingKeysAreNot) {
   EXPECT_EQ(table_.GetText("key5"), "English 5");
   EXPECT_EQ(table_.cachedText.count("key5"), 1u);

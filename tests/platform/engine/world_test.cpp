@@ -73,5 +73,53 @@ TEST(World, WorldsSideBySideKeepTheirOwnObjectsAndTime) {
   EXPECT_TRUE(capture.contains(LogLevel::Error, "belongs to another world"));
 }
 
+TEST(World, QuitIsAskedForByTheGameAndLeftToTheLoop) {
+  struct Quits : Component {
+    void update() override { world().requestQuit(); }
+  };
+  World world;
+  world.createObject("a")->addComponent<Quits>();
+  EXPECT_FALSE(world.quitRequested());
+  world.step(0.02);
+  EXPECT_TRUE(world.quitRequested());
+}
+
+// The game's scene singletons: found lazily by type, cached per world.
+struct Manager : Component {
+  struct Cache {
+    Ref<Manager> instance;
+  };
+  static Ref<Manager> Instance() {
+    Cache& cache = World::current()->local<Cache>();
+    if (!cache.instance) cache.instance = World::current()->findObjectOfType<Manager>();
+    return cache.instance;
+  }
+  int round = 0;
+};
+
+TEST(World, CachedSingletonsArePerWorldAndRefoundAfterASceneLoad) {
+  World a;
+  World b;
+  for (World* world : {&a, &b}) {
+    world->registerScene("Map", [](World& w) { w.createObject("Match")->addComponent<Manager>(); });
+    world->loadScene("Map");
+  }
+  Ref<Manager> first;
+  {
+    World::Scope scope(a);
+    first = Manager::Instance();
+    first->round = 3;
+  }
+  {
+    World::Scope scope(b);
+    EXPECT_EQ(Manager::Instance()->round, 0);
+  }
+  a.loadScene("Map");
+  World::Scope scope(a);
+  EXPECT_FALSE(first);
+  ASSERT_TRUE(Manager::Instance());
+  EXPECT_EQ(Manager::Instance()->round, 0);
+}
+
 }  // namespace
 }  // namespace zorn::engine

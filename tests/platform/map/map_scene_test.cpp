@@ -6,6 +6,8 @@
 #include "platform/engine/world.h"
 #include "platform/map/map_loader.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_system.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,38 @@ TEST(MapScene, LoadingTheArenaBuildsItsObjectsAndItsMesh) {
   ASSERT_TRUE(agent->setDestination(world.find("ReconFlag")->transform().position()));
   world.step(0.05);
   EXPECT_EQ(agent->pathStatus(), nav::PathStatus::Complete);
+}
+
+TEST(MapScene, ShapesCollideAndVolumesAreTriggers) {
+  World world;
+  engine::LogCapture quiet;
+  registerMapScene(world, arena());
+  world.loadScene("arena");
+  physics::PhysicsSystem& physics = physics::PhysicsSystem::of(world);
+  struct Case {
+    const char* what;
+    Vector3 from;
+    const char* object;
+    float height;
+  };
+  const Case cases[] = {
+      {"crate top", {-6.0f, 10.0f, -14.0f}, "Crate0", 1.2f},
+      {"open ground", {-30.0f, 10.0f, -30.0f}, "Ground", 0.0f},
+      {"platform", {2.0f, 10.0f, 2.0f}, "Platform", 3.0f},
+      {"middle of the west ramp", {-11.0f, 10.0f, 0.0f}, "RampWest", 1.5f},
+  };
+  for (const Case& c : cases) {
+    const auto hit = physics.raycast(c.from, engine::vec3::down, 20.0f);
+    ASSERT_TRUE(hit) << c.what;
+    EXPECT_EQ(hit->gameObject->name(), c.object) << c.what;
+    EXPECT_NEAR(hit->point.y, c.height, 0.05f) << c.what;
+  }
+  Ref<physics::Collider> pit = world.find("FirePit0")->getComponent<physics::Collider>();
+  ASSERT_TRUE(pit);
+  EXPECT_TRUE(pit->isTrigger);
+  EXPECT_FALSE(
+      physics.raycast({-16.0f, 10.0f, 2.0f}, engine::vec3::down, 9.4f));  // rays pass triggers
+  EXPECT_FALSE(world.find("Patrol0")->getComponent<physics::Collider>());
 }
 
 TEST(MapScene, ReloadingReplacesTheSceneWithAFreshCopy) {

@@ -113,6 +113,9 @@ TEST(AgentComponentWithoutMesh, WarnsAndStaysPut) {
   EXPECT_EQ(agent->pathStatus(), PathStatus::Invalid);
   world.step(kFrame);
   EXPECT_EQ(object->transform().position(), Vector3(0.0f));
+  EXPECT_FALSE(NavMeshSystem::of(world).samplePosition(Vector3(0.0f), 5.0f));
+  EXPECT_EQ(NavMeshSystem::of(world).findPath(Vector3(0.0f), Vector3(1.0f)).status,
+            PathStatus::Invalid);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct Health : engine::Component {
   int reads = 0;
 
   void awake() override {
-    Ref<NetworkView> view = getComponent<NetworkView>();
+    Ref<NetworkViewComponent> view = getComponent<NetworkViewComponent>();
     view->addMethod("SyncDamage", this, &Health::SyncDamage);
     view->observe(this, &Health::OnSerialize);
   }
@@ -40,7 +40,7 @@ struct Health : engine::Component {
 struct Match : engine::Component {
   int state = 0;
   void awake() override {
-    getComponent<NetworkView>()->addMethod("RPCMatchState", this, &Match::RPCMatchState);
+    getComponent<NetworkViewComponent>()->addMethod("RPCMatchState", this, &Match::RPCMatchState);
   }
   void RPCMatchState(std::span<const Value> args, const MessageInfo&) {
     state = args[0].valueOr(0);
@@ -63,13 +63,13 @@ class NetworkSystemTest : public ::testing::Test {
     World& world = *peer->world;
     peer->system = &NetworkSystem::install(world, *peer->net->client);
     world.registerTemplate("Player", [](GameObject& root) {
-      root.addComponent<NetworkView>();
+      root.addComponent<NetworkViewComponent>();
       root.addComponent<Health>();
     });
     Peer* raw = peer.get();
     world.registerScene("Map", [raw](World& w) {
       Ref<GameObject> matchObject = w.createObject("Match");
-      matchObject->addComponent<NetworkView>()->sceneViewId = 1;
+      matchObject->addComponent<NetworkViewComponent>()->sceneViewId = 1;
       raw->match = matchObject->addComponent<Match>();
     });
     world.loadScene("Map");
@@ -105,14 +105,14 @@ TEST_F(NetworkSystemTest, InstantiatedTemplatesAppearEverywhereWithTheirViews) {
   Ref<GameObject> mine =
       a.system->instantiate("Player", {1, 2, 3}, {1, 0, 0, 0}, 0, {Value("Assault")});
   ASSERT_TRUE(mine);
-  Ref<NetworkView> view = mine->getComponent<NetworkView>();
+  Ref<NetworkViewComponent> view = mine->getComponent<NetworkViewComponent>();
   EXPECT_EQ(view->viewId(), 1001);
   EXPECT_TRUE(view->isMine());
   run(0.3);
 
   Ref<GameObject> copy = b.system->objectOf(1001);
   ASSERT_TRUE(copy);
-  Ref<NetworkView> copyView = copy->getComponent<NetworkView>();
+  Ref<NetworkViewComponent> copyView = copy->getComponent<NetworkViewComponent>();
   EXPECT_FALSE(copyView->isMine());
   EXPECT_EQ(copyView->ownerActor(), 1);
   EXPECT_EQ(copyView->owner()->nickName, "a");
@@ -127,7 +127,7 @@ TEST_F(NetworkSystemTest, RemoteCallsReachComponentMethodsByName) {
   Ref<GameObject> mine = a.system->instantiate("Player", {}, {1, 0, 0, 0});
   run(0.3);
   // b hits a's player: every copy applies it.
-  Ref<NetworkView> bView = b.system->findView(1001);
+  Ref<NetworkViewComponent> bView = b.system->findView(1001);
   ASSERT_TRUE(bView);
   bView->rpc("SyncDamage", RpcTarget::All, {Value(30.0f)});
   run(0.3);
@@ -135,7 +135,7 @@ TEST_F(NetworkSystemTest, RemoteCallsReachComponentMethodsByName) {
   EXPECT_EQ(mine->getComponent<Health>()->lastSender, 2);
   EXPECT_EQ(b.system->objectOf(1001)->getComponent<Health>()->health, 70.0f);
 
-  a.match->getComponent<NetworkView>()->rpc("RPCMatchState", RpcTarget::AllBuffered, {Value(1)});
+  a.match->getComponent<NetworkViewComponent>()->rpc("RPCMatchState", RpcTarget::AllBuffered, {Value(1)});
   run(0.3);
   EXPECT_EQ(a.match->state, 1);
   EXPECT_EQ(b.match->state, 1);
@@ -181,7 +181,7 @@ TEST_F(NetworkSystemTest, DestroyAndLeavingRemoveTheCopies) {
   // A component that is gone no longer answers, and nothing breaks.
   b.world->destroy(Ref<GameObject>(&b.match->gameObject()));
   run(0.1);
-  a.match->getComponent<NetworkView>()->rpc("RPCMatchState", RpcTarget::All, {Value(3)});
+  a.match->getComponent<NetworkViewComponent>()->rpc("RPCMatchState", RpcTarget::All, {Value(3)});
   run(0.3);
   EXPECT_EQ(a.match->state, 3);
 }

@@ -66,7 +66,7 @@ TEST(RoomServer, FaultyClientIsDisconnectedWithAReasonAndTheRoomCarriesOn) {
        "message too large"},
       {"flood",
        [](Harness&, RawClient& r) {
-         for (int i = 0; i < 700; ++i) r.send(Ping{i});
+         for (int i = 0; i < 2500; ++i) r.send(Ping{i});
        },
        "message rate exceeded"},
       {"server message from a client",
@@ -308,14 +308,24 @@ TEST(RoomServer, RoomLimitsAreEnforced) {
   settings.maxBufferedPerRoom = 2;
   Harness h({}, 1, settings);
   TestClient& a = h.inRoom("a", "r");
+  TestClient& b = h.inRoom("b", "r");
+  int atB = 0;
   a->addSceneView(1)->addMethod("M", [](std::span<const Value>, const MessageInfo&) {});
+  b->addSceneView(1)->addMethod("M", [&](std::span<const Value>, const MessageInfo&) { ++atB; });
   a->setRoomProperties(Hashtable{{"k1", 1}, {"k2", 2}, {"k3", 3}, {"k4", 4}});
   for (int i = 0; i < 3; ++i) a->rpc(1, "M", RpcTarget::OthersBuffered);
   h.run(0.2);
   EXPECT_EQ(a.recorder.lastError, ErrorCode::LimitReached);
-  EXPECT_EQ(h.server.bufferedCount("1.0", "r"), 2u);
-  TestClient& b = h.inRoom("b", "r");
   EXPECT_TRUE(b->currentRoom()->customProperties.empty());
+  // Past the buffer limit a call still reaches the room, but no later joiner.
+  EXPECT_EQ(atB, 3);
+  EXPECT_EQ(h.server.bufferedCount("1.0", "r"), 2u);
+  EXPECT_TRUE(h.log.contains("Buffer of room r is full: M from actor 1 relayed without buffering"));
+  EXPECT_EQ(a->instantiate("Player", {}, {1, 0, 0, 0}), 1001);
+  h.run(0.2);
+  EXPECT_EQ(b->view(1001), nullptr);  // an object no later joiner could see is refused
+  TestClient& c = h.inRoom("c", "r");
+  EXPECT_TRUE(c->currentRoom()->customProperties.empty());
 }
 
 TEST(RoomServer, ServerTimeWrapsAsAnInt32) {
