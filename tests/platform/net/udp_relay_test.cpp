@@ -107,7 +107,7 @@ TEST_F(UdpRelayTest, PlayersMeetAndSharePropertiesEventsCallsAndStreams) {
   ASSERT_TRUE(pumpUntil([&] { return guest.client->view(viewId) != nullptr; }));
   std::vector<Vector3> streamed;
   std::vector<std::int32_t> callers;
-  NetworkView* copy = guest.client->view(viewId);
+  auto* copy = guest.client->view(viewId);
   copy->setSerializer([&](NetworkStream& stream, const MessageInfo&) {
     streamed.push_back(stream.receiveNext().valueOr(Vector3{0, 0, 0}));
   });
