@@ -267,6 +267,7 @@ Ref<GameObject> World::placeInstance(GameObject& root, Ref<GameObject> parent,
   if (position != nullptr) root.transform_.setPosition(*position);
   if (rotation != nullptr) root.transform_.setRotation(*rotation);
   if (root.live_) return root.ref();
+  if (parentObject == nullptr) root.scene_ = creationScene_;
   if (prepare) {
     try {
       prepare(root);
@@ -275,7 +276,6 @@ Ref<GameObject> World::placeInstance(GameObject& root, Ref<GameObject> parent,
     }
   }
   const bool live = parentObject != nullptr ? parentObject->live_ : creationLive_;
-  if (parentObject == nullptr) root.scene_ = creationScene_;
   if (live) makeLive(root);
   return root.ref();
 }
