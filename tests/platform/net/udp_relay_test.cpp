@@ -48,10 +48,12 @@ struct UdpPlayer {
 
 class UdpRelayTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { open({}); }
+
+  void open(const ServerSettings& settings) {
     transport = testing::openServer();
     ASSERT_TRUE(transport);
-    server = std::make_unique<RoomServer>(*transport, clock);
+    server = std::make_unique<RoomServer>(*transport, clock, settings);
   }
 
   UdpPlayer& addPlayer(const std::string& nickname) {
@@ -143,7 +145,17 @@ struct FaultCase {
   const char* reason;
 };
 
-class UdpFaultyClientTest : public UdpRelayTest, public ::testing::WithParamInterface<FaultCase> {};
+class UdpFaultyClientTest : public UdpRelayTest, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  // A rate limit far below the flood, however ENet paces it while the new
+  // connection's round-trip estimate settles.
+  void SetUp() override {
+    ServerSettings settings;
+    settings.messagesPerSecond = 50.0;
+    settings.messageBurst = 100.0;
+    open(settings);
+  }
+};
 
 TEST_P(UdpFaultyClientTest, IsDroppedWithItsReasonWhileOthersCarryOn) {
   const FaultCase& c = GetParam();
