@@ -1,5 +1,8 @@
 #include "platform/engine/world.h"
 
+#include "platform/engine/input.h"
+#include "platform/engine/resources.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -110,6 +113,9 @@ void World::step(double frameSeconds) {
   runRoutines(RoutinePass::EndOfFrame);
   inEndOfFrame_ = false;
   for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->frameEnd(*this);
+  // The frame's input has been read; its edges end here.
+  if (InputState* input = findLocal<InputState>()) input->advance();
+  if (Resources* resources = findLocal<Resources>()) resources->update();
   processDestroys();
   advanceSceneLoads();
   compact();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 
@@ -119,6 +120,29 @@ TEST(World, CachedSingletonsArePerWorldAndRefoundAfterASceneLoad) {
   EXPECT_FALSE(first);
   ASSERT_TRUE(Manager::Instance());
   EXPECT_EQ(Manager::Instance()->round, 0);
+}
+
+}  // namespace
+}  // namespace zorn::engine
+
+namespace zorn::engine {
+namespace {
+
+// A key pressed between frames is "down" for exactly the next frame's update.
+TEST(World, InputEdgesLastOneFrameOfTheWorld) {
+  struct ReadsSpace : Component {
+    void update() override {
+      downs.push_back(World::current()->local<InputState>().getKeyDown(KeyCode::Space));
+    }
+    std::vector<bool> downs;
+  };
+  World world;
+  Ref<ReadsSpace> reader = world.createObject("reader")->addComponent<ReadsSpace>();
+  world.local<InputState>().pressKey(KeyCode::Space);
+  world.step(0.02);
+  world.step(0.02);
+  EXPECT_EQ(reader->downs, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(world.local<InputState>().getKey(KeyCode::Space));
 }
 
 }  // namespace
