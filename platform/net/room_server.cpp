@@ -580,11 +580,15 @@ void RoomServer::onInstantiate(Client& client, Room& room, Instantiate& create) 
   if (room.views.contains(create.viewId)) {
     return fail(client, Operation::Instantiate, ErrorCode::InvalidOperation, "view id in use");
   }
+  // The sender already made its copy; a refusal takes it back so no client
+  // keeps an object the others never see.
   if (create.roomObject && !isMaster(client, room)) {
+    send(client, Destroyed{create.viewId});
     return refuse(client, Operation::Instantiate, "only the master client creates room objects");
   }
   if (room.views.size() >= settings_.maxViewsPerRoom ||
       room.buffer.size() >= settings_.maxBufferedPerRoom) {
+    send(client, Destroyed{create.viewId});
     return fail(client, Operation::Instantiate, ErrorCode::LimitReached, "too many objects");
   }
   std::int32_t owner = create.roomObject ? 0 : client.actor;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 namespace zorn::net {
@@ -327,13 +328,20 @@ TEST(NetRoomScenario, StreamsReachEveryCopyInOrderAtTheSerializationRate) {
   for (std::size_t k = 1; k < read.size(); ++k) EXPECT_LT(read[k - 1], read[k]);
 }
 
-TEST(NetRoomScenario, ServiceTimeAndRoundTripAreEstimated) {
-  Harness h({0.05, 0.0, 0.0}, 19);
+TEST(NetRoomScenario, ServiceTimeAndRoundTripAreEstimatedAcrossTheWrap) {
+  ServerSettings settings;
+  settings.serverTimeOrigin = 2147483647LL - 1500;  // wraps 1.5 s in
+  Harness h({0.05, 0.0, 0.0}, 19, settings);
   TestClient& a = h.connected("a");
-  h.run(3.0);
+  for (int second = 0; second < 4; ++second) {
+    h.run(1.0);
+    // The difference of two wrapping times, taken as an int32, is the true gap.
+    auto gap = static_cast<std::int32_t>(static_cast<std::uint32_t>(a->serverTime()) -
+                                         static_cast<std::uint32_t>(h.server.serverTime()));
+    EXPECT_LE(std::abs(gap), 20) << "after " << second + 1 << " s";
+  }
   EXPECT_NEAR(a->roundTripTime(), 100, 20);
-  EXPECT_NEAR(static_cast<double>(a->serverTime()), static_cast<double>(h.server.serverTime()),
-              20.0);
+  EXPECT_LT(h.server.serverTime(), 0);  // it did wrap
 }
 
 TEST(NetRoomScenario, DisconnectCausesReachTheGame) {

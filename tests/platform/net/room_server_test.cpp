@@ -324,6 +324,7 @@ TEST(RoomServer, RoomLimitsAreEnforced) {
   EXPECT_EQ(a->instantiate("Player", {}, {1, 0, 0, 0}), 1001);
   h.run(0.2);
   EXPECT_EQ(b->view(1001), nullptr);  // an object no later joiner could see is refused
+  EXPECT_EQ(a->view(1001), nullptr);  // and taken back from its sender
   TestClient& c = h.inRoom("c", "r");
   EXPECT_TRUE(c->currentRoom()->customProperties.empty());
 }
