@@ -1,13 +1,15 @@
-// 100,000 rays against an arena-sized static scene: through PhysicsWorld
-// (layer mask, trigger filter, hit record) and through raw Bullet rayTest on
-// the same boxes.
+// 100,000 rays against the arena map (content/maps/arena.json): through
+// PhysicsWorld (layer mask, trigger filter, hit record) and through raw
+// Bullet rayTest on the same shapes.
 
+#include "platform/map/map_loader.h"
 #include "platform/physics/physics_world.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -18,42 +20,17 @@ using zorn::physics::Vector3;
 
 constexpr int kRays = 100000;
 
-struct Block {
-  Vector3 position;
-  Vector3 size;
-  Quaternion rotation;
-};
+const std::optional<zorn::map::MapData>& arena() {
+  static const std::optional<zorn::map::MapData> map =
+      zorn::map::loadMap(ZORN_SOURCE_DIR "/content/maps/arena.json").map;
+  return map;
+}
 
-// An arena of about 120 x 120 m: a floor, outer walls, buildings with
-// floors, crates, and ramps tilted up to 35 degrees.
-std::vector<Block> arena() {
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  const Quaternion flat{1, 0, 0, 0};
-  std::vector<Block> blocks;
-  blocks.push_back({{0, -0.5f, 0}, {120, 1, 120}, flat});
-  for (int side = 0; side < 4; ++side) {
-    const bool alongX = side % 2 == 0;
-    const float offset = side < 2 ? 60.0f : -60.0f;
-    blocks.push_back({alongX ? Vector3{0, 4, offset} : Vector3{offset, 4, 0},
-                      alongX ? Vector3{120, 8, 1} : Vector3{1, 8, 120}, flat});
-  }
-  for (int gx = -2; gx <= 2; ++gx) {
-    for (int gz = -2; gz <= 2; ++gz) {
-      const Vector3 base{gx * 22.0f, 0.0f, gz * 22.0f};
-      const float height = 3.0f + 6.0f * unit(random);
-      blocks.push_back({base + Vector3{0, height / 2, 0}, {8, height, 8}, flat});
-      blocks.push_back({base + Vector3{0, height + 0.1f, 0}, {9, 0.2f, 9}, flat});
-      for (int crate = 0; crate < 8; ++crate) {
-        const Vector3 at{base.x + 6 + 8 * unit(random), 0.6f, base.z - 8 + 16 * unit(random)};
-        const Quaternion turn = zorn::engine::quat::euler(0, 90 * unit(random), 0);
-        blocks.push_back({at, {1.2f, 1.2f, 1.2f}, turn});
-      }
-      const Quaternion tilt = zorn::engine::quat::euler(-35 * unit(random), 90 * unit(random), 0);
-      blocks.push_back({base + Vector3{-8, 1, 6}, {3, 0.3f, 8}, tilt});
-    }
-  }
-  return blocks;
+// Ramps and meshes go in as world-space triangles; boxes as boxes.
+zorn::map::TriangleSoup trianglesOf(const zorn::map::Shape& shape) {
+  zorn::map::TriangleSoup soup;
+  shape.appendTriangles(soup);
+  return soup;
 }
 
 struct Ray {
@@ -63,7 +40,7 @@ struct Ray {
 
 std::vector<Ray> rays() {
   std::mt19937 random(11);
-  std::uniform_real_distribution<float> spread(-55.0f, 55.0f);
+  std::uniform_real_distribution<float> spread(-40.0f, 40.0f);
   std::uniform_real_distribution<float> height(0.5f, 2.0f);
   std::normal_distribution<float> direction(0.0f, 1.0f);
   std::vector<Ray> result;
@@ -78,11 +55,20 @@ std::vector<Ray> rays() {
 constexpr float kRange = 100.0f;
 
 void RaycastOurs(benchmark::State& state) {
+  if (!arena()) return state.SkipWithError("content/maps/arena.json did not load");
   zorn::physics::PhysicsWorld world;
-  for (const Block& block : arena()) {
+  for (const zorn::map::Shape& shape : arena()->shapes) {
+    if (!shape.solid) continue;
     zorn::physics::ColliderDesc desc;
-    desc.size = block.size;
-    desc.pose = {block.position, block.rotation};
+    if (shape.kind == zorn::map::ShapeKind::Box) {
+      desc.size = shape.size;
+      desc.pose = {shape.position, shape.orientation()};
+    } else {
+      const zorn::map::TriangleSoup soup = trianglesOf(shape);
+      desc.shape = zorn::physics::ShapeKind::Mesh;
+      desc.mesh.vertices = soup.vertices;
+      desc.mesh.indices.assign(soup.indices.begin(), soup.indices.end());
+    }
     world.addCollider(desc);
   }
   const std::vector<Ray> all = rays();
@@ -98,21 +84,39 @@ void RaycastOurs(benchmark::State& state) {
 }
 
 void RaycastRaw(benchmark::State& state) {
+  if (!arena()) return state.SkipWithError("content/maps/arena.json did not load");
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher(&configuration);
   btDbvtBroadphase broadphase;
   btCollisionWorld world(&dispatcher, &broadphase, &configuration);
-  std::vector<std::unique_ptr<btBoxShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btTriangleMesh>> meshes;
   std::vector<std::unique_ptr<btCollisionObject>> objects;
-  for (const Block& block : arena()) {
-    shapes.push_back(std::make_unique<btBoxShape>(
-        btVector3(block.size.x / 2, block.size.y / 2, block.size.z / 2)));
+  for (const zorn::map::Shape& shape : arena()->shapes) {
+    if (!shape.solid) continue;
+    btTransform transform = btTransform::getIdentity();
+    if (shape.kind == zorn::map::ShapeKind::Box) {
+      const Quaternion q = shape.orientation();
+      transform = btTransform(btQuaternion(q.x, q.y, q.z, q.w),
+                              btVector3(shape.position.x, shape.position.y, shape.position.z));
+      shapes.push_back(std::make_unique<btBoxShape>(
+          btVector3(shape.size.x / 2, shape.size.y / 2, shape.size.z / 2)));
+    } else {
+      const zorn::map::TriangleSoup soup = trianglesOf(shape);
+      auto mesh = std::make_unique<btTriangleMesh>();
+      for (std::size_t i = 0; i + 2 < soup.indices.size(); i += 3) {
+        const auto corner = [&](std::size_t k) {
+          const Vector3& v = soup.vertices[static_cast<std::size_t>(soup.indices[i + k])];
+          return btVector3(v.x, v.y, v.z);
+        };
+        mesh->addTriangle(corner(0), corner(1), corner(2));
+      }
+      shapes.push_back(std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true));
+      meshes.push_back(std::move(mesh));
+    }
     auto object = std::make_unique<btCollisionObject>();
     object->setCollisionShape(shapes.back().get());
-    const Quaternion& q = block.rotation;
-    object->setWorldTransform(
-        btTransform(btQuaternion(q.x, q.y, q.z, q.w),
-                    btVector3(block.position.x, block.position.y, block.position.z)));
+    object->setWorldTransform(transform);
     world.addCollisionObject(object.get());
     objects.push_back(std::move(object));
   }

@@ -6,7 +6,9 @@ if(ZORN_WERROR)
   target_compile_options(zorn_options INTERFACE -Werror)
 endif()
 if(ZORN_SANITIZE)
-  target_compile_options(zorn_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # g++ reports maybe-uninitialized falsely under the sanitizers' instrumentation.
+  target_compile_options(zorn_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(zorn_options INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -24,9 +26,11 @@ function(zorn_library name)
   endif()
 endfunction()
 
-# zorn_test(NAME DIR [LINKS libs...]): one test program per test folder.
+# zorn_test(NAME DIR [SERIAL] [LINKS libs...]): one test program per test
+# folder. SERIAL keeps its tests from sharing the machine with other tests
+# (wall-clock load tests).
 function(zorn_test name dir)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -34,5 +38,9 @@ function(zorn_test name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE zorn_options ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE ZORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} RUN_SERIAL ${serial})
 endfunction()

@@ -71,8 +71,9 @@ class Component : public Object {
   GameObject& gameObject() const { return *gameObject_; }
   Transform& transform() const;
   World& world() const;
-  // The carrying object's name.
+  // The carrying object's name and tag.
   const std::string& name() const;
+  bool compareTag(std::string_view tag) const;
   const ComponentType& componentType() const { return *type_; }
 
   bool enabled() const { return enabled_; }
@@ -103,6 +104,7 @@ class Component : public Object {
   // Calls by name after a delay of scaled game time, or repeatedly every
   // `rate` seconds. They go on while the component is disabled and end when it
   // is destroyed. A repeated call catches up when a frame spans several periods.
+  // Refused (with a warning) on a stored template.
   void invoke(std::string name, float delay, std::function<void()> call);
   void invokeRepeating(std::string name, float delay, float rate, std::function<void()> call);
   void cancelInvoke(std::string_view name);
@@ -113,6 +115,8 @@ class Component : public Object {
  private:
   friend class World;
   friend class GameObject;
+
+  bool refuseInvokeOnTemplate(std::string_view name) const;
 
   GameObject* gameObject_ = nullptr;
   const ComponentType* type_ = nullptr;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,8 @@ class GameObject final : public Object {
   Ref<GameObject> ref() { return Ref<GameObject>(this); }
   // False for template storage and for objects of a scene still being built.
   bool isLive() const { return live_; }
+  // Part of a stored template (an asset, never run).
+  bool isTemplate() const;
   // Destroy has been asked for; the object goes at the end of the frame.
   bool isDestroying() const { return destroyQueued_; }
   // Name of the scene this object's root belongs to ("DontDestroyOnLoad" for kept ones).
@@ -61,7 +65,11 @@ class GameObject final : public Object {
   Ref<T> getComponent() const {
     for (const auto& component : components_) {
       if (component->destroyed_) continue;
-      if (T* found = dynamic_cast<T*>(component.get())) return Ref<T>(found);
+      // The exact class is matched without a cast search; a final class has no other match.
+      if (component->type_->type == typeid(T)) return Ref<T>(static_cast<T*>(component.get()));
+      if constexpr (!std::is_final_v<T>) {
+        if (T* found = dynamic_cast<T*>(component.get())) return Ref<T>(found);
+      }
     }
     return {};
   }
@@ -109,6 +117,19 @@ class GameObject final : public Object {
     return found;
   }
 
+  // Calls visit(T&) for each component that is a T, where T may also be an
+  // interface a component implements beside Component (contact listeners).
+  // Components added by visit are not visited.
+  template <class T, class F>
+  void forEachComponent(F&& visit) const {
+    const std::size_t count = components_.size();
+    for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
+      Component* component = components_[i].get();
+      if (component->destroyed_) continue;
+      if (T* match = dynamic_cast<T*>(component)) visit(*match);
+    }
+  }
+
   std::size_t componentCount() const { return components_.size(); }
   Component& component(std::size_t index) const { return *components_.at(index); }
 
@@ -146,6 +167,8 @@ class GameObject final : public Object {
   bool activeInHierarchy_ = false;
   bool live_ = false;
   bool destroyQueued_ = false;
+  // Its destruction is under way: nothing may activate it again.
+  bool dying_ = false;
   // Scene of a root object; children follow their root.
   int scene_ = 0;
   // Position in the world's object list.

@@ -93,6 +93,7 @@ KeyValueStore::~KeyValueStore() {
 void KeyValueStore::reload() {
   values_.clear();
   dirty_ = false;
+  if (path_.empty()) return;
   std::error_code error;
   if (!fs::exists(path_, error)) return;
   if (!fs::is_regular_file(path_, error)) {
@@ -225,6 +226,10 @@ void KeyValueStore::deleteAll() {
 
 bool KeyValueStore::save() {
   if (!dirty_) return true;
+  if (path_.empty()) {
+    dirty_ = false;
+    return true;
+  }
 
   nlohmann::json root = nlohmann::json::object();
   for (const auto& [key, value] : values_) {

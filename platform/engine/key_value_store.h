@@ -25,8 +25,12 @@ class KeyValueStore {
   // else ~/.local/share/zorn/settings.json.
   static std::filesystem::path defaultPath();
 
+  // The store at defaultPath().
   KeyValueStore();
+  // The store kept in `path`; an empty path gives a store that lives in memory
+  // only (headless clients, tests).
   explicit KeyValueStore(std::filesystem::path path);
+  static KeyValueStore inMemory() { return KeyValueStore(std::filesystem::path()); }
   // Saves pending changes, as an engine does at quit.
   ~KeyValueStore();
   KeyValueStore(const KeyValueStore&) = delete;

@@ -28,7 +28,9 @@ struct JsonResource {
 };
 
 // An asynchronous load that advances by steps, one chunk of the file per
-// step, so a routine can wait on it frame by frame and show its progress.
+// step, so a routine can wait on it frame by frame and show its progress:
+//   auto request = resources.loadJsonAsync("GameData");
+//   co_await wait::until([&] { return request->step(); });  // one step a frame
 class ResourceRequest {
  public:
   enum class Kind { Text, Json };

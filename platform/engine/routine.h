@@ -10,8 +10,9 @@
 //   component.startRoutine(Reload());
 //
 // A routine runs at once up to its first wait, then resumes after the frame's
-// update pass (end-of-frame waits after the late pass). A wait never resumes in
-// the frame it was made in, so `wait::nextFrame()` means the next frame.
+// update pass (end-of-frame waits after the late pass, fixed-step waits after
+// each fixed step). A wait never resumes in the pass it was made in, so
+// `wait::nextFrame()` means the next frame.
 
 #include <coroutine>
 #include <cstdint>
@@ -89,7 +90,7 @@ struct RoutineHandle {
   friend bool operator==(const RoutineHandle&, const RoutineHandle&) = default;
 };
 
-enum class WaitKind { None, NextFrame, Seconds, Realtime, EndOfFrame, Until, While };
+enum class WaitKind { None, NextFrame, Seconds, Realtime, EndOfFrame, FixedStep, Until, While };
 
 // What a routine waits for; made by the functions of namespace wait.
 struct WaitRequest {
@@ -118,6 +119,10 @@ inline WaitRequest nextFrame() {
 inline WaitRequest endOfFrame() {
   return {WaitKind::EndOfFrame, 0.0, {}};
 }
+// Resumes after the next fixed step (its fixedUpdate pass and the systems' physics).
+inline WaitRequest fixedStep() {
+  return {WaitKind::FixedStep, 0.0, {}};
+}
 // Checked once a frame after the update pass; goes on at once when already true.
 inline WaitRequest until(std::function<bool()> condition) {
   return {WaitKind::Until, 0.0, std::move(condition)};
@@ -138,6 +143,7 @@ struct RoutineTask {
   WaitRequest wait;
   double until = 0.0;
   std::int64_t armedFrame = 0;
+  std::int64_t armedFixedStep = 0;
   bool armedAtEndOfFrame = false;
   bool running = false;
   bool done = false;

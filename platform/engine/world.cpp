@@ -1,6 +1,10 @@
 #include "platform/engine/world.h"
 
+#include "platform/engine/input.h"
+#include "platform/engine/resources.h"
+
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/log.h"
 
@@ -42,6 +46,9 @@ World::World(WorldOptions options) : options_(std::move(options)) {
 World::~World() {
   Scope scope(*this);
   tearingDown_ = true;
+  // Routine frames go first, while everything their locals may touch still exists.
+  routines_.clear();
+  invokes_.clear();
   // Live objects end with their hooks, while systems and locals still exist.
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     GameObject* object = objects_[i].get();
@@ -49,6 +56,8 @@ World::~World() {
   }
   routines_.clear();
   invokes_.clear();
+  if (table_.liveCount() != 0)
+    Log::error("World '{}' ended with {} objects still alive", options_.name, table_.liveCount());
   while (!systems_.empty()) systems_.pop_back();
   while (!locals_.empty()) locals_.pop_back();
 }
@@ -62,6 +71,11 @@ void World::step(double frameSeconds) {
   if (inStep_) {
     Log::error("World::step called from inside a step of '{}'", options_.name);
     return;
+  }
+  if (!std::isfinite(frameSeconds)) {
+    Log::error("World::step of '{}' got a frame time that is not a number: {}", options_.name,
+               frameSeconds);
+    frameSeconds = 0.0;
   }
   Scope scope(*this);
   inStep_ = true;
@@ -81,22 +95,27 @@ void World::step(double frameSeconds) {
   while (detail::timeReached(time_.time_, time_.fixedTime_ + time_.fixedDeltaTime_)) {
     time_.fixedTime_ += time_.fixedDeltaTime_;
     time_.inFixedStep_ = true;
+    fixedStepCount_ += 1;
     runStarts();
     runTicks(kFixed);
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterFixedStep(*this);
+    runRoutines(RoutinePass::FixedStep);
     time_.inFixedStep_ = false;
   }
 
   runStarts();
   runTicks(kUpdate);
   runInvokes();
-  runRoutines(false);
+  runRoutines(RoutinePass::Frame);
   runStarts();
   runTicks(kLate);
   inEndOfFrame_ = true;
-  runRoutines(true);
+  runRoutines(RoutinePass::EndOfFrame);
   inEndOfFrame_ = false;
   for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->frameEnd(*this);
+  // The frame's input has been read; its edges end here.
+  if (InputState* input = findLocal<InputState>()) input->advance();
+  if (Resources* resources = findLocal<Resources>()) resources->update();
   processDestroys();
   advanceSceneLoads();
   compact();

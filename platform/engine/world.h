@@ -6,7 +6,8 @@
 //
 // Order of one frame:
 //   starts of new components; systems' frameStart;
-//   fixed steps (0..n): fixedUpdate of components, systems' afterFixedStep;
+//   fixed steps (0..n): fixedUpdate of components, systems' afterFixedStep,
+//     fixed-step routines;
 //   update; due invokes, then routines; lateUpdate; end-of-frame routines;
 //   systems' frameEnd; delayed and deferred destroys; scene activation.
 // A component's start always runs before its first tick, even when it was
@@ -33,6 +34,7 @@
 #include "platform/engine/system.h"
 #include "platform/engine/time.h"
 #include "platform/engine/transform.h"
+#include "platform/engine/transient.h"
 
 namespace zorn::engine {
 
@@ -55,6 +57,7 @@ struct WorldOptions {
 using SceneBuilder = std::function<void(World&)>;
 // Fills the root of a fresh instance of a template (children, components, fields).
 using TemplateFactory = std::function<void(GameObject& root)>;
+using PrepareInstance = std::function<void(GameObject& root)>;
 
 // An asynchronous scene load. Progress runs to 0.9 while loading, waits there
 // until allowSceneActivation is true, then the scene replaces the active one at
@@ -105,7 +108,8 @@ class World {
   // --- Main loop ---
   // Runs one frame of frameSeconds of wall time (game time: capped, then scaled).
   void step(double frameSeconds);
-  // Runs one frame as long as the clock moved since the last one.
+  // Runs one frame as long as the clock moved since the last one (for a world
+  // on its own clock, that is a frame of length 0).
   void step();
   Time& time() { return time_; }
   const Time& time() const { return time_; }
@@ -171,14 +175,18 @@ class World {
   // The stored root of a template made with createTemplate, else none.
   Ref<GameObject> templateRoot(std::string_view name) const;
   // A new live copy of the named template, or none (and a log line) when there is none.
+  // `prepare`, when given, sees the placed copy before any of its hooks run
+  // (network identity, spawn data).
   Ref<GameObject> instantiate(std::string_view templateName);
   Ref<GameObject> instantiate(std::string_view templateName, const Vector3& position,
-                              const Quaternion& rotation, Ref<GameObject> parent = {});
+                              const Quaternion& rotation, Ref<GameObject> parent = {},
+                              const PrepareInstance& prepare = {});
   // A copy of any object tree: fields copied, identity fresh, handles that point
   // into the source tree point into the copy.
   Ref<GameObject> instantiate(Ref<GameObject> original);
   Ref<GameObject> instantiate(Ref<GameObject> original, const Vector3& position,
-                              const Quaternion& rotation, Ref<GameObject> parent = {});
+                              const Quaternion& rotation, Ref<GameObject> parent = {},
+                              const PrepareInstance& prepare = {});
 
   // --- Scenes ---
   void registerScene(std::string name, SceneBuilder builder);
@@ -215,7 +223,7 @@ class World {
   // --- Per-world state, made on first use, destroyed with the world after
   // every object (in reverse order of making) ---
   template <class T>
-  T& local() {
+  requires std::is_default_constructible_v<T> T& local() {
     if (T* existing = findLocal<T>()) return *existing;
     return setLocal(std::make_unique<T>());
   }
@@ -234,6 +242,10 @@ class World {
     return static_cast<LocalHolder<T>*>(locals_[found->second].get())->value.get();
   }
 
+  // --- Application quit: asked for by the game, carried out by whoever steps the world ---
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
   // --- Layers: names of the 32 layers ("Default" is 0) ---
   void setLayerName(int layer, std::string name);
   const std::string& layerName(int layer) const;
@@ -243,9 +255,7 @@ class World {
  private:
   friend class GameObject;
   friend class Component;
-  friend class Transform;
   friend struct WaitRequest;
-  friend struct Routine::promise_type;
 
   enum TickList { kUpdate = 0, kFixed = 1, kLate = 2 };
   static constexpr int kTemplateScene = -2;
@@ -292,10 +302,11 @@ class World {
   void deactivateComponent(Component& component);
   void setComponentEnabled(Component& component, bool enabled);
   void makeLive(GameObject& root);
-  void setLayerChecked(GameObject& object, int layer);
   void queueStart(Component& component);
   void runStarts();
   void runTicks(TickList list);
+  template <class Hook>
+  void runTickList(TickList list, const char* hookName, Hook hook);
   void processDestroys();
   void destroyObjectNow(GameObject& object);
   void destroyComponentNow(Component& component);
@@ -314,7 +325,8 @@ class World {
   void cancelInvokes(Component& owner, std::string_view name, bool all);
   bool hasInvoke(const Component& owner, std::string_view name, bool any) const;
   void runInvokes();
-  void runRoutines(bool endOfFrame);
+  enum class RoutinePass { Frame, FixedStep, EndOfFrame };
+  void runRoutines(RoutinePass pass);
   void resume(detail::RoutineTask& task);
   static void retire(detail::RoutineTask& task);
   void compactRoutines();
@@ -323,11 +335,10 @@ class World {
   void activateScene(const std::string& name);
   void unloadActiveScene();
   void advanceSceneLoads();
-  Ref<GameObject> cloneTree(GameObject& source, GameObject* parent, bool live,
-                            const Vector3* position, const Quaternion* rotation);
-  void buildFromFactory(const std::string& name, const TemplateEntry& entry, GameObject& root);
+  // A copy of the tree, out of every scene and not yet live.
+  GameObject& cloneTree(GameObject& source);
   Ref<GameObject> placeInstance(GameObject& root, Ref<GameObject> parent, const Vector3* position,
-                                const Quaternion* rotation);
+                                const Quaternion* rotation, const PrepareInstance& prepare = {});
 
   WorldOptions options_;
   std::unique_ptr<FakeClock> ownClock_;
@@ -351,6 +362,10 @@ class World {
   std::vector<std::unique_ptr<InvokeTask>> invokes_;
   std::uint64_t invokePass_ = 0;
   bool inEndOfFrame_ = false;
+  // Fixed steps begun so far; a fixed-step wait resumes after a later one.
+  std::int64_t fixedStepCount_ = 0;
+  bool fixedStepWaiters_ = false;
+  bool endOfFrameWaiters_ = false;
 
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, std::size_t> localIndex_;
@@ -370,6 +385,7 @@ class World {
   std::array<std::string, GameObject::kLayerCount> layerNames_;
   bool inStep_ = false;
   bool tearingDown_ = false;
+  bool quitRequested_ = false;
 };
 
 }  // namespace zorn::engine

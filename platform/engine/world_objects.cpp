@@ -86,6 +86,7 @@ void World::registerComponent(GameObject& object, Component& component) {
 void World::activateComponent(Component& component) {
   if (component.destroyed_) return;
   GameObject& object = *component.gameObject_;
+  if (object.dying_) return;
   if (!component.awoken_) {
     component.awoken_ = true;
     callHook(component, &Component::awake, "awake");
@@ -137,26 +138,38 @@ void World::runStarts() {
   }
 }
 
-void World::runTicks(TickList list) {
-  static constexpr void (Component::*kHooks[3])() = {&Component::update, &Component::fixedUpdate,
-                                                     &Component::lateUpdate};
-  static constexpr const char* kNames[3] = {"update", "fixedUpdate", "lateUpdate"};
+template <class Hook>
+void World::runTickList(TickList list, const char* hookName, Hook hook) {
   std::vector<Component*>& ticks = ticks_[list];
   // Size read afresh: components added in a pass are skipped until started.
   for (std::size_t i = 0; i < ticks.size(); ++i) {
     Component* component = ticks[i];
     if (component == nullptr || !component->started_ || !component->activeEnabled_) continue;
     try {
-      (component->*kHooks[list])();
+      hook(*component);
     } catch (...) {
-      reportHookFailure(*component, kNames[list]);
+      reportHookFailure(*component, hookName);
     }
+  }
+}
+
+void World::runTicks(TickList list) {
+  switch (list) {
+    case kUpdate:
+      runTickList(list, "update", [](Component& component) { component.update(); });
+      break;
+    case kFixed:
+      runTickList(list, "fixedUpdate", [](Component& component) { component.fixedUpdate(); });
+      break;
+    case kLate:
+      runTickList(list, "lateUpdate", [](Component& component) { component.lateUpdate(); });
+      break;
   }
 }
 
 void World::refreshActive(GameObject& object) {
   const Transform* parent = object.transform_.parent_;
-  const bool active = object.live_ && object.activeSelf_ &&
+  const bool active = object.live_ && !object.dying_ && object.activeSelf_ &&
                       (parent == nullptr || parent->owner_->activeInHierarchy_);
   if (active == object.activeInHierarchy_) return;
   object.activeInHierarchy_ = active;
@@ -182,7 +195,7 @@ void World::makeLive(GameObject& root) {
 
 void World::destroy(Ref<GameObject> object, float delay) {
   GameObject* target = object.get();
-  if (target == nullptr) return;
+  if (target == nullptr || tearingDown_) return;
   if (target->world_ != this) {
     Log::error("destroy '{}': the object belongs to another world", target->name_);
     return;
@@ -198,7 +211,7 @@ void World::destroy(Ref<GameObject> object, float delay) {
 
 void World::destroy(Ref<Component> component, float delay) {
   Component* target = component.get();
-  if (target == nullptr) return;
+  if (target == nullptr || tearingDown_) return;
   if (&target->world() != this) {
     Log::error("destroy {}: the component belongs to another world", target->type_->name);
     return;
@@ -275,7 +288,10 @@ void World::destroyObjectNow(GameObject& root) {
     changed = false;
     tree.clear();
     collectTree(root, tree);
-    for (GameObject* object : tree) object->destroyQueued_ = true;
+    for (GameObject* object : tree) {
+      object->destroyQueued_ = true;
+      object->dying_ = true;
+    }
     for (GameObject* object : tree) {
       for (std::size_t i = 0; i < object->components_.size(); ++i)
         deactivateComponent(*object->components_[i]);

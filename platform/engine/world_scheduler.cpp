@@ -17,7 +17,6 @@ void World::retire(detail::RoutineTask& task) {
 }
 
 RoutineHandle World::startRoutine(Routine routine) {
-  Scope scope(*this);
   return startRoutineFor(nullptr, std::move(routine));
 }
 
@@ -48,7 +47,8 @@ RoutineHandle World::startRoutineFor(Component* owner, Routine routine) {
 }
 
 void World::resume(detail::RoutineTask& task) {
-  task.wait = {};
+  Scope scope(*this);
+  task.wait.kind = WaitKind::None;
   task.running = true;
   task.leaf.resume();
   task.running = false;
@@ -85,7 +85,17 @@ void World::stopRoutinesOf(Component& owner) {
   }
 }
 
-void World::runRoutines(bool endOfFrame) {
+void World::runRoutines(RoutinePass pass) {
+  // The fixed-step and end-of-frame passes are skipped while nothing waits for them;
+  // a waiter left unresumed, or made during the pass, raises the flag again.
+  if (pass == RoutinePass::FixedStep) {
+    if (!fixedStepWaiters_) return;
+    fixedStepWaiters_ = false;
+  }
+  if (pass == RoutinePass::EndOfFrame) {
+    if (!endOfFrameWaiters_) return;
+    endOfFrameWaiters_ = false;
+  }
   const std::int64_t frame = time_.frameCount_;
   for (std::size_t i = 0; i < routines_.size(); ++i) {
     detail::RoutineTask& task = *routines_[i];
@@ -93,8 +103,13 @@ void World::runRoutines(bool endOfFrame) {
     const WaitRequest& wait = task.wait;
     bool ready = false;
     if (wait.kind == WaitKind::EndOfFrame) {
-      ready = endOfFrame && (task.armedFrame < frame || !task.armedAtEndOfFrame);
-    } else if (!endOfFrame && task.armedFrame < frame) {
+      ready =
+          pass == RoutinePass::EndOfFrame && (task.armedFrame < frame || !task.armedAtEndOfFrame);
+      if (!ready) endOfFrameWaiters_ = true;
+    } else if (wait.kind == WaitKind::FixedStep) {
+      ready = pass == RoutinePass::FixedStep && task.armedFixedStep < fixedStepCount_;
+      if (!ready) fixedStepWaiters_ = true;
+    } else if (pass == RoutinePass::Frame && task.armedFrame < frame) {
       try {
         switch (wait.kind) {
           case WaitKind::Seconds:

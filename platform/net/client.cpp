@@ -11,13 +11,15 @@ using engine::Log;
 
 std::string_view toString(ClientState state) {
   static constexpr std::array<std::string_view, 8> names = {
-      "Disconnected", "Connecting", "ConnectedToMaster", "JoiningLobby", "InLobby", "Joining", "InRoom", "Leaving"};
+      "Disconnected", "Connecting", "ConnectedToMaster", "JoiningLobby", "InLobby", "Joining",
+      "InRoom",       "Leaving"};
   return names[static_cast<std::size_t>(state)];
 }
 
 std::string_view toString(DisconnectCause cause) {
-  static constexpr std::array<std::string_view, 6> names = {"None",         "ClientRequest", "ServerUnreachable",
-                                                            "ConnectionLost", "ServerClosed", "MalformedMessage"};
+  static constexpr std::array<std::string_view, 6> names = {
+      "None",           "ClientRequest", "ServerUnreachable",
+      "ConnectionLost", "ServerClosed",  "MalformedMessage"};
   return names[static_cast<std::size_t>(cause)];
 }
 
@@ -36,7 +38,8 @@ void ListenerSubscription::reset() {
   listener_ = nullptr;
 }
 
-NetworkClient::NetworkClient(const engine::Clock& clock, TransportFactory factory, ClientSettings settings)
+NetworkClient::NetworkClient(const engine::Clock& clock, TransportFactory factory,
+                             ClientSettings settings)
     : clock_(clock), factory_(std::move(factory)), settings_(std::move(settings)) {
   settings_.sendRate = std::max(settings_.sendRate, 1);
   settings_.serializationRate = std::max(settings_.serializationRate, 1);
@@ -47,7 +50,8 @@ NetworkClient::~NetworkClient() {
 }
 
 ListenerSubscription NetworkClient::addListener(ClientListener& listener) {
-  if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) listeners_.push_back(&listener);
+  if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end())
+    listeners_.push_back(&listener);
   return ListenerSubscription(this, &listener);
 }
 
@@ -73,7 +77,9 @@ void NetworkClient::notify(F&& call) {
 
 // ---- connection ---------------------------------------------------------------
 
-bool NetworkClient::connect() { return startConnection(settings_.serverAddress, ""); }
+bool NetworkClient::connect() {
+  return startConnection(settings_.serverAddress, "");
+}
 
 bool NetworkClient::connectToRegion(const std::string& region) {
   auto it = std::find_if(settings_.regions.begin(), settings_.regions.end(),
@@ -113,7 +119,8 @@ void NetworkClient::closeConnection(DisconnectCause cause, const std::string& re
   if (transport_) transport_->disconnect(reason);
   transport_.reset();
   pending_.clear();
-  if (cause == DisconnectCause::ConnectionLost && !everConnected) cause = DisconnectCause::ServerUnreachable;
+  if (cause == DisconnectCause::ConnectionLost && !everConnected)
+    cause = DisconnectCause::ServerUnreachable;
   state_ = ClientState::Disconnected;
   cause_ = cause;
   roomList_.clear();
@@ -127,13 +134,21 @@ void NetworkClient::closeConnection(DisconnectCause cause, const std::string& re
   notify([&](ClientListener& l) { l.onDisconnected(cause, reason); });
 }
 
-void NetworkClient::setNickname(std::string nickname) { settings_.nickname = std::move(nickname); }
+void NetworkClient::setNickname(std::string nickname) {
+  settings_.nickname = std::move(nickname);
+}
 
-void NetworkClient::send(const Message& message, Channel channel) {
-  if (!transport_) return;
+bool NetworkClient::send(const Message& message, Channel channel) {
+  if (!transport_) return false;
   scratch_.clear();
   encode(message, scratch_);
+  if (scratch_.size() > settings_.maxMessageBytes) {
+    Log::error("Message {} too large to send ({} bytes, limit {})", messageName(message),
+               scratch_.size(), settings_.maxMessageBytes);
+    return false;
+  }
   transport_->send(channel, scratch_);
+  return true;
 }
 
 void NetworkClient::service() {
@@ -148,7 +163,8 @@ void NetworkClient::service() {
         send(Hello{protocolVersion, settings_.appVersion, settings_.nickname, settings_.userId});
         break;
       case TransportEvent::Kind::Disconnected:
-        closeConnection(DisconnectCause::ConnectionLost, event.reason.empty() ? "connection closed" : event.reason);
+        closeConnection(DisconnectCause::ConnectionLost,
+                        event.reason.empty() ? "connection closed" : event.reason);
         break;
       case TransportEvent::Kind::Received: {
         Decoded decoded = decode(event.data);
@@ -158,13 +174,16 @@ void NetworkClient::service() {
           break;
         }
         if (isClientMessage(decoded.message->index())) {
-          closeConnection(DisconnectCause::MalformedMessage,
-                          fmt::format("unexpected message from the server: {}", messageName(*decoded.message)));
+          closeConnection(
+              DisconnectCause::MalformedMessage,
+              fmt::format("unexpected message from the server: {}", messageName(*decoded.message)));
           break;
         }
         // Time samples are not game traffic: they never wait in the queue.
         if (auto* pong = std::get_if<Pong>(&*decoded.message)) {
           onPong(*pong);
+        } else if (queueRunning_ && pending_.empty()) {
+          dispatch(*decoded.message);
         } else {
           pending_.push_back(std::move(*decoded.message));
         }
@@ -194,7 +213,8 @@ void NetworkClient::onPong(const Pong& pong) {
   double now = nowMs();
   // The client time travelled as a wrapped int32: the difference unwraps it.
   auto current = static_cast<std::uint32_t>(static_cast<std::int64_t>(now));
-  auto sample = static_cast<double>(static_cast<std::int32_t>(current - static_cast<std::uint32_t>(pong.clientTime)));
+  auto sample = static_cast<double>(
+      static_cast<std::int32_t>(current - static_cast<std::uint32_t>(pong.clientTime)));
   if (sample < 0) return;
   double offset = static_cast<double>(pong.serverTime) + sample / 2.0 - now;
   if (!haveTime_) {
@@ -236,13 +256,15 @@ void NetworkClient::dispatch(Message& message) {
         } else if constexpr (std::is_same_v<T, RoomList>) {
           roomList_.clear();
           for (auto& r : m.rooms) {
-            roomList_.push_back(RoomInfo{r.name, r.playerCount, r.maxPlayers, r.isOpen, r.hasPassword,
-                                         std::move(r.properties)});
+            roomList_.push_back(RoomInfo{r.name, r.playerCount, r.maxPlayers, r.isOpen,
+                                         r.hasPassword, std::move(r.properties)});
           }
           notify([&](ClientListener& l) { l.onRoomListUpdate(roomList_); });
         } else if constexpr (std::is_same_v<T, OperationFailed>) {
-          Log::warning("Operation {} failed: {} ({})", toString(m.operation), toString(m.code), m.message);
-          bool joinFailure = m.operation == Operation::CreateRoom || m.operation == Operation::JoinRoom ||
+          Log::warning("Operation {} failed: {} ({})", toString(m.operation), toString(m.code),
+                       m.message);
+          bool joinFailure = m.operation == Operation::CreateRoom ||
+                             m.operation == Operation::JoinRoom ||
                              m.operation == Operation::JoinRandom;
           if (joinFailure && state_ == ClientState::Joining) {
             // The server leaves us where we were: still in the lobby if we were.
@@ -260,14 +282,16 @@ void NetworkClient::dispatch(Message& message) {
               notify([&](ClientListener& l) { l.onJoinRandomFailed(m.code, m.message); });
               break;
             default:
-              notify([&](ClientListener& l) { l.onOperationFailed(m.operation, m.code, m.message); });
+              notify(
+                  [&](ClientListener& l) { l.onOperationFailed(m.operation, m.code, m.message); });
               break;
           }
         } else if constexpr (std::is_same_v<T, JoinedRoom>) {
           onJoinedRoom(m);
         } else if constexpr (std::is_same_v<T, PlayerJoined>) {
           if (!inRoom() && state_ != ClientState::Leaving) return;
-          Player p{m.player.actor, m.player.nickname, m.player.userId, false, false, m.player.properties};
+          Player p{m.player.actor, m.player.nickname,  m.player.userId, false,
+                   false,          m.player.properties};
           auto& stored = players_[p.actorNumber] = std::move(p);
           notify([&](ClientListener& l) { l.onPlayerEnteredRoom(stored); });
         } else if constexpr (std::is_same_v<T, PlayerLeft>) {
@@ -284,7 +308,8 @@ void NetworkClient::dispatch(Message& message) {
             notify([&](ClientListener& l) { l.onRoomPropertiesUpdate(m.properties); });
           } else if (auto it = players_.find(m.actor); it != players_.end()) {
             it->second.customProperties.merge(m.properties);
-            notify([&](ClientListener& l) { l.onPlayerPropertiesUpdate(it->second, m.properties); });
+            notify(
+                [&](ClientListener& l) { l.onPlayerPropertiesUpdate(it->second, m.properties); });
           }
         } else if constexpr (std::is_same_v<T, RoomStateChanged>) {
           room_.isOpen = m.isOpen;
@@ -315,17 +340,27 @@ void NetworkClient::dispatch(Message& message) {
 void NetworkClient::onJoinedRoom(JoinedRoom& joined) {
   clearRoom();
   state_ = ClientState::InRoom;
-  room_ = Room{joined.name,          joined.maxPlayers,           joined.isOpen, joined.isVisible, joined.hasPassword,
-               std::move(joined.properties), std::move(joined.lobbyProperties)};
+  room_ = Room{joined.name,
+               joined.maxPlayers,
+               joined.isOpen,
+               joined.isVisible,
+               joined.hasPassword,
+               std::move(joined.properties),
+               std::move(joined.lobbyProperties)};
   localActor_ = joined.localActor;
   masterActor_ = joined.masterActor;
   for (auto& info : joined.players) {
-    players_[info.actor] = Player{info.actor, info.nickname, info.userId, info.actor == localActor_,
-                                  info.actor == masterActor_, std::move(info.properties)};
+    players_[info.actor] = Player{info.actor,
+                                  info.nickname,
+                                  info.userId,
+                                  info.actor == localActor_,
+                                  info.actor == masterActor_,
+                                  std::move(info.properties)};
   }
   nextViewSlot_ = 1;
   nextStreamWrite_ = clock_.now();
-  bool created = std::exchange(creating_, false) && masterActor_ == localActor_ && players_.size() == 1;
+  bool created =
+      std::exchange(creating_, false) && masterActor_ == localActor_ && players_.size() == 1;
   Log::info("Joined room {} as actor {}", room_.name, localActor_);
   if (created) notify([](ClientListener& l) { l.onCreatedRoom(); });
   notify([](ClientListener& l) { l.onJoinedRoom(); });
@@ -342,14 +377,17 @@ void NetworkClient::onPlayerLeft(const PlayerLeft& left) {
     players_[masterActor_].isMasterClient = true;
   }
   notify([&](ClientListener& l) { l.onPlayerLeftRoom(gone); });
-  if (masterSwitched) notify([&](ClientListener& l) { l.onMasterClientSwitched(players_[masterActor_]); });
+  if (masterSwitched)
+    notify([&](ClientListener& l) { l.onMasterClientSwitched(players_[masterActor_]); });
 }
 
 void NetworkClient::clearRoom() {
+  // Scene views belong to the loaded map, not to the room: they stay.
   std::vector<std::int32_t> ids;
-  for (auto& [id, view] : views_) ids.push_back(id);
+  for (auto& [id, view] : views_) {
+    if (!view->isSceneView()) ids.push_back(id);
+  }
   for (std::int32_t id : ids) removeView(id);
-  views_.clear();
   players_.clear();
   room_ = Room{};
   localActor_ = 0;
@@ -390,7 +428,8 @@ bool NetworkClient::joinRandomRoom(Hashtable filter, std::uint8_t maxPlayers) {
   return true;
 }
 
-bool NetworkClient::joinRandomOrCreateRoom(Hashtable filter, std::uint8_t maxPlayers, RoomOptions options) {
+bool NetworkClient::joinRandomOrCreateRoom(Hashtable filter, std::uint8_t maxPlayers,
+                                           RoomOptions options) {
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::InLobby) return false;
   stateBeforeJoin_ = state_;
   state_ = ClientState::Joining;
@@ -406,7 +445,9 @@ bool NetworkClient::leaveRoom() {
   return true;
 }
 
-const Player* NetworkClient::localPlayer() const { return player(localActor_); }
+const Player* NetworkClient::localPlayer() const {
+  return player(localActor_);
+}
 
 const Player* NetworkClient::player(std::int32_t actor) const {
   auto it = players_.find(actor);
@@ -427,7 +468,8 @@ bool NetworkClient::checkInRoom(Operation operation) const {
 }
 
 bool NetworkClient::setMasterClient(std::int32_t actor) {
-  if (!checkInRoom(Operation::SetMaster) || !isMasterClient() || !players_.contains(actor)) return false;
+  if (!checkInRoom(Operation::SetMaster) || !isMasterClient() || !players_.contains(actor))
+    return false;
   send(SetMaster{actor});
   return true;
 }
@@ -448,8 +490,8 @@ bool NetworkClient::setRoomVisible(bool visible) {
 
 bool NetworkClient::setRoomProperties(const Hashtable& properties) {
   if (!checkInRoom(Operation::SetProperties) || properties.empty()) return false;
+  if (!send(SetProperties{0, properties})) return false;
   std::vector<std::string> changed = room_.customProperties.merge(properties);
-  send(SetProperties{0, properties});
   if (!changed.empty()) {
     Hashtable delta;
     for (const auto& key : changed) delta.set(key, properties.get(key));
@@ -468,9 +510,9 @@ bool NetworkClient::setPlayerProperties(std::int32_t actor, const Hashtable& pro
     Log::warning("Refused property write for actor {}: a client writes only its own player", actor);
     return false;
   }
+  if (!send(SetProperties{actor, properties})) return false;
   Player& local = players_[localActor_];
   std::vector<std::string> changed = local.customProperties.merge(properties);
-  send(SetProperties{actor, properties});
   if (!changed.empty()) {
     Hashtable delta;
     for (const auto& key : changed) delta.set(key, properties.get(key));
@@ -481,8 +523,7 @@ bool NetworkClient::setPlayerProperties(std::int32_t actor, const Hashtable& pro
 
 bool NetworkClient::raiseEvent(std::uint8_t code, Value content, const EventOptions& options) {
   if (!checkInRoom(Operation::RaiseEvent)) return false;
-  send(RaiseEvent{code, options.receivers, options.targetActors, std::move(content)});
-  return true;
+  return send(RaiseEvent{code, options.receivers, options.targetActors, std::move(content)});
 }
 
 // ---- views ----------------------------------------------------------------------
@@ -495,6 +536,11 @@ NetworkView* NetworkClient::addSceneView(std::int32_t viewId) {
   auto& slot = views_[viewId];
   if (!slot) slot = std::make_unique<NetworkView>(*this, viewId, 0);
   return slot.get();
+}
+
+void NetworkClient::removeSceneView(std::int32_t viewId) {
+  auto it = views_.find(viewId);
+  if (it != views_.end() && it->second->isSceneView()) views_.erase(it);
 }
 
 NetworkView* NetworkClient::view(std::int32_t viewId) {
@@ -518,13 +564,15 @@ std::int32_t NetworkClient::allocateViewId() {
   return 0;
 }
 
-std::int32_t NetworkClient::instantiate(const std::string& templateName, Vector3 position, Quaternion rotation,
-                                        std::uint8_t group, std::vector<Value> data) {
+std::int32_t NetworkClient::instantiate(const std::string& templateName, Vector3 position,
+                                        Quaternion rotation, std::uint8_t group,
+                                        std::vector<Value> data) {
   return instantiateView(templateName, position, rotation, group, std::move(data), false);
 }
 
 std::int32_t NetworkClient::instantiateRoomObject(const std::string& templateName, Vector3 position,
-                                                  Quaternion rotation, std::uint8_t group, std::vector<Value> data) {
+                                                  Quaternion rotation, std::uint8_t group,
+                                                  std::vector<Value> data) {
   if (inRoom() && !isMasterClient()) {
     Log::warning("Only the master client creates room objects: {}", templateName);
     return 0;
@@ -532,17 +580,25 @@ std::int32_t NetworkClient::instantiateRoomObject(const std::string& templateNam
   return instantiateView(templateName, position, rotation, group, std::move(data), true);
 }
 
-std::int32_t NetworkClient::instantiateView(const std::string& templateName, Vector3 position, Quaternion rotation,
-                                            std::uint8_t group, std::vector<Value> data, bool roomObject) {
+std::int32_t NetworkClient::instantiateView(const std::string& templateName, Vector3 position,
+                                            Quaternion rotation, std::uint8_t group,
+                                            std::vector<Value> data, bool roomObject) {
   if (!checkInRoom(Operation::Instantiate)) return 0;
   std::int32_t id = allocateViewId();
   if (id == 0) {
     Log::error("No free view id for {}", templateName);
     return 0;
   }
-  send(Instantiate{id, templateName, position, rotation, group, roomObject, data});
-  Instantiated local{roomObject ? 0 : localActor_, localActor_, serverTime(), id, templateName, position, rotation,
-                     group, std::move(data)};
+  if (!send(Instantiate{id, templateName, position, rotation, group, roomObject, data})) return 0;
+  Instantiated local{roomObject ? 0 : localActor_,
+                     localActor_,
+                     serverTime(),
+                     id,
+                     templateName,
+                     position,
+                     rotation,
+                     group,
+                     std::move(data)};
   onInstantiated(local);
   return id;
 }
@@ -558,8 +614,10 @@ void NetworkClient::onInstantiated(Instantiated& created) {
   slot->data_ = created.data;
   NetworkView& v = *slot;
   if (onInstantiate_) {
-    InstantiateInfo info{created.templateName, created.position, created.rotation, created.group, created.data,
-                         infoFor(created.sender, created.serverTime, created.viewId)};
+    InstantiateInfo info{
+        created.templateName, created.position,
+        created.rotation,     created.group,
+        created.data,         infoFor(created.sender, created.serverTime, created.viewId)};
     onInstantiate_(v, info);
   }
 }
@@ -585,11 +643,13 @@ void NetworkClient::removeView(std::int32_t viewId) {
   if (onDestroy_) onDestroy_(*gone);
 }
 
-MessageInfo NetworkClient::infoFor(std::int32_t sender, std::int32_t time, std::int32_t viewId) const {
+MessageInfo NetworkClient::infoFor(std::int32_t sender, std::int32_t time,
+                                   std::int32_t viewId) const {
   return MessageInfo{sender, player(sender), time, viewId};
 }
 
-bool NetworkClient::rpc(std::int32_t viewId, const std::string& method, RpcTarget target, std::vector<Value> args) {
+bool NetworkClient::rpc(std::int32_t viewId, const std::string& method, RpcTarget target,
+                        std::vector<Value> args) {
   if (!checkInRoom(Operation::CallMethod)) return false;
   NetworkView* v = view(viewId);
   if (!v) {
@@ -599,7 +659,7 @@ bool NetworkClient::rpc(std::int32_t viewId, const std::string& method, RpcTarge
   bool runHere = target == RpcTarget::All || target == RpcTarget::AllBuffered ||
                  (target == RpcTarget::MasterClient && isMasterClient());
   bool sendIt = !(target == RpcTarget::MasterClient && isMasterClient());
-  if (sendIt) send(CallMethod{viewId, method, target, 0, args});
+  if (sendIt && !send(CallMethod{viewId, method, target, 0, args})) return false;
   if (runHere && !v->invoke(method, args, infoFor(localActor_, serverTime(), viewId))) {
     Log::warning("Remote call {} not found on view {}", method, viewId);
   }
@@ -620,8 +680,7 @@ bool NetworkClient::rpc(std::int32_t viewId, const std::string& method, std::int
     }
     return true;
   }
-  send(CallMethod{viewId, method, RpcTarget::Player, targetActor, std::move(args)});
-  return true;
+  return send(CallMethod{viewId, method, RpcTarget::Player, targetActor, std::move(args)});
 }
 
 void NetworkClient::onMethodCalled(MethodCalled& call) {
@@ -639,21 +698,32 @@ void NetworkClient::onStreamData(StreamData& data) {
   NetworkView* v = view(data.viewId);
   if (!v || !v->serializer_ || v->isMine()) return;
   // Updates that arrive late (older than one already read) are stale.
-  if (v->hasStreamTime_ && static_cast<std::int32_t>(static_cast<std::uint32_t>(data.serverTime) -
-                                                     static_cast<std::uint32_t>(v->lastStreamTime_)) < 0) {
+  if (v->hasStreamTime_ &&
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(data.serverTime) -
+                                static_cast<std::uint32_t>(v->lastStreamTime_)) < 0) {
     return;
   }
   v->hasStreamTime_ = true;
   v->lastStreamTime_ = data.serverTime;
   NetworkStream stream(std::move(data.values));
-  v->serializer_(stream, infoFor(data.sender, data.serverTime, data.viewId));
+  // A copy: the callback may destroy its own view.
+  NetworkView::Serializer serializer = v->serializer_;
+  serializer(stream, infoFor(data.sender, data.serverTime, data.viewId));
 }
 
 void NetworkClient::writeStreams() {
-  for (auto& [id, v] : views_) {
-    if (!v->serializer_ || !v->isMine()) continue;
+  // By id, not by iterator: a callback may create or destroy views.
+  std::vector<std::int32_t> ids;
+  ids.reserve(views_.size());
+  for (const auto& [id, v] : views_) {
+    if (v->serializer_ && v->isMine()) ids.push_back(id);
+  }
+  for (std::int32_t id : ids) {
+    NetworkView* v = view(id);
+    if (!v || !v->serializer_) continue;
+    NetworkView::Serializer serializer = v->serializer_;
     NetworkStream stream(true);
-    v->serializer_(stream, infoFor(localActor_, serverTime(), id));
+    serializer(stream, infoFor(localActor_, serverTime(), id));
     if (stream.count() == 0) continue;
     send(StreamUpdate{id, std::move(stream.values())}, Channel::Unreliable);
   }

@@ -16,7 +16,8 @@
 namespace zorn::net {
 
 // Makes a transport to a server address ("host:port" for UDP; ignored by loopback).
-using TransportFactory = std::function<std::unique_ptr<ClientTransport>(const std::string& address)>;
+using TransportFactory =
+    std::function<std::unique_ptr<ClientTransport>(const std::string& address)>;
 
 struct Region {
   std::string name;     // region code, e.g. "eu"
@@ -24,14 +25,16 @@ struct Region {
 };
 
 struct ClientSettings {
-  std::string serverAddress;     // used by connect()
-  std::vector<Region> regions;   // used by connectToRegion()
+  std::string serverAddress;       // used by connect()
+  std::vector<Region> regions;     // used by connectToRegion()
   std::string appVersion = "1.0";  // only clients with the same version meet
   std::string nickname;
   std::string userId;
-  int sendRate = 20;             // [Units: 1/s] [Limit: >= 1] most stream packets per view per second
-  int serializationRate = 10;    // [Units: 1/s] [Limit: >= 1] stream writes per second
-  double pingInterval = 1.0;     // [Units: s] round-trip samples for the service time
+  int sendRate = 20;           // [Units: 1/s] [Limit: >= 1] most stream packets per view per second
+  int serializationRate = 10;  // [Units: 1/s] [Limit: >= 1] stream writes per second
+  double pingInterval = 1.0;   // [Units: s] round-trip samples for the service time
+  std::size_t maxMessageBytes =
+      16 * 1024;  // [Units: bytes] larger messages are not sent (the server would drop us)
 };
 
 enum class ClientState : std::uint8_t {
@@ -40,7 +43,7 @@ enum class ClientState : std::uint8_t {
   ConnectedToMaster,  // connected, neither in the lobby nor in a room
   JoiningLobby,
   InLobby,
-  Joining,            // create or join under way
+  Joining,  // create or join under way
   InRoom,
   Leaving,
 };
@@ -127,14 +130,16 @@ class ClientListener {
   virtual void onRoomPropertiesUpdate(const Hashtable& /*changed*/) {}
   virtual void onPlayerPropertiesUpdate(const Player& /*target*/, const Hashtable& /*changed*/) {}
   virtual void onEvent(const EventData& /*event*/) {}
-  virtual void onOperationFailed(Operation /*operation*/, ErrorCode /*code*/, const std::string& /*message*/) {}
+  virtual void onOperationFailed(Operation /*operation*/, ErrorCode /*code*/,
+                                 const std::string& /*message*/) {}
 };
 
 // Removes its listener when it goes out of scope.
 class ListenerSubscription {
  public:
   ListenerSubscription() = default;
-  ListenerSubscription(NetworkClient* client, ClientListener* listener) : client_(client), listener_(listener) {}
+  ListenerSubscription(NetworkClient* client, ClientListener* listener)
+      : client_(client), listener_(listener) {}
   ListenerSubscription(ListenerSubscription&& other) noexcept { *this = std::move(other); }
   ListenerSubscription& operator=(ListenerSubscription&& other) noexcept;
   ~ListenerSubscription() { reset(); }
@@ -156,13 +161,17 @@ class NetworkClient {
   NetworkClient& operator=(const NetworkClient&) = delete;
 
   // ---- connection
-  bool connect();                                 // to settings.serverAddress
+  bool connect();                                   // to settings.serverAddress
   bool connectToRegion(const std::string& region);  // a named region of settings.regions
   void disconnect();
   void service();
   ClientState state() const { return state_; }
-  bool isConnected() const { return state_ != ClientState::Disconnected && state_ != ClientState::Connecting; }
-  bool isConnectedAndReady() const { return isConnected() && state_ != ClientState::Joining && state_ != ClientState::Leaving; }
+  bool isConnected() const {
+    return state_ != ClientState::Disconnected && state_ != ClientState::Connecting;
+  }
+  bool isConnectedAndReady() const {
+    return isConnected() && state_ != ClientState::Joining && state_ != ClientState::Leaving;
+  }
   bool inLobby() const { return state_ == ClientState::InLobby; }
   bool inRoom() const { return state_ == ClientState::InRoom; }
   DisconnectCause disconnectCause() const { return cause_; }
@@ -208,23 +217,30 @@ class NetworkClient {
   // ---- views, instantiation, remote calls, streams
   // Scene views exist in every copy of a map (ids 1..999) and belong to the room.
   NetworkView* addSceneView(std::int32_t viewId);
+  void removeSceneView(std::int32_t viewId);  // when its map unloads
   NetworkView* view(std::int32_t viewId);
   const NetworkView* view(std::int32_t viewId) const;
   std::size_t viewCount() const { return views_.size(); }
   // Called for every instantiation, local and remote, before any call on the view.
-  void setInstantiateHandler(std::function<void(NetworkView& view, const InstantiateInfo& info)> handler) {
+  void setInstantiateHandler(
+      std::function<void(NetworkView& view, const InstantiateInfo& info)> handler) {
     onInstantiate_ = std::move(handler);
   }
   // Called for every view that goes away (destroy, owner left, room left).
-  void setDestroyHandler(std::function<void(NetworkView& view)> handler) { onDestroy_ = std::move(handler); }
+  void setDestroyHandler(std::function<void(NetworkView& view)> handler) {
+    onDestroy_ = std::move(handler);
+  }
   // Returns the new view id, or 0 when not in a room or out of ids.
   std::int32_t instantiate(const std::string& templateName, Vector3 position, Quaternion rotation,
                            std::uint8_t group = 0, std::vector<Value> data = {});
-  std::int32_t instantiateRoomObject(const std::string& templateName, Vector3 position, Quaternion rotation,
-                                     std::uint8_t group = 0, std::vector<Value> data = {});
+  std::int32_t instantiateRoomObject(const std::string& templateName, Vector3 position,
+                                     Quaternion rotation, std::uint8_t group = 0,
+                                     std::vector<Value> data = {});
   bool destroy(std::int32_t viewId);
-  bool rpc(std::int32_t viewId, const std::string& method, RpcTarget target, std::vector<Value> args = {});
-  bool rpc(std::int32_t viewId, const std::string& method, std::int32_t targetActor, std::vector<Value> args = {});
+  bool rpc(std::int32_t viewId, const std::string& method, RpcTarget target,
+           std::vector<Value> args = {});
+  bool rpc(std::int32_t viewId, const std::string& method, std::int32_t targetActor,
+           std::vector<Value> args = {});
 
   // ---- message queue and time
   // While paused, incoming messages queue up in order (never dropped).
@@ -240,7 +256,7 @@ class NetworkClient {
   friend class ListenerSubscription;
   bool startConnection(const std::string& address, const std::string& region);
   void closeConnection(DisconnectCause cause, const std::string& reason);
-  void send(const Message& message, Channel channel = Channel::Reliable);
+  bool send(const Message& message, Channel channel = Channel::Reliable);
   void dispatch(Message& message);
   void onJoinedRoom(JoinedRoom& joined);
   void onPlayerLeft(const PlayerLeft& left);
@@ -252,8 +268,9 @@ class NetworkClient {
   void removeView(std::int32_t viewId);
   void writeStreams();
   std::int32_t allocateViewId();
-  std::int32_t instantiateView(const std::string& templateName, Vector3 position, Quaternion rotation,
-                               std::uint8_t group, std::vector<Value> data, bool roomObject);
+  std::int32_t instantiateView(const std::string& templateName, Vector3 position,
+                               Quaternion rotation, std::uint8_t group, std::vector<Value> data,
+                               bool roomObject);
   bool checkInRoom(Operation operation) const;
   MessageInfo infoFor(std::int32_t sender, std::int32_t serverTime, std::int32_t viewId) const;
   double nowMs() const { return clock_.now() * 1000.0; }

@@ -28,6 +28,7 @@ struct EnetClientTransport::Impl {
   ClientState state = ClientState::Connecting;
   std::vector<QueuedSend> queued;
   std::string reasonText;
+  std::uint32_t closingCode = 0;
   std::vector<TransportEvent> pending;
   TransportStats stats;
 
@@ -106,6 +107,7 @@ EnetClientTransport::OpenResult EnetClientTransport::open(const EnetClientSettin
   impl->serverText = settings.address;
   if (!impl->host.create(nullptr, 1, settings.loss, result.error)) return result;
   impl->host.get()->maximumPacketSize = settings.maxPacketBytes;
+  impl->host.get()->maximumWaitingData = settings.maxWaitingBytes;
   impl->peer =
       enet_host_connect(impl->host.get(), &address, enet::kChannelCount, enet::kTransportMagic);
   if (impl->peer == nullptr) {
@@ -123,8 +125,13 @@ EnetClientTransport::EnetClientTransport(std::unique_ptr<Impl> impl) : impl_(std
 
 EnetClientTransport::~EnetClientTransport() {
   // Tell the server at once rather than leave it to time the client out.
-  if (impl_->peer != nullptr && impl_->peer->state != ENET_PEER_STATE_DISCONNECTED) {
-    enet_peer_disconnect_now(impl_->peer, enet::reasonCode(reasons::kClientLeft));
+  ENetPeer* peer = impl_->peer;
+  if (peer == nullptr || peer->state == ENET_PEER_STATE_DISCONNECTED) return;
+  if (impl_->state == ClientState::Closing) {
+    enet_host_flush(impl_->host.get());  // the reason text, if one is queued
+    enet_peer_disconnect_now(peer, impl_->closingCode);
+  } else {
+    enet_peer_disconnect_now(peer, enet::reasonCode(reasons::kClientLeft));
   }
 }
 
@@ -147,13 +154,13 @@ void EnetClientTransport::send(Channel channel, std::span<const std::uint8_t> da
 void EnetClientTransport::disconnect(const std::string& reason) {
   if (impl_->state != ClientState::Connecting && impl_->state != ClientState::Connected) return;
   enet::disconnectWithReason(impl_->peer, reason);
+  impl_->closingCode = enet::reasonCode(reason);
   impl_->queued.clear();
   impl_->state = ClientState::Closing;
   if (impl_->peer->state == ENET_PEER_STATE_DISCONNECTED) {
     impl_->state = ClientState::Closed;
     impl_->peer = nullptr;
   }
-  impl_->report(TransportEvent::Kind::Disconnected, reason);
 }
 
 bool EnetClientTransport::isConnected() const {
@@ -162,8 +169,7 @@ bool EnetClientTransport::isConnected() const {
 
 void EnetClientTransport::poll(std::vector<TransportEvent>& out) {
   ENetEvent event;
-  for (int i = 0;
-       i < enet::kMaxEventsPerPoll && enet_host_service(impl_->host.get(), &event, 0) > 0; ++i) {
+  for (int i = 0; i < enet::kMaxEventsPerPoll && impl_->host.service(event, 0) > 0; ++i) {
     impl_->handle(event);
   }
   if (out.empty()) {
@@ -177,7 +183,7 @@ void EnetClientTransport::poll(std::vector<TransportEvent>& out) {
 bool EnetClientTransport::wait(std::uint32_t milliseconds) {
   if (!impl_->pending.empty()) return true;
   ENetEvent event;
-  if (enet_host_service(impl_->host.get(), &event, milliseconds) <= 0) return false;
+  if (impl_->host.service(event, milliseconds) <= 0) return false;
   impl_->handle(event);
   return true;
 }

@@ -15,6 +15,8 @@ namespace zorn::net {
 struct EnetClientSettings {
   std::string address;                     // "host:port" of the server, IPv4 or a host name
   std::size_t maxPacketBytes = 64 * 1024;  // [Units: bytes]
+  // Most the server may have buffered here awaiting in-order delivery. [Units: bytes]
+  std::size_t maxWaitingBytes = 4 * 1024 * 1024;
   // Gives up connecting, or drops a silent server, after this. [Limit: >= 200] [Units: ms]
   std::uint32_t timeoutMilliseconds = 10000;
   PacketLoss loss;
@@ -35,7 +37,10 @@ class EnetClientTransport final : public ClientTransport {
   EnetClientTransport& operator=(const EnetClientTransport&) = delete;
 
   void send(Channel channel, std::span<const std::uint8_t> data) override;
-  // The server reads reason; a Disconnected event with it follows on the next poll.
+  // The server reads reason once everything sent before it has arrived; keep
+  // polling for that to happen. No Disconnected event follows here. Destroying
+  // the transport first still tells the server at once, though a reason that is
+  // not one of those in enet_settings.h may then reach it only as "disconnected".
   void disconnect(const std::string& reason) override;
   bool isConnected() const override;
   void poll(std::vector<TransportEvent>& out) override;

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/log.h"
+
 namespace zorn::net {
 
 bool parseEndpoint(std::string_view text, Endpoint& out, std::string& error, bool allowZeroPort) {
@@ -38,6 +40,8 @@ bool parseEndpoint(std::string_view text, Endpoint& out, std::string& error, boo
 
 namespace enet {
 namespace {
+
+using engine::Log;
 
 struct LibraryState {
   std::mutex mutex;
@@ -134,6 +138,15 @@ int ENET_CALLBACK Host::intercept(ENetHost* host, ENetEvent*) {
     if (owner == host) return filter->dropNext() ? 1 : 0;
   }
   return 0;
+}
+
+int Host::service(ENetEvent& event, std::uint32_t timeoutMilliseconds) {
+  const int result = enet_host_service(host_, &event, timeoutMilliseconds);
+  if (result < 0 && !failureLogged_) {
+    failureLogged_ = true;
+    Log::warning("UDP socket failure on {}", addressText(host_->address));
+  }
+  return result;
 }
 
 void Host::collectStats(TransportStats& stats) {

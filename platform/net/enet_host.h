@@ -64,6 +64,9 @@ class Host {
   bool create(const ENetAddress* bind, std::size_t peers, const PacketLoss& loss,
               std::string& error);
   ENetHost* get() const { return host_; }
+  // enet_host_service that logs the first socket failure instead of hiding it.
+  // Returns > 0 with an event, 0 for none, < 0 on failure.
+  int service(ENetEvent& event, std::uint32_t timeoutMilliseconds);
   std::uint64_t droppedBySimulatedLoss() const { return loss_ ? loss_->dropped() : 0; }
   // Folds ENet's 32-bit traffic counters into 64-bit totals.
   void collectStats(TransportStats& stats);
@@ -74,6 +77,7 @@ class Host {
   std::unique_ptr<Library> library_;
   std::unique_ptr<LossFilter> loss_;
   ENetHost* host_ = nullptr;
+  bool failureLogged_ = false;
 };
 
 struct PacketDeleter {

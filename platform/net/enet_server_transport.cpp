@@ -169,6 +169,7 @@ EnetServerTransport::EnetServerTransport(std::unique_ptr<Impl> impl) : impl_(std
 
 EnetServerTransport::~EnetServerTransport() {
   ENetHost* host = impl_->host.get();
+  enet_host_flush(host);  // last messages and reasons go out once, unacknowledged
   for (std::size_t i = 0; i < host->peerCount; ++i) {
     ENetPeer& peer = host->peers[i];
     if (peer.state != ENET_PEER_STATE_DISCONNECTED) {
@@ -191,18 +192,15 @@ void EnetServerTransport::disconnect(PeerId peer, const std::string& reason) {
   enet::disconnectWithReason(target, reason);
   impl_->slots[peer & kIndexMask].state = SlotState::Closing;
   --impl_->connected;
-  TransportEvent event;
-  event.kind = TransportEvent::Kind::Disconnected;
-  event.peer = peer;
-  event.reason = reason;
-  impl_->logGone(event);
-  impl_->pending.push_back(std::move(event));
+  TransportEvent gone;
+  gone.peer = peer;
+  gone.reason = reason;
+  impl_->logGone(gone);
 }
 
 void EnetServerTransport::poll(std::vector<TransportEvent>& out) {
   ENetEvent event;
-  for (int i = 0;
-       i < enet::kMaxEventsPerPoll && enet_host_service(impl_->host.get(), &event, 0) > 0; ++i) {
+  for (int i = 0; i < enet::kMaxEventsPerPoll && impl_->host.service(event, 0) > 0; ++i) {
     impl_->handle(event);
   }
   if (out.empty()) {
@@ -216,7 +214,7 @@ void EnetServerTransport::poll(std::vector<TransportEvent>& out) {
 bool EnetServerTransport::wait(std::uint32_t milliseconds) {
   if (!impl_->pending.empty()) return true;
   ENetEvent event;
-  if (enet_host_service(impl_->host.get(), &event, milliseconds) <= 0) return false;
+  if (impl_->host.service(event, milliseconds) <= 0) return false;
   impl_->handle(event);
   return true;
 }

@@ -42,7 +42,8 @@ class EnetServerTransport final : public ServerTransport {
   EnetServerTransport& operator=(const EnetServerTransport&) = delete;
 
   void send(PeerId peer, Channel channel, std::span<const std::uint8_t> data) override;
-  // The peer reads reason; a Disconnected event for it follows on the next poll.
+  // The peer reads reason once everything sent before it has arrived. The id is
+  // gone at once: no event for it follows, as the caller already knows.
   void disconnect(PeerId peer, const std::string& reason) override;
   // Appends what has arrived since the last poll to out and sends what is queued.
   void poll(std::vector<TransportEvent>& out) override;

@@ -43,14 +43,16 @@ struct LoopbackNetwork::Hub {
   std::map<PeerId, Link> links;
   LoopbackStats stats;
 
-  Hub(const engine::Clock& c, LinkConditions l, std::uint64_t seed) : clock(c), conditions(l), random(seed) {}
+  Hub(const engine::Clock& c, LinkConditions l, std::uint64_t seed)
+      : clock(c), conditions(l), random(seed) {}
 
   double uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(random); }
 
   void enqueue(Lane& lane, TransportEvent event) {
     double now = clock.now();
     double delay = conditions.latency + conditions.jitter * uniform();
-    bool reliable = event.kind != TransportEvent::Kind::Received || event.channel == Channel::Reliable;
+    bool reliable =
+        event.kind != TransportEvent::Kind::Received || event.channel == Channel::Reliable;
     bool lost = conditions.loss > 0.0 && uniform() < conditions.loss;
     Packet packet{std::move(event), 0};
     if (reliable) {
@@ -192,7 +194,8 @@ class LoopbackClient final : public ClientTransport {
     link->clientConnected = false;
     link->toClient.queue.clear();
     if (!link->serverClosed) {
-      hub_->enqueue(link->toServer, controlEvent(TransportEvent::Kind::Disconnected, peer_, reason));
+      hub_->enqueue(link->toServer,
+                    controlEvent(TransportEvent::Kind::Disconnected, peer_, reason));
     }
   }
 
@@ -228,7 +231,8 @@ class LoopbackClient final : public ClientTransport {
 
 }  // namespace
 
-LoopbackNetwork::LoopbackNetwork(const engine::Clock& clock, LinkConditions conditions, std::uint64_t seed)
+LoopbackNetwork::LoopbackNetwork(const engine::Clock& clock, LinkConditions conditions,
+                                 std::uint64_t seed)
     : hub_(std::make_shared<Hub>(clock, conditions, seed)) {}
 
 LoopbackNetwork::~LoopbackNetwork() = default;
@@ -248,13 +252,18 @@ std::unique_ptr<ClientTransport> LoopbackNetwork::connect() {
     hub_->enqueue(link.toClient, controlEvent(TransportEvent::Kind::Connected, 0));
   } else {
     link.serverClosed = true;
-    hub_->enqueue(link.toClient, controlEvent(TransportEvent::Kind::Disconnected, 0, "no server listening"));
+    hub_->enqueue(link.toClient,
+                  controlEvent(TransportEvent::Kind::Disconnected, 0, "no server listening"));
   }
   return std::make_unique<LoopbackClient>(hub_, peer);
 }
 
-void LoopbackNetwork::setConditions(LinkConditions conditions) { hub_->conditions = conditions; }
+void LoopbackNetwork::setConditions(LinkConditions conditions) {
+  hub_->conditions = conditions;
+}
 
-LoopbackStats LoopbackNetwork::stats() const { return hub_->stats; }
+LoopbackStats LoopbackNetwork::stats() const {
+  return hub_->stats;
+}
 
 }  // namespace zorn::net

@@ -23,9 +23,9 @@ struct LoopbackStats {
   std::uint64_t bytesToServer = 0;
   std::uint64_t packetsToClients = 0;
   std::uint64_t bytesToClients = 0;
-  std::uint64_t packetsLost = 0;      // unreliable packets dropped by loss
-  std::uint64_t packetsResent = 0;    // reliable packets delayed by loss
-  std::uint64_t packetsStale = 0;     // unreliable packets overtaken and dropped
+  std::uint64_t packetsLost = 0;    // unreliable packets dropped by loss
+  std::uint64_t packetsResent = 0;  // reliable packets delayed by loss
+  std::uint64_t packetsStale = 0;   // unreliable packets overtaken and dropped
 };
 
 // An in-process network: one server end and any number of client ends, all
@@ -33,7 +33,8 @@ struct LoopbackStats {
 // Transports made here may outlive the network object.
 class LoopbackNetwork {
  public:
-  explicit LoopbackNetwork(const engine::Clock& clock, LinkConditions conditions = {}, std::uint64_t seed = 1);
+  explicit LoopbackNetwork(const engine::Clock& clock, LinkConditions conditions = {},
+                           std::uint64_t seed = 1);
   ~LoopbackNetwork();
   LoopbackNetwork(const LoopbackNetwork&) = delete;
   LoopbackNetwork& operator=(const LoopbackNetwork&) = delete;

@@ -18,8 +18,9 @@ struct Player;
 // time of the server when it relayed it).
 struct MessageInfo {
   std::int32_t senderActor = 0;
-  const Player* sender = nullptr;  // null when the sender already left
-  std::int32_t serverTime = 0;     // milliseconds, wrapping
+  const Player* sender =
+      nullptr;                  // null when the sender already left; valid during the callback only
+  std::int32_t serverTime = 0;  // milliseconds, wrapping
   double timestamp() const { return static_cast<std::uint32_t>(serverTime) / 1000.0; }
   std::int32_t viewId = 0;
 };
@@ -45,15 +46,17 @@ class NetworkStream {
   std::size_t read_ = 0;
 };
 
-// The replicated identity of one object: id, owner, the remote calls it
-// answers (by method name) and its stream callback. Owned by the client;
-// refer to it by view id across frames (a destroyed id reads as none).
+// The client's record of one replicated object: id, owner, the remote calls
+// it answers (by method name) and its stream callback. Owned by the client;
+// refer to it by view id across frames (a destroyed id reads as none). On an
+// engine object the NetworkViewComponent (network_view_component.h) drives it.
 class NetworkView {
  public:
   using Method = std::function<void(std::span<const Value> args, const MessageInfo& info)>;
   using Serializer = std::function<void(NetworkStream& stream, const MessageInfo& info)>;
 
-  NetworkView(NetworkClient& client, std::int32_t viewId, std::int32_t owner) : client_(&client), id_(viewId), owner_(owner) {}
+  NetworkView(NetworkClient& client, std::int32_t viewId, std::int32_t owner)
+      : client_(&client), id_(viewId), owner_(owner) {}
 
   std::int32_t viewId() const { return id_; }
   // Actor number of the owner; 0 for room objects and scene views.
@@ -74,6 +77,10 @@ class NetworkView {
   }
   void removeMethod(const std::string& name) { methods_.erase(name); }
   bool hasMethod(const std::string& name) const { return methods_.contains(name); }
+  // Answers calls no registered method takes; returns false when it has none either.
+  using Dispatcher = std::function<bool(const std::string& method, std::span<const Value> args,
+                                        const MessageInfo& info)>;
+  void setDispatcher(Dispatcher dispatcher) { dispatcher_ = std::move(dispatcher); }
   void setSerializer(Serializer serializer) { serializer_ = std::move(serializer); }
   bool hasSerializer() const { return static_cast<bool>(serializer_); }
 
@@ -91,6 +98,7 @@ class NetworkView {
   std::string template_;
   std::vector<Value> data_;
   std::unordered_map<std::string, Method> methods_;
+  Dispatcher dispatcher_;
   Serializer serializer_;
   std::int32_t lastStreamTime_ = 0;
   bool hasStreamTime_ = false;

@@ -25,7 +25,6 @@ constexpr std::int64_t actorMax = maxActorNumber;
 
 namespace zorn::net::schema {
 
-
 template <>
 struct Schema<RoomOptions> {
   static constexpr std::string_view name = "RoomOptions";
@@ -76,7 +75,8 @@ struct Schema<Hello> {
 template <>
 struct Schema<Ping> {
   static constexpr std::string_view name = "Ping";
-  static constexpr auto fields = std::tuple{field("clientTime", &Ping::clientTime, int32Min, int32Max)};
+  static constexpr auto fields =
+      std::tuple{field("clientTime", &Ping::clientTime, int32Min, int32Max)};
 };
 template <>
 struct Schema<JoinLobby> {
@@ -122,7 +122,8 @@ struct Schema<SetProperties> {
 template <>
 struct Schema<SetMaster> {
   static constexpr std::string_view name = "SetMaster";
-  static constexpr auto fields = std::tuple{field("actor", &SetMaster::actor, firstActorNumber, actorMax)};
+  static constexpr auto fields =
+      std::tuple{field("actor", &SetMaster::actor, firstActorNumber, actorMax)};
 };
 template <>
 struct Schema<SetRoomState> {
@@ -159,7 +160,8 @@ struct Schema<Instantiate> {
 template <>
 struct Schema<Destroy> {
   static constexpr std::string_view name = "Destroy";
-  static constexpr auto fields = std::tuple{field("viewId", &Destroy::viewId, viewsPerActor, maxViewId)};
+  static constexpr auto fields =
+      std::tuple{field("viewId", &Destroy::viewId, viewsPerActor, maxViewId)};
 };
 template <>
 struct Schema<StreamUpdate> {
@@ -248,7 +250,8 @@ struct Schema<PlayerLeft> {
 template <>
 struct Schema<MasterChanged> {
   static constexpr std::string_view name = "MasterChanged";
-  static constexpr auto fields = std::tuple{field("actor", &MasterChanged::actor, firstActorNumber, actorMax)};
+  static constexpr auto fields =
+      std::tuple{field("actor", &MasterChanged::actor, firstActorNumber, actorMax)};
 };
 template <>
 struct Schema<PropertiesChanged> {
@@ -342,7 +345,8 @@ template <typename... T>
 consteval bool allTablesComplete(std::variant<T...>*) {
   return (schema::tableIsComplete<T>() && ...);
 }
-static_assert(allTablesComplete(static_cast<Message*>(nullptr)), "a wire record has a member missing from its table");
+static_assert(allTablesComplete(static_cast<Message*>(nullptr)),
+              "a wire record has a member missing from its table");
 static_assert(schema::tableIsComplete<RoomOptions>() && schema::tableIsComplete<RoomSummary>() &&
                   schema::tableIsComplete<PlayerInfo>(),
               "a nested wire record has a member missing from its table");
@@ -356,7 +360,8 @@ consteval std::size_t tagOf() {
     return tagOf<T, I + 1>();
   }
 }
-static_assert(tagOf<Welcome>() == firstServerMessage, "client messages come first, then server messages");
+static_assert(tagOf<Welcome>() == firstServerMessage,
+              "client messages come first, then server messages");
 
 // ---- encoding --------------------------------------------------------------
 
@@ -405,47 +410,81 @@ void put(ByteWriter& w, const T& v) {
 
 // ---- decoding --------------------------------------------------------------
 
+// Where decoding is, kept as views so a successful decode builds no strings;
+// the dotted path is written out only when a field fails.
+struct PathPart {
+  std::string_view name;
+  std::int64_t index = -1;  // element of a list, or -1
+};
+
 struct Context {
   ByteReader& r;
-  std::string field;    // dotted path of the field that failed
+  std::string field;  // dotted path of the field that failed
   std::string problem;
+  // Records nest at most a few levels; no allocation on the way down.
+  std::array<PathPart, 16> path{};
+  std::size_t depth = 0;
 
-  bool failAt(std::string_view name, std::string_view why) {
+  bool failAt(std::string_view why) {
     if (problem.empty()) {
-      field = std::string(name);
+      for (std::size_t i = 0; i < std::min(depth, path.size()); ++i) {
+        const PathPart& part = path[i];
+        if (part.index >= 0) {
+          field += fmt::format("[{}]", part.index);
+        } else {
+          if (!field.empty()) field += '.';
+          field += part.name;
+        }
+      }
       problem = std::string(why);
     }
     return false;
   }
 };
 
-bool inRange(std::int64_t v, std::int64_t min, std::int64_t max) { return v >= min && v <= max; }
+// Enters one level of the path for the life of the scope.
+struct Enter {
+  Context& c;
+  Enter(Context& context, PathPart part) : c(context) {
+    if (c.depth < c.path.size()) c.path[c.depth] = part;
+    ++c.depth;
+  }
+  ~Enter() { --c.depth; }
+  Enter(const Enter&) = delete;
+  Enter& operator=(const Enter&) = delete;
+};
+
+bool inRange(std::int64_t v, std::int64_t min, std::int64_t max) {
+  return v >= min && v <= max;
+}
 
 template <typename T>
-bool get(Context& c, T& v, std::string_view name, std::int64_t min, std::int64_t max);
+bool get(Context& c, T& v, std::int64_t min, std::int64_t max);
 
 template <Record T>
-bool getRecord(Context& c, T& record, std::string_view prefix) {
+bool getRecord(Context& c, T& record) {
   return std::apply(
       [&](const auto&... f) {
         return ([&] {
-          std::string path = prefix.empty() ? std::string(f.name) : fmt::format("{}.{}", prefix, f.name);
-          return get(c, record.*(f.member), path, f.min, f.max);
+          Enter enter(c, {f.name});
+          return get(c, record.*(f.member), f.min, f.max);
         }() && ...);
       },
       Schema<T>::fields);
 }
 
-bool finite(float v) { return std::isfinite(v); }
+bool finite(float v) {
+  return std::isfinite(v);
+}
 
 template <typename T>
-bool get(Context& c, T& v, std::string_view name, std::int64_t min, std::int64_t max) {
+bool get(Context& c, T& v, std::int64_t min, std::int64_t max) {
   ByteReader& r = c.r;
-  auto readFailed = [&] { return c.failAt(name, r.problem()); };
+  auto readFailed = [&] { return c.failAt(r.problem()); };
   if constexpr (std::is_same_v<T, bool>) {
     return r.boolean(v) || readFailed();
-  } else if constexpr (std::is_enum_v<T> || std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint16_t> ||
-                       std::is_same_v<T, std::int32_t>) {
+  } else if constexpr (std::is_enum_v<T> || std::is_same_v<T, std::uint8_t> ||
+                       std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::int32_t>) {
     std::int64_t wide = 0;
     if constexpr (std::is_same_v<T, std::int32_t>) {
       std::int32_t raw = 0;
@@ -460,42 +499,43 @@ bool get(Context& c, T& v, std::string_view name, std::int64_t min, std::int64_t
       if (!r.u8(raw)) return readFailed();
       wide = raw;
     }
-    if (!inRange(wide, min, max)) return c.failAt(name, fmt::format("{} outside [{}, {}]", wide, min, max));
+    if (!inRange(wide, min, max))
+      return c.failAt(fmt::format("{} outside [{}, {}]", wide, min, max));
     v = static_cast<T>(wide);
     return true;
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!r.string(v, static_cast<std::size_t>(max))) return readFailed();
-    if (static_cast<std::int64_t>(v.size()) < min) return c.failAt(name, "too short");
+    if (static_cast<std::int64_t>(v.size()) < min) return c.failAt("too short");
     return true;
   } else if constexpr (std::is_same_v<T, Hashtable>) {
     if (!r.table(v, static_cast<std::size_t>(max))) return readFailed();
-    if (static_cast<std::int64_t>(v.size()) < min) return c.failAt(name, "too few entries");
+    if (static_cast<std::int64_t>(v.size()) < min) return c.failAt("too few entries");
     return true;
   } else if constexpr (std::is_same_v<T, Value>) {
     return r.value(v) || readFailed();
   } else if constexpr (std::is_same_v<T, Vector3>) {
     if (!(r.f32(v.x) && r.f32(v.y) && r.f32(v.z))) return readFailed();
-    return (finite(v.x) && finite(v.y) && finite(v.z)) || c.failAt(name, "not finite");
+    return (finite(v.x) && finite(v.y) && finite(v.z)) || c.failAt("not finite");
   } else if constexpr (std::is_same_v<T, Quaternion>) {
     if (!(r.f32(v.w) && r.f32(v.x) && r.f32(v.y) && r.f32(v.z))) return readFailed();
-    return (finite(v.w) && finite(v.x) && finite(v.y) && finite(v.z)) || c.failAt(name, "not finite");
+    return (finite(v.w) && finite(v.x) && finite(v.y) && finite(v.z)) || c.failAt("not finite");
   } else if constexpr (Record<T>) {
-    return getRecord(c, v, name);
+    return getRecord(c, v);
   } else {
     std::size_t n = 0;
     if (!r.count(n, static_cast<std::size_t>(max), 1)) return readFailed();
-    if (static_cast<std::int64_t>(n) < min) return c.failAt(name, "too few elements");
+    if (static_cast<std::int64_t>(n) < min) return c.failAt("too few elements");
     v.clear();
     v.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       typename T::value_type item{};
-      std::string path = fmt::format("{}[{}]", name, i);
-      // Elements of a list share the list's bounds only for strings (length of
-      // each) ; numbers in lists are unbounded on purpose (actor lists).
+      Enter enter(c, {{}, static_cast<std::int64_t>(i)});
+      // Strings in lists are bounded like names; numbers in lists (actor
+      // lists) take any int32 and are checked where they are used.
       if constexpr (std::is_same_v<typename T::value_type, std::string>) {
-        if (!get(c, item, path, 0, static_cast<std::int64_t>(maxNameLength))) return false;
+        if (!get(c, item, 0, static_cast<std::int64_t>(maxNameLength))) return false;
       } else {
-        if (!get(c, item, path, schema::int32Min, schema::int32Max)) return false;
+        if (!get(c, item, schema::int32Min, schema::int32Max)) return false;
       }
       v.push_back(std::move(item));
     }
@@ -510,7 +550,7 @@ bool decodeTag(Context& c, std::size_t tag, std::optional<Message>& out, std::st
     using T = std::variant_alternative_t<I, Message>;
     name = Schema<T>::name;
     T message{};
-    if (!getRecord(c, message, "")) return false;
+    if (!getRecord(c, message)) return false;
     out.emplace(std::in_place_index<I>, std::move(message));
     return true;
   } else {
@@ -520,13 +560,16 @@ bool decodeTag(Context& c, std::size_t tag, std::optional<Message>& out, std::st
 
 template <std::size_t... I>
 constexpr auto makeNames(std::index_sequence<I...>) {
-  return std::array<std::string_view, sizeof...(I)>{Schema<std::variant_alternative_t<I, Message>>::name...};
+  return std::array<std::string_view, sizeof...(I)>{
+      Schema<std::variant_alternative_t<I, Message>>::name...};
 }
 constexpr auto messageNames = makeNames(std::make_index_sequence<messageKindCount>{});
 
 }  // namespace
 
-std::string_view messageName(std::size_t tag) { return tag < messageKindCount ? messageNames[tag] : "unknown"; }
+std::string_view messageName(std::size_t tag) {
+  return tag < messageKindCount ? messageNames[tag] : "unknown";
+}
 
 void encode(const Message& message, std::vector<std::uint8_t>& out) {
   ByteWriter w(out);
@@ -543,7 +586,7 @@ std::vector<std::uint8_t> encode(const Message& message) {
 Decoded decode(std::span<const std::uint8_t> data) {
   Decoded result;
   ByteReader r(data);
-  Context c{r, {}, {}};
+  Context c{r, {}, {}, {}, 0};
   std::uint8_t tag = 0;
   if (!r.u8(tag)) {
     result.error = {"message", "kind", "empty"};
@@ -568,22 +611,24 @@ Decoded decode(std::span<const std::uint8_t> data) {
 }
 
 void logDropped(std::string_view from, const DecodeError& error) {
-  engine::Log::warning("Dropped malformed message from {}: {} failed on {} ({})", from, error.message, error.field,
-                       error.problem);
+  engine::Log::warning("Dropped malformed message from {}: {} failed on {} ({})", from,
+                       error.message, error.field, error.problem);
 }
 
 std::string_view toString(ErrorCode code) {
   static constexpr std::array<std::string_view, 11> names = {
-      "none",         "room full",  "room closed", "room not found", "wrong password",   "name taken",
-      "no match found", "not allowed", "not in room", "limit reached", "invalid operation"};
+      "none",           "room full",     "room closed",      "room not found",
+      "wrong password", "name taken",    "no match found",   "not allowed",
+      "not in room",    "limit reached", "invalid operation"};
   auto i = static_cast<std::size_t>(code);
   return i < names.size() ? names[i] : "unknown";
 }
 
 std::string_view toString(Operation operation) {
   static constexpr std::array<std::string_view, 14> names = {
-      "connect",       "join lobby", "create room", "join room", "join random", "leave room",  "set properties",
-      "set master",    "set room state", "call method", "instantiate", "destroy", "stream", "raise event"};
+      "connect",     "join lobby",     "create room", "join room",      "join random",
+      "leave room",  "set properties", "set master",  "set room state", "call method",
+      "instantiate", "destroy",        "stream",      "raise event"};
   auto i = static_cast<std::size_t>(operation);
   return i < names.size() ? names[i] : "unknown";
 }

@@ -85,15 +85,15 @@ std::string_view toString(Operation operation);
 // ---- shared records ------------------------------------------------------
 
 struct RoomOptions {
-  std::string name;            // empty: the server picks a unique name
-  std::uint8_t maxPlayers = 0; // 0: the server's limit
+  std::string name;             // empty: the server picks a unique name
+  std::uint8_t maxPlayers = 0;  // 0: the server's limit
   bool isOpen = true;
   bool isVisible = true;
   bool cleanupOnLeave = true;  // a leaver's objects and buffered calls go with it
   bool publishUserId = false;  // other players see each player's user id
   Hashtable properties;
   std::vector<std::string> lobbyProperties;  // keys the room list shows
-  std::string password;        // empty: anyone may join
+  std::string password;                      // empty: anyone may join
 };
 
 struct RoomSummary {
@@ -135,7 +135,7 @@ struct JoinRandom {
   Hashtable filter;             // every listed property must match
   std::uint8_t maxPlayers = 0;  // 0: any
   bool createIfNone = false;
-  RoomOptions options;          // used when creating
+  RoomOptions options;  // used when creating
 };
 struct LeaveRoom {};
 struct SetProperties {
@@ -268,19 +268,24 @@ struct Goodbye {
 };
 
 // The order is the wire tag of each message: append only.
-using Message = std::variant<Hello, Ping, JoinLobby, CreateRoom, JoinRoom, JoinRandom, LeaveRoom, SetProperties,
-                             SetMaster, SetRoomState, CallMethod, Instantiate, Destroy, StreamUpdate, RaiseEvent,
-                             Welcome, Pong, JoinedLobby, RoomList, OperationFailed, JoinedRoom, PlayerJoined,
-                             PlayerLeft, MasterChanged, PropertiesChanged, RoomStateChanged, MethodCalled,
-                             Instantiated, Destroyed, StreamData, EventRaised, LeftRoom, Goodbye>;
+using Message =
+    std::variant<Hello, Ping, JoinLobby, CreateRoom, JoinRoom, JoinRandom, LeaveRoom, SetProperties,
+                 SetMaster, SetRoomState, CallMethod, Instantiate, Destroy, StreamUpdate,
+                 RaiseEvent, Welcome, Pong, JoinedLobby, RoomList, OperationFailed, JoinedRoom,
+                 PlayerJoined, PlayerLeft, MasterChanged, PropertiesChanged, RoomStateChanged,
+                 MethodCalled, Instantiated, Destroyed, StreamData, EventRaised, LeftRoom, Goodbye>;
 
 inline constexpr std::size_t messageKindCount = std::variant_size_v<Message>;
 // Tags below this travel from client to server, the rest the other way.
 inline constexpr std::size_t firstServerMessage = 15;
 
 std::string_view messageName(std::size_t tag);
-inline std::string_view messageName(const Message& message) { return messageName(message.index()); }
-inline bool isClientMessage(std::size_t tag) { return tag < firstServerMessage; }
+inline std::string_view messageName(const Message& message) {
+  return messageName(message.index());
+}
+inline bool isClientMessage(std::size_t tag) {
+  return tag < firstServerMessage;
+}
 
 // The outcome of decoding one message: the message, or which field failed and why.
 struct DecodeError {

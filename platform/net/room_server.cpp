@@ -56,7 +56,9 @@ struct RoomServer::Room {
 
 namespace {
 
-std::string roomKeyOf(const std::string& appVersion, const std::string& name) { return appVersion + '\n' + name; }
+std::string roomKeyOf(const std::string& appVersion, const std::string& name) {
+  return appVersion + '\n' + name;
+}
 
 // Compares without an early exit so timing does not reveal a prefix.
 bool samePassword(const std::string& a, const std::string& b) {
@@ -70,13 +72,16 @@ bool samePassword(const std::string& a, const std::string& b) {
   return diff == 0;
 }
 
-PlayerInfo playerInfo(const RoomServer::Client& client, const Hashtable& properties, bool publishUserId) {
-  return PlayerInfo{client.actor, client.nickname, publishUserId ? client.userId : std::string(), properties};
+PlayerInfo playerInfo(const RoomServer::Client& client, const Hashtable& properties,
+                      bool publishUserId) {
+  return PlayerInfo{client.actor, client.nickname, publishUserId ? client.userId : std::string(),
+                    properties};
 }
 
 }  // namespace
 
-RoomServer::RoomServer(ServerTransport& transport, const engine::Clock& clock, ServerSettings settings)
+RoomServer::RoomServer(ServerTransport& transport, const engine::Clock& clock,
+                       ServerSettings settings)
     : transport_(transport), clock_(clock), settings_(std::move(settings)) {
   settings_.maxPlayersPerRoom = std::max<std::uint8_t>(settings_.maxPlayersPerRoom, 1);
 }
@@ -88,7 +93,8 @@ std::int32_t RoomServer::serverTime() const {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
 }
 
-std::size_t RoomServer::bufferedCount(const std::string& appVersion, const std::string& room) const {
+std::size_t RoomServer::bufferedCount(const std::string& appVersion,
+                                      const std::string& room) const {
   auto it = rooms_.find(roomKeyOf(appVersion, room));
   return it == rooms_.end() ? 0 : it->second->buffer.size();
 }
@@ -118,7 +124,8 @@ void RoomServer::service() {
   double now = clock_.now();
   std::vector<PeerId> silent;
   for (auto& [peer, client] : clients_) {
-    if (!client->greeted && now - client->connectedAt > settings_.helloTimeout) silent.push_back(peer);
+    if (!client->greeted && now - client->connectedAt > settings_.helloTimeout)
+      silent.push_back(peer);
   }
   for (PeerId peer : silent) drop(*clients_[peer], "no hello received");
   sendRoomLists(false);
@@ -131,11 +138,13 @@ void RoomServer::onReceived(PeerId peer, Channel channel, std::vector<std::uint8
   ++counters_.messagesReceived;
   counters_.bytesReceived += data.size();
   if (data.size() > settings_.maxMessageBytes) {
-    drop(client, fmt::format("message too large ({} bytes, limit {})", data.size(), settings_.maxMessageBytes));
+    drop(client, fmt::format("message too large ({} bytes, limit {})", data.size(),
+                             settings_.maxMessageBytes));
     return;
   }
   double now = clock_.now();
-  client.tokens = std::min(settings_.messageBurst, client.tokens + (now - client.lastRefill) * settings_.messagesPerSecond);
+  client.tokens = std::min(settings_.messageBurst,
+                           client.tokens + (now - client.lastRefill) * settings_.messagesPerSecond);
   client.lastRefill = now;
   if (client.tokens < 1.0) {
     drop(client, "message rate exceeded");
@@ -146,8 +155,8 @@ void RoomServer::onReceived(PeerId peer, Channel channel, std::vector<std::uint8
   Decoded decoded = decode(data);
   if (!decoded.ok()) {
     logDropped(fmt::format("peer {}", peer), decoded.error);
-    drop(client, fmt::format("malformed message: {} failed on {} ({})", decoded.error.message, decoded.error.field,
-                             decoded.error.problem));
+    drop(client, fmt::format("malformed message: {} failed on {} ({})", decoded.error.message,
+                             decoded.error.field, decoded.error.problem));
     return;
   }
   Message& message = *decoded.message;
@@ -156,7 +165,8 @@ void RoomServer::onReceived(PeerId peer, Channel channel, std::vector<std::uint8
     return;
   }
   if (channel == Channel::Unreliable && !std::holds_alternative<StreamUpdate>(message)) {
-    drop(client, fmt::format("unexpected message on the unreliable channel: {}", messageName(message)));
+    drop(client,
+         fmt::format("unexpected message on the unreliable channel: {}", messageName(message)));
     return;
   }
   handle(client, message);
@@ -180,13 +190,15 @@ void RoomServer::handle(Client& client, Message& message) {
     return;
   }
   if (std::holds_alternative<JoinLobby>(message)) {
-    if (!client.roomKey.empty()) return fail(client, Operation::JoinLobby, ErrorCode::InvalidOperation, "in a room");
+    if (!client.roomKey.empty())
+      return fail(client, Operation::JoinLobby, ErrorCode::InvalidOperation, "in a room");
     client.inLobby = true;
     send(client, JoinedLobby{});
     sendRoomLists(true);
     return;
   }
-  if (auto* create = std::get_if<CreateRoom>(&message)) return onCreate(client, create->options, Operation::CreateRoom);
+  if (auto* create = std::get_if<CreateRoom>(&message))
+    return onCreate(client, create->options, Operation::CreateRoom);
   if (auto* join = std::get_if<JoinRoom>(&message)) return onJoin(client, *join);
   if (auto* random = std::get_if<JoinRandom>(&message)) return onJoinRandom(client, *random);
 
@@ -194,7 +206,8 @@ void RoomServer::handle(Client& client, Message& message) {
   if (!room) {
     // Late traffic from a client that just left is normal; answer requests only.
     if (std::holds_alternative<StreamUpdate>(message)) return;
-    auto operation = std::holds_alternative<LeaveRoom>(message) ? Operation::LeaveRoom : Operation::CallMethod;
+    auto operation =
+        std::holds_alternative<LeaveRoom>(message) ? Operation::LeaveRoom : Operation::CallMethod;
     return fail(client, operation, ErrorCode::NotInRoom, "not in a room");
   }
   std::visit(
@@ -254,19 +267,22 @@ void RoomServer::send(const Client& client, const Message& message, Channel chan
   sendBytes(client.peer, channel, scratch_);
 }
 
-void RoomServer::fail(const Client& client, Operation operation, ErrorCode code, std::string message) {
+void RoomServer::fail(const Client& client, Operation operation, ErrorCode code,
+                      std::string message) {
   send(client, OperationFailed{operation, code, std::move(message)});
 }
 
 void RoomServer::refuse(const Client& client, Operation operation, const std::string& what) {
   ++counters_.refused;
-  Log::warning("Refused {} from actor {} ({}): {}", toString(operation), client.actor, client.nickname, what);
+  Log::warning("Refused {} from actor {} ({}): {}", toString(operation), client.actor,
+               client.nickname, what);
   fail(client, operation, ErrorCode::NotAllowed, what);
 }
 
 void RoomServer::onHello(Client& client, const Hello& hello) {
   if (hello.version != protocolVersion) {
-    drop(client, fmt::format("protocol version {} not supported (server speaks {})", hello.version, protocolVersion));
+    drop(client, fmt::format("protocol version {} not supported (server speaks {})", hello.version,
+                             protocolVersion));
     return;
   }
   client.greeted = true;
@@ -294,11 +310,15 @@ RoomServer::Client* RoomServer::clientAt(Room& room, std::int32_t actor) {
   return it == clients_.end() ? nullptr : it->second.get();
 }
 
-bool RoomServer::isMaster(const Client& client, const Room& room) const { return room.master == client.actor; }
+bool RoomServer::isMaster(const Client& client, const Room& room) const {
+  return room.master == client.actor;
+}
 
 void RoomServer::onCreate(Client& client, const RoomOptions& requested, Operation operation) {
-  if (!client.roomKey.empty()) return fail(client, operation, ErrorCode::InvalidOperation, "already in a room");
-  if (rooms_.size() >= settings_.maxRooms) return fail(client, operation, ErrorCode::LimitReached, "too many rooms");
+  if (!client.roomKey.empty())
+    return fail(client, operation, ErrorCode::InvalidOperation, "already in a room");
+  if (rooms_.size() >= settings_.maxRooms)
+    return fail(client, operation, ErrorCode::LimitReached, "too many rooms");
   if (requested.properties.size() > settings_.maxRoomProperties) {
     return fail(client, operation, ErrorCode::LimitReached, "too many room properties");
   }
@@ -329,10 +349,12 @@ void RoomServer::onCreate(Client& client, const RoomOptions& requested, Operatio
 }
 
 void RoomServer::onJoin(Client& client, const JoinRoom& join) {
-  if (!client.roomKey.empty()) return fail(client, Operation::JoinRoom, ErrorCode::InvalidOperation, "already in a room");
+  if (!client.roomKey.empty())
+    return fail(client, Operation::JoinRoom, ErrorCode::InvalidOperation, "already in a room");
   Room* room = findRoom(client.appVersion, join.name);
   if (!room) return fail(client, Operation::JoinRoom, ErrorCode::RoomNotFound, "room not found");
-  if (!room->options.isOpen) return fail(client, Operation::JoinRoom, ErrorCode::RoomClosed, "room closed");
+  if (!room->options.isOpen)
+    return fail(client, Operation::JoinRoom, ErrorCode::RoomClosed, "room closed");
   if (room->full()) return fail(client, Operation::JoinRoom, ErrorCode::RoomFull, "room full");
   if (!samePassword(room->options.password, join.password)) {
     ++counters_.refused;
@@ -347,12 +369,14 @@ void RoomServer::onJoinRandom(Client& client, const JoinRandom& join) {
     return fail(client, Operation::JoinRandom, ErrorCode::InvalidOperation, "already in a room");
   }
   for (auto& [key, room] : rooms_) {
-    if (room->appVersion != client.appVersion || !room->options.isOpen || !room->options.isVisible) continue;
+    if (room->appVersion != client.appVersion || !room->options.isOpen || !room->options.isVisible)
+      continue;
     // A random join never lands in a private room.
     if (room->full() || !room->options.password.empty()) continue;
     if (join.maxPlayers != 0 && room->options.maxPlayers != join.maxPlayers) continue;
-    bool matches = std::all_of(join.filter.begin(), join.filter.end(),
-                               [&](const Hashtable::Entry& e) { return room->properties.get(e.first) == e.second; });
+    bool matches = std::all_of(
+        join.filter.begin(), join.filter.end(),
+        [&](const Hashtable::Entry& e) { return room->properties.get(e.first) == e.second; });
     if (!matches) continue;
     enterRoom(client, *room);
     return;
@@ -435,8 +459,9 @@ void RoomServer::leaveRoom(Client& client) {
 
 void RoomServer::onSetProperties(Client& client, Room& room, const SetProperties& set) {
   if (set.actor != 0 && set.actor != client.actor) {
-    return refuse(client, Operation::SetProperties,
-                  fmt::format("actor {} may not write the properties of actor {}", client.actor, set.actor));
+    return refuse(
+        client, Operation::SetProperties,
+        fmt::format("actor {} may not write the properties of actor {}", client.actor, set.actor));
   }
   Hashtable* target = nullptr;
   std::size_t limit = 0;
@@ -463,15 +488,17 @@ void RoomServer::onSetProperties(Client& client, Room& room, const SetProperties
   }
   if (set.actor == 0) {
     const auto& listed = room.options.lobbyProperties;
-    if (std::any_of(changed.begin(), changed.end(),
-                    [&](const std::string& k) { return std::find(listed.begin(), listed.end(), k) != listed.end(); })) {
+    if (std::any_of(changed.begin(), changed.end(), [&](const std::string& k) {
+          return std::find(listed.begin(), listed.end(), k) != listed.end();
+        })) {
       roomListDirty_ = true;
     }
   }
 }
 
 void RoomServer::onSetMaster(Client& client, Room& room, const SetMaster& set) {
-  if (!isMaster(client, room)) return refuse(client, Operation::SetMaster, "only the master client hands over");
+  if (!isMaster(client, room))
+    return refuse(client, Operation::SetMaster, "only the master client hands over");
   if (!room.members.contains(set.actor)) {
     return fail(client, Operation::SetMaster, ErrorCode::InvalidOperation, "no such player");
   }
@@ -482,7 +509,8 @@ void RoomServer::onSetMaster(Client& client, Room& room, const SetMaster& set) {
 }
 
 void RoomServer::onSetRoomState(Client& client, Room& room, const SetRoomState& set) {
-  if (!isMaster(client, room)) return refuse(client, Operation::SetRoomState, "only the master client opens or closes");
+  if (!isMaster(client, room))
+    return refuse(client, Operation::SetRoomState, "only the master client opens or closes");
   room.options.isOpen = set.isOpen;
   room.options.isVisible = set.isVisible;
   roomListDirty_ = true;
@@ -495,16 +523,25 @@ void RoomServer::onSetRoomState(Client& client, Room& room, const SetRoomState& 
 
 void RoomServer::onCall(Client& client, Room& room, CallMethod& call) {
   const auto& masterOnly = settings_.masterOnlyMethods;
-  if (!isMaster(client, room) && std::find(masterOnly.begin(), masterOnly.end(), call.method) != masterOnly.end()) {
-    return refuse(client, Operation::CallMethod, fmt::format("{} is for the master client only", call.method));
+  if (!isMaster(client, room) &&
+      std::find(masterOnly.begin(), masterOnly.end(), call.method) != masterOnly.end()) {
+    return refuse(client, Operation::CallMethod,
+                  fmt::format("{} is for the master client only", call.method));
   }
-  bool buffered = call.target == RpcTarget::AllBuffered || call.target == RpcTarget::OthersBuffered ||
+  bool buffered = call.target == RpcTarget::AllBuffered ||
+                  call.target == RpcTarget::OthersBuffered ||
                   call.target == RpcTarget::AllBufferedViaServer;
   if (buffered && room.buffer.size() >= settings_.maxBufferedPerRoom) {
-    return fail(client, Operation::CallMethod, ErrorCode::LimitReached, "too many buffered calls");
+    // The room plays on; only later joiners miss this call.
+    ++counters_.refused;
+    Log::warning("Buffer of room {} is full: {} from actor {} relayed without buffering", room.name,
+                 call.method, client.actor);
+    buffered = false;
   }
   scratch_.clear();
-  encode(MethodCalled{client.actor, serverTime(), call.viewId, std::move(call.method), std::move(call.args)}, scratch_);
+  encode(MethodCalled{client.actor, serverTime(), call.viewId, std::move(call.method),
+                      std::move(call.args)},
+         scratch_);
   if (buffered) room.buffer.push_back({room.ownerOf(call.viewId), call.viewId, scratch_});
 
   auto sendTo = [&](std::int32_t actor) {
@@ -522,7 +559,8 @@ void RoomServer::onCall(Client& client, Room& room, CallMethod& call) {
       break;
     case RpcTarget::AllViaServer:
     case RpcTarget::AllBufferedViaServer:
-      for (auto& [actor, member] : room.members) sendBytes(member.peer, Channel::Reliable, scratch_);
+      for (auto& [actor, member] : room.members)
+        sendBytes(member.peer, Channel::Reliable, scratch_);
       break;
     case RpcTarget::MasterClient:
       if (room.master != client.actor) sendTo(room.master);
@@ -536,7 +574,8 @@ void RoomServer::onCall(Client& client, Room& room, CallMethod& call) {
 
 void RoomServer::onInstantiate(Client& client, Room& room, Instantiate& create) {
   if (create.viewId / viewsPerActor != client.actor || create.viewId % viewsPerActor == 0) {
-    return refuse(client, Operation::Instantiate, fmt::format("view id {} is not in the sender's range", create.viewId));
+    return refuse(client, Operation::Instantiate,
+                  fmt::format("view id {} is not in the sender's range", create.viewId));
   }
   if (room.views.contains(create.viewId)) {
     return fail(client, Operation::Instantiate, ErrorCode::InvalidOperation, "view id in use");
@@ -544,15 +583,17 @@ void RoomServer::onInstantiate(Client& client, Room& room, Instantiate& create) 
   if (create.roomObject && !isMaster(client, room)) {
     return refuse(client, Operation::Instantiate, "only the master client creates room objects");
   }
-  if (room.views.size() >= settings_.maxViewsPerRoom || room.buffer.size() >= settings_.maxBufferedPerRoom) {
+  if (room.views.size() >= settings_.maxViewsPerRoom ||
+      room.buffer.size() >= settings_.maxBufferedPerRoom) {
     return fail(client, Operation::Instantiate, ErrorCode::LimitReached, "too many objects");
   }
   std::int32_t owner = create.roomObject ? 0 : client.actor;
   room.views[create.viewId] = owner;
   scratch_.clear();
-  encode(Instantiated{owner, client.actor, serverTime(), create.viewId, std::move(create.templateName), create.position,
-                      create.rotation, create.group, std::move(create.data)},
-         scratch_);
+  encode(
+      Instantiated{owner, client.actor, serverTime(), create.viewId, std::move(create.templateName),
+                   create.position, create.rotation, create.group, std::move(create.data)},
+      scratch_);
   room.buffer.push_back({owner, create.viewId, scratch_});
   for (auto& [actor, member] : room.members) {
     if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, scratch_);
@@ -563,7 +604,8 @@ void RoomServer::onDestroy(Client& client, Room& room, const Destroy& destroy) {
   auto it = room.views.find(destroy.viewId);
   if (it == room.views.end()) return;  // already gone: destroys race with leaves
   if (it->second != client.actor && !isMaster(client, room)) {
-    return refuse(client, Operation::Destroy, fmt::format("view {} belongs to someone else", destroy.viewId));
+    return refuse(client, Operation::Destroy,
+                  fmt::format("view {} belongs to someone else", destroy.viewId));
   }
   room.views.erase(it);
   std::erase_if(room.buffer, [&](const Room::Buffered& b) { return b.viewId == destroy.viewId; });
@@ -581,7 +623,8 @@ void RoomServer::onStream(Client& client, Room& room, StreamUpdate& stream) {
   if (!allowed) {
     // Streams are frequent: count and log, but do not answer each one.
     ++counters_.refused;
-    Log::warning("Refused stream for view {} from actor {}: not its owner", stream.viewId, client.actor);
+    Log::warning("Refused stream for view {} from actor {}: not its owner", stream.viewId,
+                 client.actor);
     return;
   }
   scratch_.clear();
@@ -593,8 +636,10 @@ void RoomServer::onStream(Client& client, Room& room, StreamUpdate& stream) {
 
 void RoomServer::onEvent(Client& client, Room& room, RaiseEvent& event) {
   const auto& masterOnly = settings_.masterOnlyEvents;
-  if (!isMaster(client, room) && std::find(masterOnly.begin(), masterOnly.end(), event.code) != masterOnly.end()) {
-    return refuse(client, Operation::RaiseEvent, fmt::format("event {} is for the master client only", event.code));
+  if (!isMaster(client, room) &&
+      std::find(masterOnly.begin(), masterOnly.end(), event.code) != masterOnly.end()) {
+    return refuse(client, Operation::RaiseEvent,
+                  fmt::format("event {} is for the master client only", event.code));
   }
   scratch_.clear();
   encode(EventRaised{client.actor, event.code, std::move(event.content)}, scratch_);
@@ -616,7 +661,8 @@ void RoomServer::onEvent(Client& client, Room& room, RaiseEvent& event) {
       }
       break;
     case EventReceivers::All:
-      for (auto& [actor, member] : room.members) sendBytes(member.peer, Channel::Reliable, scratch_);
+      for (auto& [actor, member] : room.members)
+        sendBytes(member.peer, Channel::Reliable, scratch_);
       break;
     case EventReceivers::MasterClient:
       sendTo(room.master);
@@ -638,14 +684,16 @@ void RoomServer::sendRoomLists(bool force) {
       for (auto& [key, room] : rooms_) {
         if (room->appVersion != client->appVersion || !room->options.isVisible) continue;
         if (list.rooms.size() >= maxRoomsListed) break;
-        RoomSummary summary{room->name,
-                            static_cast<std::uint8_t>(std::min<std::size_t>(room->members.size(), 255)),
-                            room->options.maxPlayers,
-                            room->options.isOpen,
-                            !room->options.password.empty(),
-                            {}};
+        RoomSummary summary{
+            room->name,
+            static_cast<std::uint8_t>(std::min<std::size_t>(room->members.size(), 255)),
+            room->options.maxPlayers,
+            room->options.isOpen,
+            !room->options.password.empty(),
+            {}};
         for (const auto& listedKey : room->options.lobbyProperties) {
-          if (const Value* v = room->properties.find(listedKey)) summary.properties.set(listedKey, *v);
+          if (const Value* v = room->properties.find(listedKey))
+            summary.properties.set(listedKey, *v);
         }
         list.rooms.push_back(std::move(summary));
       }

@@ -19,17 +19,21 @@ struct ServerSettings {
   std::size_t maxMessageBytes = 16 * 1024;  // [Units: bytes] larger messages drop the client
   std::size_t maxRoomProperties = 64;       // custom properties per room
   std::size_t maxPlayerProperties = 64;     // custom properties per player
-  std::size_t maxBufferedPerRoom = 1024;    // buffered calls and instantiations per room
+  std::size_t maxBufferedPerRoom =
+      8192;  // buffered calls and instantiations per room; calls past it go out unbuffered
   std::size_t maxViewsPerRoom = 4096;
   std::size_t maxRooms = 4096;
-  std::uint8_t maxPlayersPerRoom = 32;      // [Limit: >= 1] also the default room size
-  double messagesPerSecond = 300.0;         // [Units: 1/s] sustained rate per client
-  double messageBurst = 600.0;              // [Units: messages] rate bucket size
-  double roomListInterval = 1.0;            // [Units: s] least time between room list updates
-  double helloTimeout = 10.0;               // [Units: s] a client that never says hello is dropped
-  std::int64_t serverTimeOrigin = 0;        // [Units: ms] added to the clock; lets tests start near the wrap
-  std::vector<std::uint8_t> masterOnlyEvents = {101};  // event codes only the master client may raise
-  std::vector<std::string> masterOnlyMethods;          // remote calls only the master client may send
+  std::uint8_t maxPlayersPerRoom = 32;  // [Limit: >= 1] also the default room size
+  double messagesPerSecond =
+      1000.0;  // [Units: 1/s] sustained rate per client (a master with 16 bots sends ~400)
+  double messageBurst = 2000.0;   // [Units: messages] rate bucket size
+  double roomListInterval = 1.0;  // [Units: s] least time between room list updates
+  double helloTimeout = 10.0;     // [Units: s] a client that never says hello is dropped
+  std::int64_t serverTimeOrigin =
+      0;  // [Units: ms] added to the clock; lets tests start near the wrap
+  std::vector<std::uint8_t> masterOnlyEvents = {
+      101};                                    // event codes only the master client may raise
+  std::vector<std::string> masterOnlyMethods;  // remote calls only the master client may send
 };
 
 struct ServerCounters {
@@ -37,8 +41,8 @@ struct ServerCounters {
   std::uint64_t bytesReceived = 0;
   std::uint64_t messagesRelayed = 0;  // messages sent to clients
   std::uint64_t bytesSent = 0;
-  std::uint64_t refused = 0;          // requests refused by a rule
-  std::uint64_t clientsDropped = 0;   // clients disconnected for a fault
+  std::uint64_t refused = 0;         // requests refused by a rule
+  std::uint64_t clientsDropped = 0;  // clients disconnected for a fault
 };
 
 // The relay: rooms, players, properties, buffered calls, lobby room lists.

@@ -27,8 +27,8 @@ inline constexpr std::int64_t int32Max = std::numeric_limits<std::int32_t>::max(
 inline constexpr std::int64_t int32Min = std::numeric_limits<std::int32_t>::min();
 
 template <typename Owner, typename Member>
-constexpr Field<Owner, Member> field(std::string_view name, Member Owner::*member, std::int64_t min = 0,
-                                     std::int64_t max = 0) {
+constexpr Field<Owner, Member> field(std::string_view name, Member Owner::*member,
+                                     std::int64_t min = 0, std::int64_t max = 0) {
   return {name, member, min, max};
 }
 

@@ -15,7 +15,8 @@ Hashtable::Hashtable(std::initializer_list<Entry> entries) {
 }
 
 const Value* Hashtable::find(std::string_view key) const {
-  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == key; });
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [&](const Entry& e) { return e.first == key; });
   return it == entries_.end() ? nullptr : &it->second;
 }
 
@@ -25,7 +26,8 @@ const Value& Hashtable::get(std::string_view key) const {
 }
 
 void Hashtable::set(std::string key, Value value) {
-  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == key; });
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [&](const Entry& e) { return e.first == key; });
   if (it != entries_.end()) {
     it->second = std::move(value);
   } else {
@@ -34,7 +36,8 @@ void Hashtable::set(std::string key, Value value) {
 }
 
 bool Hashtable::erase(std::string_view key) {
-  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == key; });
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [&](const Entry& e) { return e.first == key; });
   if (it == entries_.end()) return false;
   entries_.erase(it);
   return true;
@@ -93,7 +96,9 @@ struct Printer {
   std::string operator()(double v) const { return fmt::format("{}", v); }
   std::string operator()(const std::string& v) const { return fmt::format("\"{}\"", v); }
   std::string operator()(const Vector2& v) const { return fmt::format("({}, {})", v.x, v.y); }
-  std::string operator()(const Vector3& v) const { return fmt::format("({}, {}, {})", v.x, v.y, v.z); }
+  std::string operator()(const Vector3& v) const {
+    return fmt::format("({}, {}, {})", v.x, v.y, v.z);
+  }
   std::string operator()(const Quaternion& q) const {
     return fmt::format("(w {}, {}, {}, {})", q.w, q.x, q.y, q.z);
   }
@@ -110,7 +115,8 @@ struct Printer {
   }
   std::string operator()(const std::vector<bool>& v) const {
     std::string out = "[";
-    for (std::size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + std::string(v[i] ? "true" : "false");
+    for (std::size_t i = 0; i < v.size(); ++i)
+      out += (i ? ", " : "") + std::string(v[i] ? "true" : "false");
     return out + "]";
   }
   template <typename T>
@@ -121,6 +127,8 @@ struct Printer {
 
 }  // namespace
 
-std::string toString(const Value& value) { return std::visit(Printer{}, value.storage()); }
+std::string toString(const Value& value) {
+  return std::visit(Printer{}, value.storage());
+}
 
 }  // namespace zorn::net

@@ -60,17 +60,19 @@ class Hashtable {
 // property. The order of the alternatives is the wire tag: append only.
 class Value {
  public:
-  using Storage = std::variant<std::monostate, bool, std::uint8_t, std::int32_t, std::int64_t, float,
-                               double, std::string, Vector2, Vector3, Quaternion, PlayerRef, Hashtable,
-                               std::vector<bool>, std::vector<std::uint8_t>, std::vector<std::int32_t>,
-                               std::vector<std::int64_t>, std::vector<float>, std::vector<double>,
-                               std::vector<std::string>, std::vector<Vector2>, std::vector<Vector3>,
-                               std::vector<Quaternion>, std::vector<Value>>;
+  using Storage =
+      std::variant<std::monostate, bool, std::uint8_t, std::int32_t, std::int64_t, float, double,
+                   std::string, Vector2, Vector3, Quaternion, PlayerRef, Hashtable,
+                   std::vector<bool>, std::vector<std::uint8_t>, std::vector<std::int32_t>,
+                   std::vector<std::int64_t>, std::vector<float>, std::vector<double>,
+                   std::vector<std::string>, std::vector<Vector2>, std::vector<Vector3>,
+                   std::vector<Quaternion>, std::vector<Value>>;
 
   Value() = default;
   template <typename T>
-    requires std::is_constructible_v<Storage, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, Value>)
-  Value(T&& value) : storage_(std::forward<T>(value)) {}
+  requires std::is_constructible_v<Storage, T&&> &&
+      (!std::is_same_v<std::remove_cvref_t<T>, Value>)Value(T&& value)
+      : storage_(std::forward<T>(value)) {}
   Value(const char* text) : storage_(std::string(text)) {}
 
   bool isNull() const { return std::holds_alternative<std::monostate>(storage_); }

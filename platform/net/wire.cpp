@@ -97,7 +97,9 @@ bool ByteReader::raw(void* out, std::size_t size) {
   return true;
 }
 
-bool ByteReader::u8(std::uint8_t& v) { return raw(&v, 1); }
+bool ByteReader::u8(std::uint8_t& v) {
+  return raw(&v, 1);
+}
 
 bool ByteReader::boolean(bool& v) {
   std::uint8_t byte = 0;
@@ -132,14 +134,21 @@ bool ByteReader::string(std::string& text, std::size_t maxLength) {
   if (!varuint(length)) return false;
   if (length > maxLength) return fail("too long");
   if (length > remaining()) return fail("truncated");
-  text.assign(reinterpret_cast<const char*>(data_.data() + offset_), static_cast<std::size_t>(length));
+  text.assign(reinterpret_cast<const char*>(data_.data() + offset_),
+              static_cast<std::size_t>(length));
   offset_ += length;
   return true;
 }
 
-bool ByteReader::element(Vector2& v, int) { return f32(v.x) && f32(v.y); }
-bool ByteReader::element(Vector3& v, int) { return f32(v.x) && f32(v.y) && f32(v.z); }
-bool ByteReader::element(Quaternion& q, int) { return f32(q.w) && f32(q.x) && f32(q.y) && f32(q.z); }
+bool ByteReader::element(Vector2& v, int) {
+  return f32(v.x) && f32(v.y);
+}
+bool ByteReader::element(Vector3& v, int) {
+  return f32(v.x) && f32(v.y) && f32(v.z);
+}
+bool ByteReader::element(Quaternion& q, int) {
+  return f32(q.w) && f32(q.x) && f32(q.y) && f32(q.z);
+}
 
 template <typename T>
 bool ByteReader::list(std::vector<T>& items, int depth) {

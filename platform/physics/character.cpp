@@ -22,6 +22,9 @@ namespace {
 constexpr float kContactOffset = 1e-3f;
 constexpr int kSlideIterations = 5;
 constexpr int kDepenetrationIterations = 4;
+// The ground probe starts this far beyond and above a contact [Units: m].
+constexpr float kProbeInset = 0.02f;
+constexpr float kProbeHeight = 0.05f;
 
 bool finite(const Vector3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -50,6 +53,9 @@ struct SweepHit {
   bool hit = false;
   float fraction = 1.0f;
   Vector3 normal{0.0f};
+  // The normal of the face under the contact. At a ledge the sweep's normal
+  // is the rounded edge's; the face says whether the ledge can be stood on.
+  Vector3 ground{0.0f};
   Vector3 point{0.0f};
   const ColliderRecord* other = nullptr;
 };
@@ -121,6 +127,22 @@ struct Penetrations : btCollisionWorld::ContactResultCallback {
   Vector3 push{0.0f};
 };
 
+// The face straight below a point, for telling a step's edge from a slope.
+struct GroundProbe : btCollisionWorld::ClosestRayResultCallback {
+  GroundProbe(const PhysicsWorld::Impl& worldImpl, const ColliderRecord& selfRecord,
+              const btVector3& from, const btVector3& to)
+      : ClosestRayResultCallback(from, to), impl(worldImpl), self(selfRecord) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const ColliderRecord* other =
+        PhysicsWorld::Impl::recordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return other && !other->isTrigger && impl.mayTouch(self, *other);
+  }
+
+  const PhysicsWorld::Impl& impl;
+  const ColliderRecord& self;
+};
+
 enum class Pass { Up, Side, Down };
 
 struct MoveState {
@@ -129,6 +151,7 @@ struct MoveState {
   std::vector<ControllerHit> hits;
   bool landed = false;
   Vector3 groundNormal{0.0f};
+  Vector3 groundPoint{0.0f};
 };
 
 class Mover {
@@ -167,13 +190,28 @@ class Mover {
     return callback.best;
   }
 
+  // Looks straight down just past the contact, away from the capsule's axis:
+  // past a step's edge lies its top.
+  Vector3 groundUnder(const SweepHit& hit, const Vector3& center) const {
+    const Vector3 outward =
+        engine::normalized(Vector3{hit.point.x - center.x, 0.0f, hit.point.z - center.z});
+    const Vector3 above = hit.point + outward * kProbeInset + Vector3{0.0f, kProbeHeight, 0.0f};
+    const btVector3 from = toBt(above);
+    const btVector3 to = toBt(above - Vector3{0.0f, 2.0f * kProbeHeight, 0.0f});
+    GroundProbe probe(impl_, capsule_, from, to);
+    impl_.world->rayTest(from, to, probe);
+    if (!probe.hasHit() || probe.m_hitNormalWorld.y() <= 0.0f) return hit.normal;
+    return engine::normalized(fromBt(probe.m_hitNormalWorld));
+  }
+
   void record(MoveState& state, const SweepHit& hit, const Vector3& motion, Pass pass) {
     if (pass == Pass::Up) {
       state.flags |= kCollidedAbove;
     } else if (pass == Pass::Down) {
       if (hit.normal.y > 0.0f) state.flags |= kCollidedBelow;
       state.landed = true;
-      state.groundNormal = hit.normal;
+      state.groundNormal = hit.ground;
+      state.groundPoint = hit.point;
     } else if (walkable(hit.normal)) {
       state.flags |= kCollidedBelow;
     } else if (hit.normal.y < -0.7f) {
@@ -204,11 +242,12 @@ class Mover {
     for (int i = 0; i < kSlideIterations; ++i) {
       const float length = engine::magnitude(remaining);
       if (length < 1e-5f) return;
-      const SweepHit hit = sweep(state.center, remaining);
+      SweepHit hit = sweep(state.center, remaining);
       if (!hit.hit) {
         state.center += remaining;
         return;
       }
+      hit.ground = pass == Pass::Down ? groundUnder(hit, state.center) : hit.normal;
       const Vector3 direction = remaining / length;
       const float travel = std::max(0.0f, hit.fraction * length - kContactOffset);
       state.center += direction * travel;
@@ -220,8 +259,7 @@ class Mover {
       if (pass == Pass::Down) {
         // Ground that can be stood on holds the character; steeper ground
         // lets it slide down along the slope.
-        if (walkable(normal)) return;
-        normal = hit.normal;
+        if (walkable(hit.ground)) return;
       } else if (!walkable(normal)) {
         // Walls and steep slopes block sideways moves without lifting them.
         const Vector3 flat{normal.x, 0.0f, normal.z};
@@ -289,7 +327,11 @@ std::uint32_t PhysicsWorld::Impl::moveCharacter(CharacterHandle handle, Characte
     };
     const float plainRise = std::max(delta.y, 0.0f);
     const bool climbed = state.center.y > start.y + plainRise + 1e-4f;
-    const bool steepLanding = climbed && (!state.landed || !mover.walkable(state.groundNormal));
+    // A step lands on walkable ground no higher than the step offset above the feet.
+    const float feet = start.y - character.desc.height * 0.5f - character.desc.skinWidth;
+    const bool tooHigh = state.groundPoint.y > feet + character.desc.stepOffset + 1e-3f;
+    const bool steepLanding =
+        climbed && (!state.landed || !mover.walkable(state.groundNormal) || tooHigh);
     // Under a low ceiling the lifted capsule can be stuck where the plain one is not.
     const bool blocked = progress(state) < engine::magnitude(sideways) - 1e-4f;
     if (steepLanding || blocked) {

@@ -42,7 +42,9 @@ struct TriggerProbe : btCollisionWorld::ContactResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const ColliderRecord* other =
         PhysicsWorld::Impl::recordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    return other && (trigger.isMoving() || other->isMoving()) && impl.mayTouch(trigger, *other);
+    // Characters are tested on their own, with their skin.
+    return other && other->character.isNone() && (trigger.isMoving() || other->isMoving()) &&
+           impl.mayTouch(trigger, *other);
   }
 
   btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
@@ -60,6 +62,25 @@ struct TriggerProbe : btCollisionWorld::ContactResultCallback {
   const ColliderRecord& trigger;
   std::vector<const ColliderRecord*> found;
 };
+
+// Whether a character's capsule comes within its skin of a trigger: the skin
+// is where the character touches things, so a thin pad on the floor counts.
+struct SkinProbe : btCollisionWorld::ContactResultCallback {
+  explicit SkinProbe(float skin) : skinWidth(skin) { m_closestDistanceThreshold = skin; }
+  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    touching = touching || point.getDistance() <= skinWidth;
+    return 0;
+  }
+  float skinWidth;
+  bool touching = false;
+};
+
+bool aabbsOverlap(const btVector3& minA, const btVector3& maxA, const btVector3& minB,
+                  const btVector3& maxB) {
+  return minA.x() <= maxB.x() && maxA.x() >= minB.x() && minA.y() <= maxB.y() &&
+         maxA.y() >= minB.y() && minA.z() <= maxB.z() && maxA.z() >= minB.z();
+}
 
 }  // namespace
 
@@ -151,12 +172,33 @@ void PhysicsWorld::Impl::collectCollisions() {
 
 void PhysicsWorld::Impl::collectTriggers() {
   std::map<PairKey, TouchingPair> touching;
-  colliders.forEach([this, &touching](ColliderHandle, ColliderRecord& record) {
+  std::vector<ColliderRecord*> triggers;
+  colliders.forEach([this, &touching, &triggers](ColliderHandle, ColliderRecord& record) {
     if (!record.isTrigger || !record.inWorld) return;
+    triggers.push_back(&record);
     TriggerProbe probe(*this, record);
     world->contactTest(record.object.get(), probe);
     for (const ColliderRecord* other : probe.found) {
       touching.emplace(pairKey(record.self, other->self), makePair(record, *other));
+    }
+  });
+  characters.forEach([&](CharacterHandle, CharacterRecord& character) {
+    ColliderRecord& capsule = *colliders.get(character.collider);
+    if (!capsule.inWorld) return;
+    const float skin = character.desc.skinWidth;
+    btVector3 capsuleMin, capsuleMax;
+    capsule.shape->getAabb(capsule.object->getWorldTransform(), capsuleMin, capsuleMax);
+    capsuleMin -= btVector3(skin, skin, skin);
+    capsuleMax += btVector3(skin, skin, skin);
+    for (ColliderRecord* trigger : triggers) {
+      if (!mayTouch(*trigger, capsule)) continue;
+      btVector3 triggerMin, triggerMax;
+      trigger->shape->getAabb(trigger->object->getWorldTransform(), triggerMin, triggerMax);
+      if (!aabbsOverlap(capsuleMin, capsuleMax, triggerMin, triggerMax)) continue;
+      SkinProbe probe(skin);
+      world->contactPairTest(trigger->object.get(), capsule.object.get(), probe);
+      if (probe.touching)
+        touching.emplace(pairKey(trigger->self, capsule.self), makePair(*trigger, capsule));
     }
   });
   for (const auto& [key, pair] : triggerPairs) {

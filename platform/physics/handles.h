@@ -26,10 +26,12 @@ struct Handle {
 struct ColliderTag;
 struct BodyTag;
 struct CharacterTag;
+struct JointTag;
 
 using ColliderHandle = Handle<ColliderTag>;
 using BodyHandle = Handle<BodyTag>;
 using CharacterHandle = Handle<CharacterTag>;
+using JointHandle = Handle<JointTag>;
 
 // Opaque id of whatever owns a collider (a scene object, a test fixture). 0 is none.
 using OwnerId = std::uint64_t;

@@ -17,6 +17,14 @@ bool finite(const Vector3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// A pose whose rotation can be normalised.
+bool usable(const Pose& pose) {
+  const Quaternion& q = pose.rotation;
+  const bool rotationFinite =
+      std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+  return finite(pose.position) && rotationFinite && glm::length(q) > 1e-6f;
+}
+
 // Describes what is wrong with a shape, or "" when it is usable.
 std::string shapeProblem(const ColliderDesc& desc) {
   switch (desc.shape) {
@@ -46,6 +54,7 @@ std::string shapeProblem(const ColliderDesc& desc) {
     }
   }
   if (!finite(desc.center)) return "center is not finite";
+  if (!usable(desc.pose)) return "pose is not finite";
   if (desc.layer < 0 || desc.layer >= kLayerCount) return "layer out of range";
   return "";
 }
@@ -71,6 +80,10 @@ PhysicsWorld::Impl::Impl(const WorldSettings& worldSettings) : settings(worldSet
 }
 
 PhysicsWorld::Impl::~Impl() {
+  joints.forEach([this](JointHandle, JointRecord& joint) {
+    if (joint.inWorld) world->removeConstraint(joint.constraint.get());
+    joint.inWorld = false;
+  });
   colliders.forEach([this](ColliderHandle, ColliderRecord& record) { removeFromWorld(record); });
 }
 
@@ -158,11 +171,13 @@ void PhysicsWorld::Impl::addToWorld(ColliderRecord& record) {
   }
   record.inWorld = true;
   world->updateSingleAabb(record.object.get());
+  if (record.body) syncJoints(record.body, true);
 }
 
 void PhysicsWorld::Impl::removeFromWorld(ColliderRecord& record) {
   if (!record.inWorld) return;
   if (btRigidBody* rigid = record.rigid()) {
+    syncJoints(record.body, false);
     world->removeRigidBody(rigid);
   } else {
     world->removeCollisionObject(record.object.get());
@@ -212,13 +227,21 @@ PhysicsWorld::PhysicsWorld(const WorldSettings& settings)
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::step(float dt) {
+  simulate(dt);
+  dispatchContacts();
+}
+
+void PhysicsWorld::dispatchContacts() {
+  impl_->dispatchEvents();
+}
+
+void PhysicsWorld::simulate(float dt) {
   if (std::isfinite(dt) && dt > 0.0f) {
     const float substep = impl_->settings.fixedSubstep;
     // The tolerance keeps 0.02 / 0.02 from becoming two steps through rounding.
     const int count = std::max(1, static_cast<int>(std::ceil(dt / substep - 1e-4f)));
     for (int i = 0; i < count; ++i) impl_->internalStep(dt / static_cast<float>(count));
   }
-  impl_->dispatchEvents();
 }
 
 void PhysicsWorld::setContactListener(ContactListener* listener) {
@@ -303,7 +326,10 @@ bool PhysicsWorld::removeCollider(ColliderHandle collider) {
   if (record->character) return removeCharacter(record->character);
   impl_->dropContactsOf(collider);
   impl_->removeFromWorld(*record);
-  if (record->body) impl_->bodies.remove(record->body);
+  if (record->body) {
+    impl_->destroyJointsOf(record->body);
+    impl_->bodies.remove(record->body);
+  }
   for (auto it = impl_->ignoredPairs.begin(); it != impl_->ignoredPairs.end();) {
     it = (it->first == collider.value() || it->second == collider.value())
              ? impl_->ignoredPairs.erase(it)
@@ -328,7 +354,7 @@ std::optional<Pose> PhysicsWorld::pose(ColliderHandle collider) const {
 
 bool PhysicsWorld::setPose(ColliderHandle collider, const Pose& pose) {
   ColliderRecord* record = impl_->colliders.get(collider);
-  if (!record || !finite(pose.position)) return false;
+  if (!record || !usable(pose)) return false;
   if (record->character) return setCharacterPosition(record->character, pose.position);
   record->pose = {pose.position, glm::normalize(pose.rotation)};
   const btTransform transform = impl_->shapeTransform(*record);

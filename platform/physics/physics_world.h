@@ -38,6 +38,10 @@ class PhysicsWorld {
   // Advances by dt (seconds), in equal substeps no longer than fixedSubstep,
   // then delivers the contacts that began, lasted or ended.
   void step(float dt);
+  // The two halves of step(), for a caller that updates its own state from
+  // the new poses before contacts are told.
+  void simulate(float dt);
+  void dispatchContacts();
   // Not owned; must outlive the world or be reset to nullptr.
   void setContactListener(ContactListener* listener);
   Vector3 gravity() const;
@@ -46,6 +50,7 @@ class PhysicsWorld {
 
   // --- Layers ---------------------------------------------------------------
   const LayerTable& layers() const;
+  // Fails for a name another layer has or an index outside [0, 32).
   bool setLayerName(int layer, std::string_view name);
   void setLayerCollision(int a, int b, bool collide);
 
@@ -142,6 +147,12 @@ class PhysicsWorld {
   std::optional<bool> isSleeping(BodyHandle body) const;
   bool sleep(BodyHandle body);
   bool wakeUp(BodyHandle body);
+
+  // --- Joints -----------------------------------------------------------------
+  // None (logged) when a body is stale or both are the same.
+  JointHandle addJoint(const JointDesc& desc);
+  bool removeJoint(JointHandle joint);
+  bool isValid(JointHandle joint) const;
 
   // --- Characters -------------------------------------------------------------
   // A capsule moved only by moveCharacter; rigid bodies bump into it, rays hit

@@ -79,7 +79,7 @@ BodyHandle PhysicsWorld::addBody(ColliderHandle colliderHandle, const BodyDesc& 
     r->setLinearVelocity(toBt(desc.velocity));
     r->setAngularVelocity(toBt(desc.angularVelocity));
   }
-  if (wasInWorld || collider->enabled) impl_->addToWorld(*collider);
+  if (wasInWorld) impl_->addToWorld(*collider);
   return collider->body;
 }
 
@@ -90,6 +90,7 @@ bool PhysicsWorld::removeBody(BodyHandle handle) {
   impl_->dropContactsOf(collider.self);
   const bool wasInWorld = collider.inWorld;
   impl_->removeFromWorld(collider);
+  impl_->destroyJointsOf(handle);
   auto object = std::make_unique<btCollisionObject>();
   object->setCollisionShape(collider.shape.get());
   object->setUserPointer(&collider);

@@ -67,6 +67,18 @@ enum class ForceMode {
   VelocityChange  // distance / time, mass ignored
 };
 
+// A ball-and-socket joint with a cone limit, as between ragdoll bones.
+struct JointDesc {
+  BodyHandle body;
+  // None pins the body to the world.
+  BodyHandle connected;
+  Vector3 anchor{0.0f};            // world position of the socket [Units: m]
+  Vector3 axis{1.0f, 0.0f, 0.0f};  // world twist axis, along the bone
+  float swingLimit = 45.0f;        // [Units: degrees] [Limit: 0..180]
+  float twistLimit = 30.0f;        // [Units: degrees] [Limit: 0..180]
+  bool enableCollision = false;    // between the two joined bodies
+};
+
 // Whether a query reports trigger colliders.
 enum class QueryTriggers { Ignore, Collide };
 

@@ -84,6 +84,14 @@ struct CharacterRecord {
   std::unique_ptr<btCapsuleShape> sweepShape;
 };
 
+struct JointRecord {
+  BodyHandle body;
+  BodyHandle connected;
+  bool enableCollision = false;
+  bool inWorld = false;
+  std::unique_ptr<btConeTwistConstraint> constraint;
+};
+
 using PairKey = std::pair<std::uint64_t, std::uint64_t>;
 inline PairKey pairKey(ColliderHandle a, ColliderHandle b) {
   return a.value() < b.value() ? PairKey{a.value(), b.value()} : PairKey{b.value(), a.value()};
@@ -137,6 +145,10 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback {
   void refilter(ColliderRecord& record);
   void applyCollisionFlags(ColliderRecord& record);
   void dropContactsOf(ColliderHandle collider);
+  // Joints enter the simulation only while both their bodies are in it.
+  void syncJoints(BodyHandle body, bool bodyInWorld);
+  void destroyJointsOf(BodyHandle body);
+  bool bodyInWorld(BodyHandle body) const;
 
   // Stepping.
   void internalStep(float dt);
@@ -163,6 +175,7 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback {
   SlotMap<ColliderRecord, ColliderTag> colliders;
   SlotMap<BodyRecord, BodyTag> bodies;
   SlotMap<CharacterRecord, CharacterTag> characters;
+  SlotMap<JointRecord, JointTag> joints;
   std::set<PairKey> ignoredPairs;
 
   std::map<PairKey, TouchingPair> triggerPairs;

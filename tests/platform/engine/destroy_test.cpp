@@ -105,6 +105,25 @@ TEST(Destroy, OnDestroyRunsOnlyForComponentsThatWereAwoken) {
   EXPECT_FALSE(object);
 }
 
+TEST(Destroy, ADyingObjectCannotBeReactivatedByItsHooks) {
+  struct Stubborn : testing::Recorder {
+    Stubborn() : Recorder("s") {}
+    void onDisable() override {
+      Recorder::onDisable();
+      gameObject().setActive(false);
+      gameObject().setActive(true);
+      setEnabled(false);
+      setEnabled(true);
+    }
+  };
+  World world;
+  Ref<GameObject> object = world.createObject("a");
+  object->addComponent<Stubborn>();
+  world.destroyImmediate(object);
+  EXPECT_EQ(takeJournal(world), (Lines{"s:awake", "s:onEnable", "s:onDisable", "s:onDestroy"}));
+  EXPECT_FALSE(object);
+}
+
 TEST(Destroy, HooksThatSpawnWhileDyingDoNotLeakObjects) {
   struct Spawns : Component {
     void onDestroy() override { world().createObject("debris", gameObject().ref()); }

@@ -1,6 +1,7 @@
 #include "platform/engine/key_value_store.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,8 @@ class KeyValueStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("zorn-kvs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           (("zorn-" + std::to_string(::getpid()) + "-kvs-") +
+            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     path_ = dir_ / "nested" / "settings.json";
@@ -187,6 +189,15 @@ TEST_F(KeyValueStoreTest, AFailedSaveKeepsTheValuesAndReportsTheFile) {
   EXPECT_TRUE(log.contains(LogLevel::Error, path_.string()));
   fs::remove_all(path_);
   EXPECT_TRUE(store.save());
+}
+
+TEST(KeyValueStoreInMemory, KeepsValuesWithoutAFile) {
+  KeyValueStore store = KeyValueStore::inMemory();
+  store.setInt("a", 1);
+  EXPECT_TRUE(store.save());
+  EXPECT_FALSE(store.hasUnsavedChanges());
+  EXPECT_EQ(store.getInt("a"), 1);
+  EXPECT_TRUE(store.path().empty());
 }
 
 TEST(KeyValueStoreDefaultPath, FollowsTheEnvironment) {

@@ -1,11 +1,13 @@
 #include "platform/engine/resources.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/engine/log.h"
+#include "platform/engine/world.h"
 
 namespace zorn::engine {
 namespace {
@@ -16,7 +18,7 @@ class ResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            (std::string("zorn-res-") +
+            (("zorn-" + std::to_string(::getpid()) + "-res-") +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "localization");
@@ -120,6 +122,26 @@ TEST_F(ResourcesTest, AsyncLoadAdvancesByStepsWithProgress) {
   // Now cached: a second request is done at once and a sync load shares it.
   EXPECT_TRUE(resources.loadJsonAsync("Big")->isDone());
   EXPECT_EQ(resources.loadJson("Big"), request->json());
+}
+
+TEST_F(ResourcesTest, ARoutineWaitsOnAnAsyncLoadOneStepAFrame) {
+  write("Big.json", "[" + std::string(Resources::kStepBytes * 2, ' ') + "1]");
+  Resources resources(root_);
+  World world;
+  std::shared_ptr<const JsonResource> loaded;
+  auto load = [&]() -> Routine {
+    auto request = resources.loadJsonAsync("Big");
+    co_await wait::until([&] { return request->step(); });
+    loaded = request->json();
+  };
+  world.startRoutine(load());
+  int frames = 0;
+  while (loaded == nullptr) {
+    world.step(1.0 / 60.0);
+    ASSERT_LT(++frames, 10);
+  }
+  EXPECT_GE(frames, 2);
+  EXPECT_EQ(loaded->json[0], 1);
 }
 
 TEST_F(ResourcesTest, AsyncLoadOfABadResourceEndsDoneWithNone) {

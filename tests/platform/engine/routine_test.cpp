@@ -112,6 +112,26 @@ TEST_F(RoutineTest, EndOfFrameResumesAfterTheLatePass) {
   EXPECT_EQ(frame(), (Lines{"update", "late", "end of next frame"}));
 }
 
+Routine stepsWithPhysics(Runner& r, int steps) {
+  for (int i = 0; i < steps; ++i) {
+    co_await wait::fixedStep();
+    r.note("step at " + std::to_string(r.world().time().fixedTime()).substr(0, 4));
+  }
+}
+
+TEST_F(RoutineTest, FixedStepWaitsResumeOncePerFixedStep) {
+  struct Physics : System {
+    Runner* runner = nullptr;
+    void afterFixedStep(World&) override { runner->note("physics"); }
+  };
+  world.addSystem(std::make_unique<Physics>()).runner = runner.get();
+  runner->startRoutine(stepsWithPhysics(*runner, 3));
+  EXPECT_EQ(frame(0.01), (Lines{"update", "late"}));
+  EXPECT_EQ(frame(0.05), (Lines{"physics", "step at 0.02", "physics", "step at 0.04", "physics",
+                                "step at 0.06", "update", "late"}));
+  EXPECT_EQ(world.routineCount(), 0u);
+}
+
 Routine waitsUntil(Runner& r, const bool& flag) {
   co_await wait::until([&flag] { return flag; });
   r.note("until");
@@ -200,6 +220,53 @@ TEST_F(RoutineTest, DisablingDeactivatingOrDestroyingStopsRoutines) {
       EXPECT_EQ(std::count(t.runner->lines.begin(), t.runner->lines.end(), "tick"), 0);
     }
   }
+}
+
+struct Guard {
+  Runner* runner;
+  ~Guard() { runner->note("frame freed"); }
+};
+Routine guardedInner(Runner& r) {
+  Guard guard{&r};
+  co_await wait::seconds(10.0);
+  r.note("never");
+}
+Routine guardedOuter(Runner& r) {
+  Guard guard{&r};
+  co_await guardedInner(r);
+  r.note("never");
+}
+
+TEST_F(RoutineTest, StoppingWhileNestedFreesEveryFrameOfTheChain) {
+  RoutineHandle handle = runner->startRoutine(guardedOuter(*runner));
+  frame();
+  runner->lines.clear();
+  runner->stopRoutine(handle);
+  EXPECT_EQ(runner->lines, (Lines{"frame freed", "frame freed"}));
+  EXPECT_EQ(frame(), (Lines{"update", "late"}));
+}
+
+struct Copier : Component {
+  Runner* runner = nullptr;
+  Lines* out = nullptr;
+  void onDestroy() override { *out = runner->lines; }
+};
+
+TEST(Routines, WorldEndFreesRoutineFramesBeforeTheObjectsTheyUse) {
+  Lines seen;
+  {
+    World world;
+    // Made first, so it goes first, while the runner is still there to read.
+    Ref<Copier> copier = world.createObject("c")->addComponent<Copier>();
+    Ref<Runner> runner = world.createObject("r")->addComponent<Runner>();
+    copier->runner = runner.get();
+    copier->out = &seen;
+    world.startRoutine(guardedInner(*runner));
+    runner->startRoutine(guardedOuter(*runner));
+    world.step(0.1);
+    runner->lines.clear();
+  }
+  EXPECT_EQ(seen, (Lines{"frame freed", "frame freed", "frame freed"}));
 }
 
 TEST_F(RoutineTest, StartingOnAnInactiveComponentIsRefused) {

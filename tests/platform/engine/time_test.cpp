@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "tests/platform/engine/journal.h"
@@ -95,6 +97,18 @@ TEST(Time, InsideAFixedStepDeltaIsTheStepAndTimeIsFixedTime) {
   EXPECT_FLOAT_EQ(counter->timeSeen, 0.04f);
   EXPECT_FLOAT_EQ(world.time().time(), 0.05f);
   EXPECT_FLOAT_EQ(world.time().deltaTime(), 0.05f);
+}
+
+TEST(Time, FrameTimeThatIsNotANumberCountsAsZero) {
+  LogCapture capture;
+  World world;
+  world.step(std::numeric_limits<double>::quiet_NaN());
+  world.step(std::numeric_limits<double>::infinity());
+  world.step(-1.0);
+  EXPECT_EQ(world.time().frameCount(), 3);
+  EXPECT_FLOAT_EQ(world.time().time(), 0.0f);
+  EXPECT_FLOAT_EQ(world.time().unscaledTime(), 0.0f);
+  EXPECT_EQ(capture.count(LogLevel::Error), 2u);
 }
 
 TEST(Time, InvalidSettingsAreRefusedWithALogLine) {

@@ -37,10 +37,12 @@ struct Link {
       client->poll(atClient);
     }
   }
-  std::vector<std::uint32_t> received(const std::vector<TransportEvent>& events, Channel channel) const {
+  std::vector<std::uint32_t> received(const std::vector<TransportEvent>& events,
+                                      Channel channel) const {
     std::vector<std::uint32_t> out;
     for (const auto& e : events) {
-      if (e.kind == TransportEvent::Kind::Received && e.channel == channel) out.push_back(numberOf(e));
+      if (e.kind == TransportEvent::Kind::Received && e.channel == channel)
+        out.push_back(numberOf(e));
     }
     return out;
   }

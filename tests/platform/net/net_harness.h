@@ -4,6 +4,7 @@
 // stepped by hand on a fake clock.
 
 #include "platform/engine/clock.h"
+#include "platform/engine/log.h"
 #include "platform/net/client.h"
 #include "platform/net/loopback.h"
 #include "platform/net/room_server.h"
@@ -24,6 +25,8 @@ class Recorder : public ClientListener {
   ErrorCode lastError = ErrorCode::None;
   DisconnectCause cause = DisconnectCause::None;
   std::string reason;
+  // Pauses incoming messages on joining, as the lobby does before loading the map.
+  NetworkClient* pauseOnJoin = nullptr;
 
   bool saw(const std::string& line) const {
     for (const auto& l : lines) {
@@ -48,7 +51,10 @@ class Recorder : public ClientListener {
     lastError = code;
     lines.push_back("create failed");
   }
-  void onJoinedRoom() override { lines.push_back("joined"); }
+  void onJoinedRoom() override {
+    lines.push_back("joined");
+    if (pauseOnJoin) pauseOnJoin->setMessageQueueRunning(false);
+  }
   void onJoinRoomFailed(ErrorCode code, const std::string&) override {
     lastError = code;
     lines.push_back("join failed");
@@ -65,7 +71,8 @@ class Recorder : public ClientListener {
     for (const auto& [key, value] : changed) lines.push_back("room " + key + "=" + toString(value));
   }
   void onPlayerPropertiesUpdate(const Player& p, const Hashtable& changed) override {
-    for (const auto& [key, value] : changed) lines.push_back(p.nickName + " " + key + "=" + toString(value));
+    for (const auto& [key, value] : changed)
+      lines.push_back(p.nickName + " " + key + "=" + toString(value));
   }
   void onEvent(const EventData& e) override {
     events.push_back(e);
@@ -96,7 +103,9 @@ struct RawClient {
     auto bytes = encode(m);
     transport->send(channel, bytes);
   }
-  void sendBytes(const std::vector<std::uint8_t>& bytes) { transport->send(Channel::Reliable, bytes); }
+  void sendBytes(const std::vector<std::uint8_t>& bytes) {
+    transport->send(Channel::Reliable, bytes);
+  }
   void poll() {
     std::vector<TransportEvent> events;
     transport->poll(events);
@@ -121,8 +130,11 @@ struct RawClient {
 
 class Harness {
  public:
-  explicit Harness(LinkConditions conditions = {}, std::uint64_t seed = 1, ServerSettings settings = {})
-      : network(clock, conditions, seed), serverTransport(network.listen()), server(*serverTransport, clock, settings) {}
+  explicit Harness(LinkConditions conditions = {}, std::uint64_t seed = 1,
+                   ServerSettings settings = {})
+      : network(clock, conditions, seed),
+        serverTransport(network.listen()),
+        server(*serverTransport, clock, settings) {}
 
   TestClient& addClient(const std::string& nickname, std::string appVersion = "1.0") {
     auto& c = clients.emplace_back(std::make_unique<TestClient>());
@@ -161,7 +173,8 @@ class Harness {
     return c;
   }
 
-  TestClient& inRoom(const std::string& nickname, const std::string& room, RoomOptions options = {}) {
+  TestClient& inRoom(const std::string& nickname, const std::string& room,
+                     RoomOptions options = {}) {
     TestClient& c = connected(nickname);
     if (!creatorDone_.contains(room)) {
       options.name = room;
@@ -174,6 +187,8 @@ class Harness {
     return c;
   }
 
+  // Keeps the service's log lines off stderr; tests read them here.
+  engine::LogCapture log;
   engine::FakeClock clock;
   LoopbackNetwork network;
   std::unique_ptr<ServerTransport> serverTransport;

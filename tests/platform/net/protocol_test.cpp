@@ -3,6 +3,8 @@
 #include "platform/engine/log.h"
 #include "platform/net/wire.h"
 
+#include "tests/platform/net/protocol_samples.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,67 +14,8 @@
 namespace zorn::net {
 namespace {
 
-Hashtable sampleTable() { return Hashtable{{"GameMode", "TDM"}, {"TimeRoom", 300}, {"AutoTeam", true}}; }
-
-RoomOptions named(std::string name) {
-  RoomOptions o;
-  o.name = std::move(name);
-  return o;
-}
-
-RoomOptions sampleOptions() {
-  RoomOptions o;
-  o.name = "[PUBLIC] ab12";
-  o.maxPlayers = 8;
-  o.isOpen = false;
-  o.publishUserId = true;
-  o.properties = sampleTable();
-  o.lobbyProperties = {"GameMode", "TimeRoom"};
-  o.password = "secret";
-  return o;
-}
-
-// One filled-in example of every message kind.
-std::vector<Message> samples() {
-  PlayerInfo player{3, "Kay", "kay-id", Hashtable{{"Team", "Delta"}}};
-  return {
-      Hello{protocolVersion, "1.0", "Kay", "kay-id"},
-      Ping{-123456},
-      JoinLobby{},
-      CreateRoom{sampleOptions()},
-      JoinRoom{"room", "pw"},
-      JoinRandom{sampleTable(), 8, true, sampleOptions()},
-      LeaveRoom{},
-      SetProperties{2, Hashtable{{"Kills", 3}, {"Gone", Value()}}},
-      SetMaster{4},
-      SetRoomState{false, true},
-      CallMethod{2001, "SyncDamage", RpcTarget::AllBufferedViaServer, 0,
-                 {Value(25.5f), Value("Kay"), Value(std::uint8_t{3}), Value(Vector3{1, 2, 3}), Value(true),
-                  Value(7), Value(PlayerRef{2})}},
-      Instantiate{3001, "Player", {1, 2, 3}, {0.5f, 0.5f, 0.5f, 0.5f}, 0, true, {Value(1)}},
-      Destroy{3001},
-      StreamUpdate{3001, {Value(Vector3{4, 5, 6}), Value(Quaternion{1, 0, 0, 0}), Value(std::uint8_t{2})}},
-      RaiseEvent{101, EventReceivers::MasterClient, {2, 3}, Value()},
-      Welcome{protocolVersion, std::numeric_limits<std::int32_t>::min(), "eu"},
-      Pong{1, -1},
-      JoinedLobby{},
-      RoomList{{RoomSummary{"a", 3, 8, true, true, sampleTable()}, RoomSummary{"b", 0, 2, false, false, {}}}},
-      OperationFailed{Operation::JoinRoom, ErrorCode::WrongPassword, "wrong password"},
-      JoinedRoom{"room", 8, true, false, true, sampleTable(), {"GameMode"}, 3, 1, {player}},
-      PlayerJoined{player},
-      PlayerLeft{3, 1},
-      MasterChanged{2},
-      PropertiesChanged{0, 2, sampleTable()},
-      RoomStateChanged{false, false},
-      MethodCalled{2, 77, 5, "RPCMatchState", {Value(1)}},
-      Instantiated{0, 1, 99, 1001, "Bot", {1, 0, 0}, {1, 0, 0, 0}, 2, {}},
-      Destroyed{1001},
-      StreamData{2, 1000, 2001, {Value(1.5)}},
-      EventRaised{2, 101, Value(Hashtable{{"k", 1}})},
-      LeftRoom{},
-      Goodbye{"message rate exceeded"},
-  };
-}
+using testing::named;
+using testing::samples;
 
 TEST(Protocol, EveryMessageKindHasASample) {
   std::set<std::size_t> tags;
@@ -92,7 +35,8 @@ TEST(Protocol, EveryMessageSurvivesARoundTrip) {
 }
 
 TEST(Protocol, DecodedFieldsKeepTheirValues) {
-  auto bytes = encode(CallMethod{2001, "FireSync", RpcTarget::Player, 4, {Value(PlayerRef{2}), Value("x")}});
+  auto bytes =
+      encode(CallMethod{2001, "FireSync", RpcTarget::Player, 4, {Value(PlayerRef{2}), Value("x")}});
   Decoded decoded = decode(bytes);
   ASSERT_TRUE(decoded.ok());
   const auto& call = std::get<CallMethod>(*decoded.message);
@@ -111,7 +55,8 @@ Value nested(int depth) {
   return v;
 }
 
-std::vector<std::uint8_t> patched(std::vector<std::uint8_t> bytes, std::size_t at, std::uint8_t value) {
+std::vector<std::uint8_t> patched(std::vector<std::uint8_t> bytes, std::size_t at,
+                                  std::uint8_t value) {
   bytes.at(at) = value;
   return bytes;
 }
@@ -141,29 +86,39 @@ TEST(Protocol, DecoderRejectsBadInputAndNamesTheField) {
       {"unknown kind", {250}, "message", "kind", "unknown kind 250"},
       {"version zero", encode(Hello{0, "1.0", "a", "b"}), "Hello", "version", "outside"},
       {"empty room name", encode(JoinRoom{"", ""}), "JoinRoom", "name", "too short"},
-      {"room name too long", encode(JoinRoom{std::string(65, 'x'), ""}), "JoinRoom", "name", "too long"},
-      {"nested name too long", encode(CreateRoom{named(std::string(65, 'x'))}), "CreateRoom", "options.name",
+      {"room name too long", encode(JoinRoom{std::string(65, 'x'), ""}), "JoinRoom", "name",
        "too long"},
-      {"call target out of range", encode(CallMethod{5, "M", static_cast<RpcTarget>(9), 0, {}}), "CallMethod",
-       "target", "9 outside [0, 7]"},
-      {"view id zero", encode(CallMethod{0, "M", RpcTarget::All, 0, {}}), "CallMethod", "viewId", "outside"},
-      {"negative actor", encode(SetProperties{-1, Hashtable{{"a", 1}}}), "SetProperties", "actor", "outside"},
-      {"empty property set", encode(SetProperties{0, {}}), "SetProperties", "properties", "too few"},
-      {"position not finite", encode(Instantiate{1001, "P", {nan, 0, 0}, {1, 0, 0, 0}, 0, false, {}}), "Instantiate",
-       "position", "not finite"},
-      {"event code reserved", encode(RaiseEvent{230, EventReceivers::All, {}, Value()}), "RaiseEvent", "code",
+      {"nested name too long", encode(CreateRoom{named(std::string(65, 'x'))}), "CreateRoom",
+       "options.name", "too long"},
+      {"call target out of range", encode(CallMethod{5, "M", static_cast<RpcTarget>(9), 0, {}}),
+       "CallMethod", "target", "9 outside [0, 7]"},
+      {"view id zero", encode(CallMethod{0, "M", RpcTarget::All, 0, {}}), "CallMethod", "viewId",
        "outside"},
-      {"value nested too deep", encode(RaiseEvent{1, EventReceivers::All, {}, nested(20)}), "RaiseEvent", "content",
-       "nested too deep"},
-      {"unknown value type", patched(encode(RaiseEvent{1, EventReceivers::All, {}, Value()}), 4, 200), "RaiseEvent",
+      {"negative actor", encode(SetProperties{-1, Hashtable{{"a", 1}}}), "SetProperties", "actor",
+       "outside"},
+      {"empty property set", encode(SetProperties{0, {}}), "SetProperties", "properties",
+       "too few"},
+      {"position not finite",
+       encode(Instantiate{1001, "P", {nan, 0, 0}, {1, 0, 0, 0}, 0, false, {}}), "Instantiate",
+       "position", "not finite"},
+      {"event code reserved", encode(RaiseEvent{230, EventReceivers::All, {}, Value()}),
+       "RaiseEvent", "code", "outside"},
+      {"value nested too deep", encode(RaiseEvent{1, EventReceivers::All, {}, nested(20)}),
+       "RaiseEvent", "content", "nested too deep"},
+      {"unknown value type",
+       patched(encode(RaiseEvent{1, EventReceivers::All, {}, Value()}), 4, 200), "RaiseEvent",
        "content", "unknown value type"},
-      {"bool not 0 or 1", patched(encode(SetRoomState{true, true}), 1, 7), "SetRoomState", "isOpen", "not a boolean"},
+      {"bool not 0 or 1", patched(encode(SetRoomState{true, true}), 1, 7), "SetRoomState", "isOpen",
+       "not a boolean"},
       {"truncated", truncated(encode(Ping{5})), "Ping", "clientTime", "truncated"},
       {"trailing bytes", withTail(encode(LeaveRoom{}), 0), "LeaveRoom", "end", "1 trailing"},
-      {"argument list too long", encode(StreamUpdate{5, std::vector<Value>(65, Value(1))}), "StreamUpdate", "values",
-       "too many"},
-      {"count larger than input", {static_cast<std::uint8_t>(13), 5, 0, 0, 0, 50}, "StreamUpdate",
-       "values", "truncated"},
+      {"argument list too long", encode(StreamUpdate{5, std::vector<Value>(65, Value(1))}),
+       "StreamUpdate", "values", "too many"},
+      {"count larger than input",
+       {static_cast<std::uint8_t>(13), 5, 0, 0, 0, 50},
+       "StreamUpdate",
+       "values",
+       "truncated"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,7 +198,8 @@ TEST(Protocol, TableRejectsDuplicateKeys) {
 
 TEST(Hashtable, MergeSetsRemovesAndReportsOnlyRealChanges) {
   Hashtable props{{"Kills", 1}, {"Team", "Delta"}};
-  auto changed = props.merge(Hashtable{{"Kills", 2}, {"Team", "Delta"}, {"Gone", Value()}, {"Score", 10}});
+  auto changed =
+      props.merge(Hashtable{{"Kills", 2}, {"Team", "Delta"}, {"Gone", Value()}, {"Score", 10}});
   EXPECT_EQ(changed, (std::vector<std::string>{"Kills", "Score"}));
   EXPECT_EQ(props.get("Kills"), Value(2));
 

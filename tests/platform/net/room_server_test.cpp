@@ -46,28 +46,42 @@ struct FaultCase {
 
 TEST(RoomServer, FaultyClientIsDisconnectedWithAReasonAndTheRoomCarriesOn) {
   const std::vector<FaultCase> cases = {
-      {"garbage", [](Harness&, RawClient& r) { r.sendBytes({0xee, 1, 2, 3}); }, "malformed message: message failed on kind"},
+      {"garbage",
+       [](Harness&, RawClient& r) {
+         r.sendBytes({0xee, 1, 2, 3});
+       },
+       "malformed message: message failed on kind"},
       {"out-of-range field",
-       [](Harness&, RawClient& r) { r.send(CallMethod{5, "M", static_cast<RpcTarget>(12), 0, {}}); },
+       [](Harness&, RawClient& r) {
+         r.send(CallMethod{5, "M", static_cast<RpcTarget>(12), 0, {}});
+       },
        "malformed message: CallMethod failed on target"},
       {"oversized",
-       [](Harness&, RawClient& r) { r.send(StreamUpdate{5, {Value(std::string(4000, 'x')), Value(std::string(4000, 'y')),
-                                                        Value(std::string(4000, 'z')), Value(std::string(4000, 'w')),
-                                                        Value(std::string(1000, 'v'))}}); },
+       [](Harness&, RawClient& r) {
+         r.send(StreamUpdate{5,
+                             {Value(std::string(4000, 'x')), Value(std::string(4000, 'y')),
+                              Value(std::string(4000, 'z')), Value(std::string(4000, 'w')),
+                              Value(std::string(1000, 'v'))}});
+       },
        "message too large"},
       {"flood",
        [](Harness&, RawClient& r) {
-         for (int i = 0; i < 700; ++i) r.send(Ping{i});
+         for (int i = 0; i < 2500; ++i) r.send(Ping{i});
        },
        "message rate exceeded"},
-      {"server message from a client", [](Harness&, RawClient& r) { r.send(MethodCalled{1, 0, 1, "M", {}}); },
+      {"server message from a client",
+       [](Harness&, RawClient& r) {
+         r.send(MethodCalled{1, 0, 1, "M", {}});
+       },
        "unexpected message: MethodCalled"},
-      {"second hello", [](Harness&, RawClient& r) { r.send(Hello{protocolVersion, "1.0", "again", ""}); },
+      {"second hello",
+       [](Harness&, RawClient& r) {
+         r.send(Hello{protocolVersion, "1.0", "again", ""});
+       },
        "second hello"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    engine::LogCapture capture;
     Harness h;
     TestClient& a = h.inRoom("a", "r");
     TestClient& b = h.inRoom("b", "r");
@@ -88,17 +102,16 @@ TEST(RoomServer, FaultyClientIsDisconnectedWithAReasonAndTheRoomCarriesOn) {
 }
 
 TEST(RoomServer, MalformedMessageLogsOneFixedLine) {
-  engine::LogCapture capture;
   Harness h;
   RawClient& raw = rawHello(h);
   raw.send(JoinRoom{"", ""});
   h.run(0.1);
-  EXPECT_TRUE(capture.contains("Dropped malformed message from peer 1: JoinRoom failed on name (too short)"));
+  EXPECT_TRUE(
+      h.log.contains("Dropped malformed message from peer 1: JoinRoom failed on name (too short)"));
   EXPECT_TRUE(raw.closed);
 }
 
 TEST(RoomServer, HandshakeComesFirstAndVersionsMustMatch) {
-  engine::LogCapture capture;
   Harness h;
   RawClient& early = h.addRaw();
   h.run(0.1);
@@ -109,14 +122,14 @@ TEST(RoomServer, HandshakeComesFirstAndVersionsMustMatch) {
   RawClient& silent = h.addRaw();
   h.run(0.1);
   EXPECT_EQ(early.closedReason, "expected hello, got JoinLobby");
-  EXPECT_NE(old.closedReason.find("protocol version 2 not supported"), std::string::npos) << old.closedReason;
+  EXPECT_NE(old.closedReason.find("protocol version 2 not supported"), std::string::npos)
+      << old.closedReason;
   EXPECT_FALSE(silent.closed);
   h.run(h.server.settings().helloTimeout + 0.5, 0.25);
   EXPECT_EQ(silent.closedReason, "no hello received");
 }
 
 TEST(RoomServer, ForeignPropertyWriteIsRefusedAndChangesNothing) {
-  engine::LogCapture capture;
   Harness h;
   TestClient& a = h.inRoom("a", "r");
   a->setLocalPlayerProperties(Hashtable{{"Kills", 5}});
@@ -129,17 +142,16 @@ TEST(RoomServer, ForeignPropertyWriteIsRefusedAndChangesNothing) {
   EXPECT_EQ(a->localPlayer()->customProperties.get("Kills"), Value(5));
   TestClient& late = h.inRoom("late", "r");
   EXPECT_EQ(late->player(a->localPlayer()->actorNumber)->customProperties.get("Kills"), Value(5));
-  EXPECT_TRUE(capture.contains("Refused set properties from actor 2 (mallory)"));
+  EXPECT_TRUE(h.log.contains("Refused set properties from actor 2 (mallory)"));
   EXPECT_FALSE(raw.closed);
 }
 
 TEST(RoomServer, ClientApiRefusesForeignWritesBeforeSending) {
-  engine::LogCapture capture;
   Harness h;
   TestClient& a = h.inRoom("a", "r");
   TestClient& b = h.inRoom("b", "r");
   EXPECT_FALSE(b->setPlayerProperties(a->localPlayer()->actorNumber, Hashtable{{"Kills", 9}}));
-  EXPECT_TRUE(capture.contains("Refused property write for actor 1"));
+  EXPECT_TRUE(h.log.contains("Refused property write for actor 1"));
 }
 
 TEST(RoomServer, SenderIsAlwaysStampedByTheServer) {
@@ -147,7 +159,9 @@ TEST(RoomServer, SenderIsAlwaysStampedByTheServer) {
   TestClient& a = h.inRoom("a", "r");
   a->addSceneView(1);
   std::vector<std::int32_t> senders;
-  a->view(1)->addMethod("Hit", [&](std::span<const Value>, const MessageInfo& info) { senders.push_back(info.senderActor); });
+  a->view(1)->addMethod("Hit", [&](std::span<const Value>, const MessageInfo& info) {
+    senders.push_back(info.senderActor);
+  });
   RawClient& raw = rawInRoom(h, "r");
   std::int32_t rawActor = raw.last<JoinedRoom>()->localActor;
   // The argument claims actor 1; the wire has no sender field to forge.
@@ -160,7 +174,6 @@ TEST(RoomServer, SenderIsAlwaysStampedByTheServer) {
 }
 
 TEST(RoomServer, WrongPasswordIsRefusedAndTheListShowsOnlyThatOneIsSet) {
-  engine::LogCapture capture;
   Harness h;
   RoomOptions options;
   options.password = "hunter2";
@@ -173,7 +186,8 @@ TEST(RoomServer, WrongPasswordIsRefusedAndTheListShowsOnlyThatOneIsSet) {
   ASSERT_EQ(guest.recorder.rooms.size(), 1u);
   EXPECT_TRUE(guest.recorder.rooms[0].hasPassword);
   EXPECT_EQ(guest.recorder.rooms[0].customProperties.get("GameMode"), Value("TDM"));
-  for (const auto& [key, value] : guest.recorder.rooms[0].customProperties) EXPECT_NE(value, Value("hunter2"));
+  for (const auto& [key, value] : guest.recorder.rooms[0].customProperties)
+    EXPECT_NE(value, Value("hunter2"));
 
   guest->joinRoom("private", "hunter3");
   h.run(0.3);
@@ -219,7 +233,6 @@ TEST(RoomServer, JoinFailuresCarryTheirCodes) {
 }
 
 TEST(RoomServer, KickEventFromANonMasterIsRefused) {
-  engine::LogCapture capture;
   Harness h;
   TestClient& master = h.inRoom("master", "r");
   TestClient& target = h.inRoom("target", "r");
@@ -229,7 +242,7 @@ TEST(RoomServer, KickEventFromANonMasterIsRefused) {
   h.run(0.2);
   EXPECT_TRUE(target.recorder.events.empty());
   EXPECT_EQ(rogue.recorder.lastError, ErrorCode::NotAllowed);
-  EXPECT_TRUE(capture.contains("event 101 is for the master client only"));
+  EXPECT_TRUE(h.log.contains("event 101 is for the master client only"));
 
   master->raiseEvent(101, Value(), EventOptions{EventReceivers::Others, {targetActor}});
   h.run(0.2);
@@ -240,7 +253,6 @@ TEST(RoomServer, KickEventFromANonMasterIsRefused) {
 }
 
 TEST(RoomServer, MasterOnlyMethodsAreRefusedFromOthers) {
-  engine::LogCapture capture;
   ServerSettings settings;
   settings.masterOnlyMethods = {"RPCMatchState"};
   Harness h({}, 1, settings);
@@ -248,7 +260,8 @@ TEST(RoomServer, MasterOnlyMethodsAreRefusedFromOthers) {
   TestClient& other = h.inRoom("other", "r");
   int calls = 0;
   for (TestClient* c : {&master, &other}) {
-    c->client->addSceneView(1)->addMethod("RPCMatchState", [&](std::span<const Value>, const MessageInfo&) { ++calls; });
+    c->client->addSceneView(1)->addMethod(
+        "RPCMatchState", [&](std::span<const Value>, const MessageInfo&) { ++calls; });
   }
   other->rpc(1, "RPCMatchState", RpcTarget::Others, {Value(1)});
   h.run(0.2);
@@ -260,7 +273,6 @@ TEST(RoomServer, MasterOnlyMethodsAreRefusedFromOthers) {
 }
 
 TEST(RoomServer, StreamsAndObjectsOnlyFromTheirOwner) {
-  engine::LogCapture capture;
   Harness h;
   TestClient& owner = h.inRoom("owner", "r");
   TestClient& watcher = h.inRoom("watcher", "r");
@@ -273,7 +285,13 @@ TEST(RoomServer, StreamsAndObjectsOnlyFromTheirOwner) {
   raw.send(StreamUpdate{viewId, {Value(Vector3{100, 0, 0})}}, Channel::Unreliable);
   raw.send(StreamUpdate{5, {Value(1)}}, Channel::Unreliable);  // a scene view: the master's
   std::int32_t rawActor = raw.last<JoinedRoom>()->localActor;
-  raw.send(Instantiate{owner->localPlayer()->actorNumber * viewsPerActor + 500, "Player", {}, {1, 0, 0, 0}, 0, false, {}});
+  raw.send(Instantiate{owner->localPlayer()->actorNumber * viewsPerActor + 500,
+                       "Player",
+                       {},
+                       {1, 0, 0, 0},
+                       0,
+                       false,
+                       {}});
   raw.send(Instantiate{rawActor * viewsPerActor + 1, "Bot", {}, {1, 0, 0, 0}, 0, true, {}});
   raw.send(Destroy{viewId});
   h.run(0.3);
@@ -289,16 +307,25 @@ TEST(RoomServer, RoomLimitsAreEnforced) {
   settings.maxRoomProperties = 3;
   settings.maxBufferedPerRoom = 2;
   Harness h({}, 1, settings);
-  engine::LogCapture capture;
   TestClient& a = h.inRoom("a", "r");
+  TestClient& b = h.inRoom("b", "r");
+  int atB = 0;
   a->addSceneView(1)->addMethod("M", [](std::span<const Value>, const MessageInfo&) {});
+  b->addSceneView(1)->addMethod("M", [&](std::span<const Value>, const MessageInfo&) { ++atB; });
   a->setRoomProperties(Hashtable{{"k1", 1}, {"k2", 2}, {"k3", 3}, {"k4", 4}});
   for (int i = 0; i < 3; ++i) a->rpc(1, "M", RpcTarget::OthersBuffered);
   h.run(0.2);
   EXPECT_EQ(a.recorder.lastError, ErrorCode::LimitReached);
-  EXPECT_EQ(h.server.bufferedCount("1.0", "r"), 2u);
-  TestClient& b = h.inRoom("b", "r");
   EXPECT_TRUE(b->currentRoom()->customProperties.empty());
+  // Past the buffer limit a call still reaches the room, but no later joiner.
+  EXPECT_EQ(atB, 3);
+  EXPECT_EQ(h.server.bufferedCount("1.0", "r"), 2u);
+  EXPECT_TRUE(h.log.contains("Buffer of room r is full: M from actor 1 relayed without buffering"));
+  EXPECT_EQ(a->instantiate("Player", {}, {1, 0, 0, 0}), 1001);
+  h.run(0.2);
+  EXPECT_EQ(b->view(1001), nullptr);  // an object no later joiner could see is refused
+  TestClient& c = h.inRoom("c", "r");
+  EXPECT_TRUE(c->currentRoom()->customProperties.empty());
 }
 
 TEST(RoomServer, ServerTimeWrapsAsAnInt32) {

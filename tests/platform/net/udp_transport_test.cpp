@@ -199,7 +199,7 @@ struct ReasonCase {
 class UdpDisconnectReasonTest : public UdpTransportTest,
                                 public ::testing::WithParamInterface<ReasonCase> {};
 
-TEST_P(UdpDisconnectReasonTest, OtherEndReadsTheReasonAndTheCloserIsToldToo) {
+TEST_P(UdpDisconnectReasonTest, OtherEndReadsTheReasonAfterEverythingSentBeforeIt) {
   const ReasonCase& c = GetParam();
   start();
   addClient();
@@ -207,25 +207,25 @@ TEST_P(UdpDisconnectReasonTest, OtherEndReadsTheReasonAndTheCloserIsToldToo) {
   const PeerId peer = connectedPeers()[0];
   // Reliable traffic sent just before the close still arrives ahead of it.
   if (c.serverCloses) {
-    server->send(peer, Channel::Reliable, bytesOf(42));
+    for (std::uint32_t i = 0; i < 50; ++i) server->send(peer, Channel::Reliable, bytesOf(i));
     server->disconnect(peer, c.reason);
     EXPECT_FALSE(server->isConnected(peer));
+    EXPECT_EQ(server->connectedCount(), 0u);
   } else {
-    clients[0]->send(Channel::Reliable, bytesOf(42));
+    for (std::uint32_t i = 0; i < 50; ++i) clients[0]->send(Channel::Reliable, bytesOf(i));
     clients[0]->disconnect(c.reason);
     EXPECT_FALSE(clients[0]->isConnected());
   }
-  ASSERT_TRUE(pumpUntil([this] {
-    return count(serverEvents, Kind::Disconnected) == 1 &&
-           count(clientEvents[0], Kind::Disconnected) == 1;
-  }));
   auto& readerEvents = c.serverCloses ? clientEvents[0] : serverEvents;
-  const TransportEvent* received = firstOf(readerEvents, Kind::Received);
-  ASSERT_NE(received, nullptr);
-  EXPECT_EQ(valueOf(received->data), 42u);
-  EXPECT_EQ(firstOf(serverEvents, Kind::Disconnected)->reason, c.reason);
-  EXPECT_EQ(firstOf(serverEvents, Kind::Disconnected)->peer, peer);
-  EXPECT_EQ(firstOf(clientEvents[0], Kind::Disconnected)->reason, c.reason);
+  auto& closerEvents = c.serverCloses ? serverEvents : clientEvents[0];
+  ASSERT_TRUE(pumpUntil([&] { return count(readerEvents, Kind::Disconnected) == 1; }));
+  // A few more rounds, so a stray event for the closer would show.
+  pumpUntil([] { return false; }, 20);
+  EXPECT_EQ(count(readerEvents, Kind::Received), 50u);
+  EXPECT_EQ(readerEvents.back().kind, Kind::Disconnected);
+  EXPECT_EQ(readerEvents.back().reason, c.reason);
+  EXPECT_EQ(readerEvents.back().peer, c.serverCloses ? 0u : peer);
+  EXPECT_EQ(count(closerEvents, Kind::Disconnected), 0u);
   EXPECT_EQ(server->connectedCount(), 0u);
 }
 
@@ -259,9 +259,9 @@ TEST_F(UdpTransportTest, PeerIdOfAGoneClientNeverReachesTheNextOne) {
   addClient();
   ASSERT_TRUE(connectAll());
   const PeerId first = connectedPeers()[0];
-  clients[0]->disconnect(std::string(reasons::kClientLeft));
-  ASSERT_TRUE(pumpUntil([this] { return count(serverEvents, Kind::Disconnected) == 1; }));
   clients[0].reset();
+  ASSERT_TRUE(pumpUntil([this] { return count(serverEvents, Kind::Disconnected) == 1; }));
+  EXPECT_EQ(serverEvents.back().reason, reasons::kClientLeft);
 
   addClient();
   ASSERT_TRUE(
@@ -291,6 +291,24 @@ TEST_F(UdpTransportTest, ConnectionOverTheLimitIsToldServerFull) {
   EXPECT_EQ(server->connectedCount(), 2u);
   EXPECT_EQ(count(serverEvents, Kind::Disconnected), 0u);
   EXPECT_TRUE(log.contains(engine::LogLevel::Warning, "refused: server full"));
+}
+
+TEST_F(UdpTransportTest, DestroyingAClosingClientStillTellsTheServer) {
+  start();
+  addClient();
+  addClient();
+  ASSERT_TRUE(connectAll());
+  clients[0]->disconnect(std::string(reasons::kClientLeft));
+  clients[0].reset();
+  clients[1]->disconnect("quit to the main menu");
+  clients[1].reset();
+  ASSERT_TRUE(pumpUntil([this] { return count(serverEvents, Kind::Disconnected) == 2; }, 500));
+  for (const TransportEvent& e : serverEvents) {
+    if (e.kind == Kind::Disconnected && e.reason != reasons::kClientLeft) {
+      // Free text races the immediate close; either the text or the plain word.
+      EXPECT_TRUE(e.reason == "quit to the main menu" || e.reason == "disconnected") << e.reason;
+    }
+  }
 }
 
 TEST_F(UdpTransportTest, ClientsLearnWhenTheServerShutsDown) {
@@ -329,7 +347,8 @@ TEST_F(UdpTransportTest, ForeignEnetClientIsRefusedUnseen) {
   ENetAddress address{};
   enet_address_set_host_ip(&address, "127.0.0.1");
   address.port = server->port();
-  ENetPeer* peer = enet_host_connect(stranger, &address, 1, 0);
+  // One channel and no connect data: some other program's ENet client.
+  ASSERT_NE(enet_host_connect(stranger, &address, 1, 0), nullptr);
   bool refused = false;
   testing::pumpUntil(
       [&] {
@@ -343,7 +362,6 @@ TEST_F(UdpTransportTest, ForeignEnetClientIsRefusedUnseen) {
   EXPECT_TRUE(refused);
   EXPECT_TRUE(serverEvents.empty());
   EXPECT_TRUE(log.contains(engine::LogLevel::Warning, "refused: incompatible client"));
-  (void)peer;
   enet_host_destroy(stranger);
 }
 

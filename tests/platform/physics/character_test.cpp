@@ -87,6 +87,30 @@ TEST_F(Walker, ClimbsAStepBelowTheStepOffsetButNotAHigherOne) {
   }
 }
 
+TEST_F(Walker, WalksUpAndDownStairsStayingGrounded) {
+  // Eight steps of 0.25 m up along +Z, a landing at 2 m, eight steps down.
+  for (int i = 0; i < 8; ++i) {
+    const float up = 0.25f * static_cast<float>(i + 1);
+    const float down = 0.25f * static_cast<float>(8 - i);
+    world().addCollider(box({0, up / 2, 2.0f + 0.5f * i}, {4, up, 0.5f}, "Stair"));
+    world().addCollider(box({0, down / 2, 8.0f + 0.5f * i}, {4, down, 0.5f}, "Stair"));
+  }
+  world().addCollider(box({0, 1.0f, 6.75f}, {4, 2.0f, 2.0f}, "Landing"));
+  const CharacterHandle c = spawn({0, kStandingHeight, 0});
+  float highest = 0.0f;
+  int airborne = 0;
+  for (int i = 0; i < 260; ++i) {
+    walk(c, {0, 0, 3}, 1);
+    highest = std::max(highest, at(c).y);
+    airborne += !*world().isGrounded(c);
+  }
+  EXPECT_GT(at(c).z, 12.5f);  // over the top and down the other side
+  EXPECT_NEAR(highest, kStandingHeight + 2.0f, 0.05f);
+  EXPECT_NEAR(at(c).y, kStandingHeight, 0.02f);
+  // Step offset pulls the capsule down each step instead of letting it fall.
+  EXPECT_LT(airborne, 5);
+}
+
 TEST_F(Walker, WalksUpAWalkableSlope) {
   world().addCollider(ramp(30.0f, 1.0f, 10.0f));
   const CharacterHandle c = spawn({0, kStandingHeight, 0});

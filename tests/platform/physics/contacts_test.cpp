@@ -68,6 +68,24 @@ TEST_F(ContactScene, CharacterEnteringAndLeavingATrigger) {
   EXPECT_TRUE(listener.hits.size() > 0u);  // the ground, touched every move
 }
 
+TEST_F(ContactScene, CharacterStandingOnAThinPadIsInsideIt) {
+  add(ground(), 0);
+  // A jump pad 5 cm thick: the capsule floats its skin (8 cm) above the floor.
+  const ColliderHandle pad = add(trigger(box({0, 0.025f, 0}, {2, 0.05f, 2}, "JumpPad")), 1);
+  const ColliderHandle far = add(trigger(box({0, 0.025f, 5}, {2, 0.05f, 2}, "FarPad")), 2);
+  CharacterDesc desc;
+  desc.position = {0, 1.3f, 0};
+  const CharacterHandle player = world.addCharacter(desc);
+  for (int i = 0; i < 20; ++i) {
+    world.moveCharacter(player, {0, -0.1f, 0});
+    world.step(kStep);
+  }
+  ASSERT_TRUE(*world.isGrounded(player));
+  EXPECT_EQ(listener.count("trigger-enter", pad), 1);
+  EXPECT_EQ(listener.count("trigger-enter", world.colliderOf(player)), 1);
+  EXPECT_EQ(listener.count("trigger-enter", far), 0);
+}
+
 TEST_F(ContactScene, DisablingOrRemovingAColliderEndsItsTriggerContacts) {
   const ColliderHandle zone = add(trigger(box({0, 0, 0}, {4, 4, 4}, "Zone")), 1);
   ColliderDesc a = box({1, 0, 0}, {0.5f, 0.5f, 0.5f});

@@ -135,6 +135,13 @@ TEST(PhysicsQueries, HitRecordCarriesOwnerBodyPointAndNormal) {
   EXPECT_NEAR(hit->point.y, 4.0f, 1e-3f);
   EXPECT_NEAR(hit->distance, 4.0f, 1e-3f);
   EXPECT_NEAR(hit->normal.y, -1.0f, 1e-4f);
+
+  // A sphere cast reports how far its center went and the point it touched.
+  const auto swept = world.sphereCast({0, 0, 0}, 0.5f, {0, 1, 0}, 10.0f);
+  ASSERT_TRUE(swept);
+  EXPECT_NEAR(swept->distance, 3.5f, 1e-2f);
+  EXPECT_NEAR(swept->point.y, 4.0f, 1e-2f);
+  EXPECT_EQ(swept->body, body);
 }
 
 TEST(PhysicsQueries, QueriesStartingInsideAColliderDoNotReportIt) {

@@ -160,3 +160,39 @@ TEST(RigidBody, RefusesBodiesItCannotSimulate) {
 
 }  // namespace
 }  // namespace zorn::physics
+
+namespace zorn::physics {
+namespace {
+
+using namespace testing;
+
+TEST(Joints, HoldBonesTogetherAndDieWithTheirBodies) {
+  PhysicsWorld world;
+  world.addCollider(ground());
+  const BodyHandle upper =
+      world.addBody(world.addCollider(box({0, 3, 0}, {0.2f, 0.2f, 1.0f})), {.isKinematic = true});
+  const BodyHandle lower = world.addBody(world.addCollider(box({0, 3, 1.1f}, {0.2f, 0.2f, 1.0f})));
+  const JointHandle elbow = world.addJoint({.body = lower,
+                                            .connected = upper,
+                                            .anchor = {0, 3, 0.55f},
+                                            .axis = {0, 0, 1},
+                                            .swingLimit = 80.0f});
+  ASSERT_TRUE(world.isValid(elbow));
+  for (int i = 0; i < 100; ++i) world.step(0.02f);
+  // Hanging from the elbow instead of lying on the ground.
+  const Vector3 hand = world.pose(lower)->position;
+  EXPECT_GT(hand.y, 2.0f);
+  EXPECT_NEAR(engine::distance(hand, {0, 3, 0.55f}), 0.55f, 0.05f);
+
+  ASSERT_TRUE(world.removeCollider(world.colliderOf(upper)));
+  EXPECT_FALSE(world.isValid(elbow));
+  for (int i = 0; i < 100; ++i) world.step(0.02f);
+  EXPECT_LT(world.pose(lower)->position.y, 0.5f);
+
+  engine::LogCapture capture;
+  EXPECT_FALSE(world.addJoint({.body = lower, .connected = lower}));
+  EXPECT_TRUE(capture.contains("two different live bodies"));
+}
+
+}  // namespace
+}  // namespace zorn::physics

@@ -78,11 +78,13 @@ TEST(PhysicsColliders, BadShapesAreRefusedWithTheProblemNamed) {
   badMesh.mesh.indices = {0, 1, 3};
   ColliderDesc badLayer = box({0, 0, 0}, {1, 1, 1});
   badLayer.layer = 40;
+  ColliderDesc badPose = box({0, std::nanf(""), 0}, {1, 1, 1});
   const Case cases[] = {
       {box({0, 0, 0}, {1, 0, 1}), "box size must be positive"},
       {sphere({0, 0, 0}, -1.0f), "sphere radius must be positive"},
       {badMesh, "mesh index out of range"},
       {badLayer, "layer out of range"},
+      {badPose, "pose is not finite"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(world.addCollider(c.desc));
@@ -99,6 +101,7 @@ TEST(PhysicsColliders, ResizingAndMovingAStaticColliderMovesItsQueries) {
   EXPECT_NEAR(world.raycast({0, 0, 0}, {0, 0, 1}, 10.0f)->distance, 2.0f, 1e-3f);
   ASSERT_TRUE(world.setPose(wall, {{0, 0, 8}, {1, 0, 0, 0}}));
   EXPECT_NEAR(world.raycast({0, 0, 0}, {0, 0, 1}, 10.0f)->distance, 5.0f, 1e-3f);
+  EXPECT_FALSE(world.setPose(wall, {{0, 0, 8}, {0, 0, 0, 0}}));
   ASSERT_TRUE(world.setLayer(wall, 7));
   EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, 10.0f, layerBit(0)));
 }

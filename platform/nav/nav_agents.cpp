@@ -1,0 +1,381 @@
+#include "platform/nav/nav_agents.h"
+
+#include "platform/engine/log.h"
+#include "platform/nav/nav_detail.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+
+#include <cmath>
+#include <limits>
+
+namespace zorn::nav {
+
+namespace {
+
+constexpr float kUnknownDistance = std::numeric_limits<float>::infinity();
+// Below this the agent is standing still and keeps its facing [m/s].
+constexpr float kTurnSpeedThreshold = 0.1f;
+
+bool planning(unsigned char targetState) {
+  return targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
+         targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+         targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+}
+
+Vector3 vec(const float* p) {
+  return {p[0], p[1], p[2]};
+}
+
+// A value game code broke (NaN, infinity, below the floor) falls back to a
+// sane one, so one bad assignment cannot poison the whole crowd.
+float sane(float value, float floor, float fallback) {
+  return std::isfinite(value) ? std::max(value, floor) : fallback;
+}
+
+}  // namespace
+
+struct NavAgents::Slot {
+  std::uint32_t generation = 0;
+  bool active = false;
+  AgentParams params;
+  Quaternion rotation = engine::quat::identity;
+  bool hasDestination = false;
+  bool stopped = false;
+  PathStatus status = PathStatus::Invalid;
+  float remaining = kUnknownDistance;
+};
+
+NavAgents::NavAgents(const NavMesh& mesh, int maxAgents, float maxAgentRadius)
+    : mesh_(mesh),
+      crowd_(dtAllocCrowd(), dtFreeCrowd),
+      slots_(static_cast<std::size_t>(std::max(1, maxAgents))),
+      maxAgentRadius_(maxAgentRadius) {
+  crowd_->init(static_cast<int>(slots_.size()), maxAgentRadius, mesh.detail().mesh.get());
+  dtObstacleAvoidanceParams avoidance = *crowd_->getObstacleAvoidanceParams(0);
+  avoidance.adaptiveDivs = 7;
+  avoidance.adaptiveRings = 2;
+  avoidance.adaptiveDepth = 3;
+  crowd_->setObstacleAvoidanceParams(0, &avoidance);
+}
+
+NavAgents::~NavAgents() = default;
+
+NavAgents::Slot* NavAgents::slot(AgentHandle agent) {
+  if (agent.generation == 0 || agent.index >= slots_.size()) return nullptr;
+  Slot& s = slots_[agent.index];
+  return s.active && s.generation == agent.generation ? &s : nullptr;
+}
+
+const NavAgents::Slot* NavAgents::slot(AgentHandle agent) const {
+  return const_cast<NavAgents*>(this)->slot(agent);
+}
+
+void NavAgents::applyParams(int index, const Slot& s, float speedCap) {
+  dtCrowdAgentParams p{};
+  p.radius = std::min(sane(s.params.radius, 0.01f, 0.5f), maxAgentRadius_);
+  p.height = sane(s.params.height, 0.01f, 2.0f);
+  p.maxAcceleration = sane(s.params.acceleration, 0.01f, 8.0f);
+  p.maxSpeed = sane(speedCap, 0.0f, 0.0f);
+  p.collisionQueryRange = p.radius * 12.0f;
+  p.pathOptimizationRange = p.radius * 30.0f;
+  p.separationWeight = 2.0f;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+  // A halted agent plans no avoidance: it has no speed to steer with.
+  if (s.params.avoidance && p.maxSpeed > 0.0f) {
+    p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  }
+  p.obstacleAvoidanceType = 0;
+  p.queryFilterType = 0;
+  crowd_->updateAgentParameters(index, &p);
+}
+
+AgentHandle NavAgents::add(const Vector3& position, const AgentParams& params,
+                           const Quaternion& rotation) {
+  const std::optional<Vector3> onMesh = mesh_.samplePosition(position, kPathSnapExtents[1]);
+  if (!onMesh) {
+    engine::Log::warning("Navigation agent not placed: no mesh near ({}, {}, {})", position.x,
+                         position.y, position.z);
+    return {};
+  }
+  dtCrowdAgentParams p{};
+  p.radius = std::min(sane(params.radius, 0.01f, 0.5f), maxAgentRadius_);
+  p.height = sane(params.height, 0.01f, 2.0f);
+  p.maxAcceleration = 1.0f;
+  p.collisionQueryRange = p.radius * 12.0f;
+  p.pathOptimizationRange = p.radius * 30.0f;
+  const int index = crowd_->addAgent(&onMesh->x, &p);
+  if (index < 0) {
+    engine::Log::warning("Navigation agent not placed: all {} agent slots are in use",
+                         slots_.size());
+    return {};
+  }
+  Slot& s = slots_[static_cast<std::size_t>(index)];
+  const std::uint32_t generation = s.generation + 1 == 0 ? 1 : s.generation + 1;
+  s = Slot{};
+  s.generation = generation;
+  s.active = true;
+  s.params = params;
+  s.rotation = rotation;
+  applyParams(index, s, params.speed);
+  return {static_cast<std::uint32_t>(index), generation};
+}
+
+void NavAgents::remove(AgentHandle agent) {
+  Slot* s = slot(agent);
+  if (s == nullptr) return;
+  crowd_->removeAgent(static_cast<int>(agent.index));
+  s->active = false;
+}
+
+bool NavAgents::contains(AgentHandle agent) const {
+  return slot(agent) != nullptr;
+}
+
+int NavAgents::count() const {
+  int n = 0;
+  for (const Slot& s : slots_) n += s.active ? 1 : 0;
+  return n;
+}
+
+bool NavAgents::setDestination(AgentHandle agent, const Vector3& destination) {
+  Slot* s = slot(agent);
+  if (s == nullptr) return false;
+  const int index = static_cast<int>(agent.index);
+  const dtQueryFilter* filter = crowd_->getFilter(0);
+  dtPolyRef ref = 0;
+  float nearest[3];
+  mesh_.detail().query->findNearestPoly(&destination.x, kPathSnapExtents, filter, &ref, nearest);
+  if (ref == 0) {
+    crowd_->resetMoveTarget(index);
+    s->hasDestination = false;
+    s->status = PathStatus::Invalid;
+    s->remaining = kUnknownDistance;
+    return false;
+  }
+  const dtCrowdAgent* a = crowd_->getAgent(index);
+  if (s->hasDestination && a->targetState != DT_CROWDAGENT_TARGET_FAILED && a->targetRef == ref &&
+      dtVdistSqr(a->targetPos, nearest) < 1e-6f) {
+    return true;  // asked again for the same point (game code does so every frame)
+  }
+  if (!crowd_->requestMoveTarget(index, ref, nearest)) {
+    crowd_->resetMoveTarget(index);
+    s->hasDestination = false;
+    s->status = PathStatus::Invalid;
+    s->remaining = kUnknownDistance;
+    return false;
+  }
+  // A new path keeps the last status and distance until it is planned, so
+  // retargeting every frame (following someone) still reads sensible values.
+  if (!s->hasDestination) s->remaining = kUnknownDistance;
+  s->hasDestination = true;
+  return true;
+}
+
+bool NavAgents::resetPath(AgentHandle agent) {
+  Slot* s = slot(agent);
+  if (s == nullptr) return false;
+  crowd_->resetMoveTarget(static_cast<int>(agent.index));
+  s->hasDestination = false;
+  s->status = PathStatus::Invalid;
+  s->remaining = kUnknownDistance;
+  return true;
+}
+
+bool NavAgents::stop(AgentHandle agent) {
+  Slot* s = slot(agent);
+  if (s == nullptr) return false;
+  s->stopped = true;
+  return true;
+}
+
+bool NavAgents::resume(AgentHandle agent) {
+  Slot* s = slot(agent);
+  if (s == nullptr) return false;
+  s->stopped = false;
+  return true;
+}
+
+bool NavAgents::isStopped(AgentHandle agent) const {
+  const Slot* s = slot(agent);
+  return s != nullptr && s->stopped;
+}
+
+bool NavAgents::warp(AgentHandle agent, const Vector3& position) {
+  Slot* s = slot(agent);
+  if (s == nullptr) return false;
+  const dtQueryFilter* filter = crowd_->getFilter(0);
+  dtPolyRef ref = 0;
+  float nearest[3];
+  mesh_.detail().query->findNearestPoly(&position.x, kPathSnapExtents, filter, &ref, nearest);
+  if (ref == 0) return false;
+  // What dtCrowd::addAgent does to a fresh agent, kept in the same slot so the
+  // handle stays valid.
+  dtCrowdAgent* a = crowd_->getEditableAgent(static_cast<int>(agent.index));
+  a->corridor.reset(ref, nearest);
+  a->boundary.reset();
+  a->partial = false;
+  a->topologyOptTime = 0.0f;
+  a->targetReplanTime = 0.0f;
+  a->nneis = 0;
+  a->ncorners = 0;
+  dtVset(a->dvel, 0, 0, 0);
+  dtVset(a->nvel, 0, 0, 0);
+  dtVset(a->vel, 0, 0, 0);
+  dtVcopy(a->npos, nearest);
+  a->desiredSpeed = 0.0f;
+  a->state = DT_CROWDAGENT_STATE_WALKING;
+  a->targetState = DT_CROWDAGENT_TARGET_NONE;
+  s->hasDestination = false;
+  s->status = PathStatus::Invalid;
+  s->remaining = kUnknownDistance;
+  return true;
+}
+
+AgentParams NavAgents::params(AgentHandle agent) const {
+  const Slot* s = slot(agent);
+  return s != nullptr ? s->params : AgentParams{};
+}
+
+bool NavAgents::setParams(AgentHandle agent, const AgentParams& params) {
+  Slot* s = slot(agent);
+  if (s == nullptr) return false;
+  s->params = params;
+  return true;
+}
+
+bool NavAgents::setSpeed(AgentHandle agent, float speed) {
+  Slot* s = slot(agent);
+  if (s == nullptr) return false;
+  s->params.speed = speed;
+  return true;
+}
+
+bool NavAgents::setStoppingDistance(AgentHandle agent, float distance) {
+  Slot* s = slot(agent);
+  if (s == nullptr) return false;
+  s->params.stoppingDistance = distance;
+  return true;
+}
+
+bool NavAgents::setRotation(AgentHandle agent, const Quaternion& rotation) {
+  Slot* s = slot(agent);
+  if (s == nullptr) return false;
+  s->rotation = rotation;
+  return true;
+}
+
+Vector3 NavAgents::position(AgentHandle agent) const {
+  if (slot(agent) == nullptr) return Vector3{0.0f};
+  return vec(crowd_->getAgent(static_cast<int>(agent.index))->npos);
+}
+
+Quaternion NavAgents::rotation(AgentHandle agent) const {
+  const Slot* s = slot(agent);
+  return s != nullptr ? s->rotation : engine::quat::identity;
+}
+
+Vector3 NavAgents::velocity(AgentHandle agent) const {
+  if (slot(agent) == nullptr) return Vector3{0.0f};
+  return vec(crowd_->getAgent(static_cast<int>(agent.index))->vel);
+}
+
+Vector3 NavAgents::destination(AgentHandle agent) const {
+  const Slot* s = slot(agent);
+  if (s == nullptr || !s->hasDestination) return position(agent);
+  return vec(crowd_->getAgent(static_cast<int>(agent.index))->targetPos);
+}
+
+bool NavAgents::hasPath(AgentHandle agent) const {
+  const Slot* s = slot(agent);
+  return s != nullptr && s->hasDestination && !pathPending(agent) &&
+         s->status != PathStatus::Invalid;
+}
+
+bool NavAgents::pathPending(AgentHandle agent) const {
+  const Slot* s = slot(agent);
+  return s != nullptr && s->hasDestination &&
+         planning(crowd_->getAgent(static_cast<int>(agent.index))->targetState);
+}
+
+PathStatus NavAgents::pathStatus(AgentHandle agent) const {
+  const Slot* s = slot(agent);
+  return s != nullptr ? s->status : PathStatus::Invalid;
+}
+
+float NavAgents::remainingDistance(AgentHandle agent) const {
+  const Slot* s = slot(agent);
+  return s != nullptr ? s->remaining : kUnknownDistance;
+}
+
+float NavAgents::measureRemaining(int index) const {
+  const dtCrowdAgent* a = crowd_->getAgent(index);
+  if (a->ncorners > 0 && (a->cornerFlags[a->ncorners - 1] & DT_STRAIGHTPATH_END)) {
+    float total = dtVdist(a->npos, &a->cornerVerts[0]);
+    for (int i = 1; i < a->ncorners; ++i) {
+      total += dtVdist(&a->cornerVerts[(i - 1) * 3], &a->cornerVerts[i * 3]);
+    }
+    return total;
+  }
+  // The end lies beyond the corners the crowd looks ahead to: walk the corridor.
+  NavMesh::Detail& detail = mesh_.detail();
+  int cornerCount = 0;
+  float* straight = detail.straight.data();
+  if (dtStatusFailed(detail.query->findStraightPath(
+          a->npos, a->corridor.getTarget(), a->corridor.getPath(), a->corridor.getPathCount(),
+          straight, nullptr, nullptr, &cornerCount, kMaxPathPolygons)) ||
+      cornerCount == 0) {
+    return kUnknownDistance;
+  }
+  float total = dtVdist(a->npos, straight);
+  for (int i = 1; i < cornerCount; ++i) total += dtVdist(&straight[(i - 1) * 3], &straight[i * 3]);
+  return total;
+}
+
+void NavAgents::update(float dt) {
+  if (!(dt > 0.0f)) return;
+  // Speed caps first: a stopped agent brakes, and one nearing its stopping
+  // distance slows so that it halts there rather than overshooting.
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    const Slot& s = slots_[i];
+    if (!s.active) continue;
+    float cap = s.params.speed;
+    if (s.stopped) {
+      cap = 0.0f;
+    } else if (s.hasDestination && std::isfinite(s.remaining)) {
+      const float left = s.remaining - sane(s.params.stoppingDistance, 0.0f, 0.0f);
+      cap = left <= 0.0f
+                ? 0.0f
+                : std::min(cap, std::sqrt(2.0f * sane(s.params.acceleration, 0.01f, 8.0f) * left));
+    }
+    applyParams(static_cast<int>(i), s, cap);
+  }
+
+  crowd_->update(dt, nullptr);
+
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    Slot& s = slots_[i];
+    if (!s.active) continue;
+    const int index = static_cast<int>(i);
+    const dtCrowdAgent* a = crowd_->getAgent(index);
+    if (s.hasDestination) {
+      if (a->targetState == DT_CROWDAGENT_TARGET_VALID) {
+        s.status = a->partial ? PathStatus::Partial : PathStatus::Complete;
+        s.remaining = measureRemaining(index);
+      } else if (a->targetState == DT_CROWDAGENT_TARGET_FAILED ||
+                 a->targetState == DT_CROWDAGENT_TARGET_NONE) {
+        s.status = PathStatus::Invalid;
+        s.remaining = kUnknownDistance;
+      }
+    }
+    if (s.params.updateRotation) {
+      const Vector3 flat{a->vel[0], 0.0f, a->vel[2]};
+      if (engine::magnitude(flat) > kTurnSpeedThreshold) {
+        s.rotation = engine::quat::rotateTowards(s.rotation, engine::quat::lookRotation(flat),
+                                                 sane(s.params.angularSpeed, 0.0f, 0.0f) * dt);
+      }
+    }
+  }
+}
+
+}  // namespace zorn::nav

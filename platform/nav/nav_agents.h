@@ -1,0 +1,108 @@
+#pragma once
+
+// Agents that walk the navigation mesh: each follows a path to its
+// destination with a speed, an acceleration and a turn rate, stops within its
+// stopping distance, and steers around the other agents. Stepped explicitly
+// with update(dt); the same calls in the same order give the same motion.
+
+#include "platform/engine/math.h"
+#include "platform/nav/nav_mesh.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class dtCrowd;
+
+namespace zorn::nav {
+
+using engine::Quaternion;
+
+// Refers to one agent. A handle whose agent was removed reads as none: every
+// getter returns its default and every setter returns false.
+struct AgentHandle {
+  std::uint32_t index = 0;
+  std::uint32_t generation = 0;  // 0 is never issued
+  bool isNull() const { return generation == 0; }
+  friend bool operator==(const AgentHandle&, const AgentHandle&) = default;
+};
+
+struct AgentParams {
+  float radius = 0.5f;            // [m] (0, maxAgentRadius]
+  float height = 2.0f;            // [m] > 0
+  float speed = 3.5f;             // [m/s] top speed, >= 0
+  float acceleration = 8.0f;      // [m/s^2] > 0; also the braking rate
+  float angularSpeed = 120.0f;    // [deg/s] turn rate toward the direction of travel, >= 0
+  float stoppingDistance = 0.0f;  // [m] the agent halts this far (along the path) from the end
+  bool updateRotation = true;     // turn to face the direction of travel
+  bool avoidance = true;          // steer around other agents
+};
+
+class NavAgents {
+ public:
+  // `mesh` must outlive this object.
+  explicit NavAgents(const NavMesh& mesh, int maxAgents = 128, float maxAgentRadius = 2.0f);
+  ~NavAgents();
+  NavAgents(const NavAgents&) = delete;
+  NavAgents& operator=(const NavAgents&) = delete;
+
+  // Places an agent on the mesh point nearest to `position`; a null handle
+  // (and one warning line) when there is none nearby or the pool is full.
+  AgentHandle add(const Vector3& position, const AgentParams& params = {},
+                  const Quaternion& rotation = engine::quat::identity);
+  void remove(AgentHandle agent);
+  bool contains(AgentHandle agent) const;
+  int count() const;
+
+  // Plans a path to the mesh point nearest to `destination`; false when that
+  // is off the mesh (the old path is dropped then). While the new path is
+  // planned, status and remaining distance stay those of the old one.
+  bool setDestination(AgentHandle agent, const Vector3& destination);
+  // Drops the path; the agent brakes to a halt.
+  bool resetPath(AgentHandle agent);
+  // A stopped agent keeps its path and brakes; resume() walks on.
+  bool stop(AgentHandle agent);
+  bool resume(AgentHandle agent);
+  bool isStopped(AgentHandle agent) const;
+  // Moves the agent at once to the mesh point nearest to `position`, dropping
+  // its path and velocity.
+  bool warp(AgentHandle agent, const Vector3& position);
+
+  AgentParams params(AgentHandle agent) const;
+  bool setParams(AgentHandle agent, const AgentParams& params);
+  bool setSpeed(AgentHandle agent, float speed);
+  bool setStoppingDistance(AgentHandle agent, float distance);
+  bool setRotation(AgentHandle agent, const Quaternion& rotation);
+
+  Vector3 position(AgentHandle agent) const;
+  Quaternion rotation(AgentHandle agent) const;
+  Vector3 velocity(AgentHandle agent) const;
+  // The mesh point the current path aims at (the requested one, snapped).
+  Vector3 destination(AgentHandle agent) const;
+  bool hasPath(AgentHandle agent) const;
+  // Still planning the path asked for by setDestination().
+  bool pathPending(AgentHandle agent) const;
+  // Complete or Partial once planned (Partial: the destination cannot be
+  // reached, the path ends at the closest reachable point); Invalid without a
+  // path or when planning failed.
+  PathStatus pathStatus(AgentHandle agent) const;
+  // [m] along the path to its end; infinity while unknown (no path, or pending).
+  float remainingDistance(AgentHandle agent) const;
+
+  // Advances every agent by dt seconds.
+  void update(float dt);
+
+ private:
+  struct Slot;
+  Slot* slot(AgentHandle agent);
+  const Slot* slot(AgentHandle agent) const;
+  void applyParams(int index, const Slot& slot, float speedCap);
+  float measureRemaining(int index) const;
+
+  const NavMesh& mesh_;
+  std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd_;
+  std::vector<Slot> slots_;
+  float maxAgentRadius_;
+};
+
+}  // namespace zorn::nav

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/engine/component.h"
+#include "platform/net/network_view.h"
+#include "platform/net/protocol.h"
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace zorn::net {
+
+class NetworkSystem;
+struct Player;
+
+// The replicated identity of an engine object. Scene objects author a
+// sceneViewId (1..999, the same in every copy of the map); objects made by
+// NetworkSystem::instantiate get their id from the network. Components on the
+// object register their remote calls by name and their stream callbacks here.
+class NetworkViewComponent : public engine::Component {
+ public:
+  // [Limit: 0 or 1..999] authored on scene objects; 0 for instantiated ones.
+  std::int32_t sceneViewId = 0;
+
+  using Method = std::function<void(std::span<const Value> args, const MessageInfo& info)>;
+  using Observer = std::function<void(NetworkStream& stream, const MessageInfo& info)>;
+
+  std::int32_t viewId() const { return viewId_; }
+  bool isBound() const { return viewId_ != 0; }
+  // Actor number of the owner; 0 for scene views and room objects.
+  std::int32_t ownerActor() const { return owner_; }
+  const Player* owner() const;
+  // Owned by the local client (room objects: the local client is the master).
+  bool isMine() const;
+  bool isSceneView() const { return viewId_ > 0 && viewId_ < viewsPerActor; }
+  const std::vector<Value>& instantiationData() const;
+
+  // A remote call by name answered by a member function of a component on
+  // this object. Calls for a component that is gone are skipped.
+  template <class C>
+  void addMethod(std::string name, C* component,
+                 void (C::*member)(std::span<const Value>, const MessageInfo&)) {
+    engine::Ref<C> ref(component);
+    methods_[std::move(name)] = [ref, member](std::span<const Value> args,
+                                              const MessageInfo& info) {
+      if (C* target = ref.get()) (target->*member)(args, info);
+    };
+  }
+  void addMethod(std::string name, Method method) { methods_[std::move(name)] = std::move(method); }
+  void removeMethod(const std::string& name) { methods_.erase(name); }
+
+  // A component that writes (owner) and reads (other copies) the stream;
+  // observers run in the order they were added, on every copy.
+  template <class C>
+  void observe(C* component, void (C::*member)(NetworkStream&, const MessageInfo&)) {
+    engine::Ref<C> ref(component);
+    observers_.push_back([ref, member](NetworkStream& stream, const MessageInfo& info) {
+      if (C* target = ref.get()) (target->*member)(stream, info);
+    });
+  }
+  void observe(Observer observer) { observers_.push_back(std::move(observer)); }
+
+  bool rpc(const std::string& method, RpcTarget target, std::vector<Value> args = {});
+  bool rpc(const std::string& method, std::int32_t targetActor, std::vector<Value> args = {});
+
+  void awake() override;
+  void onDestroy() override;
+
+ private:
+  friend class NetworkSystem;
+  void bind(NetworkView& view);
+  NetworkView* clientView() const;
+  bool dispatch(const std::string& method, std::span<const Value> args, const MessageInfo& info);
+  void serialize(NetworkStream& stream, const MessageInfo& info);
+  NetworkSystem* system() const;
+
+  std::int32_t viewId_ = 0;
+  std::int32_t owner_ = 0;
+  std::unordered_map<std::string, Method> methods_;
+  std::vector<Observer> observers_;
+};
+
+}  // namespace zorn::net

@@ -1,0 +1,81 @@
+#pragma once
+
+// One filled-in example of every message kind, for round trips and fuzzing.
+
+#include "platform/net/protocol.h"
+
+#include <string>
+#include <vector>
+
+namespace zorn::net::testing {
+
+inline Hashtable sampleTable() {
+  return Hashtable{{"GameMode", "TDM"}, {"TimeRoom", 300}, {"AutoTeam", true}};
+}
+
+inline RoomOptions named(std::string name) {
+  RoomOptions o;
+  o.name = std::move(name);
+  return o;
+}
+
+inline RoomOptions sampleOptions() {
+  RoomOptions o;
+  o.name = "[PUBLIC] ab12";
+  o.maxPlayers = 8;
+  o.isOpen = false;
+  o.publishUserId = true;
+  o.properties = sampleTable();
+  o.lobbyProperties = {"GameMode", "TimeRoom"};
+  o.password = "secret";
+  return o;
+}
+
+// One filled-in example of every message kind.
+inline std::vector<Message> samples() {
+  PlayerInfo player{3, "Kay", "kay-id", Hashtable{{"Team", "Delta"}}};
+  return {
+      Hello{protocolVersion, "1.0", "Kay", "kay-id"},
+      Ping{-123456},
+      JoinLobby{},
+      CreateRoom{sampleOptions()},
+      JoinRoom{"room", "pw"},
+      JoinRandom{sampleTable(), 8, true, sampleOptions()},
+      LeaveRoom{},
+      SetProperties{2, Hashtable{{"Kills", 3}, {"Gone", Value()}}},
+      SetMaster{4},
+      SetRoomState{false, true},
+      CallMethod{2001,
+                 "SyncDamage",
+                 RpcTarget::AllBufferedViaServer,
+                 0,
+                 {Value(25.5f), Value("Kay"), Value(std::uint8_t{3}), Value(Vector3{1, 2, 3}),
+                  Value(true), Value(7), Value(PlayerRef{2})}},
+      Instantiate{3001, "Player", {1, 2, 3}, {0.5f, 0.5f, 0.5f, 0.5f}, 0, true, {Value(1)}},
+      Destroy{3001},
+      StreamUpdate{
+          3001, {Value(Vector3{4, 5, 6}), Value(Quaternion{1, 0, 0, 0}), Value(std::uint8_t{2})}},
+      RaiseEvent{101, EventReceivers::MasterClient, {2, 3}, Value()},
+      Welcome{protocolVersion, std::numeric_limits<std::int32_t>::min(), "eu"},
+      Pong{1, -1},
+      JoinedLobby{},
+      RoomList{{RoomSummary{"a", 3, 8, true, true, sampleTable()},
+                RoomSummary{"b", 0, 2, false, false, {}}}},
+      OperationFailed{Operation::JoinRoom, ErrorCode::WrongPassword, "wrong password"},
+      JoinedRoom{"room", 8, true, false, true, sampleTable(), {"GameMode"}, 3, 1, {player}},
+      PlayerJoined{player},
+      PlayerLeft{3, 1},
+      MasterChanged{2},
+      PropertiesChanged{0, 2, sampleTable()},
+      RoomStateChanged{false, false},
+      MethodCalled{2, 77, 5, "RPCMatchState", {Value(1)}},
+      Instantiated{0, 1, 99, 1001, "Bot", {1, 0, 0}, {1, 0, 0, 0}, 2, {}},
+      Destroyed{1001},
+      StreamData{2, 1000, 2001, {Value(1.5)}},
+      EventRaised{2, 101, Value(Hashtable{{"k", 1}})},
+      LeftRoom{},
+      Goodbye{"message rate exceeded"},
+  };
+}
+
+}  // namespace zorn::net::testing
