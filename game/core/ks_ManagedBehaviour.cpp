@@ -6,6 +6,10 @@ namespace zorn::game {
 
 // The flag is set even when no dispatcher exists, so such a component stays
 // unticked until it is disabled and enabled again.
+ks_ManagedBehaviour::~ks_ManagedBehaviour() {
+  if (ks_UpdateManager* manager = registeredWith_.get()) manager->RemoveSpecificItemFromArray(this);
+}
+
 void ks_ManagedBehaviour::awake() {
   if (isRegister) return;
   ks_UpdateManager::AddItem(this);

@@ -20,6 +20,8 @@
 
 namespace zorn::game {
 
+class ks_UpdateManager;
+
 // The dispatcher lists a class joins, and the class they were worked out for.
 struct ks_TickLists {
   bool regular = false;
@@ -34,6 +36,9 @@ class ks_ManagedBehaviour : public ks_NexoHelper {
   ks_ManagedBehaviour() = default;
   // A copy is a new component and registers on its own.
   ks_ManagedBehaviour(const ks_ManagedBehaviour& other) noexcept : ks_NexoHelper(other) {}
+  // Leaves the lists of the dispatcher that holds it, even when a subclass's
+  // hooks never reached the base.
+  ~ks_ManagedBehaviour() override;
 
   // True while the component is entered in the dispatcher.
   bool isRegister = false;
@@ -53,6 +58,11 @@ class ks_ManagedBehaviour : public ks_NexoHelper {
   virtual ks_TickLists TickLists() const {
     return {false, false, false, false, &typeid(ks_ManagedBehaviour)};
   }
+
+ private:
+  friend class ks_UpdateManager;
+  // The dispatcher whose lists may hold this component.
+  engine::Ref<ks_UpdateManager> registeredWith_;
 };
 
 namespace detail {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <typeinfo>
+#include <utility>
 
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
@@ -14,10 +15,6 @@ namespace {
 struct UpdateManagerCache {
   engine::Ref<ks_UpdateManager> cached;
 };
-
-ks_ManagedBehaviour* at(const ks_UpdateManager::List& list, int index) {
-  return list[static_cast<std::size_t>(index)].get();
-}
 
 }  // namespace
 
@@ -63,6 +60,11 @@ void ks_UpdateManager::AddItemToArray(ks_ManagedBehaviour* behaviour) {
         engine::demangledTypeName(typeid(*behaviour)),
         engine::demangledTypeName(typeid(*behaviour)));
   }
+  // Listed by one dispatcher at a time: two would tick it twice a frame.
+  ks_UpdateManager* previous = behaviour->registeredWith_.get();
+  if (previous != nullptr && previous != this) previous->RemoveSpecificItemFromArray(behaviour);
+  behaviour->registeredWith_ = this;
+  ++listVersion_;
   if (lists.regular)
     size = regularUpdateArrayCount = ExtendAndAddItemToArray(regularArray, behaviour);
   if (lists.fixed) size = fixedUpdateArrayCount = ExtendAndAddItemToArray(fixedArray, behaviour);
@@ -73,13 +75,18 @@ void ks_UpdateManager::AddItemToArray(ks_ManagedBehaviour* behaviour) {
 void ks_UpdateManager::RemoveSpecificItemFromArray(ks_ManagedBehaviour* behaviour) {
   const auto remove = [this, behaviour](List& list, int& count, PassList pass) {
     if (!CheckIfArrayContainsItem(list, behaviour)) return;
-    const auto found = std::find_if(list.begin(), list.end(), [behaviour](const auto& entry) {
-      return entry.get() == behaviour;
-    });
-    // An entry at or before the running pass's index shifts the rest down by one.
-    if (found - list.begin() <= passIndex_[pass]) passIndex_[pass] -= 1;
+    const auto found =
+        std::find_if(list.begin(), list.end(),
+                     [behaviour](const ks_ManagedBehaviour* entry) { return entry == behaviour; });
+    // An entry at or before the one being visited moves the rest down by one;
+    // the pass steps back as many places once the visited call returns.
+    if (found - list.begin() <= passIndex_[pass]) {
+      passIndex_[pass] -= 1;
+      passShift_[pass] += 1;
+    }
     ShrinkAndRemoveItemToArray(list, behaviour);
     count = static_cast<int>(list.size());
+    ++listVersion_;
   };
   remove(regularArray, regularUpdateArrayCount, kRegular);
   remove(fixedArray, fixedUpdateArrayCount, kFixed);
@@ -96,14 +103,14 @@ bool ks_UpdateManager::CheckIfArrayContainsItem(const List& arrayToCheck,
                                                 const ks_ManagedBehaviour* objectToCheckFor) {
   return std::any_of(
       arrayToCheck.begin(), arrayToCheck.end(),
-      [objectToCheckFor](const auto& entry) { return entry.get() == objectToCheckFor; });
+      [objectToCheckFor](const ks_ManagedBehaviour* entry) { return entry == objectToCheckFor; });
 }
 
 void ks_UpdateManager::ShrinkAndRemoveItemToArray(List& original,
                                                   const ks_ManagedBehaviour* itemToRemove) {
-  auto found = std::find_if(original.begin(), original.end(), [itemToRemove](const auto& entry) {
-    return entry.get() == itemToRemove;
-  });
+  auto found = std::find_if(
+      original.begin(), original.end(),
+      [itemToRemove](const ks_ManagedBehaviour* entry) { return entry == itemToRemove; });
   if (found != original.end()) original.erase(found);
 }
 
@@ -111,47 +118,59 @@ void ks_UpdateManager::start() {
   Initializate = true;
 }
 
+// A list's data and count stay in registers while no tick changes any list;
+// a change (seen through listVersion_) reloads them and steps back past
+// removed entries.
+template <class Tick>
+void ks_UpdateManager::runPass(PassList pass, const List& list, const int& count, bool onlyEnabled,
+                               Tick tick) {
+  passIndex_[pass] = -1;
+  passShift_[pass] = 0;
+  std::uint32_t seen = listVersion_;
+  ks_ManagedBehaviour* const* entries = list.data();
+  int length = count;
+  for (int i = 0; i < length; ++i) {
+    ks_ManagedBehaviour* behaviour = entries[i];
+    if (onlyEnabled && !behaviour->enabled()) continue;
+    passIndex_[pass] = i;
+    tick(behaviour);
+    if (listVersion_ != seen) [[unlikely]] {
+      seen = listVersion_;
+      entries = list.data();
+      length = count;
+      i -= std::exchange(passShift_[pass], 0);
+    }
+  }
+  passIndex_[pass] = -1;
+}
+
 void ks_UpdateManager::SlowUpdate() {
   if (slowUpdateArrayCount == 0) return;
   const float now = world().time().time();
   if (!engine::detail::timeReached(now, static_cast<double>(lastSlowCall) + SlowUpdateTime)) return;
   lastSlowCall = now;
-  int& i = passIndex_[kSlow];
-  for (i = 0; i < slowUpdateArrayCount; ++i) {
-    ks_ManagedBehaviour* behaviour = at(slowArray, i);
-    if (behaviour != nullptr && behaviour->enabled()) behaviour->OnSlowUpdate();
-  }
-  i = -1;
+  runPass(kSlow, slowArray, slowUpdateArrayCount, true,
+          [](ks_ManagedBehaviour* behaviour) { behaviour->OnSlowUpdate(); });
 }
 
 void ks_UpdateManager::update() {
   if (!Initializate) return;
   SlowUpdate();
-  int& i = passIndex_[kRegular];
-  for (i = 0; i < regularUpdateArrayCount; ++i) {
-    ks_ManagedBehaviour* behaviour = at(regularArray, i);
-    if (behaviour != nullptr && behaviour->enabled()) behaviour->OnUpdate();
-  }
-  i = -1;
+  runPass(kRegular, regularArray, regularUpdateArrayCount, true,
+          [](ks_ManagedBehaviour* behaviour) { behaviour->OnUpdate(); });
 }
 
 // The physics-step and late passes do not look at the enabled state.
 void ks_UpdateManager::fixedUpdate() {
   if (!Initializate) return;
-  int& i = passIndex_[kFixed];
-  for (i = 0; i < fixedUpdateArrayCount; ++i) {
-    if (ks_ManagedBehaviour* behaviour = at(fixedArray, i)) behaviour->OnFixedUpdate();
-  }
-  i = -1;
+  runPass(kFixed, fixedArray, fixedUpdateArrayCount, false,
+          [](ks_ManagedBehaviour* behaviour) { behaviour->OnFixedUpdate(); });
 }
 
 void ks_UpdateManager::lateUpdate() {
   if (!Initializate) return;
-  int& i = passIndex_[kLate];
-  for (i = 0; i < lateUpdateArrayCount; ++i) {
-    if (ks_ManagedBehaviour* behaviour = at(lateArray, i)) behaviour->OnLateUpdate();
-  }
-  i = -1;
+  runPass(kLate, lateArray, lateUpdateArrayCount, false,
+          [](ks_ManagedBehaviour* behaviour) { behaviour->OnLateUpdate(); });
 }
 
 // The counts go to zero with the lists, so a pass that still runs reads nothing.
@@ -164,6 +183,7 @@ void ks_UpdateManager::onDestroy() {
   fixedUpdateArrayCount = 0;
   slowUpdateArrayCount = 0;
   lateUpdateArrayCount = 0;
+  ++listVersion_;
 }
 
 }  // namespace zorn::game

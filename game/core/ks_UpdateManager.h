@@ -11,6 +11,8 @@
 // was already visited in the running pass does not make the pass skip the
 // entry after it. A tick that throws ends that pass for the frame.
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "game/core/ks_ManagedBehaviour.h"
@@ -21,7 +23,10 @@ namespace zorn::game {
 
 class ks_UpdateManager : public engine::Component {
  public:
-  using List = std::vector<engine::Ref<ks_ManagedBehaviour>>;
+  // Entries are live components: a component takes itself out of its
+  // dispatcher's lists when it is freed, whatever its hooks did, so the passes
+  // never meet a dead entry (the engine keeps its own tick lists the same way).
+  using List = std::vector<ks_ManagedBehaviour*>;
 
   ks_UpdateManager() = default;
   // A copy keeps the authored interval, never the lists or the run state.
@@ -35,6 +40,7 @@ class ks_UpdateManager : public engine::Component {
   int fixedUpdateArrayCount = 0;
   int lateUpdateArrayCount = 0;
   int slowUpdateArrayCount = 0;
+  // The lists change only through the operations below (read them freely).
   List regularArray;
   List fixedArray;
   List lateArray;
@@ -58,14 +64,6 @@ class ks_UpdateManager : public engine::Component {
   // Appends the component to the list of each tick operation its class overrides.
   void AddItemToArray(ks_ManagedBehaviour* behaviour);
   void RemoveSpecificItemFromArray(ks_ManagedBehaviour* behaviour);
-  // Appends and returns the new length.
-  static int ExtendAndAddItemToArray(List& original, ks_ManagedBehaviour* itemToAdd);
-  // Identity of engine objects: a destroyed entry matches only none.
-  static bool CheckIfArrayContainsItem(const List& arrayToCheck,
-                                       const ks_ManagedBehaviour* objectToCheckFor);
-  // Removes the first entry that is the item, keeping order.
-  static void ShrinkAndRemoveItemToArray(List& original, const ks_ManagedBehaviour* itemToRemove);
-
   // Runs the slow pass when it is due (at most once a call, no catch-up).
   void SlowUpdate();
 
@@ -77,8 +75,21 @@ class ks_UpdateManager : public engine::Component {
 
  private:
   enum PassList { kRegular = 0, kFixed = 1, kSlow = 2, kLate = 3 };
-  // Index being visited by the running pass of each list; -1 outside a pass.
+  // Appends and returns the new length.
+  static int ExtendAndAddItemToArray(List& original, ks_ManagedBehaviour* itemToAdd);
+  static bool CheckIfArrayContainsItem(const List& arrayToCheck,
+                                       const ks_ManagedBehaviour* objectToCheckFor);
+  // Removes the first entry that is the item, keeping order.
+  static void ShrinkAndRemoveItemToArray(List& original, const ks_ManagedBehaviour* itemToRemove);
+
+  template <class Tick>
+  void runPass(PassList pass, const List& list, const int& count, bool onlyEnabled, Tick tick);
+
+  // Index of the entry whose tick is running in each list's pass; -1 when none.
   int passIndex_[4] = {-1, -1, -1, -1};
+  int passShift_[4] = {0, 0, 0, 0};
+  // Bumped by every change to any list.
+  std::uint32_t listVersion_ = 0;
 };
 
 }  // namespace zorn::game

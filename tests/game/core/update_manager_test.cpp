@@ -249,24 +249,30 @@ TEST(UpdateDispatch, ComponentAddedDuringAPassIsReachedInThatPass) {
 TEST(UpdateDispatch, RemovalDuringAPassSkipsNoOtherComponent) {
   struct Case {
     const char* name;
-    const char* removes;  // object disabled by a's tick
+    int remover;               // index of the object whose tick disables others
+    std::vector<int> removed;  // indices disabled by that tick, in order
     Lines expected;
   };
   const std::vector<Case> cases = {
-      {"itself", "a", {"a:update", "b:update", "c:update"}},
-      {"a later one", "b", {"a:update", "c:update"}},
+      {"itself", 0, {0}, {"a:update", "b:update", "c:update", "d:update"}},
+      {"a later one", 0, {1}, {"a:update", "c:update", "d:update"}},
+      {"an earlier one", 1, {0}, {"a:update", "b:update", "c:update", "d:update"}},
+      {"itself and an earlier one", 2, {2, 0}, {"a:update", "b:update", "c:update", "d:update"}},
+      {"earlier and later", 1, {0, 2}, {"a:update", "b:update", "d:update"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CoreWorld w;
-    engine::Ref<Regular> a = w.spawn<Regular>("a");
-    engine::Ref<Regular> b = w.spawn<Regular>("b");
-    w.spawn<Regular>("c");
-    engine::Ref<Regular> target = std::string(c.removes) == "a" ? a : b;
-    a->onUpdate = [target](Regular&) { target->setEnabled(false); };
+    std::vector<engine::Ref<Regular>> tickers;
+    for (const char* name : {"a", "b", "c", "d"}) tickers.push_back(w.spawn<Regular>(name));
+    std::vector<engine::Ref<Regular>> targets;
+    for (int index : c.removed) targets.push_back(tickers[static_cast<std::size_t>(index)]);
+    tickers[static_cast<std::size_t>(c.remover)]->onUpdate = [targets](Regular&) {
+      for (const auto& target : targets) target->setEnabled(false);
+    };
     w.world.step(0.1);
     EXPECT_EQ(takeJournal(w.world), c.expected);
-    EXPECT_EQ(w.manager->regularUpdateArrayCount, 2);
+    EXPECT_EQ(w.manager->regularUpdateArrayCount, 4 - static_cast<int>(c.removed.size()));
   }
 }
 
@@ -283,14 +289,28 @@ TEST(UpdateDispatch, ClassesThatSkipTheBaseEnableHooksStayRegisteredUntilDestroy
   EXPECT_EQ(countsOf(*w.manager), (Counts{0, 0, 0, 0}));
 }
 
-TEST(UpdateDispatch, DestroyedComponentLeftInTheListsIsSkipped) {
+TEST(UpdateDispatch, ComponentWhoseHooksSkipTheBaseLeavesTheListsWhenFreed) {
   CoreWorld w;
   engine::Ref<ForgetsDestroy> stale = w.spawn<ForgetsDestroy>("stale");
   w.spawn<Regular>("b");
-  w.world.destroyImmediate(stale->gameObject().ref());
-  EXPECT_EQ(w.manager->regularUpdateArrayCount, 2);
+  w.world.destroy(stale->gameObject().ref());
+  w.world.step(0.1);  // still listed during this frame, freed at its end
+  EXPECT_EQ(takeJournal(w.world), (Lines{"stale:update", "b:update"}));
+  EXPECT_EQ(w.manager->regularUpdateArrayCount, 1);
   w.world.step(0.1);
   EXPECT_EQ(takeJournal(w.world), (Lines{"b:update"}));
+}
+
+TEST(UpdateDispatch, AComponentIsListedByOneDispatcherAtATime) {
+  CoreWorld w;
+  engine::Ref<Regular> ticker = w.spawn<Regular>("a");
+  engine::Ref<ks_UpdateManager> other =
+      w.world.createObject("other")->addComponent<ks_UpdateManager>();
+  other->AddItemToArray(ticker.get());
+  EXPECT_EQ(w.manager->regularUpdateArrayCount, 0);
+  EXPECT_EQ(other->regularUpdateArrayCount, 1);
+  w.world.destroyImmediate(ticker->gameObject().ref());
+  EXPECT_EQ(other->regularUpdateArrayCount, 0);
 }
 
 TEST(UpdateDispatch, RemoveAndDestroyTakesTheComponentOutAtOnceAndItsObjectAtFrameEnd) {
