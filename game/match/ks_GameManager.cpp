@@ -373,6 +373,8 @@ void ks_GameManager::OnRemoteActorChange(engine::Transform* trans, bool spawning
   // Players are one entry per owner across respawns; room objects one per
   // view; objects without a view fall back to their name.
   auto same = [&](const SceneActors& entry) {
+    // A departing object may have lost its view already; it is still itself.
+    if (entry.Actor.get() == &object) return true;
     if (owner != 0) return entry.ActorNumber == owner;
     if (viewId != 0) return entry.ActorNumber == 0 && entry.ViewID == viewId;
     return entry.ActorNumber == 0 && entry.ViewID == 0 && entry.Name == object.name();
