@@ -21,6 +21,7 @@
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
+#include "platform/map/map_scene.h"
 #include "platform/net/network_system.h"
 #include "tests/platform/net/net_harness.h"
 
@@ -123,16 +124,25 @@ class MatchFixture : public ::testing::Test {
     world.registerScene("MainMenu", [](World&) {});
     Peer* raw = peer.get();
     const std::uint32_t seed = static_cast<std::uint32_t>(peers_.size());
-    world.registerScene("Match", [raw, seed](World& w) {
+    std::shared_ptr<const map::MapData> mapData = map_;
+    world.registerScene("Match", [raw, seed, mapData](World& w) {
+      if (mapData) {
+        map::MapSceneOptions options;
+        ks_SpawnPoint::AddMapHook(options);
+        engine::LogCapture quiet;  // objects no game part builds yet are placed as markers
+        map::buildMapScene(w, *mapData, options, nullptr);
+      }
       // Points first: they wake before the manager exists and are still found.
       struct Spec {
         const char* name;
         Team team;
         Vector3 at;
       };
-      for (const Spec& spec :
-           {Spec{"Delta", Team::Delta, kDeltaPoint}, Spec{"Recon", Team::Recon, kReconPoint},
-            Spec{"Any", Team::All, kAnyPoint}}) {
+      std::vector<Spec> specs;
+      if (!mapData)
+        specs = {Spec{"Delta", Team::Delta, kDeltaPoint}, Spec{"Recon", Team::Recon, kReconPoint},
+                 Spec{"Any", Team::All, kAnyPoint}};
+      for (const Spec& spec : specs) {
         Ref<GameObject> object = w.createObject(spec.name);
         object->transform().setPosition(spec.at);
         Ref<ks_SpawnPoint> point = object->addComponent<ks_SpawnPoint>();
@@ -174,6 +184,8 @@ class MatchFixture : public ::testing::Test {
     }
   }
 
+  // When set, the match scene is this map instead of the three hand-placed points.
+  std::shared_ptr<const map::MapData> map_;
   // 30 ms each way with 10 ms of jitter.
   net::testing::Harness h_{{0.03, 0.01, 0.0}, 7};
   std::vector<std::unique_ptr<Peer>> peers_;
