@@ -101,10 +101,13 @@ void PlayerProperties::SetTeamScore(const net::Room& r, Team t) {
 }
 
 Team PlayerProperties::GetPlayerTeam(const net::Player& p) {
-  const std::optional<std::string> team = ReadString(p.customProperties, PropertiesKeys::TeamKey);
-  if (team == "Recon") return Team::Recon;
-  if (team == "Delta") return Team::Delta;
-  if (team == "All") return Team::All;
+  // Read in place: this runs for every player in scoreboards and hit checks.
+  const std::string* team =
+      Typed<std::string>(p.customProperties, PropertiesKeys::TeamKey, "a string");
+  if (team == nullptr) return Team::None;
+  if (*team == "Recon") return Team::Recon;
+  if (*team == "Delta") return Team::Delta;
+  if (*team == "All") return Team::All;
   return Team::None;
 }
 
