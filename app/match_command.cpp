@@ -172,7 +172,7 @@ void runMatch(const MatchOptions& options) {
     alive += world->findObjectsOfType<Mover>().size();
   }
   fmt::print(
-      "zorn match: engine demo done: {} worlds, {} frames, {:.2f} s game time in {:.3f} s wall, "
+      "zorn match: engine demo done: worlds {}, frames {}, game time {:.2f} s, wall time {:.3f} s, "
       "spawned {}, expired {}, alive {}, drone fixed steps {}\n",
       worlds.size(), frames, worlds.front()->time().time(), wallSeconds, spawned, expired, alive,
       fixedSteps);

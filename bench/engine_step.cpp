@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace {
 
 using zorn::engine::Component;
 using zorn::engine::Ref;
+using zorn::engine::Routine;
 using zorn::engine::World;
 
 constexpr int kComponents = 10000;
@@ -86,6 +88,34 @@ void sameObjectsLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kComponents);
 }
 
+Routine everyFrame(Ticker& ticker) {
+  for (;;) {
+    co_await zorn::engine::wait::nextFrame();
+    ticker.value += 1.0f;
+  }
+}
+
+// 10,000 routines resumed once a frame against as many callbacks called in a loop.
+void routinesStep(benchmark::State& state) {
+  World world;
+  Ref<Ticker> ticker = world.createObject("ticker")->addComponent<Ticker>();
+  for (int i = 0; i < kComponents; ++i) ticker->startRoutine(everyFrame(*ticker));
+  world.step(1.0 / 60.0);
+  for (auto _ : state) world.step(1.0 / 60.0);
+  state.SetItemsProcessed(state.iterations() * kComponents);
+}
+
+void callbacksLoop(benchmark::State& state) {
+  float value = 0.0f;
+  std::vector<std::function<void()>> callbacks;
+  for (int i = 0; i < kComponents; ++i) callbacks.emplace_back([&value] { value += 1.0f; });
+  for (auto _ : state) {
+    for (auto& callback : callbacks) callback();
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetItemsProcessed(state.iterations() * kComponents);
+}
+
 void refGet(benchmark::State& state) {
   World world;
   std::vector<Ref<Ticker>> refs;
@@ -120,6 +150,8 @@ BENCHMARK(stepAllTicking)->Name("WorldStep10kSameObjects/ours");
 BENCHMARK(sameObjectsLoop)->Name("WorldStep10kSameObjects/raw");
 BENCHMARK(stepTenthTicking)->Name("WorldStep10kTenthTicking/ours");
 BENCHMARK(rawTenthTicking)->Name("WorldStep10kTenthTicking/raw");
+BENCHMARK(routinesStep)->Name("Routines10k/ours");
+BENCHMARK(callbacksLoop)->Name("Routines10k/raw");
 BENCHMARK(refGet)->Name("HandleGet10k/ours");
 BENCHMARK(pointerGet)->Name("HandleGet10k/raw");
 

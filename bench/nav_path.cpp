@@ -86,4 +86,11 @@ void FindPathRaw(benchmark::State& state) {
 BENCHMARK(FindPathOurs)->Name("FindPath/ours");
 BENCHMARK(FindPathRaw)->Name("FindPath/raw");
 
-BENCHMARK_MAIN();
+// The arena is built before either benchmark runs, so neither pays for it.
+int main(int argc, char** argv) {
+  arena();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

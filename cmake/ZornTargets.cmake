@@ -26,9 +26,11 @@ function(zorn_library name)
   endif()
 endfunction()
 
-# zorn_test(NAME DIR [LINKS libs...]): one test program per test folder.
+# zorn_test(NAME DIR [SERIAL] [LINKS libs...]): one test program per test
+# folder. SERIAL keeps its tests from sharing the machine with other tests
+# (wall-clock load tests).
 function(zorn_test name dir)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -36,5 +38,9 @@ function(zorn_test name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE zorn_options ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE ZORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} RUN_SERIAL ${serial})
 endfunction()

@@ -42,7 +42,15 @@ void Component::stopAllRoutines() {
   if (routineCount_ > 0) world().stopRoutinesOf(*this);
 }
 
+// Timers on a stored template would run on an object that never lives.
+bool Component::refuseInvokeOnTemplate(std::string_view name) const {
+  if (!gameObject_->isTemplate()) return false;
+  Log::warning("Invoke '{}' not scheduled: '{}' is a template", name, this->name());
+  return true;
+}
+
 void Component::invoke(std::string name, float delay, std::function<void()> call) {
+  if (refuseInvokeOnTemplate(name)) return;
   world().addInvoke(*this, std::move(name), delay, 0.0, std::move(call));
 }
 
@@ -53,6 +61,7 @@ void Component::invokeRepeating(std::string name, float delay, float rate,
                rate);
     return;
   }
+  if (refuseInvokeOnTemplate(name)) return;
   world().addInvoke(*this, std::move(name), delay, rate, std::move(call));
 }
 

@@ -104,6 +104,7 @@ class Component : public Object {
   // Calls by name after a delay of scaled game time, or repeatedly every
   // `rate` seconds. They go on while the component is disabled and end when it
   // is destroyed. A repeated call catches up when a frame spans several periods.
+  // Refused (with a warning) on a stored template.
   void invoke(std::string name, float delay, std::function<void()> call);
   void invokeRepeating(std::string name, float delay, float rate, std::function<void()> call);
   void cancelInvoke(std::string_view name);
@@ -114,6 +115,8 @@ class Component : public Object {
  private:
   friend class World;
   friend class GameObject;
+
+  bool refuseInvokeOnTemplate(std::string_view name) const;
 
   GameObject* gameObject_ = nullptr;
   const ComponentType* type_ = nullptr;

@@ -30,6 +30,10 @@ void GameObject::reparented() {
   world_->refreshActive(*this);
 }
 
+bool GameObject::isTemplate() const {
+  return !live_ && transform_.root().gameObject().scene_ == World::kTemplateScene;
+}
+
 const std::string& GameObject::sceneName() const {
   static const std::string kept = "DontDestroyOnLoad";
   static const std::string none;

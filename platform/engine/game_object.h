@@ -44,6 +44,8 @@ class GameObject final : public Object {
   Ref<GameObject> ref() { return Ref<GameObject>(this); }
   // False for template storage and for objects of a scene still being built.
   bool isLive() const { return live_; }
+  // Part of a stored template (an asset, never run).
+  bool isTemplate() const;
   // Destroy has been asked for; the object goes at the end of the frame.
   bool isDestroying() const { return destroyQueued_; }
   // Name of the scene this object's root belongs to ("DontDestroyOnLoad" for kept ones).

@@ -54,9 +54,26 @@ void WaitRequest::await_suspend(Routine::Handle routine) {
   task->armedFrame = world.time_.frameCount_;
   task->armedAtEndOfFrame = world.inEndOfFrame_;
   task->armedFixedStep = world.fixedStepCount_;
-  if (kind == WaitKind::Seconds) task->until = world.time_.time_ + seconds;
-  if (kind == WaitKind::Realtime) task->until = world.time_.realtimeSinceStartup() + seconds;
-  task->wait = std::move(*this);
+  switch (kind) {
+    case WaitKind::Seconds:
+      task->until = world.time_.time_ + seconds;
+      break;
+    case WaitKind::Realtime:
+      task->until = world.time_.realtimeSinceStartup() + seconds;
+      break;
+    case WaitKind::FixedStep:
+      world.fixedStepWaiters_ = true;
+      break;
+    case WaitKind::EndOfFrame:
+      world.endOfFrameWaiters_ = true;
+      break;
+    default:
+      break;
+  }
+  task->wait.kind = kind;
+  task->wait.seconds = seconds;
+  // Most waits carry no condition; moving an empty one in is all it costs.
+  if (condition || task->wait.condition) task->wait.condition = std::move(condition);
 }
 
 }  // namespace zorn::engine

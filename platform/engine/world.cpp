@@ -43,6 +43,9 @@ World::World(WorldOptions options) : options_(std::move(options)) {
 World::~World() {
   Scope scope(*this);
   tearingDown_ = true;
+  // Routine frames go first, while everything their locals may touch still exists.
+  routines_.clear();
+  invokes_.clear();
   // Live objects end with their hooks, while systems and locals still exist.
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     GameObject* object = objects_[i].get();

@@ -255,9 +255,7 @@ class World {
  private:
   friend class GameObject;
   friend class Component;
-  friend class Transform;
   friend struct WaitRequest;
-  friend struct Routine::promise_type;
 
   enum TickList { kUpdate = 0, kFixed = 1, kLate = 2 };
   static constexpr int kTemplateScene = -2;
@@ -304,7 +302,6 @@ class World {
   void deactivateComponent(Component& component);
   void setComponentEnabled(Component& component, bool enabled);
   void makeLive(GameObject& root);
-  void setLayerChecked(GameObject& object, int layer);
   void queueStart(Component& component);
   void runStarts();
   void runTicks(TickList list);
@@ -338,9 +335,8 @@ class World {
   void activateScene(const std::string& name);
   void unloadActiveScene();
   void advanceSceneLoads();
-  Ref<GameObject> cloneTree(GameObject& source, GameObject* parent, bool live,
-                            const Vector3* position, const Quaternion* rotation);
-  void buildFromFactory(const std::string& name, const TemplateEntry& entry, GameObject& root);
+  // A copy of the tree, out of every scene and not yet live.
+  GameObject& cloneTree(GameObject& source);
   Ref<GameObject> placeInstance(GameObject& root, Ref<GameObject> parent, const Vector3* position,
                                 const Quaternion* rotation, const PrepareInstance& prepare = {});
 
@@ -368,6 +364,8 @@ class World {
   bool inEndOfFrame_ = false;
   // Fixed steps begun so far; a fixed-step wait resumes after a later one.
   std::int64_t fixedStepCount_ = 0;
+  bool fixedStepWaiters_ = false;
+  bool endOfFrameWaiters_ = false;
 
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, std::size_t> localIndex_;

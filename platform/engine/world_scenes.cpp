@@ -239,8 +239,7 @@ Ref<GameObject> World::instantiate(Ref<GameObject> original) {
     return {};
   }
   Scope scope(*this);
-  Ref<GameObject> copy = cloneTree(*source, nullptr, false, nullptr, nullptr);
-  return placeInstance(*copy, {}, nullptr, nullptr);
+  return placeInstance(cloneTree(*source), {}, nullptr, nullptr);
 }
 
 Ref<GameObject> World::instantiate(Ref<GameObject> original, const Vector3& position,
@@ -253,8 +252,7 @@ Ref<GameObject> World::instantiate(Ref<GameObject> original, const Vector3& posi
     return {};
   }
   Scope scope(*this);
-  Ref<GameObject> copy = cloneTree(*source, nullptr, false, nullptr, nullptr);
-  return placeInstance(*copy, parent, &position, &rotation, prepare);
+  return placeInstance(cloneTree(*source), parent, &position, &rotation, prepare);
 }
 
 Ref<GameObject> World::placeInstance(GameObject& root, Ref<GameObject> parent,
@@ -269,6 +267,7 @@ Ref<GameObject> World::placeInstance(GameObject& root, Ref<GameObject> parent,
   if (position != nullptr) root.transform_.setPosition(*position);
   if (rotation != nullptr) root.transform_.setRotation(*rotation);
   if (root.live_) return root.ref();
+  if (parentObject == nullptr) root.scene_ = creationScene_;
   if (prepare) {
     try {
       prepare(root);
@@ -277,13 +276,11 @@ Ref<GameObject> World::placeInstance(GameObject& root, Ref<GameObject> parent,
     }
   }
   const bool live = parentObject != nullptr ? parentObject->live_ : creationLive_;
-  if (parentObject == nullptr) root.scene_ = creationScene_;
   if (live) makeLive(root);
   return root.ref();
 }
 
-Ref<GameObject> World::cloneTree(GameObject& source, GameObject* parent, bool live,
-                                 const Vector3* position, const Quaternion* rotation) {
+GameObject& World::cloneTree(GameObject& source) {
   CloneRemap remap(table_);
   std::vector<std::pair<GameObject*, GameObject*>> pairs;
   // Objects first, so handles to any of them can be remapped while copying.
@@ -301,15 +298,11 @@ Ref<GameObject> World::cloneTree(GameObject& source, GameObject* parent, bool li
     for (Transform* child : children) self(self, *child->owner_, &made);
     return made;
   };
-  GameObject& root = cloneObject(cloneObject, source, parent);
-  if (parent == nullptr) {
-    // The copy stands where the original stands in the world.
-    root.transform_.localPosition_ = source.transform_.position();
-    root.transform_.localRotation_ = source.transform_.rotation();
-    root.transform_.localScale_ = source.transform_.lossyScale();
-  }
-  if (position != nullptr) root.transform_.setPosition(*position);
-  if (rotation != nullptr) root.transform_.setRotation(*rotation);
+  GameObject& root = cloneObject(cloneObject, source, nullptr);
+  // The copy stands where the original stands in the world.
+  root.transform_.localPosition_ = source.transform_.position();
+  root.transform_.localRotation_ = source.transform_.rotation();
+  root.transform_.localScale_ = source.transform_.lossyScale();
 
   // Then component slots, reserved before any component is copied.
   struct Reserved {
@@ -350,8 +343,7 @@ Ref<GameObject> World::cloneTree(GameObject& source, GameObject* parent, bool li
     copy->generation_ = table_.generation(slot.index);
     slot.into->attach(std::move(copy), type);
   }
-  if (live) makeLive(root);
-  return root.ref();
+  return root;
 }
 
 }  // namespace zorn::engine

@@ -48,7 +48,7 @@ RoutineHandle World::startRoutineFor(Component* owner, Routine routine) {
 
 void World::resume(detail::RoutineTask& task) {
   Scope scope(*this);
-  task.wait = {};
+  task.wait.kind = WaitKind::None;
   task.running = true;
   task.leaf.resume();
   task.running = false;
@@ -86,6 +86,16 @@ void World::stopRoutinesOf(Component& owner) {
 }
 
 void World::runRoutines(RoutinePass pass) {
+  // The fixed-step and end-of-frame passes are skipped while nothing waits for them;
+  // a waiter left unresumed, or made during the pass, raises the flag again.
+  if (pass == RoutinePass::FixedStep) {
+    if (!fixedStepWaiters_) return;
+    fixedStepWaiters_ = false;
+  }
+  if (pass == RoutinePass::EndOfFrame) {
+    if (!endOfFrameWaiters_) return;
+    endOfFrameWaiters_ = false;
+  }
   const std::int64_t frame = time_.frameCount_;
   for (std::size_t i = 0; i < routines_.size(); ++i) {
     detail::RoutineTask& task = *routines_[i];
@@ -95,8 +105,10 @@ void World::runRoutines(RoutinePass pass) {
     if (wait.kind == WaitKind::EndOfFrame) {
       ready =
           pass == RoutinePass::EndOfFrame && (task.armedFrame < frame || !task.armedAtEndOfFrame);
+      if (!ready) endOfFrameWaiters_ = true;
     } else if (wait.kind == WaitKind::FixedStep) {
       ready = pass == RoutinePass::FixedStep && task.armedFixedStep < fixedStepCount_;
+      if (!ready) fixedStepWaiters_ = true;
     } else if (pass == RoutinePass::Frame && task.armedFrame < frame) {
       try {
         switch (wait.kind) {

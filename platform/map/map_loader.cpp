@@ -224,20 +224,20 @@ Shape readShape(const json& value, const std::string& path) {
   return shape;
 }
 
-FieldValue readField(const json& value, const std::string& path, const FieldSpec& spec) {
-  switch (spec.kind) {
+FieldValue readField(const json& value, const std::string& path, const FieldSchema& schema) {
+  switch (schema.kind) {
     case FieldKind::Bool:
       return Reader::boolean(value, path);
     case FieldKind::Number:
-      return Reader::number(value, path, spec.min, spec.max);
+      return Reader::number(value, path, schema.min, schema.max);
     case FieldKind::Integer:
-      return Reader::integer(value, path, spec.min, spec.max);
+      return Reader::integer(value, path, schema.min, schema.max);
     case FieldKind::Choice:
-      return Reader::choice(value, path, spec.choices);
+      return Reader::choice(value, path, schema.choices);
     case FieldKind::Text:
       return Reader::text(value, path, 256);
     case FieldKind::Vector:
-      return Reader::vector(value, path, spec.min, spec.max);
+      return Reader::vector(value, path, schema.min, schema.max);
   }
   return {};
 }
@@ -273,16 +273,16 @@ MapObject readObject(const json& value, const std::string& path) {
   if (fields != nullptr) Reader::object(*fields, fieldsPath);
   const json& given = fields != nullptr ? *fields : kNoFields;
 
-  if (const TemplateSpec* spec = findTemplate(object.templateName)) {
+  if (const TemplateSchema* schema = findTemplate(object.templateName)) {
     for (const auto& [key, field] : given.items()) {
-      const auto known = std::find_if(spec->fields.begin(), spec->fields.end(),
-                                      [&](const FieldSpec& f) { return f.name == key; });
-      if (known == spec->fields.end()) {
+      const auto known = std::find_if(schema->fields.begin(), schema->fields.end(),
+                                      [&](const FieldSchema& f) { return f.name == key; });
+      if (known == schema->fields.end()) {
         Reader::fail(joinField(fieldsPath, key),
-                     fmt::format("is not a field of template \"{}\"", spec->name));
+                     fmt::format("is not a field of template \"{}\"", schema->name));
       }
     }
-    for (const FieldSpec& field : spec->fields) {
+    for (const FieldSchema& field : schema->fields) {
       const json* written = Reader::member(given, field.name);
       if (written == nullptr) {
         if (field.required) Reader::fail(joinField(fieldsPath, field.name), "is required");
@@ -326,20 +326,20 @@ MapData readMap(const json& document) {
   return map;
 }
 
-FieldSpec choiceField(std::string_view name, std::string_view fallback,
-                      std::vector<std::string_view> choices, bool required = false) {
-  return FieldSpec{name, FieldKind::Choice, std::string(fallback), required, 0,
-                   0,    std::move(choices)};
+FieldSchema choiceField(std::string_view name, std::string_view fallback,
+                        std::vector<std::string_view> choices, bool required = false) {
+  return FieldSchema{name, FieldKind::Choice, std::string(fallback), required, 0,
+                     0,    std::move(choices)};
 }
-FieldSpec numberField(std::string_view name, double fallback, double lo, double hi,
-                      FieldKind kind = FieldKind::Number, bool required = false) {
-  return FieldSpec{name, kind, fallback, required, lo, hi, {}};
+FieldSchema numberField(std::string_view name, double fallback, double lo, double hi,
+                        FieldKind kind = FieldKind::Number, bool required = false) {
+  return FieldSchema{name, kind, fallback, required, lo, hi, {}};
 }
-FieldSpec plainField(std::string_view name, FieldKind kind, FieldValue fallback) {
-  return FieldSpec{name, kind, std::move(fallback), false, 0, 0, {}};
+FieldSchema plainField(std::string_view name, FieldKind kind, FieldValue fallback) {
+  return FieldSchema{name, kind, std::move(fallback), false, 0, 0, {}};
 }
-FieldSpec sizeField(const Vector3& fallback, bool required = false) {
-  return FieldSpec{"size", FieldKind::Vector, fallback, required, 0.01, 1000.0, {}};
+FieldSchema sizeField(const Vector3& fallback, bool required = false) {
+  return FieldSchema{"size", FieldKind::Vector, fallback, required, 0.01, 1000.0, {}};
 }
 
 }  // namespace
@@ -349,12 +349,12 @@ std::string MapError::message() const {
   return fmt::format("{}: {}: {}", file, field, problem);
 }
 
-const std::vector<TemplateSpec>& knownTemplates() {
-  static const std::vector<TemplateSpec> templates = [] {
+const std::vector<TemplateSchema>& knownTemplates() {
+  static const std::vector<TemplateSchema> templates = [] {
     const std::vector<std::string_view> teams = {"None", "Delta", "Recon", "All"};
     const std::vector<std::string_view> flagTeams = {"Delta", "Recon"};
     constexpr FieldKind kInt = FieldKind::Integer;
-    return std::vector<TemplateSpec>{
+    return std::vector<TemplateSchema>{
         {"SpawnPoint",
          {choiceField("m_Team", "All", teams), numberField("SpawnSpace", 3.0, 0, 50)}},
         {"Flag",
@@ -383,9 +383,9 @@ const std::vector<TemplateSpec>& knownTemplates() {
   return templates;
 }
 
-const TemplateSpec* findTemplate(std::string_view name) {
-  for (const TemplateSpec& spec : knownTemplates()) {
-    if (spec.name == name) return &spec;
+const TemplateSchema* findTemplate(std::string_view name) {
+  for (const TemplateSchema& schema : knownTemplates()) {
+    if (schema.name == name) return &schema;
   }
   return nullptr;
 }

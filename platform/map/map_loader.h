@@ -35,7 +35,7 @@ MapLoadResult loadMap(const std::filesystem::path& file);
 // keep their fields as written; whether such a template exists is the
 // caller's call.
 enum class FieldKind { Bool, Number, Integer, Choice, Text, Vector };
-struct FieldSpec {
+struct FieldSchema {
   std::string_view name;
   FieldKind kind = FieldKind::Number;
   FieldValue fallback;  // construction default, used when the file leaves the field out
@@ -44,11 +44,11 @@ struct FieldSpec {
   double max = 1e9;
   std::vector<std::string_view> choices;  // FieldKind::Choice
 };
-struct TemplateSpec {
+struct TemplateSchema {
   std::string_view name;
-  std::vector<FieldSpec> fields;
+  std::vector<FieldSchema> fields;
 };
-const std::vector<TemplateSpec>& knownTemplates();
-const TemplateSpec* findTemplate(std::string_view name);
+const std::vector<TemplateSchema>& knownTemplates();
+const TemplateSchema* findTemplate(std::string_view name);
 
 }  // namespace zorn::map

@@ -146,13 +146,28 @@ bool NavAgents::setDestination(AgentHandle agent, const Vector3& destination) {
   dtPolyRef ref = 0;
   float nearest[3];
   mesh_.detail().query->findNearestPoly(&destination.x, kPathSnapExtents, filter, &ref, nearest);
-  s->remaining = kUnknownDistance;
-  if (ref == 0 || !crowd_->requestMoveTarget(index, ref, nearest)) {
+  if (ref == 0) {
     crowd_->resetMoveTarget(index);
     s->hasDestination = false;
     s->status = PathStatus::Invalid;
+    s->remaining = kUnknownDistance;
     return false;
   }
+  const dtCrowdAgent* a = crowd_->getAgent(index);
+  if (s->hasDestination && a->targetState != DT_CROWDAGENT_TARGET_FAILED && a->targetRef == ref &&
+      dtVdistSqr(a->targetPos, nearest) < 1e-6f) {
+    return true;  // asked again for the same point (game code does so every frame)
+  }
+  if (!crowd_->requestMoveTarget(index, ref, nearest)) {
+    crowd_->resetMoveTarget(index);
+    s->hasDestination = false;
+    s->status = PathStatus::Invalid;
+    s->remaining = kUnknownDistance;
+    return false;
+  }
+  // A new path keeps the last status and distance until it is planned, so
+  // retargeting every frame (following someone) still reads sensible values.
+  if (!s->hasDestination) s->remaining = kUnknownDistance;
   s->hasDestination = true;
   return true;
 }

@@ -55,7 +55,8 @@ class NavAgents {
   int count() const;
 
   // Plans a path to the mesh point nearest to `destination`; false when that
-  // is off the mesh (the old path is dropped then).
+  // is off the mesh (the old path is dropped then). While the new path is
+  // planned, status and remaining distance stay those of the old one.
   bool setDestination(AgentHandle agent, const Vector3& destination);
   // Drops the path; the agent brakes to a halt.
   bool resetPath(AgentHandle agent);

@@ -120,7 +120,8 @@ class NavMesh {
   // Same, reusing `path`'s storage.
   void findPath(const Vector3& from, const Vector3& to, NavPath& path,
                 std::uint32_t areaMask = kAllAreas) const;
-  // Walks along the mesh surface from `from` toward `to`.
+  // Walks along the mesh surface from `from` toward `to`; blocked at once
+  // (at `from`) when `from` is off the mesh.
   NavRaycastHit raycast(const Vector3& from, const Vector3& to,
                         std::uint32_t areaMask = kAllAreas) const;
 

@@ -53,6 +53,9 @@ class NavMeshSystem final : public engine::System {
   std::vector<engine::Ref<NavMeshAgent>> members_;
 };
 
+// While enabled, the agent owns its object's position: move the object with
+// warp(), not through its transform, or turn updatePosition off (a copy that
+// follows a pose from the network) and drive the transform yourself.
 class NavMeshAgent : public engine::Component {
  public:
   // Read each frame; change them at any time.

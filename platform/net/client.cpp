@@ -182,6 +182,8 @@ void NetworkClient::service() {
         // Time samples are not game traffic: they never wait in the queue.
         if (auto* pong = std::get_if<Pong>(&*decoded.message)) {
           onPong(*pong);
+        } else if (queueRunning_ && pending_.empty()) {
+          dispatch(*decoded.message);
         } else {
           pending_.push_back(std::move(*decoded.message));
         }
@@ -704,14 +706,24 @@ void NetworkClient::onStreamData(StreamData& data) {
   v->hasStreamTime_ = true;
   v->lastStreamTime_ = data.serverTime;
   NetworkStream stream(std::move(data.values));
-  v->serializer_(stream, infoFor(data.sender, data.serverTime, data.viewId));
+  // A copy: the callback may destroy its own view.
+  NetworkView::Serializer serializer = v->serializer_;
+  serializer(stream, infoFor(data.sender, data.serverTime, data.viewId));
 }
 
 void NetworkClient::writeStreams() {
-  for (auto& [id, v] : views_) {
-    if (!v->serializer_ || !v->isMine()) continue;
+  // By id, not by iterator: a callback may create or destroy views.
+  std::vector<std::int32_t> ids;
+  ids.reserve(views_.size());
+  for (const auto& [id, v] : views_) {
+    if (v->serializer_ && v->isMine()) ids.push_back(id);
+  }
+  for (std::int32_t id : ids) {
+    NetworkView* v = view(id);
+    if (!v || !v->serializer_) continue;
+    NetworkView::Serializer serializer = v->serializer_;
     NetworkStream stream(true);
-    v->serializer_(stream, infoFor(localActor_, serverTime(), id));
+    serializer(stream, infoFor(localActor_, serverTime(), id));
     if (stream.count() == 0) continue;
     send(StreamUpdate{id, std::move(stream.values())}, Channel::Unreliable);
   }

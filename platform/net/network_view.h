@@ -18,8 +18,9 @@ struct Player;
 // time of the server when it relayed it).
 struct MessageInfo {
   std::int32_t senderActor = 0;
-  const Player* sender = nullptr;  // null when the sender already left
-  std::int32_t serverTime = 0;     // milliseconds, wrapping
+  const Player* sender =
+      nullptr;                  // null when the sender already left; valid during the callback only
+  std::int32_t serverTime = 0;  // milliseconds, wrapping
   double timestamp() const { return static_cast<std::uint32_t>(serverTime) / 1000.0; }
   std::int32_t viewId = 0;
 };

@@ -86,7 +86,11 @@ bool NetworkViewComponent::dispatch(const std::string& method, std::span<const V
 }
 
 void NetworkViewComponent::serialize(NetworkStream& stream, const MessageInfo& info) {
-  for (const auto& observer : observers_) observer(stream, info);
+  // By index and by copy: an observer may add observers or destroy the object.
+  for (std::size_t i = 0; i < observers_.size(); ++i) {
+    Observer observer = observers_[i];
+    observer(stream, info);
+  }
 }
 
 bool NetworkViewComponent::rpc(const std::string& method, RpcTarget target,

@@ -410,18 +410,48 @@ void put(ByteWriter& w, const T& v) {
 
 // ---- decoding --------------------------------------------------------------
 
+// Where decoding is, kept as views so a successful decode builds no strings;
+// the dotted path is written out only when a field fails.
+struct PathPart {
+  std::string_view name;
+  std::int64_t index = -1;  // element of a list, or -1
+};
+
 struct Context {
   ByteReader& r;
   std::string field;  // dotted path of the field that failed
   std::string problem;
+  // Records nest at most a few levels; no allocation on the way down.
+  std::array<PathPart, 16> path{};
+  std::size_t depth = 0;
 
-  bool failAt(std::string_view name, std::string_view why) {
+  bool failAt(std::string_view why) {
     if (problem.empty()) {
-      field = std::string(name);
+      for (std::size_t i = 0; i < std::min(depth, path.size()); ++i) {
+        const PathPart& part = path[i];
+        if (part.index >= 0) {
+          field += fmt::format("[{}]", part.index);
+        } else {
+          if (!field.empty()) field += '.';
+          field += part.name;
+        }
+      }
       problem = std::string(why);
     }
     return false;
   }
+};
+
+// Enters one level of the path for the life of the scope.
+struct Enter {
+  Context& c;
+  Enter(Context& context, PathPart part) : c(context) {
+    if (c.depth < c.path.size()) c.path[c.depth] = part;
+    ++c.depth;
+  }
+  ~Enter() { --c.depth; }
+  Enter(const Enter&) = delete;
+  Enter& operator=(const Enter&) = delete;
 };
 
 bool inRange(std::int64_t v, std::int64_t min, std::int64_t max) {
@@ -429,16 +459,15 @@ bool inRange(std::int64_t v, std::int64_t min, std::int64_t max) {
 }
 
 template <typename T>
-bool get(Context& c, T& v, std::string_view name, std::int64_t min, std::int64_t max);
+bool get(Context& c, T& v, std::int64_t min, std::int64_t max);
 
 template <Record T>
-bool getRecord(Context& c, T& record, std::string_view prefix) {
+bool getRecord(Context& c, T& record) {
   return std::apply(
       [&](const auto&... f) {
         return ([&] {
-          std::string path =
-              prefix.empty() ? std::string(f.name) : fmt::format("{}.{}", prefix, f.name);
-          return get(c, record.*(f.member), path, f.min, f.max);
+          Enter enter(c, {f.name});
+          return get(c, record.*(f.member), f.min, f.max);
         }() && ...);
       },
       Schema<T>::fields);
@@ -449,9 +478,9 @@ bool finite(float v) {
 }
 
 template <typename T>
-bool get(Context& c, T& v, std::string_view name, std::int64_t min, std::int64_t max) {
+bool get(Context& c, T& v, std::int64_t min, std::int64_t max) {
   ByteReader& r = c.r;
-  auto readFailed = [&] { return c.failAt(name, r.problem()); };
+  auto readFailed = [&] { return c.failAt(r.problem()); };
   if constexpr (std::is_same_v<T, bool>) {
     return r.boolean(v) || readFailed();
   } else if constexpr (std::is_enum_v<T> || std::is_same_v<T, std::uint8_t> ||
@@ -471,43 +500,42 @@ bool get(Context& c, T& v, std::string_view name, std::int64_t min, std::int64_t
       wide = raw;
     }
     if (!inRange(wide, min, max))
-      return c.failAt(name, fmt::format("{} outside [{}, {}]", wide, min, max));
+      return c.failAt(fmt::format("{} outside [{}, {}]", wide, min, max));
     v = static_cast<T>(wide);
     return true;
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!r.string(v, static_cast<std::size_t>(max))) return readFailed();
-    if (static_cast<std::int64_t>(v.size()) < min) return c.failAt(name, "too short");
+    if (static_cast<std::int64_t>(v.size()) < min) return c.failAt("too short");
     return true;
   } else if constexpr (std::is_same_v<T, Hashtable>) {
     if (!r.table(v, static_cast<std::size_t>(max))) return readFailed();
-    if (static_cast<std::int64_t>(v.size()) < min) return c.failAt(name, "too few entries");
+    if (static_cast<std::int64_t>(v.size()) < min) return c.failAt("too few entries");
     return true;
   } else if constexpr (std::is_same_v<T, Value>) {
     return r.value(v) || readFailed();
   } else if constexpr (std::is_same_v<T, Vector3>) {
     if (!(r.f32(v.x) && r.f32(v.y) && r.f32(v.z))) return readFailed();
-    return (finite(v.x) && finite(v.y) && finite(v.z)) || c.failAt(name, "not finite");
+    return (finite(v.x) && finite(v.y) && finite(v.z)) || c.failAt("not finite");
   } else if constexpr (std::is_same_v<T, Quaternion>) {
     if (!(r.f32(v.w) && r.f32(v.x) && r.f32(v.y) && r.f32(v.z))) return readFailed();
-    return (finite(v.w) && finite(v.x) && finite(v.y) && finite(v.z)) ||
-           c.failAt(name, "not finite");
+    return (finite(v.w) && finite(v.x) && finite(v.y) && finite(v.z)) || c.failAt("not finite");
   } else if constexpr (Record<T>) {
-    return getRecord(c, v, name);
+    return getRecord(c, v);
   } else {
     std::size_t n = 0;
     if (!r.count(n, static_cast<std::size_t>(max), 1)) return readFailed();
-    if (static_cast<std::int64_t>(n) < min) return c.failAt(name, "too few elements");
+    if (static_cast<std::int64_t>(n) < min) return c.failAt("too few elements");
     v.clear();
     v.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       typename T::value_type item{};
-      std::string path = fmt::format("{}[{}]", name, i);
-      // Elements of a list share the list's bounds only for strings (length of
-      // each) ; numbers in lists are unbounded on purpose (actor lists).
+      Enter enter(c, {{}, static_cast<std::int64_t>(i)});
+      // Strings in lists are bounded like names; numbers in lists (actor
+      // lists) take any int32 and are checked where they are used.
       if constexpr (std::is_same_v<typename T::value_type, std::string>) {
-        if (!get(c, item, path, 0, static_cast<std::int64_t>(maxNameLength))) return false;
+        if (!get(c, item, 0, static_cast<std::int64_t>(maxNameLength))) return false;
       } else {
-        if (!get(c, item, path, schema::int32Min, schema::int32Max)) return false;
+        if (!get(c, item, schema::int32Min, schema::int32Max)) return false;
       }
       v.push_back(std::move(item));
     }
@@ -522,7 +550,7 @@ bool decodeTag(Context& c, std::size_t tag, std::optional<Message>& out, std::st
     using T = std::variant_alternative_t<I, Message>;
     name = Schema<T>::name;
     T message{};
-    if (!getRecord(c, message, "")) return false;
+    if (!getRecord(c, message)) return false;
     out.emplace(std::in_place_index<I>, std::move(message));
     return true;
   } else {
@@ -558,7 +586,7 @@ std::vector<std::uint8_t> encode(const Message& message) {
 Decoded decode(std::span<const std::uint8_t> data) {
   Decoded result;
   ByteReader r(data);
-  Context c{r, {}, {}};
+  Context c{r, {}, {}, {}, 0};
   std::uint8_t tag = 0;
   if (!r.u8(tag)) {
     result.error = {"message", "kind", "empty"};

@@ -448,3 +448,31 @@ TEST(NetMatchmakingScenario, InstantiationCarriesItsDataAndOversizedSendsAreRefu
 
 }  // namespace
 }  // namespace zorn::net
+
+namespace zorn::net {
+namespace {
+
+TEST(NetMatchmakingScenario, CallbacksMayDestroyTheirOwnViews) {
+  testing::Harness h(lossy, 23);
+  testing::TestClient& a = h.inRoom("a", "r");
+  testing::TestClient& b = h.inRoom("b", "r");
+  std::int32_t first = a->instantiate("Grenade", {}, {1, 0, 0, 0});
+  std::int32_t second = a->instantiate("Grenade", {}, {1, 0, 0, 0});
+  h.run(0.5);
+  // The owner's stream writer removes its object mid-write; the call handler does too.
+  a->view(first)->setSerializer([&](NetworkStream& s, const MessageInfo&) {
+    s.sendNext(Value(1));
+    a->destroy(first);
+  });
+  a->view(second)->addMethod(
+      "Explode", [&](std::span<const Value>, const MessageInfo&) { a->destroy(second); });
+  a->rpc(second, "Explode", RpcTarget::All);
+  h.run(0.5);
+  EXPECT_EQ(a->view(first), nullptr);
+  EXPECT_EQ(a->view(second), nullptr);
+  EXPECT_EQ(b->view(first), nullptr);
+  EXPECT_EQ(b->view(second), nullptr);
+}
+
+}  // namespace
+}  // namespace zorn::net

@@ -246,6 +246,29 @@ TEST_F(RoutineTest, StoppingWhileNestedFreesEveryFrameOfTheChain) {
   EXPECT_EQ(frame(), (Lines{"update", "late"}));
 }
 
+struct Copier : Component {
+  Runner* runner = nullptr;
+  Lines* out = nullptr;
+  void onDestroy() override { *out = runner->lines; }
+};
+
+TEST(Routines, WorldEndFreesRoutineFramesBeforeTheObjectsTheyUse) {
+  Lines seen;
+  {
+    World world;
+    // Made first, so it goes first, while the runner is still there to read.
+    Ref<Copier> copier = world.createObject("c")->addComponent<Copier>();
+    Ref<Runner> runner = world.createObject("r")->addComponent<Runner>();
+    copier->runner = runner.get();
+    copier->out = &seen;
+    world.startRoutine(guardedInner(*runner));
+    runner->startRoutine(guardedOuter(*runner));
+    world.step(0.1);
+    runner->lines.clear();
+  }
+  EXPECT_EQ(seen, (Lines{"frame freed", "frame freed", "frame freed"}));
+}
+
 TEST_F(RoutineTest, StartingOnAnInactiveComponentIsRefused) {
   LogCapture capture;
   runner->setEnabled(false);

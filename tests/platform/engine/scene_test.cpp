@@ -107,6 +107,23 @@ TEST_F(SceneTest, AsyncLoadsActivateOneAfterAnotherInOrder) {
   EXPECT_EQ(loaded, (Lines{"Lobby", "Map"}));
 }
 
+TEST_F(SceneTest, TemplatesInstantiatedByABuilderWakeWithTheScene) {
+  Ref<GameObject> spawn = world.createTemplate("Spawn");
+  testing::addRecorder(*spawn, "spawn");
+  world.registerScene("Arena", [](World& w) {
+    w.instantiate("Spawn", {1, 0, 0}, quat::identity);
+    w.instantiate("Spawn");
+    testing::addRecorder(*w.createObject("Match"), "match");
+    EXPECT_FALSE(w.findObjectOfType<testing::Recorder>());
+  });
+  world.loadScene("Arena");
+  EXPECT_EQ(testing::takeJournal(world),
+            (Lines{"spawn:awake", "spawn:onEnable", "spawn:awake", "spawn:onEnable", "match:awake",
+                   "match:onEnable"}));
+  EXPECT_EQ(world.findObjectsOfType<testing::Recorder>().size(), 3u);
+  EXPECT_EQ(world.find("Spawn")->sceneName(), "Arena");
+}
+
 TEST_F(SceneTest, UnknownSceneIsLoggedAndNothingChanges) {
   LogCapture capture;
   world.loadScene("Lobby");

@@ -55,6 +55,21 @@ TEST_F(TemplateTest, TemplateObjectsAreOutOfTheSceneAndGetNoHooks) {
   EXPECT_EQ(root->getComponentInChildren<testing::Recorder>(), recorder);
 }
 
+TEST_F(TemplateTest, TimersAreRefusedOnTemplatesButNotOnInstancesBeingPrepared) {
+  LogCapture capture;
+  int calls = 0;
+  gun->invoke("Fire", 0.0f, [&] { ++calls; });
+  EXPECT_TRUE(capture.contains(LogLevel::Warning, "is a template"));
+  EXPECT_TRUE(root->isTemplate());
+  EXPECT_TRUE(muzzle->isTemplate());
+  world.instantiate("Rifle", {0, 0, 0}, quat::identity, {}, [&](GameObject& made) {
+    EXPECT_FALSE(made.isTemplate());
+    made.getComponent<Gun>()->invoke("Fire", 0.0f, [&] { ++calls; });
+  });
+  world.step(0.02);
+  EXPECT_EQ(calls, 1);
+}
+
 TEST_F(TemplateTest, InstanceCopiesFieldsChildrenAndFlagsWithFreshIdentity) {
   Ref<GameObject> copy = world.instantiate("Rifle", {1, 2, 3}, quat::euler(0, 90, 0));
   ASSERT_TRUE(copy);

@@ -94,6 +94,30 @@ TEST_F(AgentsOnTestMap, PathIsPendingUntilTheFirstUpdate) {
   EXPECT_LT(agents.remainingDistance(agent), 16.0f);
 }
 
+TEST_F(AgentsOnTestMap, FollowingAMovingTargetKeepsTheRemainingDistanceKnown) {
+  NavAgents agents(mesh());
+  AgentParams params;
+  params.stoppingDistance = 3.0f;
+  const AgentHandle agent = agents.add({0.0f, 0.0f, -6.0f}, params);
+  Vector3 target{-1.0f, 0.0f, 2.0f};
+  agents.setDestination(agent, target);
+  agents.update(kStep);
+  float previous = agents.remainingDistance(agent);
+  int closing = 0;
+  for (int i = 0; i < 300; ++i) {
+    target.x = -1.0f + 0.005f * static_cast<float>(i);  // the target drifts a little every frame
+    ASSERT_TRUE(agents.setDestination(agent, target));
+    const float remaining = agents.remainingDistance(agent);
+    ASSERT_TRUE(std::isfinite(remaining)) << "frame " << i;
+    closing += remaining < previous;
+    previous = remaining;
+    agents.update(kStep);
+  }
+  EXPECT_GT(closing, 100);
+  EXPECT_LE(agents.remainingDistance(agent), 3.1f);
+  EXPECT_EQ(agents.pathStatus(agent), PathStatus::Complete);
+}
+
 TEST_F(AgentsOnTestMap, SpeedUpIsBoundByTheAcceleration) {
   NavAgents agents(mesh());
   AgentParams params;

@@ -48,10 +48,12 @@ struct UdpPlayer {
 
 class UdpRelayTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { open({}); }
+
+  void open(const ServerSettings& settings) {
     transport = testing::openServer();
     ASSERT_TRUE(transport);
-    server = std::make_unique<RoomServer>(*transport, clock);
+    server = std::make_unique<RoomServer>(*transport, clock, settings);
   }
 
   UdpPlayer& addPlayer(const std::string& nickname) {
@@ -107,7 +109,7 @@ TEST_F(UdpRelayTest, PlayersMeetAndSharePropertiesEventsCallsAndStreams) {
   ASSERT_TRUE(pumpUntil([&] { return guest.client->view(viewId) != nullptr; }));
   std::vector<Vector3> streamed;
   std::vector<std::int32_t> callers;
-  NetworkView* copy = guest.client->view(viewId);
+  auto* copy = guest.client->view(viewId);
   copy->setSerializer([&](NetworkStream& stream, const MessageInfo&) {
     streamed.push_back(stream.receiveNext().valueOr(Vector3{0, 0, 0}));
   });
@@ -143,7 +145,17 @@ struct FaultCase {
   const char* reason;
 };
 
-class UdpFaultyClientTest : public UdpRelayTest, public ::testing::WithParamInterface<FaultCase> {};
+class UdpFaultyClientTest : public UdpRelayTest, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  // A rate limit far below the flood, however ENet paces it while the new
+  // connection's round-trip estimate settles.
+  void SetUp() override {
+    ServerSettings settings;
+    settings.messagesPerSecond = 50.0;
+    settings.messageBurst = 100.0;
+    open(settings);
+  }
+};
 
 TEST_P(UdpFaultyClientTest, IsDroppedWithItsReasonWhileOthersCarryOn) {
   const FaultCase& c = GetParam();

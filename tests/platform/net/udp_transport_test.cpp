@@ -347,7 +347,8 @@ TEST_F(UdpTransportTest, ForeignEnetClientIsRefusedUnseen) {
   ENetAddress address{};
   enet_address_set_host_ip(&address, "127.0.0.1");
   address.port = server->port();
-  ENetPeer* peer = enet_host_connect(stranger, &address, 1, 0);
+  // One channel and no connect data: some other program's ENet client.
+  ASSERT_NE(enet_host_connect(stranger, &address, 1, 0), nullptr);
   bool refused = false;
   testing::pumpUntil(
       [&] {
@@ -361,7 +362,6 @@ TEST_F(UdpTransportTest, ForeignEnetClientIsRefusedUnseen) {
   EXPECT_TRUE(refused);
   EXPECT_TRUE(serverEvents.empty());
   EXPECT_TRUE(log.contains(engine::LogLevel::Warning, "refused: incompatible client"));
-  (void)peer;
   enet_host_destroy(stranger);
 }
 

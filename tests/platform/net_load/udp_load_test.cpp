@@ -98,7 +98,7 @@ TEST(UdpLoad, ThirtyTwoRoomsOfEightLoseAndReorderNoReliableMessageUnderFivePerce
     settings.nickname = "player" + std::to_string(i);
     p.client = std::make_unique<NetworkClient>(clock, enetTransportFactory(udp), settings);
     p.subscription = p.client->addListener(p);
-    p.client->setInstantiateHandler([&p](NetworkView& view, const InstantiateInfo&) {
+    p.client->setInstantiateHandler([&p](auto& view, const InstantiateInfo&) {
       if (view.isMine()) {
         view.setSerializer([&p](NetworkStream& stream, const MessageInfo&) {
           stream.sendNext(Value(p.streamSent++));
