@@ -203,6 +203,11 @@ TEST_F(NetworkPropertiesTest, CountersAddUpAndTeamQueriesFollowTheRoom) {
   ASSERT_TRUE(cPlayer);
   EXPECT_EQ(cPlayer->getComponent<NetworkViewComponent>()->ownerActor(), c.actor());
   EXPECT_FALSE(helper.FindNexoPlayer(&aSeenByB));
+  EXPECT_EQ(helper.FindPlayerRoot(c.gm().LocalActor.ViewID), cPlayer);
+  EXPECT_FALSE(helper.FindPlayerView(9999));
+  // The match object is the room's: it is the master's to drive.
+  EXPECT_FALSE(helper.isMine());
+  EXPECT_TRUE(a.gm().isMine());
 }
 
 TEST_F(NetworkPropertiesTest, GameModeIsReadOnceAndRetriedUntilTheRoomNamesOne) {
