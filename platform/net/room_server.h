@@ -26,7 +26,7 @@ struct ServerSettings {
   std::uint8_t maxPlayersPerRoom = 32;  // [Limit: >= 1] also the default room size
   double messagesPerSecond =
       1000.0;  // [Units: 1/s] sustained rate per client (a master with 16 bots sends ~400)
-  double messageBurst = 2000.0;   // [Units: messages] rate bucket size
+  double messageBurst = 1000.0;   // [Units: messages] rate bucket size
   double roomListInterval = 1.0;  // [Units: s] least time between room list updates
   double helloTimeout = 10.0;     // [Units: s] a client that never says hello is dropped
   std::int64_t serverTimeOrigin =

@@ -62,7 +62,7 @@ consteval std::size_t countMembers() {
 template <typename T>
 inline constexpr std::size_t memberCount = detail::countMembers<T>();
 
-// True when the table lists every member of the record exactly once: a member
+// True when the table has as many entries as the record has members: a member
 // added without its table entry stops the build.
 template <Record T>
 consteval bool tableIsComplete() {

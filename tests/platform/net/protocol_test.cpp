@@ -12,6 +12,21 @@
 #include <set>
 
 namespace zorn::net {
+
+// A record whose table forgot a member: the completeness check must see it.
+struct TwoFields {
+  std::int32_t a = 0;
+  std::string b;
+};
+template <>
+struct schema::Schema<TwoFields> {
+  static constexpr std::string_view name = "TwoFields";
+  static constexpr auto fields = std::tuple{schema::field("a", &TwoFields::a, 0, 1)};
+};
+static_assert(schema::memberCount<TwoFields> == 2);
+static_assert(!schema::tableIsComplete<TwoFields>(), "a missing table entry must be caught");
+static_assert(schema::memberCount<JoinedRoom> == 10);
+
 namespace {
 
 using testing::named;
