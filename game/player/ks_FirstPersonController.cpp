@@ -178,7 +178,10 @@ void ks_FirstPersonController::OnUpdate() {
   if (Joystick == nullptr) {
     const engine::InputState& input = world().local<engine::InputState>();
     if (input.getKeyDown(engine::KeyCode::C)) OnCrouchClicked();
-    if (input.getKeyDown(engine::KeyCode::Space) && !isClimbing) OnJump();
+    // Held-key jumps are spaced by JumpMinRate; the touch button is not.
+    if (input.getKeyDown(engine::KeyCode::Space) && !isClimbing &&
+        world().time().time() - lastJumpTime >= JumpMinRate)
+      OnJump();
   }
 
   const bool grounded = isGrounded();
@@ -466,6 +469,17 @@ void ks_FirstPersonController::PlayFootStepAudio(bool /*b*/) {
   const auto n = static_cast<std::size_t>(random_.range(1, static_cast<int>(list->size())));
   play((*list)[n]);
   std::swap((*list)[n], (*list)[0]);
+}
+
+ks_PlayerMotion ks_FirstPersonController::Motion() const {
+  ks_PlayerMotion motion;
+  motion.Position = transform().position();
+  motion.Rotation = transform().rotation();
+  motion.Look = HeatRoot ? HeatRoot->transform().localRotation() : engine::quat::identity;
+  motion.State = State;
+  motion.Grounded = isGrounded();
+  motion.Velocity = Velocity;
+  return motion;
 }
 
 void ks_FirstPersonController::OnRoundEnd() {

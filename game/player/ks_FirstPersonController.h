@@ -104,6 +104,16 @@ class MouseLook {
   engine::Quaternion ClampRotationAroundXAxis(engine::Quaternion q) const;
 };
 
+// What the owner's player stream writes each send.
+struct ks_PlayerMotion {
+  engine::Vector3 Position{0.0f};
+  engine::Quaternion Rotation{1.0f, 0.0f, 0.0f, 0.0f};  // body yaw
+  engine::Quaternion Look{1.0f, 0.0f, 0.0f, 0.0f};      // head pitch, local
+  PlayerState State = PlayerState::Idle;
+  bool Grounded = false;
+  engine::Vector3 Velocity{0.0f};
+};
+
 class ks_FirstPersonController : public ks_Managed<ks_FirstPersonController>,
                                  public physics::ContactReceiver {
  public:
@@ -176,6 +186,8 @@ class ks_FirstPersonController : public ks_Managed<ks_FirstPersonController>,
   float speed() const { return _speed; }
   void setSpeed(float value) { _speed = value; }
   bool isGrounded() const;
+  // The state the player stream carries.
+  ks_PlayerMotion Motion() const;
   // Seeds the footstep choice (tests, replays).
   void SeedFootsteps(std::uint32_t seed) { random_.seed(seed); }
 

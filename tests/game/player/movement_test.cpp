@@ -25,6 +25,10 @@ TEST_P(WalkSpeed, StateAndSpeedFollowTheStick) {
   stick(0.0f, c.vertical);
   run(0.5);
   EXPECT_EQ(p.State, c.state);
+  const ks_PlayerMotion motion = p.Motion();
+  EXPECT_EQ(motion.State, c.state);
+  EXPECT_TRUE(motion.Grounded);
+  EXPECT_EQ(motion.Position, position());
   EXPECT_FLOAT_EQ(p.speed(), c.speed);
   EXPECT_NEAR(groundSpeed(), c.groundSpeed, 0.1f);
   EXPECT_TRUE(p.isGrounded());
@@ -269,16 +273,23 @@ TEST_F(PlayerWorld, WeaponChangeSetsTheWeight) {
     EXPECT_EQ(p.WeaponWeight, before);
 }
 
-TEST_F(PlayerWorld, RemoteCopiesStayStill) {
-  // An object whose view belongs to another client is not driven here.
+TEST_F(PlayerWorld, OnlyTheOwnerIsDriven) {
+  // Offline, with no network, the player is ours.
+  ks_FirstPersonController& mine = spawn({0.0f, 0.0f, -8.0f});
+  EXPECT_TRUE(mine.m_AudioSource);
+
+  // Online, a copy whose view is not this client's stays still.
+  harness = std::make_unique<net::testing::Harness>();
+  net::testing::TestClient& client = harness->connected("a");
+  net::NetworkSystem::install(world, *client.client);
   engine::Ref<engine::GameObject> root = world.createObject("Remote");
-  root->transform().setPosition(Vector3{0.0f, 1.05f, -8.0f});
-  auto controller = AssemblePlayer(*root);
+  root->transform().setPosition(Vector3{0.0f, 1.05f, 8.0f});
+  auto remote = AssemblePlayer(*root);
   stick(0.0f, 1.0f);
   run(0.5);
-  // Offline there is no network, so the object is ours and moves.
-  EXPECT_GT(root->transform().position().z, -8.0f + 1.0f);
-  EXPECT_TRUE(controller->m_AudioSource);
+  EXPECT_FALSE(remote->m_AudioSource);
+  EXPECT_NEAR(root->transform().position().z, 8.0f, 0.01f);
+  EXPECT_EQ(remote->State, PlayerState::Idle);
 }
 
 }  // namespace

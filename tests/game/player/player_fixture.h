@@ -24,7 +24,9 @@
 #include "platform/engine/world.h"
 #include "platform/map/map_loader.h"
 #include "platform/map/map_scene.h"
+#include "platform/net/network_system.h"
 #include "platform/physics/character_controller.h"
+#include "tests/platform/net/net_harness.h"
 
 namespace zorn::game::testing {
 
@@ -136,6 +138,8 @@ class PlayerWorld : public ::testing::Test {
 
   // Offline players carry a network view with no network: a known warning.
   engine::LogCapture logs;
+  // Made by tests that go online; outlives the world that holds its client.
+  std::unique_ptr<net::testing::Harness> harness;
   engine::World world;
   engine::World::Scope scope;
   engine::Subscription impacts;
