@@ -305,9 +305,13 @@ void ks_FirstPersonController::OnFixedUpdate() {
   engine::Transform& self = transform();
   desiredMove = self.forward() * m_Input.y + self.right() * m_Input.x;
   physics::PhysicsSystem& physics = physics::PhysicsSystem::of(world());
+  // A ray down the capsule's axis, as far as a sphere of half its radius would
+  // reach: a sphere cast that starts inside the player's own capsule costs a
+  // penetration solve on every step.
   SurfaceRay =
-      physics.sphereCast(self.position(), m_CharacterController->radius * 0.5f, -engine::vec3::up,
-                         m_CharacterController->height * 0.5f, physics::kAllLayers);
+      physics.raycast(self.position(), -engine::vec3::up,
+                      m_CharacterController->height * 0.5f + m_CharacterController->radius * 0.5f,
+                      physics::kAllLayers);
   if (SurfaceRay) desiredMove = engine::projectOnPlane(desiredMove, SurfaceRay->normal);
   m_MoveDir.x = desiredMove.x * _speed;
   m_MoveDir.z = desiredMove.z * _speed;

@@ -264,13 +264,13 @@ TEST_F(PlayerWorld, RoundEndFreezesMovementButNotLooking) {
 
 TEST_F(PlayerWorld, WeaponChangeSetsTheWeight) {
   ks_FirstPersonController& p = spawn({0.0f, 0.0f, -8.0f});
-  const int before = p.WeaponWeight;
-  ks_EventHandler::ChangeWeaponEvent(0);
-  // Without game data the weight stays; with it, weapon 0's weight applies.
-  if (const ks_GameData* data = ks_GameData::Instance())
-    EXPECT_EQ(p.WeaponWeight, data->GetWeapon(0).Weight);
-  else
-    EXPECT_EQ(p.WeaponWeight, before);
+  const ks_GameData* data = ks_GameData::Instance();
+  ASSERT_NE(data, nullptr);
+  ASSERT_GE(data->AllWeapons.size(), 2u);
+  for (int id : {1, 0}) {
+    ks_EventHandler::ChangeWeaponEvent(id);
+    EXPECT_EQ(p.WeaponWeight, data->GetWeapon(id).Weight) << id;
+  }
 }
 
 TEST_F(PlayerWorld, OnlyTheOwnerIsDriven) {

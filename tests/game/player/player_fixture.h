@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
+#include "platform/engine/resources.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/world.h"
@@ -94,6 +96,8 @@ struct FallRecorder : ks_IFallDamage {
 class PlayerWorld : public ::testing::Test {
  protected:
   PlayerWorld() : scope(world) {
+    world.setLocal(
+        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
     world.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
     map::MapSceneOptions options;
     AddPlayerMapHooks(options);
