@@ -117,6 +117,26 @@ TEST_F(PlayerWorld, ClimbsTheLadderToTheDeckAndCannotRemountAtOnce) {
   EXPECT_TRUE(falls.damages.empty());
 }
 
+TEST_F(PlayerWorld, MountsFromTheTopAndClimbsDownOnMetal) {
+  ks_FirstPersonController& p = spawn({8.0f, 3.0f, -4.0f}, 180.0f);
+  stick(0.0f, 0.5f);
+  ASSERT_TRUE(runUntil(3.0, [&] { return p.isClimbing; }));
+  ASSERT_TRUE(runUntil(3.0, [&] { return !p.m_Ladder->HasPending && !p.MoveToStarted; }));
+  EXPECT_NEAR(position().z, kLadderFoot.z - 0.4f, 0.05f);
+  const int before = p.m_AudioSource->oneShotCount();
+  p.PlayFootStepAudio(true);
+  EXPECT_EQ(p.m_AudioSource->oneShotCount(), before + 1);
+  EXPECT_EQ(p.m_AudioSource->lastOneShot().rfind("step_metal", 0), 0u);
+  // Down to the bottom trigger, where the climb ends.
+  stick(0.0f, -0.5f);
+  ASSERT_TRUE(runUntil(6.0, [&] { return !p.isClimbing; }));
+  stick(0.0f, 0.0f);
+  ASSERT_TRUE(runUntil(2.0, [&] { return p.isGrounded(); }));
+  EXPECT_LT(position().y, 1.2f);
+  EXPECT_EQ(p.State, PlayerState::Idle);
+  EXPECT_TRUE(falls.damages.empty());
+}
+
 TEST_F(PlayerWorld, JumpingOffALadderKeepsItUnusableForAMoment) {
   ks_FirstPersonController& p = spawn({8.0f, 0.0f, -9.5f});
   stick(0.0f, 0.5f);
