@@ -37,6 +37,7 @@ using engine::World;
 using game::ks_GameManager;
 using game::MatchState;
 using game::PropertiesKeys;
+using game::SceneActors;
 using game::Team;
 using net::Value;
 
@@ -123,6 +124,7 @@ struct HeadlessMatch::Client : net::ClientListener {
   Team team = Team::None;
   Phase phase = Phase::Connecting;
   std::optional<MatchState> lastState;
+  std::optional<Vector3> spawnedAt;
   std::unique_ptr<net::NetworkClient> client;
   net::ListenerSubscription subscription;
   // Destroyed before the client its network system refers to.
@@ -339,6 +341,7 @@ void HeadlessMatch::stepClient(Client& c) {
         player->waypoints = shared_->waypoints;
         player->seed = options_.seed * 104729u + static_cast<std::uint32_t>(c.index);
       }
+      c.spawnedAt = manager->OurPlayer->transform().position();
       say(fmt::format("{} spawned for team {} at {}", c.nickname, game::TeamName(c.team),
                       describe(manager->OurPlayer->transform().position())));
       c.phase = Client::Phase::Playing;
@@ -400,7 +403,9 @@ void HeadlessMatch::disconnect(int index) {
 void HeadlessMatch::setScripted(bool scripted) {
   for (auto& c : clients_) {
     if (c->phase == Client::Phase::Left) continue;
-    for (const Ref<HeadlessPlayer>& player : c->world->findObjectsOfType<HeadlessPlayer>())
+    ks_GameManager* manager = c->manager().get();
+    if (manager == nullptr || !manager->OurPlayer) continue;
+    if (Ref<HeadlessPlayer> player = manager->OurPlayer->getComponent<HeadlessPlayer>())
       player->scripted = scripted;
   }
 }
@@ -430,6 +435,10 @@ net::NetworkClient& HeadlessMatch::client(int index) {
 }
 ks_GameManager* HeadlessMatch::manager(int index) {
   return clients_.at(index)->manager().get();
+}
+
+std::optional<Vector3> HeadlessMatch::spawnPosition(int index) const {
+  return clients_.at(index)->spawnedAt;
 }
 
 std::optional<Vector3> HeadlessMatch::ownPosition(int index) {

@@ -38,7 +38,7 @@ struct HeadlessMatchOptions {
   std::uint32_t seed = 1;
   // Empty: the in-process relay on the loopback network with these conditions.
   std::string server;
-  net::LinkConditions link{0.03, 0.01, 0.0};
+  net::LinkConditions link{0.03, 0.0, 0.0};
   // Players needed before the master starts the round.
   int waitForPlayers = 2;
   // Receives every line of the match's account; none when empty.
@@ -81,6 +81,8 @@ class HeadlessMatch {
   engine::World& world(int index);
   net::NetworkClient& client(int index);
   game::ks_GameManager* manager(int index);
+  // Where the client's player was spawned; none before.
+  std::optional<engine::Vector3> spawnPosition(int index) const;
   // The client's own player position.
   std::optional<engine::Vector3> ownPosition(int index);
   // Where the watcher's copy of the owner's player is; none when it has none.
