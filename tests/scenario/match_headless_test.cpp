@@ -8,13 +8,23 @@
 #include <string>
 #include <vector>
 
-// The match driver belongs to the app; this program builds it in.
-#include "app/headless_match.cpp"
-#include "app/headless_player.cpp"
+#include "app/headless_match.h"
+#include "game/core/ks_NexoHelper.h"
+#include "game/match/MatchTypes.h"
+#include "game/match/ks_GameManager.h"
 #include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/map/map_data.h"
+#include "platform/map/map_loader.h"
 
 namespace zorn::app {
 namespace {
+
+using engine::Vector3;
+using game::ks_GameManager;
+using game::MatchState;
+using game::SceneActors;
+using game::Team;
 
 // While players walk, a copy trails its owner by the link's latency and the
 // stream's interval, less what extrapolation wins back. [m]
