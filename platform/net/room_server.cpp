@@ -3,6 +3,8 @@
 #include "platform/engine/log.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace zorn::net {
 
@@ -16,7 +18,8 @@ struct RoomServer::Client {
   std::string nickname;
   std::string userId;
   bool inLobby = false;
-  std::string roomKey;  // empty when not in a room
+  std::string roomKey;               // empty when not in a room
+  RoomServer::Room* room = nullptr;  // the room of roomKey, looked up once
   std::int32_t actor = 0;
   double tokens = 0.0;
   double lastRefill = 0.0;
@@ -152,6 +155,7 @@ void RoomServer::onReceived(PeerId peer, Channel channel, std::vector<std::uint8
   }
   client.tokens -= 1.0;
 
+  if (relayScanned(client, channel, data)) return;
   Decoded decoded = decode(data);
   if (!decoded.ok()) {
     logDropped(fmt::format("peer {}", peer), decoded.error);
@@ -222,19 +226,67 @@ void RoomServer::handle(Client& client, Message& message) {
           onSetMaster(client, *room, m);
         } else if constexpr (std::is_same_v<T, SetRoomState>) {
           onSetRoomState(client, *room, m);
-        } else if constexpr (std::is_same_v<T, CallMethod>) {
-          onCall(client, *room, m);
         } else if constexpr (std::is_same_v<T, Instantiate>) {
           onInstantiate(client, *room, m);
         } else if constexpr (std::is_same_v<T, Destroy>) {
           onDestroy(client, *room, m);
-        } else if constexpr (std::is_same_v<T, StreamUpdate>) {
-          onStream(client, *room, m);
-        } else if constexpr (std::is_same_v<T, RaiseEvent>) {
-          onEvent(client, *room, m);
+        } else if constexpr (std::is_same_v<T, CallMethod> || std::is_same_v<T, StreamUpdate> ||
+                             std::is_same_v<T, RaiseEvent>) {
+          onRelayed(client, *room, message);
         }
       },
       message);
+}
+
+// The common case of a call, stream or event from a member of a room, relayed
+// from its own bytes. Anything else, or anything the scan does not vouch for,
+// takes the decoding path.
+bool RoomServer::relayScanned(Client& client, Channel channel, std::span<const std::uint8_t> data) {
+  if (!client.greeted || client.room == nullptr || !scanner_.scan(data, scanned_)) return false;
+  Room& room = *client.room;
+  switch (scanned_.kind) {
+    case Scanned::Kind::Stream:
+      onStream(client, room, scanned_.stream);
+      return true;
+    case Scanned::Kind::Call:
+      if (channel != Channel::Reliable) return false;
+      onCall(client, room, scanned_.call);
+      return true;
+    case Scanned::Kind::Event:
+      if (channel != Channel::Reliable) return false;
+      onEvent(client, room, scanned_.event);
+      return true;
+    case Scanned::Kind::None:
+      break;
+  }
+  return false;
+}
+
+// A decoded call, stream or event (one the scan passed on, say for a length
+// written long): written again in its shortest form and relayed like the rest.
+void RoomServer::onRelayed(Client& client, Room& room, const Message& message) {
+  reencoded_.clear();
+  encode(message, reencoded_);
+  if (!scanner_.scan(reencoded_, scanned_)) {
+    drop(client, fmt::format("malformed message: {}", messageName(message)));
+    return;
+  }
+  switch (scanned_.kind) {
+    case Scanned::Kind::Call:
+      return onCall(client, room, scanned_.call);
+    case Scanned::Kind::Stream:
+      return onStream(client, room, scanned_.stream);
+    case Scanned::Kind::Event:
+      return onEvent(client, room, scanned_.event);
+    case Scanned::Kind::None:
+      break;
+  }
+}
+
+void RoomServer::sendToRoom(Room& room, std::int32_t skip, Channel channel) {
+  for (auto& [actor, member] : room.members) {
+    if (actor != skip) sendBytes(member.peer, channel, scratch_);
+  }
 }
 
 void RoomServer::drop(Client& client, const std::string& reason) {
@@ -298,9 +350,7 @@ RoomServer::Room* RoomServer::findRoom(const std::string& appVersion, const std:
 }
 
 RoomServer::Room* RoomServer::roomOf(const Client& client) {
-  if (client.roomKey.empty()) return nullptr;
-  auto it = rooms_.find(client.roomKey);
-  return it == rooms_.end() ? nullptr : it->second.get();
+  return client.room;
 }
 
 RoomServer::Client* RoomServer::clientAt(Room& room, std::int32_t actor) {
@@ -388,6 +438,7 @@ void RoomServer::onJoinRandom(Client& client, const JoinRandom& join) {
 void RoomServer::enterRoom(Client& client, Room& room) {
   client.inLobby = false;
   client.roomKey = room.key;
+  client.room = &room;
   client.actor = room.nextActor++;
   room.members[client.actor] = Room::Member{client.peer, {}};
   if (room.master == 0) room.master = client.actor;
@@ -423,6 +474,7 @@ void RoomServer::enterRoom(Client& client, Room& room) {
 void RoomServer::leaveRoom(Client& client) {
   Room* room = roomOf(client);
   client.roomKey.clear();
+  client.room = nullptr;
   std::int32_t actor = client.actor;
   client.actor = 0;
   if (!room) return;
@@ -521,7 +573,7 @@ void RoomServer::onSetRoomState(Client& client, Room& room, const SetRoomState& 
   }
 }
 
-void RoomServer::onCall(Client& client, Room& room, CallMethod& call) {
+void RoomServer::onCall(Client& client, Room& room, const ScannedCall& call) {
   const auto& masterOnly = settings_.masterOnlyMethods;
   if (!isMaster(client, room) &&
       std::find(masterOnly.begin(), masterOnly.end(), call.method) != masterOnly.end()) {
@@ -539,9 +591,7 @@ void RoomServer::onCall(Client& client, Room& room, CallMethod& call) {
     buffered = false;
   }
   scratch_.clear();
-  encode(MethodCalled{client.actor, serverTime(), call.viewId, std::move(call.method),
-                      std::move(call.args)},
-         scratch_);
+  writeMethodCalled(scratch_, client.actor, serverTime(), call);
   if (buffered) room.buffer.push_back({room.ownerOf(call.viewId), call.viewId, scratch_});
 
   auto sendTo = [&](std::int32_t actor) {
@@ -553,14 +603,11 @@ void RoomServer::onCall(Client& client, Room& room, CallMethod& call) {
     case RpcTarget::Others:
     case RpcTarget::AllBuffered:
     case RpcTarget::OthersBuffered:
-      for (auto& [actor, member] : room.members) {
-        if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, scratch_);
-      }
+      sendToRoom(room, client.actor, Channel::Reliable);
       break;
     case RpcTarget::AllViaServer:
     case RpcTarget::AllBufferedViaServer:
-      for (auto& [actor, member] : room.members)
-        sendBytes(member.peer, Channel::Reliable, scratch_);
+      sendToRoom(room, 0, Channel::Reliable);
       break;
     case RpcTarget::MasterClient:
       if (room.master != client.actor) sendTo(room.master);
@@ -620,7 +667,7 @@ void RoomServer::onDestroy(Client& client, Room& room, const Destroy& destroy) {
   }
 }
 
-void RoomServer::onStream(Client& client, Room& room, StreamUpdate& stream) {
+void RoomServer::onStream(Client& client, Room& room, const ScannedStream& stream) {
   std::int32_t owner = room.ownerOf(stream.viewId);
   bool allowed = owner == client.actor || (owner == 0 && isMaster(client, room));
   if (owner != 0 && owner != client.actor && !room.views.contains(stream.viewId)) allowed = false;
@@ -632,13 +679,11 @@ void RoomServer::onStream(Client& client, Room& room, StreamUpdate& stream) {
     return;
   }
   scratch_.clear();
-  encode(StreamData{client.actor, serverTime(), stream.viewId, std::move(stream.values)}, scratch_);
-  for (auto& [actor, member] : room.members) {
-    if (actor != client.actor) sendBytes(member.peer, Channel::Unreliable, scratch_);
-  }
+  writeStreamData(scratch_, client.actor, serverTime(), stream);
+  sendToRoom(room, client.actor, Channel::Unreliable);
 }
 
-void RoomServer::onEvent(Client& client, Room& room, RaiseEvent& event) {
+void RoomServer::onEvent(Client& client, Room& room, const ScannedEvent& event) {
   const auto& masterOnly = settings_.masterOnlyEvents;
   if (!isMaster(client, room) &&
       std::find(masterOnly.begin(), masterOnly.end(), event.code) != masterOnly.end()) {
@@ -646,27 +691,28 @@ void RoomServer::onEvent(Client& client, Room& room, RaiseEvent& event) {
                   fmt::format("event {} is for the master client only", event.code));
   }
   scratch_.clear();
-  encode(EventRaised{client.actor, event.code, std::move(event.content)}, scratch_);
+  writeEventRaised(scratch_, client.actor, event);
   auto sendTo = [&](std::int32_t actor) {
     auto it = room.members.find(actor);
     if (it != room.members.end()) sendBytes(it->second.peer, Channel::Reliable, scratch_);
   };
-  if (!event.targetActors.empty()) {
-    std::sort(event.targetActors.begin(), event.targetActors.end());
-    event.targetActors.erase(std::unique(event.targetActors.begin(), event.targetActors.end()),
-                             event.targetActors.end());
-    for (std::int32_t actor : event.targetActors) sendTo(actor);
+  if (event.targetCount > 0) {
+    // Each listed player once, in actor order.
+    std::array<std::int32_t, 255> targets{};
+    std::memcpy(targets.data(), event.targetActors.data(),
+                event.targetCount * sizeof(std::int32_t));
+    auto last = targets.begin() + static_cast<std::ptrdiff_t>(event.targetCount);
+    std::sort(targets.begin(), last);
+    last = std::unique(targets.begin(), last);
+    for (auto it = targets.begin(); it != last; ++it) sendTo(*it);
     return;
   }
   switch (event.receivers) {
     case EventReceivers::Others:
-      for (auto& [actor, member] : room.members) {
-        if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, scratch_);
-      }
+      sendToRoom(room, client.actor, Channel::Reliable);
       break;
     case EventReceivers::All:
-      for (auto& [actor, member] : room.members)
-        sendBytes(member.peer, Channel::Reliable, scratch_);
+      sendToRoom(room, 0, Channel::Reliable);
       break;
     case EventReceivers::MasterClient:
       sendTo(room.master);

@@ -2,6 +2,7 @@
 
 #include "platform/engine/clock.h"
 #include "platform/net/protocol.h"
+#include "platform/net/relay_scan.h"
 #include "platform/net/transport.h"
 
 #include <cstdint>
@@ -86,11 +87,15 @@ class RoomServer {
   void onSetProperties(Client& client, Room& room, const SetProperties& set);
   void onSetMaster(Client& client, Room& room, const SetMaster& set);
   void onSetRoomState(Client& client, Room& room, const SetRoomState& set);
-  void onCall(Client& client, Room& room, CallMethod& call);
+  bool relayScanned(Client& client, Channel channel, std::span<const std::uint8_t> data);
+  void onRelayed(Client& client, Room& room, const Message& message);
+  void onCall(Client& client, Room& room, const ScannedCall& call);
   void onInstantiate(Client& client, Room& room, Instantiate& create);
   void onDestroy(Client& client, Room& room, const Destroy& destroy);
-  void onStream(Client& client, Room& room, StreamUpdate& stream);
-  void onEvent(Client& client, Room& room, RaiseEvent& event);
+  void onStream(Client& client, Room& room, const ScannedStream& stream);
+  void onEvent(Client& client, Room& room, const ScannedEvent& event);
+  // Sends scratch_ to every member but skip (0: to all).
+  void sendToRoom(Room& room, std::int32_t skip, Channel channel);
 
   void enterRoom(Client& client, Room& room);
   void leaveRoom(Client& client);
@@ -109,6 +114,9 @@ class RoomServer {
   std::map<std::string, std::unique_ptr<Room>> rooms_;  // by app version and name
   std::vector<TransportEvent> events_;
   std::vector<std::uint8_t> scratch_;
+  RelayScanner scanner_;
+  Scanned scanned_;
+  std::vector<std::uint8_t> reencoded_;  // a decoded relay message in its shortest form
   std::uint64_t roomSerial_ = 0;
   bool roomListDirty_ = false;
   double lastRoomList_ = -1e9;
