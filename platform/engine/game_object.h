@@ -211,5 +211,8 @@ inline World& Component::world() const {
 inline const std::string& Component::name() const {
   return gameObject_->name();
 }
+inline bool Component::compareTag(std::string_view tag) const {
+  return gameObject_->compareTag(tag);
+}
 
 }  // namespace zorn::engine
