@@ -69,7 +69,7 @@ TEST_F(FindTest, WorldFindsByTypeTagAndName) {
   EXPECT_EQ(world.findObjectsOfType<Health>(true).size(), 2u);
   EXPECT_EQ(world.findWithTag("Player"), body);
   EXPECT_TRUE(bodyHealth->compareTag("Player"));
-  EXPECT_FALSE(handHealth->compareTag("Player"));
+  EXPECT_FALSE(armMarker->compareTag("Player"));
   EXPECT_EQ(world.findGameObjectsWithTag("Player").size(), 1u);
   EXPECT_FALSE(world.findWithTag("Enemy"));
   EXPECT_EQ(world.find("legs"), legs);
