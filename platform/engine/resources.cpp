@@ -108,18 +108,22 @@ void Resources::clearCache() {
   jsons_.clear();
 }
 
-std::shared_ptr<const TextResource> Resources::loadText(std::string_view name) {
-  if (auto found = texts_.find(name); found != texts_.end()) return found->second;
-  fs::path path = resolve(name);
+std::optional<std::string> Resources::readNamed(std::string_view name, fs::path& path) const {
+  path = resolve(name);
   if (path.empty()) {
     Log::error("Resource {} not found in {}", name, root_.string());
-    return nullptr;
+    return std::nullopt;
   }
   auto text = readWhole(path);
-  if (!text) {
-    Log::error("Resource {} ({}): cannot read the file", name, path.string());
-    return nullptr;
-  }
+  if (!text) Log::error("Resource {} ({}): cannot read the file", name, path.string());
+  return text;
+}
+
+std::shared_ptr<const TextResource> Resources::loadText(std::string_view name) {
+  if (auto found = texts_.find(name); found != texts_.end()) return found->second;
+  fs::path path;
+  auto text = readNamed(name, path);
+  if (!text) return nullptr;
   auto resource =
       std::make_shared<const TextResource>(TextResource{std::string(name), path, *text});
   texts_.emplace(std::string(name), resource);
@@ -142,16 +146,9 @@ std::shared_ptr<const JsonResource> Resources::parseJson(const std::string& name
 
 std::shared_ptr<const JsonResource> Resources::loadJson(std::string_view name) {
   if (auto found = jsons_.find(name); found != jsons_.end()) return found->second;
-  fs::path path = resolve(name);
-  if (path.empty()) {
-    Log::error("Resource {} not found in {}", name, root_.string());
-    return nullptr;
-  }
-  auto text = readWhole(path);
-  if (!text) {
-    Log::error("Resource {} ({}): cannot read the file", name, path.string());
-    return nullptr;
-  }
+  fs::path path;
+  auto text = readNamed(name, path);
+  if (!text) return nullptr;
   return parseJson(std::string(name), path, *text);
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,8 @@ class Resources {
  private:
   friend class ResourceRequest;
   std::shared_ptr<ResourceRequest> startRequest(std::string_view name, ResourceRequest::Kind kind);
+  // The whole file a name resolves to, with its path; logs why when there is none.
+  std::optional<std::string> readNamed(std::string_view name, std::filesystem::path& path) const;
   std::shared_ptr<const JsonResource> parseJson(const std::string& name,
                                                 const std::filesystem::path& path,
                                                 const std::string& text);
