@@ -137,13 +137,7 @@ void PhysicsWorld::Impl::collectCollisions() {
     const TouchingPair pair = makePair(*first, *second);
     touching[key] = pair;
     if (collisionPairs.count(key) || fresh.count(key)) continue;
-    Collision collision;
-    collision.self = pair.a;
-    collision.other = pair.b;
-    collision.selfOwner = pair.ownerA;
-    collision.otherOwner = pair.ownerB;
-    collision.selfBody = pair.bodyA;
-    collision.otherBody = pair.bodyB;
+    Collision collision = collisionOf(pair);
     const bool firstIsA = first->self == pair.a;
     if (!firstIsA) {
       for (ContactPoint& point : points) point.normal = -point.normal;
@@ -156,13 +150,7 @@ void PhysicsWorld::Impl::collectCollisions() {
   }
   for (const auto& [key, pair] : collisionPairs) {
     if (touching.count(key)) continue;
-    Collision collision;
-    collision.self = pair.a;
-    collision.other = pair.b;
-    collision.selfOwner = pair.ownerA;
-    collision.otherOwner = pair.ownerB;
-    collision.selfBody = pair.bodyA;
-    collision.otherBody = pair.bodyB;
+    Collision collision = collisionOf(pair);
     pending.push_back(CollisionEvent{false, std::move(collision)});
   }
   for (auto& [key, collision] : fresh)

@@ -204,13 +204,7 @@ void PhysicsWorld::Impl::dropContactsOf(ColliderHandle collider) {
   for (auto it = collisionPairs.begin(); it != collisionPairs.end();) {
     const TouchingPair& pair = it->second;
     if (pair.a == collider || pair.b == collider) {
-      Collision collision;
-      collision.self = pair.a;
-      collision.other = pair.b;
-      collision.selfOwner = pair.ownerA;
-      collision.otherOwner = pair.ownerB;
-      collision.selfBody = pair.bodyA;
-      collision.otherBody = pair.bodyB;
+      Collision collision = collisionOf(pair);
       pending.push_back(CollisionEvent{false, std::move(collision)});
       it = collisionPairs.erase(it);
     } else {

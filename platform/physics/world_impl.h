@@ -115,6 +115,18 @@ struct TouchingPair {
   BodyHandle bodyA, bodyB;
 };
 
+// The collision record of a pair, seen from its first collider, without contacts.
+inline Collision collisionOf(const TouchingPair& pair) {
+  Collision collision;
+  collision.self = pair.a;
+  collision.other = pair.b;
+  collision.selfOwner = pair.ownerA;
+  collision.otherOwner = pair.ownerB;
+  collision.selfBody = pair.bodyA;
+  collision.otherBody = pair.bodyB;
+  return collision;
+}
+
 struct PhysicsWorld::Impl : btOverlapFilterCallback {
   explicit Impl(const WorldSettings& settings);
   ~Impl() override;
