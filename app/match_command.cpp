@@ -1,204 +1,111 @@
-// `zorn match`: until the relay service and the game land, a headless run of
-// the engine runtime: each player is a world of its own, stepped side by side
-// at a fixed frame time, with drones spawned from a template that move, live
-// on a routine and are destroyed again.
+// `zorn match`: a headless match over the relay service, every player a
+// client world of its own in this process, on the fake clock unless
+// --realtime paces it to the wall.
 
 #include <fmt/format.h>
 
 #include <chrono>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "app/commands.h"
-#include "platform/engine/clock.h"
-#include "platform/engine/world.h"
+#include "app/headless_match.h"
 
 namespace zorn::app {
 namespace {
 
-using engine::Component;
-using engine::GameObject;
-using engine::Ref;
-using engine::Routine;
-using engine::Vector3;
-using engine::World;
-
 struct MatchOptions {
-  std::string map = "Desert";
+  std::string map = "arena";
   std::string mode = "TDM";
-  int players = 1;
-  int bots = 4;
-  double time = 10.0;
+  int players = 4;
+  int bots = 0;
+  double time = 20.0;
   std::uint32_t seed = 1;
   bool realtime = false;
+  std::string server;
 };
 
-// What one world saw, kept in the world itself.
-struct DemoStats {
-  std::string client;
-  int spawned = 0;
-  int expired = 0;
-  long fixedSteps = 0;
-};
+// The scripted input stops this long before the end, so the last lines show
+// how closely the copies settle on their owners. [s]
+constexpr double kSettle = 1.0;
 
-void report(World& world, const std::string& line) {
-  fmt::print("[{:6.2f}s] {}: {}\n", world.time().time(), world.local<DemoStats>().client, line);
-}
-
-std::string describe(const Vector3& v) {
-  return fmt::format("({:.1f}, {:.1f}, {:.1f})", v.x, v.y, v.z);
-}
-
-class Mover : public Component {
- public:
-  Vector3 velocity{0.0f};
-  void update() override {
-    transform().setPosition(transform().position() + velocity * world().time().deltaTime());
+int runMatch(const MatchOptions& options) {
+  HeadlessMatchOptions settings;
+  settings.map = options.map;
+  settings.mode = options.mode;
+  settings.roundSeconds = static_cast<int>(options.time);
+  settings.seed = options.seed;
+  settings.server = options.server;
+  settings.waitForPlayers = options.players;
+  settings.print = [](const std::string& line) { fmt::print("{}\n", line); };
+  HeadlessMatch::Made made = HeadlessMatch::make(settings);
+  if (!made.match) {
+    fmt::print(stderr, "zorn match: {}\n", made.error);
+    return 2;
   }
-  void fixedUpdate() override { world().local<DemoStats>().fixedSteps += 1; }
-};
+  HeadlessMatch& match = *made.match;
+  // Over UDP the messages take wall time, so the frames do too.
+  const bool realtime = options.realtime || !options.server.empty();
+  fmt::print("zorn match: map {}, mode {}, players {}, {} s, seed {}, relay {}, {}\n", options.map,
+             options.mode, options.players, options.time, options.seed,
+             options.server.empty() ? "in-process (loopback)" : options.server,
+             realtime ? "real time" : "faster than real time");
+  if (options.bots > 0)
+    fmt::print("zorn match: bots come later; {} requested, none added\n", options.bots);
 
-class Lifetime : public Component {
- public:
-  float seconds = 3.0f;
-  void start() override { startRoutine(live()); }
-
- private:
-  Routine live() {
-    co_await engine::wait::seconds(seconds);
-    world().local<DemoStats>().expired += 1;
-    report(world(), fmt::format("{} expired at {}", name(), describe(transform().position())));
-    world().destroy(gameObject().ref());
-  }
-};
-
-class Spawner : public Component {
- public:
-  int maxAlive = 4;
-  std::uint32_t seed = 1;
-
-  void start() override {
-    random_.seed(seed);
-    invokeRepeating("Spawn", 0.5f, 1.0f, [this] { spawn(); });
-  }
-
- private:
-  void spawn() {
-    if (static_cast<int>(world().findObjectsOfType<Mover>().size()) >= maxAlive) return;
-    std::uniform_real_distribution<float> spread(-10.0f, 10.0f);
-    std::uniform_real_distribution<float> life(1.5f, 4.0f);
-    const Vector3 at{spread(random_), 0.0f, spread(random_)};
-    Ref<GameObject> drone = world().instantiate("Drone", at, engine::quat::identity);
-    if (!drone) return;
-    DemoStats& stats = world().local<DemoStats>();
-    stats.spawned += 1;
-    drone->setName(fmt::format("Drone {}", stats.spawned));
-    drone->getComponent<Mover>()->velocity = Vector3{spread(random_), 0.0f, spread(random_)} * 0.2f;
-    drone->getComponent<Lifetime>()->seconds = life(random_);
-    report(world(), fmt::format("spawned {} at {}", drone->name(), describe(at)));
-  }
-
-  std::mt19937 random_;
-};
-
-void setUpWorld(World& world, const MatchOptions& options, int client) {
-  world.local<DemoStats>().client = world.name();
-  Ref<GameObject> drone = world.createTemplate("Drone");
-  drone->addComponent<Mover>();
-  drone->addComponent<Lifetime>();
-  world.createObject("Body", drone);
-
-  const std::uint32_t seed = options.seed + static_cast<std::uint32_t>(client);
-  const int bots = options.bots;
-  world.registerScene(options.map, [seed, bots](World& w) {
-    Ref<Spawner> spawner = w.createObject("Spawner")->addComponent<Spawner>();
-    spawner->seed = seed;
-    spawner->maxAlive = bots > 0 ? bots : 1;
-  });
-  world.loadScene(options.map);
-}
-
-void runMatch(const MatchOptions& options) {
-  fmt::print(
-      "zorn match: the relay service is not built yet; running the engine demo instead\n"
-      "  map {}, mode {}, players {}, bots {}, time {} s, seed {}, {}\n",
-      options.map, options.mode, options.players, options.bots, options.time, options.seed,
-      options.realtime ? "real time" : "faster than real time");
-
-  engine::SystemClock wall;
-  std::vector<std::unique_ptr<World>> worlds;
-  const int players = options.players > 0 ? options.players : 1;
-  for (int client = 1; client <= players; ++client) {
-    auto world = std::make_unique<World>(engine::WorldOptions{
-        .name = fmt::format("client {}", client), .clock = options.realtime ? &wall : nullptr});
-    setUpWorld(*world, options, client);
-    worlds.push_back(std::move(world));
-  }
-
-  constexpr double kFrame = 1.0 / 60.0;
+  for (int i = 0; i < options.players; ++i) match.addClient();
   const auto started = std::chrono::steady_clock::now();
-  long frames = 0;
-  auto anyQuit = [&worlds] {
-    for (const auto& world : worlds)
-      if (world->quitRequested()) return true;
-    return false;
-  };
-  while (worlds.front()->time().time() < options.time && !anyQuit()) {
-    for (auto& world : worlds) {
-      if (options.realtime) {
-        world->step();
-      } else {
-        world->step(kFrame);
-      }
+  const double end = options.time;
+  bool settled = false;
+  bool finished = false;
+  while (match.time() < end) {
+    if (!settled && match.time() >= end - kSettle) {
+      match.setScripted(false);
+      settled = true;
     }
-    ++frames;
-    if (options.realtime) std::this_thread::sleep_for(std::chrono::duration<double>(kFrame));
+    if (!finished && match.time() >= end - HeadlessMatch::kFrame * 30) {
+      match.finish();
+      finished = true;
+    }
+    match.run(HeadlessMatch::kFrame);
+    if (realtime) {
+      const auto due = started + std::chrono::duration<double>(match.time());
+      std::this_thread::sleep_until(due);
+    }
   }
-  const double wallSeconds =
+  for (const std::string& line : match.finalLines()) fmt::print("{}\n", line);
+  const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-  int spawned = 0;
-  int expired = 0;
-  long fixedSteps = 0;
-  std::size_t alive = 0;
-  for (auto& world : worlds) {
-    const DemoStats& stats = world->local<DemoStats>();
-    spawned += stats.spawned;
-    expired += stats.expired;
-    fixedSteps += stats.fixedSteps;
-    alive += world->findObjectsOfType<Mover>().size();
-  }
-  fmt::print(
-      "zorn match: engine demo done: worlds {}, frames {}, game time {:.2f} s, wall time {:.3f} s, "
-      "spawned {}, expired {}, alive {}, drone fixed steps {}\n",
-      worlds.size(), frames, worlds.front()->time().time(), wallSeconds, spawned, expired, alive,
-      fixedSteps);
+  fmt::print("zorn match: {:.1f} s of match in {:.2f} s of wall time\n", match.time(), wall);
+  return 0;
 }
 
 }  // namespace
 
 void addMatchCommand(CLI::App& app) {
   auto options = std::make_shared<MatchOptions>();
-  CLI::App* command = app.add_subcommand("match", "play a headless match (for now: engine demo)");
+  CLI::App* command = app.add_subcommand("match", "play a headless match over the relay service");
   command->add_option("--map", options->map, "map scene to load")->capture_default_str();
   command->add_option("--mode", options->mode, "game mode")
       ->check(CLI::IsMember({"TDM", "FFA", "CTF", "DM"}))
       ->capture_default_str();
   command->add_option("--players", options->players, "headless human clients")
-      ->check(CLI::Range(1, 64))
+      ->check(CLI::Range(1, 16))
       ->capture_default_str();
-  command->add_option("--bots", options->bots, "bots in the room")
+  command->add_option("--bots", options->bots, "bots in the room (not yet)")
       ->check(CLI::Range(0, 64))
       ->capture_default_str();
-  command->add_option("--time", options->time, "round length in seconds")
+  command->add_option("--time", options->time, "seconds of match to run")
       ->check(CLI::Range(1.0, 3600.0))
       ->capture_default_str();
   command->add_option("--seed", options->seed, "random seed")->capture_default_str();
   command->add_flag("--realtime", options->realtime, "pace frames to the wall clock");
-  command->callback([options] { runMatch(*options); });
+  command->add_option("--server", options->server,
+                      "HOST:PORT of a running `zorn server` on this machine (default: in-process)");
+  command->callback([options] {
+    if (const int code = runMatch(*options); code != 0) throw CLI::RuntimeError(code);
+  });
 }
 
 }  // namespace zorn::app

@@ -7,7 +7,8 @@ if(ZORN_WERROR)
 endif()
 if(ZORN_SANITIZE)
   # g++ reports maybe-uninitialized falsely under the sanitizers' instrumentation.
-  target_compile_options(zorn_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+  # -O1: quick to compile, and the checked tests still run fast.
+  target_compile_options(zorn_options INTERFACE -O1 -fsanitize=address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(zorn_options INTERFACE -fsanitize=address,undefined)
 endif()

@@ -12,16 +12,26 @@ for program in "$build"/bench/bench_*; do
   python3 - "$out" "$(basename "$program")" <<'PY'
 import json, sys
 data = json.load(open(sys.argv[1]))
-times = {b["name"]: b["cpu_time"] for b in data["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
+runs = {b["name"]: b for b in data["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
 print(f"== {sys.argv[2]}")
-for name, t in times.items():
+def measure(b):
+    # Throughput benchmarks compare items per second; the rest compare time.
+    if "items_per_second" in b:
+        return b["items_per_second"], "items/s", True
+    key = "real_time" if "real_time" in b["name"] else "cpu_time"
+    return b[key], b.get("time_unit", "ns"), False
+for name, b in runs.items():
     if "/raw" in name:
         continue
-    base = name.replace("/ours", "/raw")
+    value, unit, higher_is_better = measure(b)
+    base = runs.get(name.replace("/ours", "/raw")) if "/ours" in name else None
     extra = ""
-    if base != name and base in times and times[base] > 0:
-        extra = f"  ratio to raw: {t / times[base]:.2f}x"
-    print(f"{name:60s} {t:14.1f} ns{extra}")
+    if base is not None:
+        base_value, _, _ = measure(base)
+        if base_value > 0 and value > 0:
+            ratio = base_value / value if higher_is_better else value / base_value
+            extra = f"  cost ratio to raw: {ratio:.2f}x" + (f" ({value / base_value:.2f}x raw throughput)" if higher_is_better else "")
+    print(f"{name:60s} {value:16.1f} {unit}{extra}")
 PY
   rm -f "$out"
 done

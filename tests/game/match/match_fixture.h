@@ -133,20 +133,20 @@ class MatchFixture : public ::testing::Test {
         map::buildMapScene(w, *mapData, options, nullptr);
       }
       // Points first: they wake before the manager exists and are still found.
-      struct Spec {
+      struct PointSetup {
         const char* name;
         Team team;
         Vector3 at;
       };
-      std::vector<Spec> specs;
+      std::vector<PointSetup> setups;
       if (!mapData)
-        specs = {Spec{"Delta", Team::Delta, kDeltaPoint}, Spec{"Recon", Team::Recon, kReconPoint},
-                 Spec{"Any", Team::All, kAnyPoint}};
-      for (const Spec& spec : specs) {
-        Ref<GameObject> object = w.createObject(spec.name);
-        object->transform().setPosition(spec.at);
+        setups = {PointSetup{"Delta", Team::Delta, kDeltaPoint}, PointSetup{"Recon", Team::Recon, kReconPoint},
+                 PointSetup{"Any", Team::All, kAnyPoint}};
+      for (const PointSetup& setup : setups) {
+        Ref<GameObject> object = w.createObject(setup.name);
+        object->transform().setPosition(setup.at);
         Ref<ks_SpawnPoint> point = object->addComponent<ks_SpawnPoint>();
-        point->m_Team = spec.team;
+        point->m_Team = setup.team;
         point->SpawnSpace = kSpread;
         raw->points.push_back(point);
       }

@@ -1,0 +1,485 @@
+#include "app/headless_match.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/headless_player.h"
+#include "game/config/PropertiesKeys.h"
+#include "game/config/ks_GameData.h"
+#include "game/core/ks_NexoHelper.h"
+#include "game/match/PlayerProperties.h"
+#include "game/match/ks_GameManager.h"
+#include "game/match/ks_MatchParts.h"
+#include "game/match/ks_MatchScene.h"
+#include "game/match/ks_NexoCallbacks.h"
+#include "game/match/ks_SpawnPoint.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/key_value_store.h"
+#include "platform/engine/log.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/world.h"
+#include "platform/map/map_loader.h"
+#include "platform/map/map_scene.h"
+#include "platform/net/client.h"
+#include "platform/net/enet_client_transport.h"
+#include "platform/net/network_system.h"
+#include "platform/net/network_view_component.h"
+#include "platform/net/room_server.h"
+
+namespace zorn::app {
+
+using engine::GameObject;
+using engine::Ref;
+using engine::Vector3;
+using engine::World;
+using game::ks_GameManager;
+using game::MatchState;
+using game::PropertiesKeys;
+using game::SceneActors;
+using game::Team;
+using net::Value;
+
+namespace {
+
+constexpr const char* kRoomName = "zorn-match";
+constexpr double kCheckInterval = 1.0;  // [s] how often a waiting master counts players
+
+std::string describe(const Vector3& v) {
+  return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z);
+}
+
+std::filesystem::path contentRoot() {
+  return std::filesystem::path(ZORN_SOURCE_DIR) / "content";
+}
+
+// Until the round timer lands: the master announces "waiting", starts the
+// countdown once enough players are in, and after it announces "playing".
+class HeadlessRound : public engine::Component, public game::ks_IRoundTimer {
+ public:
+  bool isInitialized() const override { return initialized_; }
+  void Init() override {}
+  void GetTime(bool) override { initialized_ = true; }
+
+  void awake() override {
+    if (Ref<net::NetworkViewComponent> view = getComponent<net::NetworkViewComponent>())
+      view->addMethod("RpcStartTime", [this](std::span<const Value> args, const net::MessageInfo&) {
+        const std::int32_t* seconds = args.empty() ? nullptr : args[0].as<std::int32_t>();
+        initialized_ = true;
+        playAt_ =
+            world().time().time() + (seconds != nullptr ? *seconds : HeadlessMatch::kCountdown);
+      });
+  }
+
+  void update() override {
+    Ref<ks_GameManager> manager = getComponent<ks_GameManager>();
+    net::NetworkSystem* system = net::NetworkSystem::of(world());
+    if (!manager || system == nullptr || !system->client().isMasterClient()) return;
+    const double now = world().time().time();
+    if (manager->GameMatchState == MatchState::Starting && !initialized_ && !announced_) {
+      announced_ = true;
+      manager->SetGameState(MatchState::Waiting);
+    } else if (manager->GameMatchState == MatchState::Waiting && now >= nextCheck_) {
+      nextCheck_ = now + kCheckInterval;
+      manager->CheckPlayersInMatch();
+    } else if (manager->GameMatchState == MatchState::Starting && playAt_ && now >= *playAt_) {
+      playAt_.reset();
+      manager->SetGameState(MatchState::Playing);
+    }
+  }
+
+ private:
+  bool initialized_ = false;
+  bool announced_ = false;
+  double nextCheck_ = 0.0;
+  std::optional<double> playAt_;
+};
+
+bool isLoopbackAddress(const std::string& address) {
+  const std::size_t colon = address.rfind(':');
+  if (colon == std::string::npos || colon + 1 >= address.size()) return false;
+  const std::string host = address.substr(0, colon);
+  return host == "localhost" || host.starts_with("127.");
+}
+
+}  // namespace
+
+struct HeadlessMatch::Shared {
+  engine::FakeClock clock;
+  std::unique_ptr<net::LoopbackNetwork> network;
+  std::unique_ptr<net::ServerTransport> serverTransport;
+  std::unique_ptr<net::RoomServer> server;
+  std::shared_ptr<const map::MapData> map;
+  std::vector<Vector3> waypoints;
+  bool roomCreated = false;
+};
+
+struct HeadlessMatch::Client : net::ClientListener {
+  enum class Phase { Connecting, Connected, Joining, Loading, Loaded, Playing, Failed, Left };
+
+  HeadlessMatch* match = nullptr;
+  int index = 0;
+  std::string nickname;
+  Team team = Team::None;
+  Phase phase = Phase::Connecting;
+  std::optional<MatchState> lastState;
+  std::optional<Vector3> spawnedAt;
+  std::unique_ptr<net::NetworkClient> client;
+  net::ListenerSubscription subscription;
+  // Destroyed before the client its network system refers to.
+  std::unique_ptr<World> world;
+
+  Ref<ks_GameManager> manager() const {
+    World::Scope scope(*world);
+    return ks_GameManager::Instance();
+  }
+
+  void onConnectedToMaster() override { phase = Phase::Connected; }
+  void onCreatedRoom() override { match->shared_->roomCreated = true; }
+  void onCreateRoomFailed(net::ErrorCode, const std::string& message) override {
+    match->say(fmt::format("{} could not create the room: {}", nickname, message));
+    phase = Phase::Failed;
+  }
+  void onJoinRoomFailed(net::ErrorCode, const std::string& message) override {
+    match->say(fmt::format("{} could not join the room: {}", nickname, message));
+    phase = Phase::Failed;
+  }
+  void onJoinedRoom() override {
+    // As the lobby does: nothing of the room is handled until the map is loaded.
+    client->setMessageQueueRunning(false);
+    const net::Player* master = client->masterClient();
+    match->say(fmt::format(
+        "{} joined room {} as actor {}{}", nickname, kRoomName, client->localPlayer()->actorNumber,
+        client->isMasterClient() ? " and created it"
+                                 : fmt::format(", master {}", master ? master->nickName : "?")));
+    World::Scope scope(*world);
+    world->loadScene(game::MatchSceneToLoad(client->currentRoom()));
+    phase = Phase::Loading;
+  }
+  void onMasterClientSwitched(const net::Player& master) override {
+    if (master.actorNumber == client->localPlayer()->actorNumber)
+      match->say(fmt::format("{} is now the master client", nickname));
+  }
+  void onDisconnected(net::DisconnectCause cause, const std::string& reason) override {
+    if (phase != Phase::Left)
+      match->say(
+          fmt::format("{} lost the connection: {} {}", nickname, net::toString(cause), reason));
+    phase = Phase::Left;
+  }
+};
+
+HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
+  Made made;
+  const std::optional<game::GameMode> mode = game::ParseGameMode(options.mode);
+  if (!mode) {
+    made.error = fmt::format("unknown mode \"{}\": one of TDM, FFA, CTF, DM", options.mode);
+    return made;
+  }
+  engine::Resources resources(contentRoot());
+  std::shared_ptr<game::ks_GameData> data = game::ks_GameData::Load(resources);
+  if (!data) {
+    made.error = "the game data did not load";
+    return made;
+  }
+  const auto scene =
+      std::find_if(data->AllScenes.begin(), data->AllScenes.end(),
+                   [&](const auto& info) { return info.RealSceneName == options.map; });
+  if (scene == data->AllScenes.end()) {
+    std::string known;
+    for (const auto& info : data->AllScenes)
+      known += (known.empty() ? "" : ", ") + info.RealSceneName;
+    made.error = fmt::format("unknown map \"{}\": one of {}", options.map, known);
+    return made;
+  }
+  if (!options.server.empty() && !isLoopbackAddress(options.server)) {
+    made.error = fmt::format(
+        "server \"{}\" is not HOST:PORT on this machine (127.0.0.1 or localhost)", options.server);
+    return made;
+  }
+  map::MapLoadResult loaded = map::loadMap(contentRoot() / "maps" / (options.map + ".json"));
+  if (!loaded.ok()) {
+    made.error = loaded.error.message();
+    return made;
+  }
+
+  made.match.reset(new HeadlessMatch(std::move(options)));
+  Shared& shared = *made.match->shared_;
+  shared.map = std::make_shared<const map::MapData>(std::move(*loaded.map));
+  for (const map::MapObject* point : shared.map->objectsOf("SpawnPoint"))
+    shared.waypoints.push_back(point->position);
+  if (made.match->options_.server.empty()) {
+    shared.network = std::make_unique<net::LoopbackNetwork>(shared.clock, made.match->options_.link,
+                                                            made.match->options_.seed);
+    shared.serverTransport = shared.network->listen();
+    shared.server = std::make_unique<net::RoomServer>(*shared.serverTransport, shared.clock);
+  }
+  return made;
+}
+
+HeadlessMatch::HeadlessMatch(HeadlessMatchOptions options)
+    : options_(std::move(options)), shared_(std::make_unique<Shared>()) {}
+
+HeadlessMatch::~HeadlessMatch() = default;
+
+void HeadlessMatch::say(const std::string& line) const {
+  if (options_.print) options_.print(fmt::format("[{:7.2f}s] {}", time(), line));
+}
+
+double HeadlessMatch::time() const {
+  return shared_->clock.now();
+}
+
+int HeadlessMatch::addClient() {
+  const int index = static_cast<int>(clients_.size());
+  auto& c = clients_.emplace_back(std::make_unique<Client>());
+  c->match = this;
+  c->index = index;
+  c->nickname = fmt::format("Player {}", index + 1);
+  const bool oneTeam = options_.mode == "FFA";
+  c->team = oneTeam ? Team::All : (index % 2 == 0 ? Team::Delta : Team::Recon);
+
+  net::ClientSettings settings;
+  settings.nickname = c->nickname;
+  settings.userId = fmt::format("headless-{}", index + 1);
+  settings.serverAddress = options_.server;
+  net::TransportFactory factory;
+  if (shared_->network) {
+    net::LoopbackNetwork* network = shared_->network.get();
+    factory = [network](const std::string&) { return network->connect(); };
+  } else {
+    factory = net::enetTransportFactory();
+  }
+  c->client = std::make_unique<net::NetworkClient>(shared_->clock, std::move(factory), settings);
+  c->subscription = c->client->addListener(*c);
+
+  c->world =
+      std::make_unique<World>(engine::WorldOptions{.name = c->nickname, .clock = &shared_->clock});
+  World& world = *c->world;
+  world.setLocal(std::make_unique<engine::Resources>(contentRoot()));
+  // Several worlds share the process: settings stay in memory.
+  world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
+  net::NetworkSystem::install(world, *c->client);
+  {
+    World::Scope scope(world);
+    RegisterHeadlessPlayerTemplates(world);
+  }
+  world.registerScene("MainMenu", [](World&) {});
+  const std::shared_ptr<const map::MapData> mapData = shared_->map;
+  const std::uint32_t seed = options_.seed * 7919u + static_cast<std::uint32_t>(index);
+  const int waitFor = options_.waitForPlayers;
+  world.registerScene(mapData->name, [mapData, seed, waitFor](World& w) {
+    map::MapSceneOptions sceneOptions;
+    game::ks_SpawnPoint::AddMapHook(sceneOptions);
+    {
+      // Placed objects no game part builds yet become plain markers, with a warning each.
+      engine::LogCapture quiet;
+      map::buildMapScene(w, *mapData, sceneOptions, nullptr);
+    }
+    Ref<GameObject> object = w.createObject("Match");
+    object->addComponent<net::NetworkViewComponent>()->sceneViewId = 1;
+    Ref<ks_GameManager> manager = object->addComponent<ks_GameManager>();
+    manager->RandomSeed = seed;
+    manager->WaitingPlayersAmount = waitFor;
+    object->addComponent<HeadlessRound>();
+    object->addComponent<game::ks_NexoCallbacks>();
+  });
+  c->client->connect();
+  return index;
+}
+
+void HeadlessMatch::stepClient(Client& c) {
+  switch (c.phase) {
+    case Client::Phase::Connected:
+      if (c.index == 0 && !shared_->roomCreated) {
+        net::RoomOptions room;
+        room.name = kRoomName;
+        // The keys the lobby writes, listed to the room list in its order.
+        const auto& info =
+            *std::find_if(game::ks_GameData::Instance()->AllScenes.begin(),
+                          game::ks_GameData::Instance()->AllScenes.end(),
+                          [&](const auto& s) { return s.RealSceneName == options_.map; });
+        room.properties = net::Hashtable{
+            {std::string(PropertiesKeys::TimeRoomKey), Value(std::int32_t{options_.roundSeconds})},
+            {std::string(PropertiesKeys::GameModeKey), Value(options_.mode)},
+            {std::string(PropertiesKeys::SceneNameKey), Value(info.RealSceneName)},
+            {std::string(PropertiesKeys::RoomRoundKey), Value(std::int32_t{1})},
+            {std::string(PropertiesKeys::TeamSelectionKey), Value(false)},
+            {std::string(PropertiesKeys::CustomSceneName), Value(info.ShowName)},
+            {std::string(PropertiesKeys::RoomMaxKills), Value(std::int32_t{0})},
+            {std::string(PropertiesKeys::RoomFriendlyFire), Value(false)},
+            {std::string(PropertiesKeys::MaxPing), Value(std::int32_t{500})},
+            {std::string(PropertiesKeys::WithBotsKey), Value(false)},
+        };
+        for (const auto* key : {&PropertiesKeys::TimeRoomKey, &PropertiesKeys::GameModeKey,
+                                &PropertiesKeys::SceneNameKey, &PropertiesKeys::RoomRoundKey,
+                                &PropertiesKeys::TeamSelectionKey, &PropertiesKeys::CustomSceneName,
+                                &PropertiesKeys::RoomMaxKills, &PropertiesKeys::RoomFriendlyFire,
+                                &PropertiesKeys::MaxPing, &PropertiesKeys::WithBotsKey})
+          room.lobbyProperties.emplace_back(*key);
+        c.client->createRoom(std::move(room));
+        c.phase = Client::Phase::Joining;
+      } else if (shared_->roomCreated) {
+        c.client->joinRoom(kRoomName);
+        c.phase = Client::Phase::Joining;
+      }
+      break;
+    case Client::Phase::Loading:
+      // The manager resumes the queue as the scene wakes.
+      if (c.client->isMessageQueueRunning() && c.manager()) c.phase = Client::Phase::Loaded;
+      break;
+    case Client::Phase::Loaded: {
+      Ref<ks_GameManager> manager = c.manager();
+      World::Scope scope(*c.world);
+      manager->SpawnPlayer(c.team);
+      if (!manager->OurPlayer) {
+        say(fmt::format("{} could not spawn", c.nickname));
+        c.phase = Client::Phase::Failed;
+        break;
+      }
+      if (Ref<HeadlessPlayer> player = manager->OurPlayer->getComponent<HeadlessPlayer>()) {
+        player->waypoints = shared_->waypoints;
+        player->seed = options_.seed * 104729u + static_cast<std::uint32_t>(c.index);
+      }
+      c.spawnedAt = manager->OurPlayer->transform().position();
+      say(fmt::format("{} spawned for team {} at {}", c.nickname, game::TeamName(c.team),
+                      describe(manager->OurPlayer->transform().position())));
+      c.phase = Client::Phase::Playing;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void HeadlessMatch::watchState(Client& c) {
+  if (c.phase != Client::Phase::Playing && c.phase != Client::Phase::Loaded) return;
+  Ref<ks_GameManager> manager = c.manager();
+  if (!manager) return;
+  if (c.lastState != manager->GameMatchState) {
+    if (c.lastState || manager->GameMatchState != MatchState::Starting)
+      say(fmt::format("{} sees the match {}", c.nickname,
+                      game::MatchStateName(manager->GameMatchState)));
+    c.lastState = manager->GameMatchState;
+  }
+}
+
+void HeadlessMatch::run(double seconds) {
+  for (double t = 0.0; t < seconds - 1e-9; t += kFrame) {
+    shared_->clock.advance(kFrame);
+    if (shared_->server) shared_->server->service();
+    for (auto& c : clients_) {
+      if (c->phase == Client::Phase::Left) continue;
+      {
+        World::Scope scope(*c->world);
+        stepClient(*c);
+      }
+      c->world->step(kFrame);
+      watchState(*c);
+    }
+  }
+}
+
+bool HeadlessMatch::runUntilSpawned(double limitSeconds) {
+  const double until = time() + limitSeconds;
+  while (time() < until) {
+    const bool all = std::all_of(clients_.begin(), clients_.end(), [](const auto& c) {
+      return c->phase == Client::Phase::Playing || c->phase == Client::Phase::Left;
+    });
+    if (all) return true;
+    run(kFrame);
+  }
+  return false;
+}
+
+void HeadlessMatch::disconnect(int index) {
+  Client& c = *clients_.at(index);
+  if (c.phase == Client::Phase::Left) return;
+  say(fmt::format("{} leaves the match", c.nickname));
+  c.phase = Client::Phase::Left;
+  c.client->disconnect();
+}
+
+void HeadlessMatch::setScripted(bool scripted) {
+  for (auto& c : clients_) {
+    if (c->phase == Client::Phase::Left) continue;
+    ks_GameManager* manager = c->manager().get();
+    if (manager == nullptr || !manager->OurPlayer) continue;
+    if (Ref<HeadlessPlayer> player = manager->OurPlayer->getComponent<HeadlessPlayer>())
+      player->scripted = scripted;
+  }
+}
+
+void HeadlessMatch::finish() {
+  for (auto& c : clients_) {
+    if (c->phase != Client::Phase::Playing || !c->client->isMasterClient()) continue;
+    World::Scope scope(*c->world);
+    c->manager()->SetGameState(MatchState::Finishing);
+  }
+}
+
+int HeadlessMatch::clientCount() const {
+  return static_cast<int>(clients_.size());
+}
+bool HeadlessMatch::isActive(int index) const {
+  return clients_.at(index)->phase != Client::Phase::Left;
+}
+bool HeadlessMatch::isSpawned(int index) const {
+  return clients_.at(index)->phase == Client::Phase::Playing;
+}
+World& HeadlessMatch::world(int index) {
+  return *clients_.at(index)->world;
+}
+net::NetworkClient& HeadlessMatch::client(int index) {
+  return *clients_.at(index)->client;
+}
+ks_GameManager* HeadlessMatch::manager(int index) {
+  return clients_.at(index)->manager().get();
+}
+
+std::optional<Vector3> HeadlessMatch::spawnPosition(int index) const {
+  return clients_.at(index)->spawnedAt;
+}
+
+std::optional<Vector3> HeadlessMatch::ownPosition(int index) {
+  ks_GameManager* gm = manager(index);
+  if (gm == nullptr || !gm->OurPlayer) return std::nullopt;
+  return gm->OurPlayer->transform().position();
+}
+
+std::optional<Vector3> HeadlessMatch::copyPosition(int watcher, int owner) {
+  ks_GameManager* gm = manager(watcher);
+  const net::NetworkClient& ownerClient = client(owner);
+  if (gm == nullptr || ownerClient.localPlayer() == nullptr) return std::nullopt;
+  const net::Player* player = client(watcher).player(ownerClient.localPlayer()->actorNumber);
+  if (player == nullptr) return std::nullopt;
+  World::Scope scope(world(watcher));
+  Ref<GameObject> copy = gm->FindActor(*player);
+  if (!copy) return std::nullopt;
+  return copy->transform().position();
+}
+
+std::vector<std::string> HeadlessMatch::finalLines() {
+  std::vector<std::string> lines;
+  for (int owner = 0; owner < clientCount(); ++owner) {
+    if (!isActive(owner)) continue;
+    const std::optional<Vector3> at = ownPosition(owner);
+    if (!at) {
+      lines.push_back(fmt::format("{}: not spawned", clients_[owner]->nickname));
+      continue;
+    }
+    std::string copies;
+    for (int watcher = 0; watcher < clientCount(); ++watcher) {
+      if (watcher == owner || !isActive(watcher)) continue;
+      const std::optional<Vector3> copy = copyPosition(watcher, owner);
+      copies += fmt::format("{}{} {}", copies.empty() ? "" : ", ", clients_[watcher]->nickname,
+                            copy ? fmt::format("{:.3f} m", engine::distance(*copy, *at)) : "none");
+    }
+    lines.push_back(fmt::format("{} ({}) at {}; copies off by: {}", clients_[owner]->nickname,
+                                game::TeamName(clients_[owner]->team), describe(*at),
+                                copies.empty() ? "no other client" : copies));
+  }
+  return lines;
+}
+
+}  // namespace zorn::app

@@ -1,0 +1,109 @@
+#pragma once
+
+// A match of headless clients in one process: each client is a world of its
+// own with a relay client, stepped side by side on one fake clock. The relay
+// server runs in-process on the loopback network, or the clients reach a
+// running server over UDP. The first client creates the room with the
+// lobby's room properties, the others join; each loads the map the room
+// names, spawns at a spawn point of its team and walks a script.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/math.h"
+#include "platform/net/loopback.h"
+
+namespace zorn::engine {
+class World;
+}
+namespace zorn::net {
+class NetworkClient;
+}
+namespace zorn::game {
+class ks_GameManager;
+}
+
+namespace zorn::app {
+
+class HeadlessPlayer;
+
+struct HeadlessMatchOptions {
+  std::string map = "arena";  // a scene of the game data's maps
+  std::string mode = "TDM";
+  int roundSeconds = 600;  // written to the room; the run length is the caller's
+  std::uint32_t seed = 1;
+  // Empty: the in-process relay on the loopback network with these conditions.
+  std::string server;
+  net::LinkConditions link{0.03, 0.0, 0.0};
+  // Players needed before the master starts the round.
+  int waitForPlayers = 2;
+  // Receives every line of the match's account; none when empty.
+  std::function<void(const std::string&)> print;
+};
+
+class HeadlessMatch {
+ public:
+  static constexpr double kFrame = 1.0 / 60.0;  // [s]
+  static constexpr double kCountdown = 3.0;     // [s] from "starting" to "playing"
+
+  // Checks the options: an unknown map or mode, or a server address off this
+  // machine, is an error in the result and nothing is started.
+  struct Made {
+    std::unique_ptr<HeadlessMatch> match;
+    std::string error;
+  };
+  static Made make(HeadlessMatchOptions options);
+  ~HeadlessMatch();
+  HeadlessMatch(const HeadlessMatch&) = delete;
+  HeadlessMatch& operator=(const HeadlessMatch&) = delete;
+
+  // A new client that connects, creates or joins the room, loads and spawns
+  // over the next frames. Returns its index.
+  int addClient();
+  // Steps every client world (and the in-process relay) by frames of kFrame.
+  void run(double seconds);
+  // Steps until every client is spawned or the limit passes; false on the limit.
+  bool runUntilSpawned(double limitSeconds);
+  // The client leaves the match by dropping its connection.
+  void disconnect(int index);
+  // Stops or resumes every owner's scripted input.
+  void setScripted(bool scripted);
+  // The master ends the round.
+  void finish();
+
+  int clientCount() const;
+  bool isActive(int index) const;
+  bool isSpawned(int index) const;
+  engine::World& world(int index);
+  net::NetworkClient& client(int index);
+  game::ks_GameManager* manager(int index);
+  // Where the client's player was spawned; none before.
+  std::optional<engine::Vector3> spawnPosition(int index) const;
+  // The client's own player position.
+  std::optional<engine::Vector3> ownPosition(int index);
+  // Where the watcher's copy of the owner's player is; none when it has none.
+  std::optional<engine::Vector3> copyPosition(int watcher, int owner);
+  // One line per active client: its position and how far each other client's
+  // copy of it is from there.
+  std::vector<std::string> finalLines();
+  double time() const;
+
+  struct Client;
+
+ private:
+  explicit HeadlessMatch(HeadlessMatchOptions options);
+  void say(const std::string& line) const;
+  void stepClient(Client& client);
+  void watchState(Client& client);
+
+  struct Shared;
+  HeadlessMatchOptions options_;
+  std::unique_ptr<Shared> shared_;
+  std::vector<std::unique_ptr<Client>> clients_;
+};
+
+}  // namespace zorn::app
