@@ -199,7 +199,7 @@ void transportEchoServer(EnetServerTransport& server, std::atomic<bool>& stop) {
   std::vector<TransportEvent> events;
   while (!stop) {
     server.wait(kWaitMilliseconds);
-    events.clear();
+    server.recycle(events);
     server.poll(events);
     for (const TransportEvent& event : events) {
       if (event.kind == TransportEvent::Kind::Received)
@@ -213,7 +213,7 @@ int receive(EnetClientTransport& client, int want, std::vector<TransportEvent>& 
   int received = 0;
   for (int round = 0; round < kMaxWaitRounds && received < want; ++round) {
     client.wait(kWaitMilliseconds);
-    events.clear();
+    client.recycle(events);
     client.poll(events);
     for (const TransportEvent& event : events) {
       received += event.kind == TransportEvent::Kind::Received ? 1 : 0;
@@ -351,13 +351,13 @@ void relayOurs(benchmark::State& state, int players) {
     int received = 0;
     for (int round = 0; round < kMaxWaitRounds && received < kBatch; ++round) {
       receiver.wait(kWaitMilliseconds);
-      events.clear();
+      receiver.recycle(events);
       receiver.poll(events);
       for (const TransportEvent& e : events) {
         received += e.kind == TransportEvent::Kind::Received ? 1 : 0;
       }
       if (&sender != &receiver) {
-        events.clear();
+        sender.recycle(events);
         sender.poll(events);  // acknowledgements and resends
       }
     }

@@ -153,7 +153,7 @@ bool NetworkClient::send(const Message& message, Channel channel) {
 
 void NetworkClient::service() {
   if (!transport_) return;
-  events_.clear();
+  transport_->recycle(events_);
   transport_->poll(events_);
   for (auto& event : events_) {
     if (!transport_) break;

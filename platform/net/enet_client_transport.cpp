@@ -30,6 +30,7 @@ struct EnetClientTransport::Impl {
   std::string reasonText;
   std::uint32_t closingCode = 0;
   std::vector<TransportEvent> pending;
+  enet::BufferPool buffers;
   TransportStats stats;
 
   void report(TransportEvent::Kind kind, std::string reason = {}) {
@@ -71,7 +72,7 @@ struct EnetClientTransport::Impl {
     TransportEvent event;
     event.kind = TransportEvent::Kind::Received;
     event.channel = channel == 0 ? Channel::Reliable : Channel::Unreliable;
-    event.data.assign(bytes.begin(), bytes.end());
+    buffers.fill(event.data, *packet);
     pending.push_back(std::move(event));
   }
 
@@ -178,6 +179,10 @@ void EnetClientTransport::poll(std::vector<TransportEvent>& out) {
     std::move(impl_->pending.begin(), impl_->pending.end(), std::back_inserter(out));
     impl_->pending.clear();
   }
+}
+
+void EnetClientTransport::recycle(std::vector<TransportEvent>& events) {
+  impl_->buffers.recycle(events);
 }
 
 bool EnetClientTransport::wait(std::uint32_t milliseconds) {

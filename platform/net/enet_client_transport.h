@@ -44,6 +44,7 @@ class EnetClientTransport final : public ClientTransport {
   void disconnect(const std::string& reason) override;
   bool isConnected() const override;
   void poll(std::vector<TransportEvent>& out) override;
+  void recycle(std::vector<TransportEvent>& events) override;
 
   // Blocks up to milliseconds for traffic; what arrives is kept for poll().
   bool wait(std::uint32_t milliseconds);

@@ -149,6 +149,24 @@ int Host::service(ENetEvent& event, std::uint32_t timeoutMilliseconds) {
   return result;
 }
 
+void BufferPool::fill(std::vector<std::uint8_t>& data, const ENetPacket& packet) {
+  if (!spare_.empty() && packet.dataLength <= kMaxBufferBytes) {
+    data.swap(spare_.back());
+    spare_.pop_back();
+  }
+  data.assign(packet.data, packet.data + packet.dataLength);
+}
+
+void BufferPool::recycle(std::vector<TransportEvent>& events) {
+  for (TransportEvent& event : events) {
+    if (spare_.size() >= kMaxBuffers) break;
+    if (event.data.capacity() > 0 && event.data.capacity() <= kMaxBufferBytes) {
+      spare_.push_back(std::move(event.data));
+    }
+  }
+  events.clear();
+}
+
 void Host::collectStats(TransportStats& stats) {
   stats.bytesSent += host_->totalSentData;
   stats.bytesReceived += host_->totalReceivedData;

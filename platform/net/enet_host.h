@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/net/enet_settings.h"
 #include "platform/net/transport.h"
@@ -92,6 +93,22 @@ inline constexpr std::size_t kChannelCount = 3;
 inline constexpr std::size_t kMaxReasonBytes = 200;
 // Bounds one poll when a flood keeps the socket busy.
 inline constexpr int kMaxEventsPerPoll = 65536;
+
+// Byte buffers of handled events, kept for the next packets so a steady flow
+// of small messages allocates nothing. Bounded: large buffers and any beyond
+// the count are freed.
+class BufferPool {
+ public:
+  static constexpr std::size_t kMaxBuffers = 1024;
+  static constexpr std::size_t kMaxBufferBytes = 2048;
+
+  void fill(std::vector<std::uint8_t>& data, const ENetPacket& packet);
+  void recycle(std::vector<TransportEvent>& events);
+  std::size_t size() const { return spare_.size(); }
+
+ private:
+  std::vector<std::vector<std::uint8_t>> spare_;
+};
 // Sent as connect data, so a stray ENet client of some other program is refused.
 inline constexpr std::uint32_t kTransportMagic = 0x7A6F0001;
 

@@ -36,6 +36,7 @@ struct EnetServerTransport::Impl {
   enet::Host host;
   std::vector<Slot> slots;
   std::vector<TransportEvent> pending;
+  enet::BufferPool buffers;
   std::size_t connected = 0;
   TransportStats stats;
 
@@ -123,7 +124,7 @@ struct EnetServerTransport::Impl {
     event.kind = TransportEvent::Kind::Received;
     event.peer = idOf(indexOf(peer));
     event.channel = channel == 0 ? Channel::Reliable : Channel::Unreliable;
-    event.data.assign(bytes.begin(), bytes.end());
+    buffers.fill(event.data, *packet);
     pending.push_back(std::move(event));
   }
 
@@ -209,6 +210,10 @@ void EnetServerTransport::poll(std::vector<TransportEvent>& out) {
     std::move(impl_->pending.begin(), impl_->pending.end(), std::back_inserter(out));
     impl_->pending.clear();
   }
+}
+
+void EnetServerTransport::recycle(std::vector<TransportEvent>& events) {
+  impl_->buffers.recycle(events);
 }
 
 bool EnetServerTransport::wait(std::uint32_t milliseconds) {

@@ -47,6 +47,7 @@ class EnetServerTransport final : public ServerTransport {
   void disconnect(PeerId peer, const std::string& reason) override;
   // Appends what has arrived since the last poll to out and sends what is queued.
   void poll(std::vector<TransportEvent>& out) override;
+  void recycle(std::vector<TransportEvent>& events) override;
 
   // Blocks up to milliseconds for traffic; what arrives is kept for poll().
   // Returns true when something arrived.

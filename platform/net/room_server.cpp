@@ -103,7 +103,7 @@ std::size_t RoomServer::bufferedCount(const std::string& appVersion,
 }
 
 void RoomServer::service() {
-  events_.clear();
+  transport_.recycle(events_);
   transport_.poll(events_);
   for (auto& event : events_) {
     switch (event.kind) {

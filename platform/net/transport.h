@@ -31,6 +31,9 @@ class ServerTransport {
   virtual void send(PeerId peer, Channel channel, std::span<const std::uint8_t> data) = 0;
   virtual void disconnect(PeerId peer, const std::string& reason) = 0;
   virtual void poll(std::vector<TransportEvent>& out) = 0;
+  // Takes back handled events; a transport may keep their buffers for the
+  // next packets. Leaves events empty.
+  virtual void recycle(std::vector<TransportEvent>& events) { events.clear(); }
 };
 
 // The client end: one connection to the server.
@@ -41,6 +44,8 @@ class ClientTransport {
   virtual void disconnect(const std::string& reason) = 0;
   virtual bool isConnected() const = 0;
   virtual void poll(std::vector<TransportEvent>& out) = 0;
+  // As ServerTransport::recycle.
+  virtual void recycle(std::vector<TransportEvent>& events) { events.clear(); }
 };
 
 }  // namespace zorn::net

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/log.h"
+#include "platform/net/enet_host.h"
 #include "tests/platform/net/udp_harness.h"
 
 namespace zorn::net {
@@ -122,6 +123,59 @@ TEST_F(UdpTransportTest, DeliversBothChannelsBothWays) {
     EXPECT_EQ(e.peer, 0u);
     EXPECT_EQ(valueOf(e.data), e.channel == Channel::Reliable ? 9u : 10u);
   }
+}
+
+// Handed-back buffers carry the next packets: every message arrives whole,
+// whatever size the buffer it lands in had before.
+TEST_F(UdpTransportTest, RecycledBuffersCarryLaterMessagesWhole) {
+  start();
+  addClient();
+  ASSERT_TRUE(connectAll());
+  const PeerId peer = connectedPeers()[0];
+  const std::size_t sizes[] = {300, 4, 1, 3000, 0, 17, 300};
+  for (std::size_t round = 0; round < std::size(sizes); ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::uint8_t> message(sizes[round]);
+    for (std::size_t i = 0; i < message.size(); ++i)
+      message[i] = static_cast<std::uint8_t>(i * 7 + round);
+    server->recycle(serverEvents);
+    clients[0]->recycle(clientEvents[0]);
+    EXPECT_TRUE(serverEvents.empty());
+    for (int k = 0; k < 3; ++k) {
+      clients[0]->send(Channel::Reliable, message);
+      server->send(peer, Channel::Reliable, message);
+    }
+    ASSERT_TRUE(pumpUntil([this] {
+      return count(serverEvents, Kind::Received) == 3 &&
+             count(clientEvents[0], Kind::Received) == 3;
+    }));
+    for (const auto* events : {&serverEvents, &clientEvents[0]}) {
+      for (const TransportEvent& e : *events) {
+        if (e.kind == Kind::Received) {
+          EXPECT_EQ(e.data, message);
+        }
+      }
+    }
+  }
+}
+
+TEST(UdpBufferPool, KeepsAtMostItsBoundOfSmallBuffers) {
+  enet::BufferPool pool;
+  std::vector<TransportEvent> events(enet::BufferPool::kMaxBuffers + 10);
+  for (TransportEvent& e : events) e.data.resize(64);
+  events[0].data.resize(enet::BufferPool::kMaxBufferBytes + 1);  // too large to keep
+  pool.recycle(events);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(pool.size(), enet::BufferPool::kMaxBuffers);
+
+  std::uint8_t bytes[5] = {1, 2, 3, 4, 5};
+  ENetPacket packet{};
+  packet.data = bytes;
+  packet.dataLength = sizeof bytes;
+  std::vector<std::uint8_t> data;
+  pool.fill(data, packet);
+  EXPECT_EQ(data, (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(pool.size(), enet::BufferPool::kMaxBuffers - 1);
 }
 
 TEST_F(UdpTransportTest, SendsMadeWhileConnectingGoOutInOrder) {
