@@ -169,16 +169,7 @@ bool EnetClientTransport::isConnected() const {
 }
 
 void EnetClientTransport::poll(std::vector<TransportEvent>& out) {
-  ENetEvent event;
-  for (int i = 0; i < enet::kMaxEventsPerPoll && impl_->host.service(event, 0) > 0; ++i) {
-    impl_->handle(event);
-  }
-  if (out.empty()) {
-    out.swap(impl_->pending);
-  } else {
-    std::move(impl_->pending.begin(), impl_->pending.end(), std::back_inserter(out));
-    impl_->pending.clear();
-  }
+  enet::pollEndpoint(*impl_, out);
 }
 
 void EnetClientTransport::recycle(std::vector<TransportEvent>& events) {
@@ -186,11 +177,7 @@ void EnetClientTransport::recycle(std::vector<TransportEvent>& events) {
 }
 
 bool EnetClientTransport::wait(std::uint32_t milliseconds) {
-  if (!impl_->pending.empty()) return true;
-  ENetEvent event;
-  if (impl_->host.service(event, milliseconds) <= 0) return false;
-  impl_->handle(event);
-  return true;
+  return enet::waitEndpoint(*impl_, milliseconds);
 }
 
 void EnetClientTransport::flush() {

@@ -7,6 +7,7 @@
 #include <enet/enet.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -128,5 +129,31 @@ std::string cleanReason(std::span<const std::uint8_t> bytes);
 // Resolves an endpoint into an ENet address; false with error on failure.
 bool resolve(const Endpoint& endpoint, ENetAddress& out, std::string& error);
 std::string addressText(const ENetAddress& address);
+
+// What an endpoint (the client or server transport's state: `host`, `handle`,
+// `pending`) has received, drained from ENet and handed out in arrival order.
+template <class Endpoint>
+void pollEndpoint(Endpoint& endpoint, std::vector<TransportEvent>& out) {
+  ENetEvent event;
+  for (int i = 0; i < kMaxEventsPerPoll && endpoint.host.service(event, 0) > 0; ++i) {
+    endpoint.handle(event);
+  }
+  if (out.empty()) {
+    out.swap(endpoint.pending);
+  } else {
+    std::move(endpoint.pending.begin(), endpoint.pending.end(), std::back_inserter(out));
+    endpoint.pending.clear();
+  }
+}
+
+// Waits up to `milliseconds` for one ENet event; true when something is pending.
+template <class Endpoint>
+bool waitEndpoint(Endpoint& endpoint, std::uint32_t milliseconds) {
+  if (!endpoint.pending.empty()) return true;
+  ENetEvent event;
+  if (endpoint.host.service(event, milliseconds) <= 0) return false;
+  endpoint.handle(event);
+  return true;
+}
 
 }  // namespace zorn::net::enet

@@ -200,16 +200,7 @@ void EnetServerTransport::disconnect(PeerId peer, const std::string& reason) {
 }
 
 void EnetServerTransport::poll(std::vector<TransportEvent>& out) {
-  ENetEvent event;
-  for (int i = 0; i < enet::kMaxEventsPerPoll && impl_->host.service(event, 0) > 0; ++i) {
-    impl_->handle(event);
-  }
-  if (out.empty()) {
-    out.swap(impl_->pending);
-  } else {
-    std::move(impl_->pending.begin(), impl_->pending.end(), std::back_inserter(out));
-    impl_->pending.clear();
-  }
+  enet::pollEndpoint(*impl_, out);
 }
 
 void EnetServerTransport::recycle(std::vector<TransportEvent>& events) {
@@ -217,11 +208,7 @@ void EnetServerTransport::recycle(std::vector<TransportEvent>& events) {
 }
 
 bool EnetServerTransport::wait(std::uint32_t milliseconds) {
-  if (!impl_->pending.empty()) return true;
-  ENetEvent event;
-  if (impl_->host.service(event, milliseconds) <= 0) return false;
-  impl_->handle(event);
-  return true;
+  return enet::waitEndpoint(*impl_, milliseconds);
 }
 
 void EnetServerTransport::flush() {
