@@ -1,6 +1,7 @@
 #include "game/player/ks_PlayerAssembly.h"
 
 #include "game/player/ks_FirstPersonController.h"
+#include "game/player/ks_PlayerSync.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/world.h"
@@ -34,6 +35,14 @@ engine::Ref<ks_FirstPersonController> AssemblePlayer(engine::GameObject& root) {
                                                   "step_concrete_3", "step_concrete_4"};
   controller->FootStepLibrary.WatertepSounds = {"step_water_1", "step_water_2", "step_water_3"};
   controller->FootStepLibrary.MetalStepSounds = {"step_metal_1", "step_metal_2", "step_metal_3"};
+
+  // After the controller: the sync reads its motion when writing.
+  auto sync = root.addComponent<ks_PlayerSync>();
+  sync->HeatTarget = head;
+  sync->m_PositionModel.SynchronizeEnabled = true;
+  sync->m_PositionModel.TeleportIfDistanceGreaterThan = 3.0f;
+  sync->m_RotationModel.SynchronizeEnabled = true;
+  sync->m_RotationModel.InterpolateRotateTowardsSpeed = 540.0f;
   return controller;
 }
 
