@@ -9,12 +9,14 @@
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_NexoHelper.h"
+#include "game/core/ks_UpdateManager.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_MatchParts.h"
 #include "game/match/ks_MatchScene.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/match/ks_SpawnPoint.h"
+#include "game/player/ks_MapParts.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
@@ -212,7 +214,10 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
     shared.network = std::make_unique<net::LoopbackNetwork>(shared.clock, made.match->options_.link,
                                                             made.match->options_.seed);
     shared.serverTransport = shared.network->listen();
-    shared.server = std::make_unique<net::RoomServer>(*shared.serverTransport, shared.clock);
+    net::ServerSettings relaySettings;
+    relaySettings.masterOnlyMethods = MatchMasterOnlyMethods();
+    shared.server =
+        std::make_unique<net::RoomServer>(*shared.serverTransport, shared.clock, relaySettings);
   }
   return made;
 }
@@ -269,8 +274,11 @@ int HeadlessMatch::addClient() {
   const std::uint32_t seed = options_.seed * 7919u + static_cast<std::uint32_t>(index);
   const int waitFor = options_.waitForPlayers;
   world.registerScene(mapData->name, [mapData, seed, waitFor](World& w) {
+    // First: ticked components register with it as they wake.
+    w.createObject("UpdateManager")->addComponent<game::ks_UpdateManager>();
     map::MapSceneOptions sceneOptions;
     game::ks_SpawnPoint::AddMapHook(sceneOptions);
+    game::AddPlayerMapHooks(sceneOptions);
     {
       // Placed objects no game part builds yet become plain markers, with a warning each.
       engine::LogCapture quiet;

@@ -31,6 +31,11 @@ namespace zorn::app {
 
 class HeadlessPlayer;
 
+// Remote calls the relay takes from the master client only: the match state.
+inline std::vector<std::string> MatchMasterOnlyMethods() {
+  return {"RPCMatchState", "RPCSyncGame"};
+}
+
 struct HeadlessMatchOptions {
   std::string map = "arena";  // a scene of the game data's maps
   std::string mode = "TDM";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/headless_match.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/log.h"
 #include "platform/net/enet_server_transport.h"
@@ -67,6 +68,7 @@ int runServer(const ServerOptions& options) {
   {
     net::ServerSettings relaySettings;
     relaySettings.region = options.region;
+    relaySettings.masterOnlyMethods = MatchMasterOnlyMethods();
     net::RoomServer relay(transport, clock, relaySettings);
     Log::info("Relay server for region {} listening on UDP {}:{} for up to {} clients",
               options.region, options.bind, transport.port(), options.maxClients);
