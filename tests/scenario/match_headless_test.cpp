@@ -27,7 +27,7 @@ using game::SceneActors;
 using game::Team;
 
 // While players walk, a copy trails its owner by the link's latency and the
-// stream's interval, less what extrapolation wins back. [m]
+// stream's interval. [m]
 constexpr float kMovingTolerance = 1.0f;
 // Once everyone stands still the copies settle on their owners. [m]
 constexpr float kStillTolerance = 0.02f;
@@ -117,6 +117,12 @@ TEST_P(HeadlessMatchTest, EveryoneSpawnsForItsTeamMovesAndIsSeenWhereItIs) {
   match->setScripted(false);
   match->run(1.5);
   ExpectCopiesWithin(*match, kStillTolerance);
+  // Standing on the map's floor: neither sunk through it nor left in the air.
+  for (int i = 0; i < players; ++i) {
+    const float above = match->ownPosition(i)->y - match->spawnPosition(i)->y;
+    EXPECT_GT(above, -1.0f) << i;
+    EXPECT_LT(above, 1.0f) << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, HeadlessMatchTest, ::testing::Values(2, 8));
