@@ -140,8 +140,9 @@ class MatchFixture : public ::testing::Test {
       };
       std::vector<PointSetup> setups;
       if (!mapData)
-        setups = {PointSetup{"Delta", Team::Delta, kDeltaPoint}, PointSetup{"Recon", Team::Recon, kReconPoint},
-                 PointSetup{"Any", Team::All, kAnyPoint}};
+        setups = {PointSetup{"Delta", Team::Delta, kDeltaPoint},
+                  PointSetup{"Recon", Team::Recon, kReconPoint},
+                  PointSetup{"Any", Team::All, kAnyPoint}};
       for (const PointSetup& setup : setups) {
         Ref<GameObject> object = w.createObject(setup.name);
         object->transform().setPosition(setup.at);
@@ -176,12 +177,9 @@ class MatchFixture : public ::testing::Test {
   }
 
   void run(double seconds) {
-    const double dt = 1.0 / 60.0;
-    for (double t = 0; t < seconds - 1e-9; t += dt) {
-      h_.clock.advance(dt);
-      h_.server.service();
+    h_.runFrames(seconds, [this](double dt) {
       for (auto& p : peers_) p->world->step(dt);
-    }
+    });
   }
 
   // When set, the match scene is this map instead of the three hand-placed points.

@@ -165,6 +165,17 @@ class Harness {
     }
   }
 
+  // Advances time in frames of dt, servicing the server, then stepping the
+  // frame (client worlds whose network systems service their clients).
+  template <typename StepFrame>
+  void runFrames(double seconds, StepFrame&& stepFrame, double dt = 1.0 / 60.0) {
+    for (double t = 0.0; t < seconds - 1e-9; t += dt) {
+      clock.advance(dt);
+      server.service();
+      stepFrame(dt);
+    }
+  }
+
   // Connects a client and waits until it is ready.
   TestClient& connected(const std::string& nickname) {
     TestClient& c = addClient(nickname);

@@ -87,12 +87,9 @@ class NetworkSystemTest : public ::testing::Test {
   }
 
   void run(double seconds) {
-    const double dt = 1.0 / 60.0;
-    for (double t = 0; t < seconds - 1e-9; t += dt) {
-      h_.clock.advance(dt);
-      h_.server.service();
+    h_.runFrames(seconds, [this](double dt) {
       for (auto& p : peers_) p->world->step(dt);
-    }
+    });
   }
 
   testing::Harness h_{{0.03, 0.01, 0.0}, 5};
@@ -135,7 +132,8 @@ TEST_F(NetworkSystemTest, RemoteCallsReachComponentMethodsByName) {
   EXPECT_EQ(mine->getComponent<Health>()->lastSender, 2);
   EXPECT_EQ(b.system->objectOf(1001)->getComponent<Health>()->health, 70.0f);
 
-  a.match->getComponent<NetworkViewComponent>()->rpc("RPCMatchState", RpcTarget::AllBuffered, {Value(1)});
+  a.match->getComponent<NetworkViewComponent>()->rpc("RPCMatchState", RpcTarget::AllBuffered,
+                                                     {Value(1)});
   run(0.3);
   EXPECT_EQ(a.match->state, 1);
   EXPECT_EQ(b.match->state, 1);
