@@ -15,6 +15,7 @@
 
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/player/PlayerState.h"
+#include "game/player/ks_PlayerWeaponParts.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
@@ -51,13 +52,6 @@ class ks_IFallDamage {
  public:
   virtual ~ks_IFallDamage() = default;
   virtual void GetFallDamage(int damage) = 0;
-};
-
-// The weapon manager's answers the controller needs.
-class ks_IGunManager {
- public:
-  virtual ~ks_IGunManager() = default;
-  virtual bool isAimed() const = 0;
 };
 
 // The HUD and crosshair reactions to movement.
