@@ -430,7 +430,7 @@ void ks_PlayerDamageManager::takeOwnerHealth(float value, int damageCalls) {
   }
   if (health <= 0.0f) {
     health = 0.0f;
-    Die(m_LastShot, false, DamageCause::Player, 0, transform().position(), 0);
+    Die(m_LastShot, lastHead_, lastCause_, lastWeapon_, transform().position(), lastSender_);
   }
 }
 
@@ -460,6 +460,10 @@ void ks_PlayerDamageManager::ApplyDamage(float damage, const std::string& killer
   }
   if (health > 0.0f) {
     m_LastShot = killer;
+    lastCause_ = cause;
+    lastWeapon_ = weaponID;
+    lastHead_ = isHeatShot;
+    lastSender_ = senderActor;
     health -= damage;
     if (!local) playHitReaction();
   }

@@ -17,7 +17,8 @@
 //   PickUpHealth(float health [, int damageCalls])
 //     owner to the others; damageCalls is how many SyncDamage calls the owner
 //     had taken when it sent the value, so copies can line up late damage.
-//   RpcSyncHealth(float health [, int damageCalls])   owner to one joiner.
+//   RpcSyncHealth(float health [, int damageCalls [, int protectionLeft]])
+//     owner to one joiner; the joiner's copy takes the owner's protection too.
 // A call that fails its checks logs one fixed line and changes nothing.
 
 #include <cstdint>
@@ -198,6 +199,11 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>, public
   // An owner value that counts damage calls not arrived here yet.
   std::optional<std::pair<float, int>> pendingOwnerHealth_;
   engine::Transient<engine::Random> random_;
+  // The latest hit that got through, for a death that the owner's value brings.
+  DamageCause lastCause_ = DamageCause::Player;
+  int lastWeapon_ = 0;
+  bool lastHead_ = false;
+  std::int32_t lastSender_ = 0;
 };
 
 }  // namespace zorn::game
