@@ -670,20 +670,22 @@ void ks_PlayerDamageManager::RegenerateHealth() {
   if (dead || health >= maxHealth) return;
   const float dt = world().time().deltaTime();
   if (TimeToRegenerate <= 0.0f)
-    health += dt * RegenerationSpeed;
+    regenerated_ += dt * RegenerationSpeed;
   else
     TimeToRegenerate -= 1.15f * dt;
 
+  // Regenerated health counts when it is sent, once a second: the owner and
+  // its copies then hold the same value between sends, and a hit decides a
+  // death alike on all of them. The step that fills the bar goes at once.
   const float now = world().time().time();
-  // The step that fills the bar is always sent: copies would keep the last
-  // throttled value otherwise.
-  const bool full = health >= maxHealth;
-  if (now > nextHealthSend + 1.0f || full) {
-    nextHealthSend = now + 1.0f;
-    if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
-      view->rpc("PickUpHealth", net::RpcTarget::Others,
-                {Value(health), Value(static_cast<std::int32_t>(damageCalls_))});
-  }
+  const bool full = health + regenerated_ >= maxHealth;
+  if (now < nextHealthSend && !full) return;
+  nextHealthSend = now + 1.0f;
+  health = std::min(health + regenerated_, maxHealth);
+  regenerated_ = 0.0f;
+  if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
+    view->rpc("PickUpHealth", net::RpcTarget::Others,
+              {Value(health), Value(static_cast<std::int32_t>(damageCalls_))});
 }
 
 // ---------------------------------------------------------------- presentation

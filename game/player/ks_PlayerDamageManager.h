@@ -199,6 +199,8 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>, public
   // An owner value that counts damage calls not arrived here yet.
   std::optional<std::pair<float, int>> pendingOwnerHealth_;
   engine::Transient<engine::Random> random_;
+  // Regeneration not yet counted in health (it counts when sent).
+  float regenerated_ = 0.0f;
   // The latest hit that got through, for a death that the owner's value brings.
   DamageCause lastCause_ = DamageCause::Player;
   int lastWeapon_ = 0;
