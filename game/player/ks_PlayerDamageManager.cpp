@@ -555,7 +555,7 @@ void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
       if (BodyManager) BodyManager->KillCameraCache = cam;
     }
   }
-  if (auto* hud = FindPart<ks_IPlayerHealthHud>(world())) hud->OnKillCam(true, killer, gunID);
+  if (auto* hud = healthHud()) hud->OnKillCam(true, killer, gunID);
   if (killer == localName) {
     const int text = cause == DamageCause::FallDamage ? TextId::FellToDeath : TextId::Suicide;
     ks_EventHandler::KillEvent(localName, "", LocalizedText(text), team, kNoticeGunId,
@@ -628,7 +628,7 @@ void ks_PlayerDamageManager::AddDeath() {
 void ks_PlayerDamageManager::OnProtectCount() {
   --protecTime;
   if (isLocalPlayer())
-    if (auto* hud = FindPart<ks_IPlayerHealthHud>(world())) hud->OnSpawnCount(protecTime);
+    if (auto* hud = healthHud()) hud->OnSpawnCount(protecTime);
   if (protecTime <= 0) cancelInvoke("OnProtectCount");
 }
 
@@ -658,7 +658,7 @@ void ks_PlayerDamageManager::OnUpdate() {
   const float dt = world().time().deltaTime();
   if (m_alpha > 0.0f) m_alpha = engine::mathf::lerp(m_alpha, 0.0f, dt * m_FadeSpeed);
   CurColor = HealthColorGradient.Evaluate(health * 0.01f);
-  if (auto* hud = FindPart<ks_IPlayerHealthHud>(world())) {
+  if (auto* hud = healthHud()) {
     const std::string text =
         fmt::format("{}<size=12>/{}</size>", static_cast<int>(std::floor(health)), maxHealth);
     hud->SetHealth(text, health * 0.01f, CurColor);
@@ -689,6 +689,20 @@ void ks_PlayerDamageManager::RegenerateHealth() {
 }
 
 // ---------------------------------------------------------------- presentation
+
+ks_IPlayerHealthHud* ks_PlayerDamageManager::healthHud() {
+  if (auto* hud = dynamic_cast<ks_IPlayerHealthHud*>(healthHud_->get())) return hud;
+  const float now = world().time().time();
+  if (now < nextHudLookup_) return nullptr;
+  nextHudLookup_ = now + 1.0f;
+  for (const Ref<engine::Component>& component : world().findObjectsOfType<engine::Component>()) {
+    if (auto* hud = dynamic_cast<ks_IPlayerHealthHud*>(component.get())) {
+      *healthHud_ = component;
+      return hud;
+    }
+  }
+  return nullptr;
+}
 
 void ks_PlayerDamageManager::playHitReaction() {
   if (BodyManager && BodyManager->PlayerAnimation) BodyManager->PlayerAnimation->OnGetHit();

@@ -54,6 +54,7 @@ namespace zorn::game {
 class ks_BodyPartManager;
 class ks_PlayerSync;
 class ks_GameData;
+class ks_IPlayerHealthHud;
 
 // Colour by a fraction in 0..1, straight lines between keys sorted by time.
 struct ks_ColorGradient {
@@ -191,6 +192,8 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>, public
   // The victim's name in kill lines: the owner's nickname, else the object's name.
   std::string victimName() const;
   engine::Routine DestroyThis();
+  // The HUD's player panel, looked up at most once a second until found.
+  ks_IPlayerHealthHud* healthHud();
 
   int refused_ = 0;
   int damageCalls_ = 0;
@@ -199,6 +202,8 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>, public
   // An owner value that counts damage calls not arrived here yet.
   std::optional<std::pair<float, int>> pendingOwnerHealth_;
   engine::Transient<engine::Random> random_;
+  engine::Transient<engine::Ref<engine::Component>> healthHud_;
+  float nextHudLookup_ = 0.0f;
   // Regeneration not yet counted in health (it counts when sent).
   float regenerated_ = 0.0f;
   // The latest hit that got through, for a death that the owner's value brings.
