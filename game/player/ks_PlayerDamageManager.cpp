@@ -38,6 +38,8 @@ namespace {
 
 // Damage calls remembered to line up late ones with the owner's health.
 constexpr std::size_t kRecentDamageKept = 64;
+// [Units: s] Longer than any call takes from one client to another.
+constexpr float kLineUpWindow = 1.0f;
 // Gun id of the kill line for a headshot, and the marker sizes of the lines.
 constexpr int kHeadshotGunId = 6;
 constexpr int kKillLineMarker = 30;
@@ -223,7 +225,7 @@ void ks_PlayerDamageManager::GetDamage(const ks_OnDamageInfo& e) {
 
 void ks_PlayerDamageManager::GetFallDamage(int damage) {
   Ref<ks_GameManager> manager = ks_GameManager::Instance();
-  if (protecTime > 0 || (manager && manager->GameMatchState == MatchState::Waiting)) return;
+  if (dead || protecTime > 0 || (manager && manager->GameMatchState == MatchState::Waiting)) return;
   const engine::Transform& t = transform();
   const Vector3 direction = t.position() - t.rotation() * Vector3{0.0f, 5.0f, 1.0f};
   sendDamage(static_cast<float>(damage), LocalName(), DamageCause::FallDamage, direction, false,
@@ -356,34 +358,41 @@ bool ks_PlayerDamageManager::acceptDamage(float damage, const std::string& kille
 // ---------------------------------------------------------------- remote calls
 
 void ks_PlayerDamageManager::SyncDamage(std::span<const Value> args, const net::MessageInfo& info) {
+  // Every call counts, refused ones too: the count must not depend on what
+  // this client can check (a joiner cannot name a shooter who has left).
+  ++damageCalls_;
+  const float now = world().time().time();
+  const auto remember = [&](float taken) {
+    recentDamage_.push_back({damageCalls_, taken, now});
+    while (recentDamage_.size() > kRecentDamageKept) recentDamage_.pop_front();
+    settleOwnerHealth();
+  };
   const float* damage = args.size() >= 7 ? args[0].as<float>() : nullptr;
   const std::string* killer = args.size() >= 7 ? args[1].as<std::string>() : nullptr;
   const std::int32_t* causeValue = args.size() >= 7 ? args[2].as<std::int32_t>() : nullptr;
   const Vector3* direction = args.size() >= 7 ? args[3].as<Vector3>() : nullptr;
   const bool* head = args.size() >= 7 ? args[4].as<bool>() : nullptr;
   const std::int32_t* weapon = args.size() >= 7 ? args[5].as<std::int32_t>() : nullptr;
+  const char* problem = nullptr;
+  std::optional<DamageCause> cause;
   if (damage == nullptr || killer == nullptr || causeValue == nullptr || direction == nullptr ||
       head == nullptr || weapon == nullptr || !finite(*direction))
-    return refuse("SyncDamage", info, "malformed arguments");
-  const std::optional<DamageCause> cause = ToCause(*causeValue);
-  if (!cause) return refuse("SyncDamage", info, "unknown cause");
-  if (!acceptDamage(*damage, *killer, *cause, *weapon, info))
-    return refuse("SyncDamage", info, "not the shooter's client or out of range");
+    problem = "malformed arguments";
+  else if (!(cause = ToCause(*causeValue)))
+    problem = "unknown cause";
+  else if (!acceptDamage(*damage, *killer, *cause, *weapon, info))
+    problem = "not the shooter's client or out of range";
+  if (problem != nullptr) {
+    refuse("SyncDamage", info, problem);
+    return remember(0.0f);
+  }
 
   const float before = health;
   const bool wasDead = dead;
-  ++damageCalls_;
   ApplyDamage(*damage, *killer, *cause, *direction, *head, *weapon, info.senderActor);
   // Remember whether this copy let the hit through, to replay it the same way.
-  const bool counted = !wasDead && before > 0.0f && before != health;
-  recentDamage_.push_back({damageCalls_, counted ? *damage : 0.0f});
-  while (recentDamage_.size() > kRecentDamageKept) recentDamage_.pop_front();
-
-  if (pendingOwnerHealth_ && damageCalls_ >= pendingOwnerHealth_->second) {
-    const auto [value, calls] = *pendingOwnerHealth_;
-    pendingOwnerHealth_.reset();
-    takeOwnerHealth(value, calls);
-  }
+  const bool taken = !wasDead && before > 0.0f && before != health;
+  remember(taken ? *damage : 0.0f);
 }
 
 void ks_PlayerDamageManager::PickUpHealth(std::span<const Value> args,
@@ -415,22 +424,53 @@ void ks_PlayerDamageManager::RpcSyncHealth(std::span<const Value> args,
 
 void ks_PlayerDamageManager::takeOwnerHealth(float value, int damageCalls) {
   if (dead) return;
+  const float now = world().time().time();
   if (damageCalls >= 0 && damageCalls > damageCalls_) {
     // Hits the owner counted are still on their way here.
-    pendingOwnerHealth_ = std::make_pair(value, damageCalls);
+    pendingOwnerHealth_ = OwnerHealth{value, damageCalls, now};
     return;
   }
+  pendingOwnerHealth_.reset();
   health = std::min(value, maxHealth);
   if (damageCalls < 0) return;
   // Hits that reached this copy after the owner sent its value: the owner
-  // takes them too, so they go on top of its value.
+  // takes them too, so they go on top of its value. A call older than any
+  // call's way here that the owner has not counted never reaches the owner
+  // (sent to this client alone): it is dropped and the counts line up again.
+  int later = 0;
   for (const TakenDamage& taken : recentDamage_) {
-    if (taken.index <= damageCalls || taken.damage <= 0.0f || health <= 0.0f) continue;
-    health -= taken.damage;
+    if (taken.index <= damageCalls) continue;
+    if (now - taken.time > kLineUpWindow) continue;
+    ++later;
+    if (taken.damage > 0.0f && health > 0.0f) health -= taken.damage;
+  }
+  if (damageCalls_ - damageCalls > later) {
+    std::erase_if(recentDamage_, [&](const TakenDamage& taken) {
+      return taken.index > damageCalls && now - taken.time > kLineUpWindow;
+    });
+    int index = damageCalls;
+    for (TakenDamage& taken : recentDamage_)
+      if (taken.index > damageCalls) taken.index = ++index;
+    damageCalls_ = damageCalls + later;
   }
   if (health <= 0.0f) {
     health = 0.0f;
     Die(m_LastShot, lastHead_, lastCause_, lastWeapon_, transform().position(), lastSender_);
+  }
+}
+
+void ks_PlayerDamageManager::settleOwnerHealth() {
+  if (!pendingOwnerHealth_) return;
+  const OwnerHealth owner = *pendingOwnerHealth_;
+  if (damageCalls_ >= owner.damageCalls) {
+    takeOwnerHealth(owner.value, owner.damageCalls);
+  } else if (world().time().time() - owner.time > kLineUpWindow) {
+    // The calls it counts are not coming (they were sent to the owner alone):
+    // the owner's value and count stand.
+    pendingOwnerHealth_.reset();
+    recentDamage_.clear();
+    damageCalls_ = owner.damageCalls;
+    if (!dead) health = std::min(owner.value, maxHealth);
   }
 }
 
@@ -654,6 +694,7 @@ void ks_PlayerDamageManager::OnNexoPlayerConnected(const net::Player& newPlayer)
 }
 
 void ks_PlayerDamageManager::OnUpdate() {
+  if (pendingOwnerHealth_) settleOwnerHealth();
   if (!isLocalPlayer()) return;
   const float dt = world().time().deltaTime();
   if (m_alpha > 0.0f) m_alpha = engine::mathf::lerp(m_alpha, 0.0f, dt * m_FadeSpeed);

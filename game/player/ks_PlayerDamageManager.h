@@ -169,7 +169,7 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>, public
 
   // Remote calls refused by their checks on this copy.
   int RefusedCalls() const { return refused_; }
-  // SyncDamage calls taken on this copy (the count PickUpHealth carries).
+  // SyncDamage calls received by this copy, taken or refused (the count PickUpHealth carries).
   int DamageCalls() const { return damageCalls_; }
   // This copy belongs to the local client (or there is no network).
   bool isLocalPlayer() const;
@@ -177,7 +177,15 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>, public
  private:
   struct TakenDamage {
     int index = 0;
+    // 0 when this copy let nothing through.
     float damage = 0.0f;
+    // [Units: s of game time] when it arrived.
+    float time = 0.0f;
+  };
+  struct OwnerHealth {
+    float value = 0.0f;
+    int damageCalls = 0;
+    float time = 0.0f;
   };
   void sendDamage(float damage, const std::string& killer, DamageCause cause,
                   engine::Vector3 direction, bool isHeatShot, int weaponID);
@@ -186,6 +194,9 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>, public
   bool fromOwner(const net::MessageInfo& info) const;
   void refuse(const char* call, const net::MessageInfo& info, const char* why);
   void takeOwnerHealth(float value, int damageCalls);
+  // After each damage call, and each frame: a waiting owner value whose calls arrived, or
+  // that waited longer than any call takes to arrive.
+  void settleOwnerHealth();
   void playHitReaction();
   void playSound(const std::vector<std::string>& clips);
   float largestPartValue() const;
@@ -200,7 +211,7 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>, public
   // The latest damage calls taken, kept to line them up with the owner's health.
   std::deque<TakenDamage> recentDamage_;
   // An owner value that counts damage calls not arrived here yet.
-  std::optional<std::pair<float, int>> pendingOwnerHealth_;
+  std::optional<OwnerHealth> pendingOwnerHealth_;
   engine::Transient<engine::Random> random_;
   engine::Transient<engine::Ref<engine::Component>> healthHud_;
   float nextHudLookup_ = 0.0f;

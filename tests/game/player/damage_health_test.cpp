@@ -178,6 +178,58 @@ TEST_F(DamageHealthTest, ALateJoinerGetsTheOwnersHealthAndWhatIsLeftOfItsProtect
   for (float health : healthEverywhere(bob)) EXPECT_FLOAT_EQ(health, 60.0f);
 }
 
+TEST_F(DamageHealthTest, AJoinerLinesUpWithTheOwnerWhenTheShooterHasLeft) {
+  DamagePeer& alice = join("Alice");
+  DamagePeer& bob = join("Bob");
+  DamagePeer& dave = join("Dave");
+  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}, {&dave, Team::Delta}});
+  for (auto& p : peers_) damageOf(bob, *p)->HealthRegeneration = false;
+  hit(dave, bob, 30.0f);
+  run(0.3);
+  dave.client().leaveRoom();
+  run(0.5);
+
+  // Dave's buffered hit reaches the joiner with no player behind it: refused,
+  // yet counted, so the owner's value still lines up.
+  DamagePeer& carol = join("Carol");
+  run(0.5);
+  ks_PlayerDamageManager* late = damageOf(bob, carol);
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(late->RefusedCalls(), 1);
+  EXPECT_FLOAT_EQ(late->health, 70.0f);
+  hit(alice, bob, 10.0f);
+  run(0.3);
+  EXPECT_FLOAT_EQ(late->health, 60.0f);
+  EXPECT_FLOAT_EQ(damageOf(bob, bob)->health, 60.0f);
+}
+
+TEST_F(DamageHealthTest, AHitSentToOneClientAloneDoesNotLeaveItsCopyBehind) {
+  DamagePeer& alice = join("Alice");
+  DamagePeer& bob = join("Bob");
+  DamagePeer& carol = join("Carol");
+  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}, {&carol, Team::Delta}});
+  hit(alice, bob, 30.0f);
+  run(0.3);
+  {
+    World::Scope scope(*carol.world);
+    copyOf(bob, carol)
+        ->getComponent<NetworkViewComponent>()
+        ->rpc("SyncDamage", alice.actor(),
+              {Value(20.0f), Value(std::string("Carol")), Value(std::int32_t{0}),
+               Value(Vector3{0.0f}), Value(false), Value(std::int32_t{0}),
+               Value(net::PlayerRef{carol.actor()})});
+  }
+  run(0.3);
+  EXPECT_FLOAT_EQ(damageOf(bob, alice)->health, 50.0f);
+  EXPECT_FLOAT_EQ(damageOf(bob, bob)->health, 70.0f);
+  // The owner's next values win once that call is older than any call's way.
+  run(2.5);
+  for (float health : healthEverywhere(bob)) EXPECT_FLOAT_EQ(health, damageOf(bob, bob)->health);
+  hit(carol, bob, 10.0f);
+  run(0.3);
+  for (float health : healthEverywhere(bob)) EXPECT_FLOAT_EQ(health, damageOf(bob, bob)->health);
+}
+
 TEST_F(DamageHealthTest, SelfInflictedDeathsRaiseTheirNoticeAndCountNoKill) {
   struct Case {
     const char* what;
