@@ -15,8 +15,10 @@
 //     all clients through the server, buffered. The attacker is the service's
 //     sender; the trailing argument is carried for peers and never trusted.
 //   PickUpHealth(float health [, int damageCalls])
-//     owner to the others; damageCalls is how many SyncDamage calls the owner
-//     had taken when it sent the value, so copies can line up late damage.
+//     owner to the others (a kit: buffered; regeneration: once a second, and
+//     regenerated health counts on the owner only when sent). damageCalls is
+//     how many SyncDamage calls the owner had received when it sent the value,
+//     so copies put hits that crossed it on top, or wait for hits still coming.
 //   RpcSyncHealth(float health [, int damageCalls [, int protectionLeft]])
 //     owner to one joiner; the joiner's copy takes the owner's protection too.
 // A call that fails its checks logs one fixed line and changes nothing.
