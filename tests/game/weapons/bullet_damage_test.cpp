@@ -86,22 +86,27 @@ class BulletOnPlayers : public BulletRange {
 constexpr float kPelvisHeight = 0.98f;  // its part adds 2
 constexpr float kHeadHeight = 1.72f;    // adds 30
 
-TEST_F(BulletOnPlayers, AHitBoxTakesTheShotWithItsAddedValueAndTheLocalName) {
+TEST_F(BulletOnPlayers, AHitBoxTakesTheShotWithItsAddedValueCreditedToWhoeverFired) {
   Online(GameMode::TDM, Team::Delta);
   struct Case {
     const char* name;
     float height;
     bool replica;
     bool showBlood;
+    const char* bot;  // none: the local player's shot
+    Team botTeam;
     float healthAfter;
     bool bleeds;
   };
   const Case cases[] = {
-      {"pelvis", kPelvisHeight, false, true, 100.0f - 32.0f, true},
-      {"head", kHeadHeight, false, true, 100.0f - 60.0f, true},
-      {"blood off", kPelvisHeight, false, false, 100.0f - 32.0f, false},
-      {"replica", kPelvisHeight, true, true, 100.0f, true},
-      {"replica, blood off", kPelvisHeight, true, false, 100.0f, false},
+      {"pelvis", kPelvisHeight, false, true, nullptr, Team::All, 100.0f - 32.0f, true},
+      {"head", kHeadHeight, false, true, nullptr, Team::All, 100.0f - 60.0f, true},
+      {"blood off", kPelvisHeight, false, false, nullptr, Team::All, 100.0f - 32.0f, false},
+      {"replica", kPelvisHeight, true, true, nullptr, Team::All, 100.0f, true},
+      {"replica, blood off", kPelvisHeight, true, false, nullptr, Team::All, 100.0f, false},
+      // A bot run here deals its own hits: they are not the local player's.
+      {"enemy bot", kPelvisHeight, false, true, "Bot3", Team::Recon, 100.0f - 32.0f, true},
+      {"team-mate bot", kPelvisHeight, false, true, "Bot3", Team::Delta, 100.0f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,11 +115,12 @@ TEST_F(BulletOnPlayers, AHitBoxTakesTheShotWithItsAddedValueAndTheLocalName) {
     ks_BulletSettings shot = Shot();
     shot.isNetwork = c.replica;
     Ref<ks_Bullet> bullet = FireAt(c.height, shot);
+    if (c.bot != nullptr) bullet->AISetUp(c.bot, 0, c.botTeam);
     Run(0.1);
     EXPECT_TRUE(bullet->hasHit);
     EXPECT_FLOAT_EQ(victim.health, c.healthAfter);
-    if (!c.replica) {
-      EXPECT_EQ(victim.m_LastShot, "Shooter");
+    if (victim.health < 100.0f) {
+      EXPECT_EQ(victim.m_LastShot, c.bot != nullptr ? c.bot : "Shooter");
     }
     std::vector<Ref<GameObject>> blood = Showing("blood");
     ASSERT_EQ(blood.size(), c.bleeds ? 1u : 0u);
