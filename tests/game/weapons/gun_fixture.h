@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
+#include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transform.h"
@@ -140,6 +142,7 @@ class GunWorld : public ::testing::Test {
   static constexpr int kRing = 1000;
 
   GunWorld() : scope(world) {
+    world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
     world.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
     ks_GameData::Install(world);
     auto asset = std::make_shared<ks_GameData>();
@@ -188,7 +191,13 @@ class GunWorld : public ::testing::Test {
         });
         guns.push_back(gun);
       }
-      if (withManager) manager = AddGunManager(*weapons);
+      if (withManager) {
+        Ref<GameObject> drop = world.createObject("TrowPoint", root.ref());
+        drop->transform().setLocalPosition({0.0f, 0.0f, 1.0f});
+        manager = AddGunManager(*weapons);
+        manager->TrowPoint = drop;
+        if (setupManager) setupManager(*manager);
+      }
     });
     player = world.instantiate(name, {0.0f, 1.0f, 0.0f}, engine::Quaternion{1, 0, 0, 0});
     if (!withManager && !guns.empty()) guns.front()->gameObject().setActive(true);
@@ -227,6 +236,8 @@ class GunWorld : public ::testing::Test {
   Ref<GameObject> player;
   std::vector<Ref<ks_Gun>> guns;
   Ref<ks_GunManager> manager;
+  // Authors the manager before it wakes.
+  std::function<void(ks_GunManager&)> setupManager;
   std::vector<int> changed;
   engine::Subscription changes;
   int spawned = 0;
