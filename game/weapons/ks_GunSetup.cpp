@@ -50,6 +50,9 @@ void ks_Gun::Initialized() {
   PlayerCamera = root.getComponentInChildren<ks_PlayerCamera>(true);
   TouchHelper = &world().local<ks_WeaponInput>();
   AutoFire = world().findObjectOfType<ks_IAutoWeaponFire>();
+  // Cached now: the const queries read the movement state through the cache.
+  controller();
+  PlayerSync();
 
   DefaultSpreat = baseSpread;
   DefaultMaxSpread = maxSpread;

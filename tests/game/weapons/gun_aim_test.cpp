@@ -191,3 +191,70 @@ TEST_F(KnifeRay, TheStabWindowLastsHalfASecond) {
 
 }  // namespace
 }  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+// ---------------------------------------------------------------- first-person state
+
+TEST_F(GunWorld, TheFirstPersonStateFollowsFiringAimingAndReloading) {
+  goOnline();
+  spawn({kRifle});
+  run(1.0);
+  ASSERT_TRUE(playerSync);
+  EXPECT_EQ(playerSync->FPState, PlayerFPState::Idle);
+  input().FireDown = true;
+  step();
+  EXPECT_EQ(playerSync->FPState, PlayerFPState::Firing);
+  input().isAim = true;
+  step();
+  EXPECT_EQ(playerSync->FPState, PlayerFPState::FireAiming);
+  input().FireDown = false;
+  step();
+  EXPECT_EQ(playerSync->FPState, PlayerFPState::Aiming);
+  input().isAim = false;
+  tap(engine::KeyCode::R);
+  run(0.3);
+  EXPECT_EQ(playerSync->FPState, PlayerFPState::Reloading);
+  run(2.0);
+  EXPECT_EQ(playerSync->FPState, PlayerFPState::Idle);
+}
+
+// ---------------------------------------------------------------- automatic fire
+
+struct AlwaysOnTarget : ks_IAutoWeaponFire {
+  bool Fire() override { return true; }
+};
+
+TEST_F(GunWorld, AutomaticFireShootsEveryTypeButTheGrenadeWithoutTheButton) {
+  data->AutoWeaponFire = true;
+  world.createObject("Aim")->addComponent<AlwaysOnTarget>();
+  spawn({kRifle, kPistol, kShotgun, kSniper, kBurst, kKnife, kGrenade}, [](int, ks_Gun& g) {
+    g.bulletsPerClip = 100;
+    g.grenade = "grenade";
+  });
+  for (const Ref<ks_Gun>& g : guns) {
+    for (const Ref<ks_Gun>& other : guns) other->gameObject().setActive(false);
+    g->gameObject().setActive(true);
+    const std::size_t before = sync->fired.size();
+    run(2.0);
+    if (g->GunID == kGrenade) {
+      EXPECT_EQ(sync->fired.size(), before);
+      EXPECT_EQ(TestProjectile::setUps, 0);
+    } else {
+      EXPECT_GT(sync->fired.size(), before) << g->Info->Name;
+    }
+  }
+}
+
+TEST_F(GunWorld, DrawingPicksTheCrosshairOfTheType) {
+  spawn({kRifle, kKnife, kShotgun, kGrenade, kSniper});
+  for (const Ref<ks_Gun>& g : guns) {
+    for (const Ref<ks_Gun>& other : guns) other->gameObject().setActive(false);
+    g->gameObject().setActive(true);
+  }
+  EXPECT_EQ(hud->changes, (std::vector<int>{0, 0, 1, 2, 3, 0}));
+}
+
+}  // namespace
+}  // namespace zorn::game::testing

@@ -17,6 +17,7 @@
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_ObjectPooling.h"
 #include "game/core/ks_UpdateManager.h"
+#include "game/player/ks_PlayerSync.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_SyncWeapon.h"
@@ -31,6 +32,8 @@
 #include "platform/engine/subscription.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/world.h"
+#include "platform/net/network_system.h"
+#include "tests/platform/net/net_harness.h"
 
 namespace zorn::game::testing {
 
@@ -164,6 +167,13 @@ class GunWorld : public ::testing::Test {
     changes = ks_EventHandler::OnChangeWeapon().Connect([this](int id) { changed.push_back(id); });
   }
 
+  // Connects the world's client to a loopback relay, so a player sync on the
+  // player stays (offline it removes itself).
+  void goOnline() {
+    harness = std::make_unique<net::testing::Harness>();
+    net::NetworkSystem::install(world, *harness->connected("a").client);
+  }
+
   // Bullets and blood handed out by the pool so far.
   int bullets() const { return pool->PoolObjectList[0].CurrentPool; }
   int blood() const { return pool->PoolObjectList[1].CurrentPool; }
@@ -179,6 +189,7 @@ class GunWorld : public ::testing::Test {
       camera->transform().setLocalPosition({0.0f, 0.7f, 0.0f});
       world.createObject("HeatRoot", camera);
       sync = root.addComponent<RecordingSync>();
+      if (harness) playerSync = root.addComponent<ks_PlayerSync>();
       Ref<GameObject> weapons = AddWeaponRoot(root);
       for (int id : ids) {
         Ref<ks_Gun> gun = AddGun(*weapons, id, [&](ks_Gun& g) {
@@ -227,12 +238,15 @@ class GunWorld : public ::testing::Test {
     }
   }
 
+  // Outlives the world that holds its client.
+  std::unique_ptr<net::testing::Harness> harness;
   World world{engine::WorldOptions{"gun test"}};
   World::Scope scope;
   ks_GameData* data = nullptr;
   Ref<ks_ObjectPooling> pool;
   Ref<TestHud> hud;
   Ref<RecordingSync> sync;
+  Ref<ks_PlayerSync> playerSync;
   Ref<GameObject> player;
   std::vector<Ref<ks_Gun>> guns;
   Ref<ks_GunManager> manager;

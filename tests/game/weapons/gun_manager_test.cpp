@@ -76,6 +76,23 @@ TEST_F(Manager, SwitchingWrapsAroundBothWays) {
   EXPECT_EQ(changed, (std::vector<int>{kRifle, kKnife, kRifle}));
 }
 
+TEST_F(Manager, SceneContentCanPutAnyCarriedWeaponIntoTheHeldSlot) {
+  arm();
+  const int burst = 4;  // AllGuns index of the burst rifle
+  ASSERT_EQ(manager->AllGuns[burst]->GunID, kBurst);
+  manager->ChangeTo(burst);
+  EXPECT_EQ(slotIds()[0], kBurst);
+  run(1.1);
+  EXPECT_TRUE(active(0));
+  EXPECT_EQ(changed.back(), kBurst);
+
+  manager->ChangeToInstant(2);  // the rifle, at once
+  EXPECT_EQ(slotIds()[0], kRifle);
+  EXPECT_TRUE(active(0));
+  EXPECT_FALSE(manager->AllGuns[burst]->gameObject().activeSelf());
+  EXPECT_EQ(changed.back(), kRifle);
+}
+
 TEST_F(Manager, TheScrollWheelSwitches) {
   arm();
   keys().setAxis("Mouse ScrollWheel", 0.1f);
