@@ -297,7 +297,9 @@ TEST_F(Manager, AMatchWaitingForPlayersStartsBlocked) {
   tap(engine::KeyCode::Alpha2);
   EXPECT_EQ(manager->m_Current, 0);
 
+  manager->m_Current = 1;  // blocked while holding the secondary
   manager->ReleaseWeapons(true);
+  EXPECT_EQ(manager->m_Current, 0);
   EXPECT_TRUE(active(0));
   EXPECT_TRUE(hud->shown);
   EXPECT_FALSE(hud->block);
