@@ -240,7 +240,7 @@ TEST_F(GunWorld, AutomaticFireShootsEveryTypeButTheGrenadeWithoutTheButton) {
     run(2.0);
     if (g->GunID == kGrenade) {
       EXPECT_EQ(sync->fired.size(), before);
-      EXPECT_EQ(TestProjectile::setUps, 0);
+      EXPECT_EQ(thrown(), 0);
     } else {
       EXPECT_GT(sync->fired.size(), before) << g->Info->Name;
     }

@@ -125,10 +125,10 @@ TEST_F(GunWorld, AGrenadeIsThrownAfterItsDelayAndTheLauncherReloads) {
   input().PressFire();
   input().ReleaseFire();
   run(0.8);
-  EXPECT_EQ(TestProjectile::setUps, 0);
+  EXPECT_EQ(thrown(), 0);
   EXPECT_TRUE(gun().isFiring);
   run(0.1);
-  EXPECT_EQ(TestProjectile::setUps, 1);
+  EXPECT_EQ(thrown(), 1);
   EXPECT_EQ(sync->grenades, 1);
   EXPECT_EQ(gun().bulletsLeft, 0);
   EXPECT_FALSE(gun().isFiring);
@@ -148,10 +148,10 @@ TEST_F(GunWorld, AGrenadeWaitsOutTwiceItsFireInterval) {
   run(1.5);
   input().PressFire();  // 1.5 s after the first: the clock says now + 1 s + 1 s
   run(1.5);
-  EXPECT_EQ(TestProjectile::setUps, 1);
+  EXPECT_EQ(thrown(), 1);
   input().PressFire();
   run(1.5);
-  EXPECT_EQ(TestProjectile::setUps, 2);
+  EXPECT_EQ(thrown(), 2);
 }
 
 struct ModeCase {
@@ -295,7 +295,7 @@ TEST_F(GunWorld, PuttingAwayMidBurstOrMidThrowLeavesTheGunReadyToFireAgain) {
   run(2.5);
   input().PressFire();
   run(1.0);
-  EXPECT_EQ(TestProjectile::setUps, 1);
+  EXPECT_EQ(thrown(), 1);
 }
 
 TEST_F(GunWorld, AWeaponRecordWithoutAFireIntervalStillAdvancesItsClock) {

@@ -134,10 +134,14 @@ struct TestHud : engine::Component,
   }
 };
 
+// Projectiles set up in a world.
+struct ThrownCount {
+  int setUps = 0;
+};
+
 // What a thrown grenade carries: counts its set-ups.
 struct TestProjectile : ks_IProjectile {
-  static inline int setUps = 0;
-  void SetUp(const ks_BulletSettings&) override { ++setUps; }
+  void SetUp(const ks_BulletSettings&) override { ++world().local<ThrownCount>().setUps; }
 };
 
 class GunWorld : public ::testing::Test {
@@ -156,7 +160,6 @@ class GunWorld : public ::testing::Test {
 
     world.createTemplate("probe");
     world.createTemplate("grenade")->addComponent<TestProjectile>();
-    TestProjectile::setUps = 0;
     Ref<GameObject> poolObject = world.createObject("Pool");
     poolObject->setActive(false);
     pool = poolObject->addComponent<ks_ObjectPooling>();
@@ -173,6 +176,8 @@ class GunWorld : public ::testing::Test {
     harness = std::make_unique<net::testing::Harness>();
     net::NetworkSystem::install(world, *harness->connected("a").client);
   }
+
+  int thrown() { return world.local<ThrownCount>().setUps; }
 
   // Bullets and blood handed out by the pool so far.
   int bullets() const { return pool->PoolObjectList[0].CurrentPool; }

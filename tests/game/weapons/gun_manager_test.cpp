@@ -163,7 +163,7 @@ TEST_F(Manager, TheQuickGrenadeNeedsAGrenadeInHand) {
   EXPECT_TRUE(active(2));
   EXPECT_FALSE(active(0));
   run(1.0);  // thrown after its release delay
-  EXPECT_EQ(TestProjectile::setUps, 1);
+  EXPECT_EQ(thrown(), 1);
   EXPECT_EQ(sync->grenades, 1);
   EXPECT_EQ(slot(2).bulletsLeft, 1);  // a spare one loaded
   EXPECT_EQ(slot(2).numberOfClips, 2);
