@@ -175,11 +175,8 @@ std::shared_ptr<const ks_WeaponModels> ks_WeaponModels::FromJson(const json& doc
                    [&](const json& v) { ReadLoadout(r, v, data, models->Loadouts[3]); }},
               });
           if (!classes.is_object()) return;
-          for (const auto& [playerClass, name] : kClasses) {
-            r.Enter("Loadouts");
+          for (const auto& [playerClass, name] : kClasses)
             r.Check(classes.contains(std::string(name)), name, "the class has no loadout");
-            r.Leave();
-          }
         }}});
   r.Check(sawLoadouts, "Loadouts", "must give the loadout of every class");
   if (r.failed()) return nullptr;
