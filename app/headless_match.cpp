@@ -339,15 +339,15 @@ void HeadlessMatch::stepClient(Client& c) {
     case Client::Phase::Loaded: {
       Ref<ks_GameManager> manager = c.manager();
       World::Scope scope(*c.world);
+      // Before the spawn: the pilot of every life of this client reads them.
+      HeadlessPilotSettings& pilot = c.world->local<HeadlessPilotSettings>();
+      pilot.waypoints = shared_->waypoints;
+      pilot.seed = options_.seed * 104729u + static_cast<std::uint32_t>(c.index);
       manager->SpawnPlayer(c.team);
       if (!manager->OurPlayer) {
         say(fmt::format("{} could not spawn", c.nickname));
         c.phase = Client::Phase::Failed;
         break;
-      }
-      if (Ref<HeadlessPlayer> player = manager->OurPlayer->getComponent<HeadlessPlayer>()) {
-        player->waypoints = shared_->waypoints;
-        player->seed = options_.seed * 104729u + static_cast<std::uint32_t>(c.index);
       }
       c.spawnedAt = manager->OurPlayer->transform().position();
       say(fmt::format("{} spawned for team {} at {}", c.nickname, game::TeamName(c.team),
@@ -411,6 +411,7 @@ void HeadlessMatch::disconnect(int index) {
 void HeadlessMatch::setScripted(bool scripted) {
   for (auto& c : clients_) {
     if (c->phase == Client::Phase::Left) continue;
+    c->world->local<HeadlessPilotSettings>().scripted = scripted;
     ks_GameManager* manager = c->manager().get();
     if (manager == nullptr || !manager->OurPlayer) continue;
     if (Ref<HeadlessPlayer> player = manager->OurPlayer->getComponent<HeadlessPlayer>())
