@@ -114,6 +114,7 @@ struct HeadlessMatch::Shared {
   std::unique_ptr<net::RoomServer> server;
   std::shared_ptr<const map::MapData> map;
   std::vector<Vector3> waypoints;
+  std::vector<HeadlessKill> kills;
   bool roomCreated = false;
 };
 
@@ -273,7 +274,7 @@ int HeadlessMatch::addClient() {
   const std::shared_ptr<const map::MapData> mapData = shared_->map;
   const std::uint32_t seed = options_.seed * 7919u + static_cast<std::uint32_t>(index);
   const int waitFor = options_.waitForPlayers;
-  world.registerScene(mapData->name, [mapData, seed, waitFor](World& w) {
+  world.registerScene(mapData->name, [this, mapData, seed, waitFor](World& w) {
     // First: ticked components register with it as they wake.
     w.createObject("UpdateManager")->addComponent<game::ks_UpdateManager>();
     map::MapSceneOptions sceneOptions;
@@ -291,6 +292,10 @@ int HeadlessMatch::addClient() {
     manager->WaitingPlayersAmount = waitFor;
     object->addComponent<HeadlessRound>();
     object->addComponent<game::ks_NexoCallbacks>();
+    object->addComponent<HeadlessKillFeed>()->sink = [this](const HeadlessKill& kill) {
+      shared_->kills.push_back(kill);
+      say(KillLine(kill));
+    };
   });
   c->client->connect();
   return index;
@@ -488,6 +493,49 @@ std::vector<std::string> HeadlessMatch::finalLines() {
                                 game::TeamName(clients_[owner]->team), describe(*at),
                                 copies.empty() ? "no other client" : copies));
   }
+  return lines;
+}
+
+const std::vector<HeadlessKill>& HeadlessMatch::kills() const {
+  return shared_->kills;
+}
+
+std::vector<HeadlessMatch::ScoreRow> HeadlessMatch::scoreboard() {
+  std::vector<ScoreRow> rows;
+  for (const auto& c : clients_) {
+    if (c->phase == Client::Phase::Left) continue;
+    const net::Player* player = c->client->localPlayer();
+    if (player == nullptr) continue;
+    rows.push_back(ScoreRow{
+        c->nickname, std::string(game::TeamName(game::PlayerProperties::GetPlayerTeam(*player))),
+        game::PlayerProperties::GetKills(*player), game::PlayerProperties::GetDeaths(*player),
+        game::PlayerProperties::GetPlayerScore(*player)});
+  }
+  return rows;
+}
+
+std::vector<std::string> HeadlessMatch::scoreboardLines() {
+  std::vector<ScoreRow> rows = scoreboard();
+  std::stable_sort(rows.begin(), rows.end(), [](const ScoreRow& a, const ScoreRow& b) {
+    return a.score != b.score ? a.score > b.score : a.kills > b.kills;
+  });
+  std::vector<std::string> lines;
+  lines.push_back(
+      fmt::format("{:<12} {:<6} {:>5} {:>6} {:>6}", "player", "team", "kills", "deaths", "score"));
+  int kills = 0;
+  int deaths = 0;
+  for (const ScoreRow& row : rows) {
+    lines.push_back(fmt::format("{:<12} {:<6} {:>5} {:>6} {:>6}", row.name, row.team, row.kills,
+                                row.deaths, row.score));
+    kills += row.kills;
+    deaths += row.deaths;
+  }
+  const auto withoutKiller =
+      static_cast<int>(std::count_if(shared_->kills.begin(), shared_->kills.end(),
+                                     [](const HeadlessKill& kill) { return kill.victim.empty(); }));
+  lines.push_back(fmt::format("total: {} kills, {} deaths ({} without a killer); kill lines {}",
+                              kills, deaths, withoutKiller,
+                              shared_->kills.size() - static_cast<std::size_t>(withoutKiller)));
   return lines;
 }
 

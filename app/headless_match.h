@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/headless_kill_feed.h"
 #include "platform/engine/math.h"
 #include "platform/net/loopback.h"
 
@@ -95,6 +96,20 @@ class HeadlessMatch {
   // One line per active client: its position and how far each other client's
   // copy of it is from there.
   std::vector<std::string> finalLines();
+  // Every kill line and death without a killer so far, in the order reported.
+  const std::vector<HeadlessKill>& kills() const;
+
+  // One row per active client, from its own player properties.
+  struct ScoreRow {
+    std::string name;
+    std::string team;
+    int kills = 0;
+    int deaths = 0;
+    int score = 0;
+  };
+  std::vector<ScoreRow> scoreboard();
+  // The scoreboard as a table, best score first, with the totals under it.
+  std::vector<std::string> scoreboardLines();
   double time() const;
 
   struct Client;
