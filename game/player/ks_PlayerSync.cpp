@@ -225,7 +225,7 @@ void ks_PlayerSync::write(net::NetworkStream& stream) {
   if (Controller) motion = Controller->Motion();
   stream.sendNext(static_cast<std::int32_t>(motion.State));
   stream.sendNext(motion.Grounded);
-  stream.sendNext(static_cast<std::int32_t>(CurrentGunID));
+  stream.sendNext(static_cast<std::int32_t>(GManager ? GManager->GetCurrentGunID() : -1));
   stream.sendNext(static_cast<std::int32_t>(FPState));
   stream.sendNext(motion.Velocity);
 }

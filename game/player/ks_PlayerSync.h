@@ -4,7 +4,17 @@
 // its transform, head target, movement state, grounded flag, weapon ids and
 // velocity into the view's stream; every other copy reads them and follows:
 // position and rotation smoothed by the transform synchroniser, the head
-// target eased towards the received one.
+// target eased towards the received one, the third-person weapon model of
+// the received gun id. Each copy also decides every frame whether its owner
+// is a team mate or an enemy of the local player (friendly-fire rule), and
+// replays the owner's shots, throws and weapon blocking from remote calls.
+//
+// Remote calls (to the others, never buffered; applied only when the
+// service's sender owns this player object, and only with sane values):
+//   FireSync(int type, float spread, Vector3 pos, Quaternion rot)
+//   FireGrenadeRpc(float spread, Vector3 pos, Quaternion rot, Vector3 angular)
+//   SyncOffAmmoGrenade(bool active)
+//   RPCSetWBlocked(bool isBlocked)   also re-sent by the owner to every joiner
 //
 // Stream order (one typed value each; reader and writer must agree):
 //   [position Vector3 [, speed Vector3, turn speed float]]  while position sync is on
@@ -17,19 +27,31 @@
 #include <deque>
 #include <string>
 
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "game/config/ks_GunInfo.h"
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/player/PlayerState.h"
+#include "game/player/ks_PlayerWeaponParts.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 
 namespace zorn::net {
 class NetworkStream;
+class Value;
 struct MessageInfo;
+struct Player;
 }  // namespace zorn::net
 
 namespace zorn::game {
 
 class ks_FirstPersonController;
+class ks_PlayerDamageManager;
+
+// "Shotgun", "Machinegun", ... ; "Unknown" outside the enumeration.
+std::string_view GunTypeName(GunType type);
 
 // The weapon state the owner's first-person weapon reports.
 enum class PlayerFPState {
@@ -122,6 +144,29 @@ class ks_SyncRotationControl {
   engine::Quaternion target_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// The body's animator as the sync drives it; the animation work implements
+// it on the body. Absent: the sync skips every animation step.
+class ks_IPlayerSyncAnimation : public engine::Component {
+ public:
+  // The weapon type the body last showed; restored when weapons unblock.
+  int cacheWeaponType = 0;
+  bool isWeaponsBlocked = false;
+
+  // Animator inputs of a remote copy, once per frame.
+  virtual void SetRemoteInputs(PlayerState state, bool grounded, engine::Vector3 velocity,
+                               int fpState) = 0;
+  // The animator's integer "GunType".
+  virtual void SetGunType(int type) = 0;
+  // Plays the state on animator layer 1 from its start.
+  virtual void PlayFire(std::string_view state) = 0;
+};
+
+// The name plate over a remote copy (enabled and disabled by the team role).
+class ks_IDrawName : public engine::Component {
+ public:
+  virtual void SetName(const std::string& name) = 0;
+};
+
 class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
  public:
   ks_PlayerSync() = default;
@@ -135,10 +180,22 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
   ks_SyncRotationModel m_RotationModel;
   ks_SyncPositionControl m_PositionControl;
   ks_SyncRotationControl m_RotationControl;
+  // Third-person weapon models under one common parent; found below the
+  // player at start when left empty.
+  std::vector<engine::Ref<ks_INetworkGun>> NetworkGuns;
   bool m_ReceivedNetworkUpdate = false;
+  // The weapon manager; found below the player at start when unset.
+  ks_IGunManager* GManager = nullptr;
+  engine::Ref<ks_IPlayerSyncAnimation> m_PlayerAnimation;
   engine::Ref<ks_FirstPersonController> Controller;
+  engine::Ref<ks_PlayerDamageManager> PDM;
+  engine::Ref<ks_IDrawName> DrawName;
+  engine::Ref<ks_INetworkGun> CurrenGun;
   bool FrienlyFire = false;
+  // The team-mate collision set-up is done.
+  bool SendInfo = false;
   bool isFriend = false;
+  engine::Ref<engine::GameObject> m_CController;
   bool isWeaponBlocked = false;
   engine::Vector3 HeadPos{0.0f};
   engine::Quaternion HeadRot{1.0f, 0.0f, 0.0f, 0.0f};
@@ -147,11 +204,10 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
   std::string RemotePlayerName;
   int CurNetGun = 0;
   engine::Vector3 velocity{0.0f};
-  // The owner's current weapon id, written into the stream (the weapon manager sets it).
-  int CurrentGunID = 0;
 
   void awake() override;
   void start() override;
+  void onDisable() override;
   void OnUpdate() override;
 
   void OnNexoSerializeView(net::NetworkStream& stream, const net::MessageInfo& info);
@@ -166,13 +222,53 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
   // Stream updates dropped as malformed.
   int DroppedUpdates() const { return dropped_; }
 
+  // --- Owner side: replay an action of the local weapons on the other copies ---
+  void IsFire(GunType m_type, float t_spread, engine::Vector3 pos, engine::Quaternion rot);
+  void IsFireGrenade(float t_spread, engine::Vector3 pos, engine::Quaternion rot,
+                     engine::Vector3 angular);
+  void SetActiveGrenade(bool active);
+  void SetWeaponBlocked(bool isBlocked);
+  void OnNexoPlayerConnected(const net::Player& newPlayer);
+
+  // --- Remote copies: what the calls do once accepted ---
+  void FireSync(int m_type, float m_spread, engine::Vector3 pos, engine::Quaternion rot);
+  void FireGrenadeRpc(float m_spread, engine::Vector3 pos, engine::Quaternion rot,
+                      engine::Vector3 angular);
+  void SyncOffAmmoGrenade(bool active);
+  void RPCSetWBlocked(bool isBlocked);
+
+  // --- Team role and weapon models ---
+  void Enemy();
+  void TeamMate();
+  // Shows the local weapon manager's gun (local) or the received one.
+  void CurrentTPVGun(bool local);
+  // Called by a third-person weapon when it becomes the shown one.
+  void SetNetworkWeapon(GunType weaponType);
+  // The common parent of the third-person weapon models, or none.
+  engine::Ref<engine::GameObject> NetGunsRoot();
+
+  // Remote calls dropped by the sender or value checks.
+  int RefusedCalls() const { return refused_; }
+
  private:
+  // Wire decoders: check the sender and the values, then apply.
+  void onFireSync(std::span<const net::Value> args, const net::MessageInfo& info);
+  void onFireGrenadeRpc(std::span<const net::Value> args, const net::MessageInfo& info);
+  void onSyncOffAmmoGrenade(std::span<const net::Value> args, const net::MessageInfo& info);
+  void onRPCSetWBlocked(std::span<const net::Value> args, const net::MessageInfo& info);
+  bool fromOwner(const char* call, const net::MessageInfo& info);
+  void refuse(const char* call, const net::MessageInfo& info, const char* why);
+  void findWeaponParts();
+  void ignoreTeamMateHitBoxes();
+
   void write(net::NetworkStream& stream);
   void read(net::NetworkStream& stream, const net::MessageInfo& info);
 
   float slowTimer_ = 0.0f;
   int dropped_ = 0;
+  int refused_ = 0;
   bool remote_ = false;
+  bool subscribed_ = false;
 };
 
 }  // namespace zorn::game
