@@ -17,6 +17,7 @@
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/match/ks_SpawnPoint.h"
 #include "game/player/ks_MapParts.h"
+#include "game/weapons/ks_ArmedPlayer.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
@@ -268,6 +269,7 @@ int HeadlessMatch::addClient() {
   net::NetworkSystem::install(world, *c->client);
   {
     World::Scope scope(world);
+    game::RegisterCombatContent(world);
     RegisterHeadlessPlayerTemplates(world);
   }
   world.registerScene("MainMenu", [](World&) {});
@@ -285,6 +287,7 @@ int HeadlessMatch::addClient() {
       engine::LogCapture quiet;
       map::buildMapScene(w, *mapData, sceneOptions, nullptr);
     }
+    game::AddCombatPool(w);
     Ref<GameObject> object = w.createObject("Match");
     object->addComponent<net::NetworkViewComponent>()->sceneViewId = 1;
     Ref<ks_GameManager> manager = object->addComponent<ks_GameManager>();

@@ -8,7 +8,10 @@
 #include "game/core/ks_EventHandler.h"
 #include "game/match/PlayerProperties.h"
 #include "game/player/ks_FirstPersonController.h"
-#include "game/player/ks_PlayerAssembly.h"
+#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ks_Gun.h"
+#include "game/weapons/ks_GunManager.h"
+#include "game/weapons/ks_WeaponInput.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/transform.h"
@@ -42,6 +45,8 @@ constexpr float kLookInterval = 0.25f;
 constexpr float kForget = 0.75f;
 // Aimed at the chest: above the capsule centre, below the eyes. [m]
 constexpr float kChest = 0.3f;
+// Targets farther than this are fought aiming down the sights. [m]
+constexpr float kAimFrom = 12.0f;
 
 bool IsAlive(const GameObject& player) {
   if (!player.activeInHierarchy() || player.name().find("(die)") != std::string::npos) return false;
@@ -206,7 +211,35 @@ bool HeadlessPlayer::Fight(float dt, engine::InputState& input) {
 }
 
 void HeadlessPlayer::Trigger(bool down) {
-  triggerDown_ = down;
+  game::ks_WeaponInput& input = world().local<game::ks_WeaponInput>();
+  Ref<game::ks_GunManager> manager = getComponentInChildren<game::ks_GunManager>();
+  Ref<game::ks_Gun> gun = manager ? manager->GetCurrentWeapon() : Ref<game::ks_Gun>();
+  if (!gun || !gun->gameObject().activeInHierarchy()) {
+    input.ReleaseFire();
+    input.isAim = false;
+    return;
+  }
+  // An empty magazine is reloaded at once, in a fight or not.
+  if (gun->bulletsLeft <= 0) {
+    input.ReleaseFire();
+    if (!gun->isReloading && !gun->isReloadPending() && gun->m_CanReload()) input.PressReload();
+    return;
+  }
+  input.isAim =
+      down && target_ &&
+      engine::distance(target_->transform().position(), transform().position()) > kAimFrom;
+  if (!down) {
+    input.ReleaseFire();
+    return;
+  }
+  // Held fire serves the automatic weapons; the others fire on a press, and
+  // the gun's fire-rate clock turns a press every frame into its own rate.
+  if (gun->Type() == game::GunType::Machinegun) {
+    if (!input.FireDown) input.PressFire();
+  } else {
+    input.ReleaseFire();
+    input.PressFire();
+  }
 }
 
 void HeadlessPlayer::Walk(float dt, engine::InputState& input) {
@@ -255,7 +288,7 @@ void RegisterHeadlessPlayerTemplates(engine::World& world) {
   for (const std::string& name :
        {data ? data->Player1 : fallback.Player1, data ? data->Player2 : fallback.Player2}) {
     world.registerTemplate(name, [](engine::GameObject& root) {
-      game::AssemblePlayer(root);
+      game::AssembleArmedPlayer(root);
       root.addComponent<HeadlessPlayer>();
     });
   }

@@ -68,7 +68,6 @@ class HeadlessPlayer : public engine::Component {
   engine::Ref<engine::GameObject> target_;
   float nextLook_ = 0.0f;
   float unseen_ = 0.0f;
-  bool triggerDown_ = false;
   float nextAction_ = 1.0f;
   float stuckTime_ = 0.0f;
   bool announced_ = false;

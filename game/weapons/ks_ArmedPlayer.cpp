@@ -10,6 +10,7 @@
 #include "game/weapons/ks_BulletTemplates.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
+#include "game/weapons/ks_NetworkGun.h"
 #include "game/weapons/ks_WeaponModel.h"
 #include "game/weapons/ks_WeaponModels.h"
 #include "platform/engine/game_object.h"
@@ -52,6 +53,23 @@ class ks_GrenadeStandIn : public ks_IProjectile {
     invoke("Fuse", kGrenadeFuse, [this] { world().destroy(gameObject().ref()); });
   }
 };
+
+// The third-person models, one per gun, in the body's right hand: they
+// replay the owner's shots on remote copies.
+void AddNetworkGuns(GameObject& root, const ks_GunManager& manager) {
+  Ref<ks_BodyPartManager> body = root.getComponentInChildren<ks_BodyPartManager>(true);
+  GameObject* hand = body && body->RightHand ? body->RightHand.get()
+                     : body                  ? &body->gameObject()
+                                             : &root;
+  Ref<GameObject> guns = root.world().createObject("NetGuns", hand->ref());
+  for (const Ref<ks_Gun>& gun : manager.AllGuns) {
+    Ref<GameObject> model = root.world().createObject("NetGun " + std::to_string(gun->GunID), guns);
+    model->setActive(false);
+    Ref<ks_NetworkGun> replay = model->addComponent<ks_NetworkGun>();
+    replay->LocalGun = gun;
+    replay->Bullet = gun->grenade.empty() ? gun->BulletName : gun->grenade;
+  }
+}
 
 }  // namespace
 
@@ -163,6 +181,7 @@ engine::Ref<ks_FirstPersonController> AssembleArmedPlayer(engine::GameObject& ro
     manager->m_SupportClass = loadout(PlayerClass::Support);
     manager->m_EngineerClass = loadout(PlayerClass::Engineer);
   }
+  AddNetworkGuns(root, *manager);
   Ref<GameObject> trowPoint = root.world().createObject("TrowPoint", root.ref());
   trowPoint->transform().setLocalPosition(Vector3{0.0f, 0.5f, 0.8f});
   manager->TrowPoint = trowPoint;
