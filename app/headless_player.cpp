@@ -47,6 +47,7 @@ constexpr float kForget = 0.75f;
 constexpr float kChest = 0.3f;
 // Targets farther than this are fought aiming down the sights. [m]
 constexpr float kAimFrom = 12.0f;
+using engine::mathf::rad2Deg;
 
 bool IsAlive(const GameObject& player) {
   if (!player.activeInHierarchy() || player.name().find("(die)") != std::string::npos) return false;
@@ -161,9 +162,13 @@ void HeadlessPlayer::Drive(float dt) {
     input.setAxis("Vertical", 0.0f);
     input.setAxis("Mouse X", 0.0f);
     input.setAxis("Mouse Y", 0.0f);
-    Trigger(false);
+    // Let go of the trigger once; after that the fire controls are the caller's.
+    if (wasScripted_) Trigger(false);
+    wasScripted_ = false;
+    if (aimAt) TurnTowards(*aimAt, input);
     return;
   }
+  wasScripted_ = true;
   if (Fight(dt, input)) return;
   Trigger(false);
   Walk(dt, input);
@@ -184,15 +189,26 @@ bool HeadlessPlayer::Fight(float dt, engine::InputState& input) {
   if (target_ && (!IsAlive(*target_) || unseen_ > kForget)) target_ = {};
   if (!target_) return false;
 
+  const Vector3 aim = AimPoint(*target_);
+  const float error = TurnTowards(aim, input);
+  input.setAxis("Horizontal", 0.0f);
+  input.setAxis("Vertical", 0.0f);
+  // A closer target is wider: the cone grows to cover the chest at short range.
+  const float flat = std::hypot(aim.x - transform().position().x, aim.z - transform().position().z);
+  const float cone = std::max(FireCone, rad2Deg * std::atan2(0.35f, std::max(flat, 0.1f)));
+  Trigger(error < cone);
+  return true;
+}
+
+float HeadlessPlayer::TurnTowards(Vector3 point, engine::InputState& input) {
   Ref<game::ks_FirstPersonController> controller = getComponent<game::ks_FirstPersonController>();
   const engine::Transform* head =
       controller && controller->HeatRoot ? &controller->HeatRoot->transform() : &transform();
   const Vector3 eye = head->position();
-  const Vector3 to = AimPoint(*target_) - eye;
+  const Vector3 to = point - eye;
   const float flat = std::sqrt(to.x * to.x + to.z * to.z);
   const Vector3 body = transform().forward();
   const Vector3 look = head->forward();
-  using engine::mathf::rad2Deg;
   const float yawError = engine::mathf::deltaAngle(rad2Deg * std::atan2(body.x, body.z),
                                                    rad2Deg * std::atan2(to.x, to.z));
   // Pitch in degrees below the horizon, as the head pivot turns.
@@ -200,14 +216,9 @@ bool HeadlessPlayer::Fight(float dt, engine::InputState& input) {
       -rad2Deg * std::atan2(to.y, flat) - -rad2Deg * std::asin(std::clamp(look.y, -1.0f, 1.0f));
   const float xSensitivity = controller ? controller->m_MouseLook.XSensitivity : 1.0f;
   const float ySensitivity = controller ? controller->m_MouseLook.YSensitivity : 1.0f;
-  input.setAxis("Horizontal", 0.0f);
-  input.setAxis("Vertical", 0.0f);
   input.setAxis("Mouse X", std::clamp(yawError, -MaxTurn, MaxTurn) / xSensitivity);
   input.setAxis("Mouse Y", -std::clamp(pitchError, -MaxTurn, MaxTurn) / ySensitivity);
-  // A closer target is wider: the cone grows to cover the chest at short range.
-  const float cone = std::max(FireCone, rad2Deg * std::atan2(0.35f, std::max(flat, 0.1f)));
-  Trigger(std::abs(yawError) < cone && std::abs(pitchError) < cone);
-  return true;
+  return std::max(std::abs(yawError), std::abs(pitchError));
 }
 
 void HeadlessPlayer::Trigger(bool down) {

@@ -10,6 +10,7 @@
 // player stream; the pilot only announces them to the match.
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -45,6 +46,9 @@ class HeadlessPlayer : public engine::Component {
   float FireCone = 3.0f;
   // Fastest turn of the look. [Units: degrees per frame]
   float MaxTurn = 6.0f;
+  // Unscripted, the owner still turns its look onto this point (tests aim
+  // with it and fire through the weapon input themselves).
+  std::optional<engine::Vector3> aimAt;
 
   void start() override;
   void update() override;
@@ -59,6 +63,9 @@ class HeadlessPlayer : public engine::Component {
   void Walk(float dt, engine::InputState& input);
   // Turns towards the target and presses fire; false when there is none.
   bool Fight(float dt, engine::InputState& input);
+  // One frame of turning the look onto the point; returns the larger of the
+  // heading and pitch errors left. [Units: degrees]
+  float TurnTowards(engine::Vector3 point, engine::InputState& input);
   // The trigger and reload of the held gun, through the world's weapon input.
   void Trigger(bool down);
   void PickWaypoint();
@@ -68,6 +75,7 @@ class HeadlessPlayer : public engine::Component {
   engine::Ref<engine::GameObject> target_;
   float nextLook_ = 0.0f;
   float unseen_ = 0.0f;
+  bool wasScripted_ = true;
   float nextAction_ = 1.0f;
   float stuckTime_ = 0.0f;
   bool announced_ = false;
