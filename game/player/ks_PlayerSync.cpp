@@ -3,7 +3,13 @@
 #include <cmath>
 
 #include "game/config/PropertiesKeys.h"
+#include "game/config/ks_GameData.h"
+#include "game/match/ks_GameManager.h"
+#include "game/match/ks_MatchParts.h"
+#include "game/match/ks_NexoCallbacks.h"
+#include "game/player/ks_BodyPart.h"
 #include "game/player/ks_FirstPersonController.h"
+#include "game/player/ks_PlayerDamageManager.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/transform.h"
@@ -12,6 +18,9 @@
 #include "platform/net/network_system.h"
 #include "platform/net/network_view.h"
 #include "platform/net/network_view_component.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_system.h"
 
 namespace zorn::game {
 
@@ -48,7 +57,39 @@ Quaternion rotateTowards(const Quaternion& from, const Quaternion& to, float max
   return engine::quat::slerp(from, to, maxDegrees / angle);
 }
 
+// A rotation that came over the wire: finite and close to unit length.
+bool unitish(const Quaternion& q) {
+  if (!finite(q)) return false;
+  const float length = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+  return std::abs(length - 1.0f) < 0.05f;
+}
+
+template <typename T>
+const T* arg(std::span<const net::Value> args, std::size_t i) {
+  return i < args.size() ? args[i].as<T>() : nullptr;
+}
+
 }  // namespace
+
+std::string_view GunTypeName(GunType type) {
+  switch (type) {
+    case GunType::Shotgun:
+      return "Shotgun";
+    case GunType::Machinegun:
+      return "Machinegun";
+    case GunType::Sniper:
+      return "Sniper";
+    case GunType::Pistol:
+      return "Pistol";
+    case GunType::Burst:
+      return "Burst";
+    case GunType::Grenade:
+      return "Grenade";
+    case GunType::Knife:
+      return "Knife";
+  }
+  return "Unknown";
+}
 
 void ks_SyncPositionControl::Receive(Vector3 position, Vector3 current, double time,
                                      float sendInterval) {
@@ -134,8 +175,27 @@ ks_PlayerSync::ks_PlayerSync(const ks_PlayerSync& other) noexcept
 
 void ks_PlayerSync::awake() {
   ks_Managed::awake();
-  if (engine::Ref<net::NetworkViewComponent> view = nexoView())
+  if (engine::Ref<net::NetworkViewComponent> view = nexoView()) {
     view->observe(this, &ks_PlayerSync::OnNexoSerializeView);
+    view->addMethod("FireSync", this, &ks_PlayerSync::onFireSync);
+    view->addMethod("FireGrenadeRpc", this, &ks_PlayerSync::onFireGrenadeRpc);
+    view->addMethod("SyncOffAmmoGrenade", this, &ks_PlayerSync::onSyncOffAmmoGrenade);
+    view->addMethod("RPCSetWBlocked", this, &ks_PlayerSync::onRPCSetWBlocked);
+  }
+}
+
+void ks_PlayerSync::onDisable() {
+  ks_Managed::onDisable();
+  if (subscribed_) {
+    ks_NexoCallbacks::PlayerEnteredRoom().Unsubscribe(this, &ks_PlayerSync::OnNexoPlayerConnected);
+    subscribed_ = false;
+  }
+  if (!NetworkGuns.empty()) {
+    const ks_GameData* data = ks_GameData::Instance();
+    // The dropped pick-up stands in for the model.
+    if (data != nullptr && data->DropGunOnDeath)
+      if (engine::Ref<engine::GameObject> root = NetGunsRoot()) root->setActive(false);
+  }
 }
 
 void ks_PlayerSync::start() {
@@ -144,9 +204,18 @@ void ks_PlayerSync::start() {
     world().destroy(engine::Ref<ks_PlayerSync>(this));
     return;
   }
+  if (!subscribed_) {
+    ks_NexoCallbacks::PlayerEnteredRoom().Subscribe(this, &ks_PlayerSync::OnNexoPlayerConnected);
+    subscribed_ = true;
+  }
   m_PositionControl = ks_SyncPositionControl(m_PositionModel);
   m_RotationControl = ks_SyncRotationControl(m_RotationModel);
   Controller = getComponent<ks_FirstPersonController>();
+  if (!PDM) PDM = getComponent<ks_PlayerDamageManager>();
+  if (!m_CController) m_CController = getComponent<physics::CharacterController>();
+  if (!DrawName) DrawName = getComponentInChildren<ks_IDrawName>(true);
+  if (!m_PlayerAnimation) m_PlayerAnimation = getComponentInChildren<ks_IPlayerSyncAnimation>(true);
+  findWeaponParts();
   remote_ = !isMine();
   if (remote_ && HeatTarget) HeatTarget->setActive(true);
   if (net::NetworkClient* client = Client(); client && client->currentRoom())
@@ -167,8 +236,31 @@ void ks_PlayerSync::SlowLoop() {
   RemotePlayerName = owner->nickName;
   RemoteTeam = GetTeamEnum(owner);
   gameObject().setName(RemotePlayerName);
+  if (DrawName) DrawName->SetName(RemotePlayerName);
   const net::NetworkClient* client = Client();
   isFriend = client && RemoteTeam == GetTeamEnum(client->localPlayer());
+  if (GManager == nullptr) findWeaponParts();
+  if (!roomMenuRef_) {
+    roomMenu_ = nullptr;
+    for (const engine::Ref<engine::Component>& part :
+         world().findObjectsOfType<engine::Component>())
+      if (auto* menu = dynamic_cast<ks_IRoomMenu*>(part.get())) {
+        roomMenu_ = menu;
+        roomMenuRef_ = part;
+        break;
+      }
+  }
+}
+
+void ks_PlayerSync::findWeaponParts() {
+  if (NetworkGuns.empty()) NetworkGuns = getComponentsInChildren<ks_INetworkGun>(true);
+  if (GManager != nullptr) return;
+  for (const engine::Ref<engine::Component>& part :
+       getComponentsInChildren<engine::Component>(true))
+    if (auto* manager = dynamic_cast<ks_IGunManager*>(part.get())) {
+      GManager = manager;
+      return;
+    }
 }
 
 void ks_PlayerSync::OnUpdate() {
@@ -186,6 +278,241 @@ void ks_PlayerSync::OnUpdate() {
         engine::lerp(head.position(), HeadPos, world().time().deltaTime() * SmoothingDelay));
     head.setRotation(HeadRot);
   }
+  if (m_PlayerAnimation)
+    m_PlayerAnimation->SetRemoteInputs(ReceivedState(), m_grounded, velocity,
+                                       static_cast<int>(FPState));
+  if (isOneTeamMode() || !isFriend)
+    Enemy();
+  else
+    TeamMate();
+  if (!isWeaponBlocked && GManager != nullptr) {
+    engine::Ref<ks_INetworkGun> shown;
+    for (const engine::Ref<ks_INetworkGun>& gun : NetworkGuns) {
+      if (!gun) continue;
+      if (!shown && gun->GetWeaponID() == CurNetGun) {
+        shown = gun;
+        gun->gameObject().setActive(true);
+        gun->SetUpType();
+      } else {
+        gun->gameObject().setActive(false);
+      }
+    }
+    // A weapon without a model shows nothing and replays nothing.
+    CurrenGun = shown;
+  }
+}
+
+void ks_PlayerSync::Enemy() {
+  if (PDM) PDM->DamageEnabled = true;
+  if (DrawName) {
+    if (!roomMenuRef_) roomMenu_ = nullptr;
+    DrawName->setEnabled(roomMenu_ != nullptr && roomMenu_->isSpectatorMode());
+  }
+}
+
+void ks_PlayerSync::TeamMate() {
+  if (PDM) PDM->DamageEnabled = FrienlyFire;
+  if (DrawName) DrawName->setEnabled(true);
+  // The local player walks through team mates.
+  if (m_CController && m_CController->enabled()) m_CController->setEnabled(false);
+  ignoreTeamMateHitBoxes();
+}
+
+void ks_PlayerSync::ignoreTeamMateHitBoxes() {
+  // Done once per local player object: a respawned local player is a new
+  // collider that the team mate's hit boxes would block again.
+  const std::int32_t localView = ks_GameManager::Static(world()).m_view;
+  if (localView <= 0 || localView == ignoredForView_) return;
+  engine::Ref<engine::GameObject> local = FindPlayerRoot(localView);
+  if (!local) return;
+  engine::Ref<physics::CharacterController> localCollider =
+      local->getComponent<physics::CharacterController>();
+  if (!localCollider || !localCollider->isActiveAndEnabled()) return;
+  physics::PhysicsSystem& physics = physics::PhysicsSystem::of(world());
+  if (engine::Ref<ks_BodyPartManager> body = getComponentInChildren<ks_BodyPartManager>(true))
+    for (const ks_BodyPartManager::Part& part : body->HitBoxs)
+      if (part.m_Collider && part.m_Collider->isActiveAndEnabled())
+        physics.ignoreCollision(*localCollider, *part.m_Collider);
+  ignoredForView_ = localView;
+  SendInfo = true;
+}
+
+void ks_PlayerSync::CurrentTPVGun(bool local) {
+  if (GManager == nullptr) return;
+  const int id = local ? GManager->GetCurrentGunID() : CurNetGun;
+  bool found = false;
+  for (const engine::Ref<ks_INetworkGun>& gun : NetworkGuns) {
+    if (!gun) continue;
+    if (!found && gun->GetWeaponID() == id) {
+      found = true;
+      gun->gameObject().setActive(true);
+      if (!local) {
+        CurrenGun = gun;
+        gun->SetUpType();
+      }
+    } else {
+      gun->gameObject().setActive(false);
+    }
+  }
+}
+
+engine::Ref<engine::GameObject> ks_PlayerSync::NetGunsRoot() {
+  const ks_GameData* data = ks_GameData::Instance();
+  if (data == nullptr || !data->DropGunOnDeath) CurrentTPVGun(true);
+  if (NetworkGuns.empty() || !NetworkGuns.front()) return {};
+  engine::Transform* parent = NetworkGuns.front()->transform().parent();
+  return parent ? parent->gameObject().ref() : engine::Ref<engine::GameObject>();
+}
+
+void ks_PlayerSync::SetNetworkWeapon(GunType weaponType) {
+  if (!m_PlayerAnimation) return;
+  m_PlayerAnimation->SetGunType(static_cast<int>(weaponType));
+  m_PlayerAnimation->cacheWeaponType = static_cast<int>(weaponType);
+}
+
+// ---------------------------------------------------------------- owner side
+
+void ks_PlayerSync::IsFire(GunType m_type, float t_spread, Vector3 pos, Quaternion rot) {
+  if (!isMine()) return;
+  if (engine::Ref<net::NetworkViewComponent> view = nexoView())
+    view->rpc("FireSync", net::RpcTarget::Others,
+              {static_cast<std::int32_t>(m_type), t_spread, pos, rot});
+}
+
+void ks_PlayerSync::IsFireGrenade(float t_spread, Vector3 pos, Quaternion rot, Vector3 angular) {
+  if (!isMine()) return;
+  if (engine::Ref<net::NetworkViewComponent> view = nexoView())
+    view->rpc("FireGrenadeRpc", net::RpcTarget::Others, {t_spread, pos, rot, angular});
+}
+
+void ks_PlayerSync::SetActiveGrenade(bool active) {
+  if (!isMine()) return;
+  if (engine::Ref<net::NetworkViewComponent> view = nexoView())
+    view->rpc("SyncOffAmmoGrenade", net::RpcTarget::Others, {active});
+}
+
+void ks_PlayerSync::SetWeaponBlocked(bool isBlocked) {
+  isWeaponBlocked = isBlocked;
+  if (!isMine()) return;
+  if (engine::Ref<net::NetworkViewComponent> view = nexoView())
+    view->rpc("RPCSetWBlocked", net::RpcTarget::Others, {isBlocked});
+}
+
+void ks_PlayerSync::OnNexoPlayerConnected(const net::Player&) {
+  // The calls are not buffered: a newcomer learns the blocking from here.
+  if (!isMine()) return;
+  if (engine::Ref<net::NetworkViewComponent> view = nexoView())
+    view->rpc("RPCSetWBlocked", net::RpcTarget::Others, {isWeaponBlocked});
+}
+
+// ---------------------------------------------------------------- remote copies
+
+void ks_PlayerSync::FireSync(int m_type, float m_spread, Vector3 pos, Quaternion rot) {
+  if (!CurrenGun) return;
+  switch (static_cast<GunType>(m_type)) {
+    case GunType::Shotgun:
+    case GunType::Sniper:
+    case GunType::Burst:
+      CurrenGun->Fire(m_spread, pos, rot);
+      break;
+    case GunType::Machinegun:
+      CurrenGun->Fire(m_spread, pos, rot);
+      if (m_PlayerAnimation) m_PlayerAnimation->PlayFire("RifleFire");
+      break;
+    case GunType::Pistol:
+      CurrenGun->Fire(m_spread, pos, rot);
+      if (m_PlayerAnimation) m_PlayerAnimation->PlayFire("PistolFire");
+      break;
+    case GunType::Grenade:
+      break;
+    case GunType::Knife:
+      CurrenGun->KnifeFire();
+      if (m_PlayerAnimation) m_PlayerAnimation->PlayFire("FireKnife");
+      break;
+  }
+}
+
+void ks_PlayerSync::FireGrenadeRpc(float m_spread, Vector3 pos, Quaternion rot, Vector3 angular) {
+  if (CurrenGun) CurrenGun->GrenadeFire(m_spread, pos, rot, angular);
+}
+
+void ks_PlayerSync::SyncOffAmmoGrenade(bool active) {
+  if (!CurrenGun) {
+    engine::Log::error("Grenade is not active on TPS Player");
+    return;
+  }
+  const GunType type = CurrenGun->WeaponType();
+  if (type == GunType::Grenade)
+    CurrenGun->DesactiveGrenade(active);
+  else
+    engine::Log::error("Gun type is not grenade, can't desactive it: {}", GunTypeName(type));
+}
+
+void ks_PlayerSync::RPCSetWBlocked(bool isBlocked) {
+  isWeaponBlocked = isBlocked;
+  if (isBlocked)
+    for (const engine::Ref<ks_INetworkGun>& gun : NetworkGuns)
+      if (gun) gun->gameObject().setActive(false);
+  if (m_PlayerAnimation) {
+    m_PlayerAnimation->isWeaponsBlocked = isBlocked;
+    m_PlayerAnimation->SetGunType(isBlocked ? -1 : m_PlayerAnimation->cacheWeaponType);
+  }
+}
+
+// ---------------------------------------------------------------- wire checks
+
+bool ks_PlayerSync::fromOwner(const char* call, const net::MessageInfo& info) {
+  engine::Ref<net::NetworkViewComponent> view = nexoView();
+  if (view && view->ownerActor() != 0 && info.senderActor == view->ownerActor()) return true;
+  refuse(call, info, "sender does not own the player");
+  return false;
+}
+
+void ks_PlayerSync::refuse(const char* call, const net::MessageInfo& info, const char* why) {
+  ++refused_;
+  engine::Log::warning("Player call {} from actor {} dropped: {}", call, info.senderActor, why);
+}
+
+void ks_PlayerSync::onFireSync(std::span<const net::Value> args, const net::MessageInfo& info) {
+  if (!fromOwner("FireSync", info)) return;
+  const std::int32_t* type = arg<std::int32_t>(args, 0);
+  const float* spread = arg<float>(args, 1);
+  const Vector3* pos = arg<Vector3>(args, 2);
+  const Quaternion* rot = arg<Quaternion>(args, 3);
+  if (args.size() != 4 || !type || !spread || !pos || !rot || *type < 0 ||
+      *type > static_cast<int>(GunType::Knife) || !finite(*spread) || *spread < 0.0f ||
+      !finite(*pos) || !unitish(*rot))
+    return refuse("FireSync", info, "bad arguments");
+  FireSync(*type, *spread, *pos, glm::normalize(*rot));
+}
+
+void ks_PlayerSync::onFireGrenadeRpc(std::span<const net::Value> args,
+                                     const net::MessageInfo& info) {
+  if (!fromOwner("FireGrenadeRpc", info)) return;
+  const float* spread = arg<float>(args, 0);
+  const Vector3* pos = arg<Vector3>(args, 1);
+  const Quaternion* rot = arg<Quaternion>(args, 2);
+  const Vector3* angular = arg<Vector3>(args, 3);
+  if (args.size() != 4 || !spread || !pos || !rot || !angular || !finite(*spread) ||
+      *spread < 0.0f || !finite(*pos) || !unitish(*rot) || !finite(*angular))
+    return refuse("FireGrenadeRpc", info, "bad arguments");
+  FireGrenadeRpc(*spread, *pos, glm::normalize(*rot), *angular);
+}
+
+void ks_PlayerSync::onSyncOffAmmoGrenade(std::span<const net::Value> args,
+                                         const net::MessageInfo& info) {
+  if (!fromOwner("SyncOffAmmoGrenade", info)) return;
+  const bool* active = arg<bool>(args, 0);
+  if (args.size() != 1 || !active) return refuse("SyncOffAmmoGrenade", info, "bad arguments");
+  SyncOffAmmoGrenade(*active);
+}
+
+void ks_PlayerSync::onRPCSetWBlocked(std::span<const net::Value> args,
+                                     const net::MessageInfo& info) {
+  if (!fromOwner("RPCSetWBlocked", info)) return;
+  const bool* blocked = arg<bool>(args, 0);
+  if (args.size() != 1 || !blocked) return refuse("RPCSetWBlocked", info, "bad arguments");
+  RPCSetWBlocked(*blocked);
 }
 
 void ks_PlayerSync::UpdatePosition() {

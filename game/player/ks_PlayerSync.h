@@ -45,9 +45,14 @@ struct MessageInfo;
 struct Player;
 }  // namespace zorn::net
 
+namespace zorn::physics {
+class CharacterController;
+}
+
 namespace zorn::game {
 
 class ks_FirstPersonController;
+class ks_IRoomMenu;
 class ks_PlayerDamageManager;
 
 // "Shotgun", "Machinegun", ... ; "Unknown" outside the enumeration.
@@ -195,7 +200,7 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
   // The team-mate collision set-up is done.
   bool SendInfo = false;
   bool isFriend = false;
-  engine::Ref<engine::GameObject> m_CController;
+  engine::Ref<physics::CharacterController> m_CController;
   bool isWeaponBlocked = false;
   engine::Vector3 HeadPos{0.0f};
   engine::Quaternion HeadRot{1.0f, 0.0f, 0.0f, 0.0f};
@@ -269,6 +274,11 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
   int refused_ = 0;
   bool remote_ = false;
   bool subscribed_ = false;
+  // The local player object the team-mate collision set-up was done for.
+  std::int32_t ignoredForView_ = 0;
+  // The room menu of the scene, looked up once a second.
+  ks_IRoomMenu* roomMenu_ = nullptr;
+  engine::Ref<engine::Component> roomMenuRef_;
 };
 
 }  // namespace zorn::game
