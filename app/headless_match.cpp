@@ -464,14 +464,21 @@ std::optional<Vector3> HeadlessMatch::ownPosition(int index) {
   return gm->OurPlayer->transform().position();
 }
 
-std::optional<Vector3> HeadlessMatch::copyPosition(int watcher, int owner) {
+Ref<GameObject> HeadlessMatch::playerOf(int watcher, int owner) {
   ks_GameManager* gm = manager(watcher);
+  if (gm == nullptr) return {};
+  if (watcher == owner) return gm->OurPlayer;
   const net::NetworkClient& ownerClient = client(owner);
-  if (gm == nullptr || ownerClient.localPlayer() == nullptr) return std::nullopt;
+  if (ownerClient.localPlayer() == nullptr) return {};
   const net::Player* player = client(watcher).player(ownerClient.localPlayer()->actorNumber);
-  if (player == nullptr) return std::nullopt;
+  if (player == nullptr) return {};
   World::Scope scope(world(watcher));
-  Ref<GameObject> copy = gm->FindActor(*player);
+  return gm->FindActor(*player);
+}
+
+std::optional<Vector3> HeadlessMatch::copyPosition(int watcher, int owner) {
+  if (watcher == owner) return std::nullopt;
+  Ref<GameObject> copy = playerOf(watcher, owner);
   if (!copy) return std::nullopt;
   return copy->transform().position();
 }

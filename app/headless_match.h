@@ -16,11 +16,13 @@
 
 #include "app/headless_kill_feed.h"
 #include "platform/engine/math.h"
+#include "platform/engine/object.h"
 #include "platform/net/loopback.h"
 
 namespace zorn::engine {
+class GameObject;
 class World;
-}
+}  // namespace zorn::engine
 namespace zorn::net {
 class NetworkClient;
 }
@@ -93,6 +95,9 @@ class HeadlessMatch {
   std::optional<engine::Vector3> ownPosition(int index);
   // Where the watcher's copy of the owner's player is; none when it has none.
   std::optional<engine::Vector3> copyPosition(int watcher, int owner);
+  // The watcher's copy of the owner's player (the owner's own player when
+  // they are the same client); none when it has none.
+  engine::Ref<engine::GameObject> playerOf(int watcher, int owner);
   // One line per active client: its position and how far each other client's
   // copy of it is from there.
   std::vector<std::string> finalLines();

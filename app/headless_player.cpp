@@ -169,9 +169,10 @@ void HeadlessPlayer::Drive(float dt) {
     return;
   }
   wasScripted_ = true;
-  if (Fight(dt, input)) return;
-  Trigger(false);
-  Walk(dt, input);
+  // Fighting or not, the legs keep walking the waypoints; the look is the fight's.
+  const bool fighting = Fight(dt, input);
+  if (!fighting) Trigger(false);
+  Walk(dt, input, !fighting);
 }
 
 bool HeadlessPlayer::Fight(float dt, engine::InputState& input) {
@@ -191,8 +192,6 @@ bool HeadlessPlayer::Fight(float dt, engine::InputState& input) {
 
   const Vector3 aim = AimPoint(*target_);
   const float error = TurnTowards(aim, input);
-  input.setAxis("Horizontal", 0.0f);
-  input.setAxis("Vertical", 0.0f);
   // A closer target is wider: the cone grows to cover the chest at short range.
   const float flat = std::hypot(aim.x - transform().position().x, aim.z - transform().position().z);
   const float cone = std::max(FireCone, rad2Deg * std::atan2(0.35f, std::max(flat, 0.1f)));
@@ -253,8 +252,8 @@ void HeadlessPlayer::Trigger(bool down) {
   }
 }
 
-void HeadlessPlayer::Walk(float dt, engine::InputState& input) {
-  input.setAxis("Mouse Y", 0.0f);
+void HeadlessPlayer::Walk(float dt, engine::InputState& input, bool look) {
+  if (look) input.setAxis("Mouse Y", 0.0f);
   const Vector3 position = transform().position();
   const Vector3 flat{waypoint_.x - position.x, 0.0f, waypoint_.z - position.z};
   const float distance = engine::magnitude(flat);
@@ -271,6 +270,7 @@ void HeadlessPlayer::Walk(float dt, engine::InputState& input) {
   }
   input.setAxis("Horizontal", local.x * kWalkInput);
   input.setAxis("Vertical", local.z * kWalkInput);
+  if (!look) return;
   input.setAxis("Mouse X", turn);
 
   nextAction_ -= dt;

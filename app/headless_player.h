@@ -60,7 +60,9 @@ class HeadlessPlayer : public engine::Component {
 
  private:
   void Drive(float dt);
-  void Walk(float dt, engine::InputState& input);
+  // The sticks towards the next waypoint; with look, also the turn towards it
+  // and now and then a jump or a crouch.
+  void Walk(float dt, engine::InputState& input, bool look);
   // Turns towards the target and presses fire; false when there is none.
   bool Fight(float dt, engine::InputState& input);
   // One frame of turning the look onto the point; returns the larger of the
