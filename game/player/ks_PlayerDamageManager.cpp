@@ -466,6 +466,10 @@ void ks_PlayerDamageManager::ApplyDamage(float damage, const std::string& killer
   if (health <= 0.0f) {
     health = 0.0f;
     Die(m_LastShot, isHeatShot, cause, weaponID, m_direction, senderActor);
+    if (local) {
+      ks_GameManager::Static(world()).isAlive = false;
+      ks_EventHandler::PlayerLocalDeathEvent();
+    }
   }
 }
 

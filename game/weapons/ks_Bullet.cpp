@@ -80,10 +80,9 @@ void ks_Bullet::SetUp(const ks_BulletSettings& info) {
     }
   }
 
-  // A pooled bullet may be reused before its last flight timed out; that
-  // flight's timeout must not cut this one short.
-  cancelInvoke(kDisableCall);
-  invoke(kDisableCall, kMaxFlightTime, [this] { Disable(); });
+  // The timeout belongs to this flight: a pooled bullet reused before its
+  // last flight timed out must not be cut short by that flight's timer.
+  flightEnd_ = world().time().timeAsDouble() + kMaxFlightTime;
 }
 
 void ks_Bullet::AISetUp(const std::string& AIname, int viewID, Team aiTeam) {
@@ -94,6 +93,10 @@ void ks_Bullet::AISetUp(const std::string& AIname, int viewID, Team aiTeam) {
 
 void ks_Bullet::OnUpdate() {
   if (hasHit) return;
+  if (world().time().timeAsDouble() >= flightEnd_) {
+    Disable();
+    return;
+  }
   const float dt = world().time().deltaTime();
   newPos += (velocity + direction) * dt;
 
@@ -211,7 +214,6 @@ void ks_Bullet::PlaceEffect(std::string_view name, const physics::PhysicsHit& hi
 }
 
 void ks_Bullet::Disable() {
-  cancelInvoke(kDisableCall);
   gameObject().setActive(false);
 }
 

@@ -23,7 +23,6 @@ class ks_Bullet : public ks_Managed<ks_Bullet> {
  public:
   // Longest flight, whatever the weapon's range [Units: s].
   static constexpr float kMaxFlightTime = 5.0f;
-  static constexpr const char* kDisableCall = "Disable";
 
   // The shooter's position at the shot; the damage's origin.
   engine::Vector3 DirectionFrom{0.0f};
@@ -72,6 +71,8 @@ class ks_Bullet : public ks_Managed<ks_Bullet> {
   // when the object has no owner.
   Team TeamOf(const engine::GameObject& player) const;
   const net::Player* LocalPlayer() const;
+  // [Units: s of game time] when this flight times out.
+  double flightEnd_ = 0.0;
   void SpawnDecal(std::string_view name, const physics::PhysicsHit& hit);
   void SpawnBlood(const physics::PhysicsHit& hit);
   void PlaceEffect(std::string_view name, const physics::PhysicsHit& hit,

@@ -1,0 +1,246 @@
+#pragma once
+
+// Client worlds of one room over the loopback relay (30 ms each way, jitter,
+// optional loss), each with a small match scene: the dispatcher, a floor, the
+// match object (manager, callbacks, HUD stand-ins) and a spawn point per
+// team. The player templates are the assembled player with its body and
+// damage manager. Everything steps on the harness's fake clock.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/config/ks_GameData.h"
+#include "game/core/ks_EventHandler.h"
+#include "game/core/ks_UpdateManager.h"
+#include "game/match/PlayerProperties.h"
+#include "game/match/ks_GameManager.h"
+#include "game/match/ks_MatchParts.h"
+#include "game/match/ks_NexoCallbacks.h"
+#include "game/match/ks_SpawnPoint.h"
+#include "game/player/ks_BodyPart.h"
+#include "game/player/ks_PlayerAssembly.h"
+#include "game/player/ks_PlayerDamageManager.h"
+#include "platform/engine/key_value_store.h"
+#include "platform/engine/log.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/transform.h"
+#include "platform/engine/world.h"
+#include "platform/net/network_system.h"
+#include "platform/physics/collider.h"
+#include "tests/platform/net/net_harness.h"
+
+namespace zorn::game::testing {
+
+using engine::GameObject;
+using engine::Ref;
+using engine::Vector3;
+using engine::World;
+using net::NetworkSystem;
+using net::NetworkViewComponent;
+using net::Value;
+
+inline const Vector3 kDeltaSpawn{6.0f, 0.0f, 0.0f};
+inline const Vector3 kReconSpawn{-6.0f, 0.0f, 0.0f};
+
+// What the HUD, kill feed, crosshair and round timer were asked, per client.
+struct DamageHud : engine::Component,
+                   ks_IMatchHud,
+                   ks_IRoundTimer,
+                   ks_IRoomChat,
+                   ks_IKillFeed,
+                   ks_IPlayerHealthHud,
+                   ks_IHitMarker {
+  struct KillLine {
+    std::string killer, victim, how, team;
+    int gunId = 0;
+    int marker = 0;
+  };
+  std::vector<KillLine> kills;
+  std::vector<int> spawnCounts;
+  std::vector<bool> killCams;
+  std::vector<std::string> healthTexts;
+  int hitMarkers = 0;
+  int fades = 0;
+
+  void SetWaitingPlayersText(const std::string&, bool) override {}
+  void FinalFade(bool fadeIn, bool, float) override { fades += fadeIn ? 1 : 0; }
+  void ShowCrosshair(bool) override {}
+  bool isInitialized() const override { return true; }
+  void Init() override {}
+  void GetTime(bool) override {}
+  void Refresh() override {}
+  void AddLocalLine(const std::string&) override {}
+  void OnKillFeed(const std::string& killer, const std::string& victim, const std::string& how,
+                  const std::string& team, int gunId, int marker) override {
+    kills.push_back({killer, victim, how, team, gunId, marker});
+  }
+  void OnSpawnCount(int seconds) override { spawnCounts.push_back(seconds); }
+  void OnKillCam(bool show, const std::string&, int) override { killCams.push_back(show); }
+  void SetHealth(const std::string& text, float, const Color&) override {
+    if (healthTexts.empty() || healthTexts.back() != text) healthTexts.push_back(text);
+  }
+  void OnHit() override { ++hitMarkers; }
+};
+
+struct DamagePeer {
+  std::string nickname;
+  net::testing::TestClient* net = nullptr;
+  std::unique_ptr<World> world;
+  Ref<ks_GameManager> manager;
+  Ref<DamageHud> hud;
+
+  net::NetworkClient& client() { return *net->client; }
+  std::int32_t actor() { return client().localPlayer()->actorNumber; }
+  ks_GameManager& gm() { return *manager; }
+  const net::Player& player() { return *client().localPlayer(); }
+};
+
+class DamageFixture : public ::testing::Test {
+ protected:
+  explicit DamageFixture(double loss = 0.0) : h_({0.03, 0.01, loss}, 11) {}
+
+  DamagePeer& join(const std::string& nickname,
+                   net::Hashtable roomProperties = {{"GameMode", "TDM"}}) {
+    auto& peer = peers_.emplace_back(std::make_unique<DamagePeer>());
+    peer->nickname = nickname;
+    peer->net = &h_.addClient(nickname);
+    peer->world = std::make_unique<World>(engine::WorldOptions{nickname, &h_.clock});
+    World& world = *peer->world;
+    world.setLocal(
+        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
+    NetworkSystem::install(world, peer->client());
+    for (const char* name : {"PlayerRecon", "PlayerDelta"}) {
+      world.registerTemplate(name, [](GameObject& root) {
+        AssemblePlayer(root);
+        AddPlayerBody(root);
+      });
+    }
+    world.registerScene("MainMenu", [](World&) {});
+    DamagePeer* raw = peer.get();
+    world.registerScene("Match", [raw](World& w) {
+      w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
+      Ref<GameObject> floor = w.createObject("Floor");
+      floor->transform().setPosition({0.0f, -0.5f, 0.0f});
+      floor->addComponent<physics::BoxCollider>()->size = Vector3{60.0f, 1.0f, 60.0f};
+      struct Point {
+        const char* name;
+        Team team;
+        Vector3 at;
+      };
+      for (const Point& p :
+           {Point{"Delta", Team::Delta, kDeltaSpawn}, Point{"Recon", Team::Recon, kReconSpawn},
+            Point{"Any", Team::All, Vector3{0.0f, 0.0f, 8.0f}}}) {
+        Ref<GameObject> object = w.createObject(p.name);
+        object->transform().setPosition(p.at);
+        Ref<ks_SpawnPoint> point = object->addComponent<ks_SpawnPoint>();
+        point->m_Team = p.team;
+        point->SpawnSpace = 0.5f;
+      }
+      Ref<GameObject> match = w.createObject("Match");
+      match->addComponent<NetworkViewComponent>()->sceneViewId = 1;
+      raw->hud = match->addComponent<DamageHud>();
+      raw->manager = match->addComponent<ks_GameManager>();
+      match->addComponent<ks_NexoCallbacks>();
+    });
+    peer->net->recorder.pauseOnJoin = &peer->client();
+    peer->client().connect();
+    runUntil(3.0, [&] { return peer->client().isConnectedAndReady(); });
+    if (peers_.size() == 1) {
+      ++roomSerial_;
+      net::RoomOptions options;
+      options.name = roomName();
+      options.properties = std::move(roomProperties);
+      peer->client().createRoom(options);
+    } else {
+      peer->client().joinRoom(roomName());
+    }
+    runUntil(3.0, [&] { return peer->client().inRoom(); });
+    EXPECT_TRUE(peer->client().inRoom());
+    world.loadScene("Match");
+    run(0.3);
+    return *peer;
+  }
+
+  void run(double seconds) {
+    h_.runFrames(seconds, [this](double dt) {
+      for (auto& p : peers_) p->world->step(dt);
+    });
+  }
+  // Steps until done() holds or the time runs out; true when it held.
+  template <class Done>
+  bool runUntil(double seconds, Done done) {
+    for (double t = 0.0; t < seconds; t += 1.0 / 60.0) {
+      run(1.0 / 60.0);
+      if (done()) return true;
+    }
+    return false;
+  }
+
+  void spawn(DamagePeer& peer, Team team) {
+    World::Scope scope(*peer.world);
+    peer.gm().SpawnPlayer(team);
+  }
+  // Spawns each peer in its team, starts the match and waits out the protection.
+  void spawnAll(const std::vector<std::pair<DamagePeer*, Team>>& who, bool waitProtection = true) {
+    for (const auto& [peer, team] : who) spawn(*peer, team);
+    {
+      World::Scope scope(*peers_.front()->world);
+      peers_.front()->gm().SetGameState(MatchState::Playing);
+    }
+    run(waitProtection ? 3.6 : 0.3);
+  }
+
+  // The copy of `owner`'s player on `viewer`'s client (its own object when the same).
+  Ref<GameObject> copyOf(DamagePeer& owner, DamagePeer& viewer) {
+    if (!owner.gm().OurPlayer) return {};
+    const std::int32_t view = owner.gm().OurPlayer->getComponent<NetworkViewComponent>()->viewId();
+    return NetworkSystem::of(*viewer.world)->objectOf(view);
+  }
+  ks_PlayerDamageManager* damageOf(DamagePeer& owner, DamagePeer& viewer) {
+    Ref<GameObject> copy = copyOf(owner, viewer);
+    return copy ? copy->getComponent<ks_PlayerDamageManager>().get() : nullptr;
+  }
+  // Health of `owner`'s player on every client.
+  std::vector<float> healthEverywhere(DamagePeer& owner) {
+    std::vector<float> values;
+    for (auto& p : peers_) {
+      ks_PlayerDamageManager* dm = damageOf(owner, *p);
+      values.push_back(dm != nullptr ? dm->health : -1.0f);
+    }
+    return values;
+  }
+
+  // A hit detected on `shooter`'s client on its copy of `victim`, as a bullet hands it over.
+  void hit(DamagePeer& shooter, DamagePeer& victim, float damage, int weapon = 0,
+           DamageCause cause = DamageCause::Player) {
+    World::Scope scope(*shooter.world);
+    ks_PlayerDamageManager* dm = damageOf(victim, shooter);
+    ASSERT_NE(dm, nullptr);
+    ks_OnDamageInfo info;
+    info.Damage = damage;
+    info.From = shooter.nickname;
+    info.Cause = cause;
+    info.Direction =
+        shooter.gm().OurPlayer ? shooter.gm().OurPlayer->transform().position() : Vector3{0.0f};
+    info.GunID = weapon;
+    info.Actor = shooter.actor();
+    dm->GetDamage(info);
+  }
+
+  // A table case starts over: peers_.clear(), then join() opens a new room.
+  std::string roomName() const { return "r" + std::to_string(roomSerial_); }
+
+  static int Kills(const net::Player& p) { return PlayerProperties::GetKills(p); }
+  static int Deaths(const net::Player& p) { return PlayerProperties::GetDeaths(p); }
+
+  net::testing::Harness h_;
+  std::vector<std::unique_ptr<DamagePeer>> peers_;
+  int roomSerial_ = 0;
+};
+
+}  // namespace zorn::game::testing

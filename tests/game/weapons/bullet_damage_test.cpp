@@ -1,0 +1,150 @@
+// Bullets on players: a shot into a third-person body's hit boxes and a bot's
+// shot into the local player's capsule, through the real damage manager.
+
+#include <string>
+
+#include "game/player/ks_BodyPart.h"
+#include "game/player/ks_PlayerDamageManager.h"
+#include "platform/physics/collider.h"
+#include "tests/game/weapons/bullet_fixture.h"
+
+namespace zorn::game::testing {
+namespace {
+
+struct BotShotCase {
+  const char* name;
+  const char* bot;  // none: a player's shot
+  Team botTeam;
+  bool replica;
+  bool hurts;
+};
+
+// The shooter is "Shooter" of team Delta in a room each test opens.
+class BulletOnPlayers : public BulletRange {
+ protected:
+  // A remote player's body standing 10 m ahead, its capsule centre 1 m up.
+  ks_PlayerDamageManager& Body() {
+    Ref<GameObject> root = world.createObject("Remote");
+    root->transform().setPositionAndRotation({0.0f, 1.0f, 10.0f},
+                                             engine::quat::euler(0.0f, 180.0f, 0.0f));
+    AddPlayerBody(*root);
+    SetBodyRole(*root, false);
+    return Ready(*root);
+  }
+  // A player's capsule, tagged "Player", 10 m ahead.
+  ks_PlayerDamageManager& Capsule() {
+    Ref<GameObject> root = world.createObject("Local");
+    root->setTag("Player");
+    root->transform().setPosition({0.0f, 1.0f, 10.0f});
+    auto capsule = root->addComponent<physics::CapsuleCollider>();
+    capsule->radius = 0.4f;
+    capsule->height = 2.0f;
+    root->addComponent<ks_PlayerDamageManager>();
+    return Ready(*root);
+  }
+  ks_PlayerDamageManager& Ready(GameObject& root) {
+    Ref<ks_PlayerDamageManager> manager = root.getComponent<ks_PlayerDamageManager>();
+    manager->protecTime = 0;  // spawn protection over
+    manager->health = manager->maxHealth;
+    target = root.ref();
+    Run(kFrame);
+    return *manager;
+  }
+
+  // A level shot at the height of the target's pelvis, or of its head.
+  Ref<ks_Bullet> FireAt(float height, const ks_BulletSettings& shot = Shot()) {
+    Ref<GameObject> object =
+        pool->Instantiate("bullet", {0.0f, height, 0.0f}, engine::quat::identity);
+    Ref<ks_Bullet> bullet = object->getComponent<ks_Bullet>();
+    bullet->SetUp(shot);
+    return bullet;
+  }
+
+  // A shot at a player's capsule, by a bot or not; nothing is ever shown on it.
+  void ShotAtCapsule(const BotShotCase& c) {
+    SCOPED_TRACE(c.name);
+    ks_PlayerDamageManager& player = Capsule();
+    ks_BulletSettings shot = Shot(200.0f, 25.0f);
+    shot.isNetwork = c.replica;
+    Ref<ks_Bullet> bullet = FireAt(kMuzzle.y, shot);
+    if (c.bot != nullptr) bullet->AISetUp(c.bot, 0, c.botTeam);
+    Run(0.1);
+    EXPECT_TRUE(bullet->hasHit);
+    EXPECT_FALSE(bullet->gameObject().activeSelf());
+    EXPECT_FLOAT_EQ(player.health, c.hurts ? 75.0f : 100.0f);
+    if (c.hurts) {
+      EXPECT_EQ(player.m_LastShot, "Bot3");
+    }
+    EXPECT_EQ(ShowingEffects(), 0u);
+    world.destroy(target);
+    Run(kFrame);
+  }
+
+  Ref<GameObject> target;
+};
+
+constexpr float kPelvisHeight = 0.98f;  // its part adds 2
+constexpr float kHeadHeight = 1.72f;    // adds 30
+
+TEST_F(BulletOnPlayers, AHitBoxTakesTheShotWithItsAddedValueAndTheLocalName) {
+  Online(GameMode::TDM, Team::Delta);
+  struct Case {
+    const char* name;
+    float height;
+    bool replica;
+    bool showBlood;
+    float healthAfter;
+    bool bleeds;
+  };
+  const Case cases[] = {
+      {"pelvis", kPelvisHeight, false, true, 100.0f - 32.0f, true},
+      {"head", kHeadHeight, false, true, 100.0f - 60.0f, true},
+      {"blood off", kPelvisHeight, false, false, 100.0f - 32.0f, false},
+      {"replica", kPelvisHeight, true, true, 100.0f, true},
+      {"replica, blood off", kPelvisHeight, true, false, 100.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data().ShowBlood = c.showBlood;
+    ks_PlayerDamageManager& victim = Body();
+    ks_BulletSettings shot = Shot();
+    shot.isNetwork = c.replica;
+    Ref<ks_Bullet> bullet = FireAt(c.height, shot);
+    Run(0.1);
+    EXPECT_TRUE(bullet->hasHit);
+    EXPECT_FLOAT_EQ(victim.health, c.healthAfter);
+    if (!c.replica) {
+      EXPECT_EQ(victim.m_LastShot, "Shooter");
+    }
+    std::vector<Ref<GameObject>> blood = Showing("blood");
+    ASSERT_EQ(blood.size(), c.bleeds ? 1u : 0u);
+    EXPECT_EQ(ShowingEffects(), blood.size());  // never a surface decal on a body
+    if (c.bleeds) {
+      const std::string part = c.height == kHeadHeight ? "Head" : "Pelvis";
+      EXPECT_EQ(blood[0]->transform().parent()->gameObject().name(), part);
+      blood[0]->setActive(false);
+    }
+    world.destroy(target);
+    Run(kFrame);
+  }
+}
+
+TEST_F(BulletOnPlayers, ABotsShotHurtsAPlayerOfTheOtherTeamOnly) {
+  Online(GameMode::TDM, Team::Delta);
+  const BotShotCase cases[] = {
+      {"enemy bot", "Bot3", Team::Recon, false, true},
+      {"team-mate bot", "Bot3", Team::Delta, false, false},
+      {"a player's shot", nullptr, Team::All, false, false},
+      {"a replica of a bot's shot", "Bot3", Team::Recon, true, false},
+  };
+  for (const BotShotCase& c : cases) ShotAtCapsule(c);
+}
+
+TEST_F(BulletOnPlayers, InFreeForAllEveryBotsShotHurts) {
+  Online(GameMode::FFA, Team::Delta);
+  ShotAtCapsule({"same team text", "Bot3", Team::Delta, false, true});
+  ShotAtCapsule({"other team text", "Bot3", Team::Recon, false, true});
+}
+
+}  // namespace
+}  // namespace zorn::game::testing
