@@ -18,6 +18,7 @@
 #include "game/match/ks_SpawnPoint.h"
 #include "game/player/ks_MapParts.h"
 #include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ks_GunManager.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
@@ -77,6 +78,7 @@ class HeadlessRound : public engine::Component, public game::ks_IRoundTimer {
 
   void update() override {
     Ref<ks_GameManager> manager = getComponent<ks_GameManager>();
+    if (manager) ReleaseWhenStarted(*manager);
     net::NetworkSystem* system = net::NetworkSystem::of(world());
     if (!manager || system == nullptr || !system->client().isMasterClient()) return;
     const double now = world().time().time();
@@ -93,6 +95,20 @@ class HeadlessRound : public engine::Component, public game::ks_IRoundTimer {
   }
 
  private:
+  // A player spawned while the match waited has its weapons blocked; the
+  // round's start gives them back (the round timer will respawn instead).
+  void ReleaseWhenStarted(ks_GameManager& manager) {
+    const bool waiting = manager.GameMatchState == MatchState::Waiting;
+    if (wasWaiting_ && !waiting && manager.OurPlayer) {
+      if (Ref<game::ks_GunManager> guns =
+              manager.OurPlayer->getComponentInChildren<game::ks_GunManager>();
+          guns && !guns->CanSwich)
+        guns->ReleaseWeapons(true);
+    }
+    wasWaiting_ = waiting;
+  }
+
+  bool wasWaiting_ = false;
   bool initialized_ = false;
   bool announced_ = false;
   double nextCheck_ = 0.0;

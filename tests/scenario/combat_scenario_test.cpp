@@ -98,6 +98,10 @@ class Combat : public ::testing::Test {
     Ref<game::ks_GunManager> manager = player->getComponentInChildren<game::ks_GunManager>();
     return manager ? manager->GetCurrentWeapon().get() : nullptr;
   }
+  const game::ks_GameData& Data() {
+    World::Scope scope(match_->world(0));
+    return *game::ks_GameData::Instance();
+  }
   game::ks_WeaponInput& Input(int index) {
     return match_->world(index).local<game::ks_WeaponInput>();
   }
@@ -156,7 +160,7 @@ TEST_F(Combat, AHeadshotAndABodyShotDealTheirDamageOnEveryCopy) {
   Place(1, kVictimAt);
   Place(2, kBystanderAt);
   const float damage =
-      static_cast<float>(game::ks_GameData::Instance()->GetWeapon(HeldGun(0)->GunID).Damage);
+      static_cast<float>(Data().GetWeapon(HeldGun(0)->GunID).Damage);
   const float head = PartValue(0, 1, "Head");
   const float chest = PartValue(0, 1, "Chest");
   ASSERT_GT(head, chest);
@@ -198,13 +202,13 @@ TEST_P(CombatKill, AKillCreditsTheKillerOnceAndTheVictimsDeathOnceAndTheVictimRe
   const std::vector<HeadlessKill>& kills = match_->kills();
   ASSERT_EQ(kills.size(), 1u);
   EXPECT_EQ(KillLine(kills[0]),
-            "Player 1 [" + game::ks_GameData::Instance()->GetWeapon(0).Name + "] Player 2");
+            "Player 1 [" + Data().GetWeapon(0).Name + "] Player 2");
   EXPECT_TRUE(std::any_of(lines_.begin(), lines_.end(), [&](const std::string& line) {
     return line.ends_with(KillLine(kills[0]));
   }));
 
   // The respawn countdown brings a new player object at full health.
-  ASSERT_TRUE(RunUntil(game::ks_GameData::Instance()->PlayerRespawnTime + 3.0, [&] {
+  ASSERT_TRUE(RunUntil(Data().PlayerRespawnTime + 3.0, [&] {
     Ref<engine::GameObject> now = match_->playerOf(1, 1);
     return now && now != victim;
   }));

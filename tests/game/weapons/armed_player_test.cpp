@@ -125,9 +125,7 @@ TEST_F(ArmedPlayer, HoldingFireTakesBulletsFromTheScenesPool) {
   run(0.5);
   world_.local<ks_WeaponInput>().ReleaseFire();
   EXPECT_LT(gun->bulletsLeft, before);
-  int flying = 0;
-  for (const Ref<ks_Bullet>& bullet : world_.findObjectsOfType<ks_Bullet>()) flying += 1;
-  EXPECT_GT(flying, 0);
+  EXPECT_FALSE(world_.findObjectsOfType<ks_Bullet>().empty());
   Ref<ks_ObjectPooling> pool = ks_ObjectPooling::Instance();
   ASSERT_TRUE(pool);
   bool bulletRing = false;
