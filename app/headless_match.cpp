@@ -367,6 +367,9 @@ void HeadlessMatch::stepClient(Client& c) {
       HeadlessPilotSettings& pilot = c.world->local<HeadlessPilotSettings>();
       pilot.waypoints = shared_->waypoints;
       pilot.seed = options_.seed * 104729u + static_cast<std::uint32_t>(c.index);
+      if (!options_.classes.empty())
+        game::PlayerProperties::SavePlayerClass(
+            options_.classes[static_cast<std::size_t>(c.index) % options_.classes.size()]);
       manager->SpawnPlayer(c.team);
       if (!manager->OurPlayer) {
         say(fmt::format("{} could not spawn", c.nickname));

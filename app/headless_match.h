@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/headless_kill_feed.h"
+#include "game/match/MatchTypes.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/net/loopback.h"
@@ -49,6 +50,10 @@ struct HeadlessMatchOptions {
   net::LinkConditions link{0.03, 0.0, 0.0};
   // Players needed before the master starts the round.
   int waitForPlayers = 2;
+  // The classes the clients play, handed out in turn (client i plays
+  // classes[i % size]); the class picks the weapon loadout.
+  std::vector<game::PlayerClass> classes{game::PlayerClass::Assault, game::PlayerClass::Recon,
+                                         game::PlayerClass::Support, game::PlayerClass::Engineer};
   // Receives every line of the match's account; none when empty.
   std::function<void(const std::string&)> print;
 };

@@ -56,6 +56,7 @@ class Combat : public ::testing::Test {
     options.seed = 11;
     options.waitForPlayers = n;
     options.link = link;
+    options.classes = {game::PlayerClass::Assault};
     options.print = [this](const std::string& line) { lines_.push_back(line); };
     HeadlessMatch::Made made = HeadlessMatch::make(options);
     ASSERT_TRUE(made.match) << made.error;
@@ -159,8 +160,7 @@ TEST_F(Combat, AHeadshotAndABodyShotDealTheirDamageOnEveryCopy) {
   Place(0, kShooterAt);
   Place(1, kVictimAt);
   Place(2, kBystanderAt);
-  const float damage =
-      static_cast<float>(Data().GetWeapon(HeldGun(0)->GunID).Damage);
+  const float damage = static_cast<float>(Data().GetWeapon(HeldGun(0)->GunID).Damage);
   const float head = PartValue(0, 1, "Head");
   const float chest = PartValue(0, 1, "Chest");
   ASSERT_GT(head, chest);
@@ -201,8 +201,7 @@ TEST_P(CombatKill, AKillCreditsTheKillerOnceAndTheVictimsDeathOnceAndTheVictimRe
   EXPECT_EQ(Deaths(1), 1);
   const std::vector<HeadlessKill>& kills = match_->kills();
   ASSERT_EQ(kills.size(), 1u);
-  EXPECT_EQ(KillLine(kills[0]),
-            "Player 1 [" + Data().GetWeapon(0).Name + "] Player 2");
+  EXPECT_EQ(KillLine(kills[0]), "Player 1 [" + Data().GetWeapon(0).Name + "] Player 2");
   EXPECT_TRUE(std::any_of(lines_.begin(), lines_.end(), [&](const std::string& line) {
     return line.ends_with(KillLine(kills[0]));
   }));
