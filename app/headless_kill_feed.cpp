@@ -20,7 +20,8 @@ std::string WeaponOf(const std::string& how) {
 
 std::string KillLine(const HeadlessKill& kill) {
   if (kill.victim.empty()) return fmt::format("{} {}", kill.killer, kill.weapon);
-  return fmt::format("{} [{}] {}", kill.killer, kill.weapon, kill.victim);
+  return fmt::format("{} [{}] {}{}", kill.killer, kill.weapon, kill.victim,
+                     kill.headshot ? " (headshot)" : "");
 }
 
 void HeadlessKillFeed::onEnable() {
@@ -28,17 +29,32 @@ void HeadlessKillFeed::onEnable() {
   selfKills_ = game::ks_EventHandler::OnKillFeed().Connect(
       [this](const std::string& killer, const std::string& victim, const std::string& how,
              const std::string&, int, int) {
-        if (victim.empty() && sink) sink(HeadlessKill{killer, "", how});
+        if (victim.empty()) pending_.push_back(HeadlessKill{killer, "", how});
       });
+  // The killer's client raises its local kill right after the kill line.
+  localKills_ = game::ks_EventHandler::OnKill().Connect([this](const game::LocalKillInfo& kill) {
+    for (HeadlessKill& line : pending_)
+      if (line.victim == kill.Killed) line.headshot = kill.HeadShot;
+  });
+}
+
+void HeadlessKillFeed::lateUpdate() {
+  if (pending_.empty()) return;
+  std::vector<HeadlessKill> lines;
+  lines.swap(pending_);
+  if (sink)
+    for (const HeadlessKill& line : lines) sink(line);
 }
 
 void HeadlessKillFeed::onDisable() {
   selfKills_ = {};
+  localKills_ = {};
+  lateUpdate();
 }
 
 void HeadlessKillFeed::OnKillFeed(const std::string& killer, const std::string& victim,
                                   const std::string& how, const std::string&, int, int) {
-  if (sink) sink(HeadlessKill{killer, victim, WeaponOf(how)});
+  pending_.push_back(HeadlessKill{killer, victim, WeaponOf(how)});
 }
 
 }  // namespace zorn::app

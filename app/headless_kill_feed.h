@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/match/ks_MatchParts.h"
 #include "platform/engine/component.h"
@@ -17,6 +18,7 @@ struct HeadlessKill {
   std::string killer;
   std::string victim;  // empty for a death without a killer
   std::string weapon;  // or how the victim died
+  bool headshot = false;
 };
 
 class HeadlessKillFeed : public engine::Component, public game::ks_IKillFeed {
@@ -25,14 +27,19 @@ class HeadlessKillFeed : public engine::Component, public game::ks_IKillFeed {
 
   void onEnable() override;
   void onDisable() override;
+  // Hands on the lines of this frame, headshots marked.
+  void lateUpdate() override;
   void OnKillFeed(const std::string& killer, const std::string& victim, const std::string& how,
                   const std::string& team, int gunId, int marker) override;
 
  private:
   engine::Subscription selfKills_;
+  engine::Subscription localKills_;
+  std::vector<HeadlessKill> pending_;
 };
 
-// "Player 1 [Kestrel Carbine] Player 2"; "Player 3 fell to their death".
+// "Player 1 [Kestrel Carbine] Player 2", "... Player 2 (headshot)";
+// "Player 3 fell to their death".
 std::string KillLine(const HeadlessKill& kill);
 
 }  // namespace zorn::app

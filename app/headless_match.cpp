@@ -19,6 +19,7 @@
 #include "game/player/ks_MapParts.h"
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_GunManager.h"
+#include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
@@ -113,6 +114,14 @@ class HeadlessRound : public engine::Component, public game::ks_IRoundTimer {
   bool announced_ = false;
   double nextCheck_ = 0.0;
   std::optional<double> playAt_;
+};
+
+// Until the pick-ups are built: a weapon dropped at death leaves the game
+// (counted, not thrown on the ground for others).
+class HeadlessDrops : public engine::Component, public game::ks_IPickGunManager {
+ public:
+  int dropped = 0;
+  void TrownGun(int, Vector3, const std::vector<int>&, bool) override { ++dropped; }
 };
 
 bool isLoopbackAddress(const std::string& address) {
@@ -311,6 +320,7 @@ int HeadlessMatch::addClient() {
     manager->WaitingPlayersAmount = waitFor;
     object->addComponent<HeadlessRound>();
     object->addComponent<game::ks_NexoCallbacks>();
+    object->addComponent<HeadlessDrops>();
     object->addComponent<HeadlessKillFeed>()->sink = [this](const HeadlessKill& kill) {
       shared_->kills.push_back(kill);
       say(KillLine(kill));
@@ -508,7 +518,8 @@ std::vector<std::string> HeadlessMatch::finalLines() {
     if (!isActive(owner)) continue;
     const std::optional<Vector3> at = ownPosition(owner);
     if (!at) {
-      lines.push_back(fmt::format("{}: not spawned", clients_[owner]->nickname));
+      lines.push_back(fmt::format("{}: {}", clients_[owner]->nickname,
+                                  isSpawned(owner) ? "dead, waiting to respawn" : "not spawned"));
       continue;
     }
     std::string copies;
