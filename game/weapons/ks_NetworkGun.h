@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/config/ks_GunInfo.h"
+#include "game/core/ks_BulletSettings.h"
 #include "game/player/ks_PlayerWeaponParts.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -44,6 +45,9 @@ class ks_NetworkGun : public ks_INetworkGun {
   // Taken from LocalGun on first use.
   int WeaponID = -1;
   engine::Ref<ks_PlayerSync> m_PS;
+  // Replica bullets and projectiles made so far.
+  int ReplayedBullets = 0;
+  int ReplayedThrows = 0;
 
   void awake() override;
   void onEnable() override;
@@ -63,8 +67,12 @@ class ks_NetworkGun : public ks_INetworkGun {
   void SetUpType() override;
 
  private:
+  // Effects only: no damage, no push.
+  ks_BulletSettings replicaShot(float spread);
   void playFireSound();
   void flash();
+
+  bool reportedUndefined_ = false;
 };
 
 }  // namespace zorn::game

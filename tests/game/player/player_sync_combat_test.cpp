@@ -8,7 +8,10 @@
 #include <limits>
 
 #include "game/match/ks_NexoCallbacks.h"
+#include "game/player/ks_BodyPart.h"
+#include "game/player/ks_PlayerDamageManager.h"
 #include "game/player/ks_PlayerSync.h"
+#include "platform/physics/physics_system.h"
 #include "tests/game/player/player_fixture.h"
 
 namespace zorn::game::testing {
@@ -69,6 +72,11 @@ struct FakeAnimation : ks_IPlayerSyncAnimation {
   void PlayFire(std::string_view state) override { fired.emplace_back(state); }
 };
 
+struct FakeDrawName : ks_IDrawName {
+  std::string name;
+  void SetName(const std::string& n) override { name = n; }
+};
+
 // Weapon models of the armed test player: id and type.
 struct Model {
   int id;
@@ -79,7 +87,9 @@ const std::vector<Model> kModels = {
 
 void buildArmedPlayer(GameObject& root) {
   AssemblePlayer(root);
+  AddPlayerBody(root);
   root.addComponent<FakeAnimation>();
+  root.world().createObject("NamePlate", root.ref())->addComponent<FakeDrawName>();
   Ref<GameObject> weapons = root.world().createObject("Weapons", root.ref());
   weapons->addComponent<FakeGunManager>();
   Ref<GameObject> models = root.world().createObject("NetGuns", root.ref());
@@ -98,7 +108,9 @@ struct CombatPeer {
 
 class PlayerSyncCombatTest : public ::testing::Test {
  protected:
-  PlayerSyncCombatTest() {
+  // Owner and viewer in room "r" with these properties.
+  void start(net::Hashtable room = {{"GameMode", "TDM"}}) {
+    room_ = std::move(room);
     owner = join("owner");
     viewer = join("viewer");
   }
@@ -126,7 +138,7 @@ class PlayerSyncCombatTest : public ::testing::Test {
     if (!roomMade_) {
       net::RoomOptions room;
       room.name = "r";
-      room.properties = {{"GameMode", "TDM"}};
+      room.properties = room_;
       client.createRoom(room);
       roomMade_ = true;
     } else {
@@ -158,6 +170,16 @@ class PlayerSyncCombatTest : public ::testing::Test {
     run(0.3);
     copy = copyIn(viewer);
     ASSERT_TRUE(copy);
+  }
+
+  // The viewer's own player, the local player of the viewer's world.
+  Ref<GameObject> spawnViewer() {
+    engine::World::Scope scope(*viewer.world);
+    Ref<GameObject> own =
+        net::NetworkSystem::of(*viewer.world)
+            ->instantiate("ArmedPlayer", Vector3{3.0f, 1.05f, -4.0f}, engine::quat::identity);
+    run(0.3);
+    return own;
   }
 
   Ref<GameObject> copyIn(CombatPeer& peer) {
@@ -199,6 +221,7 @@ class PlayerSyncCombatTest : public ::testing::Test {
   net::testing::Harness h{{0.03, 0.01, 0.0}, 11};
   engine::LogCapture& logs = h.log;
   bool roomMade_ = false;
+  net::Hashtable room_;
   CombatPeer owner;
   CombatPeer viewer;
   CombatPeer intruder;
@@ -207,6 +230,7 @@ class PlayerSyncCombatTest : public ::testing::Test {
 };
 
 TEST_F(PlayerSyncCombatTest, StreamCarriesTheManagersGunAndTheCopyShowsItsModel) {
+  start();
   spawn();
   ownerManager().current = 2;
   run(0.5);
@@ -228,6 +252,7 @@ TEST_F(PlayerSyncCombatTest, StreamCarriesTheManagersGunAndTheCopyShowsItsModel)
 }
 
 TEST_F(PlayerSyncCombatTest, FireSyncReplaysEachGunTypeAsItsTableSays) {
+  start();
   spawn();
   struct Case {
     GunType type;
@@ -264,6 +289,7 @@ TEST_F(PlayerSyncCombatTest, FireSyncReplaysEachGunTypeAsItsTableSays) {
 }
 
 TEST_F(PlayerSyncCombatTest, ThrowsAndTheGrenadeInHandReachTheShownModel) {
+  start();
   spawn();
   // No model shown yet on a copy that has no manager id for it.
   ownerManager().current = 9;
@@ -292,6 +318,7 @@ TEST_F(PlayerSyncCombatTest, ThrowsAndTheGrenadeInHandReachTheShownModel) {
 }
 
 TEST_F(PlayerSyncCombatTest, BlockedCopyHidesEveryModelUntilUnblockedAndAJoinerLearnsIt) {
+  start();
   spawn();
   run(0.5);
   ASSERT_EQ(shown(copy), (std::vector<int>{1}));
@@ -320,6 +347,7 @@ TEST_F(PlayerSyncCombatTest, BlockedCopyHidesEveryModelUntilUnblockedAndAJoinerL
 }
 
 TEST_F(PlayerSyncCombatTest, CallsFromAnyoneButTheOwnerAndBadValuesAreDropped) {
+  start();
   intruder = join("intruder");
   spawn();
   run(0.5);
@@ -365,6 +393,66 @@ TEST_F(PlayerSyncCombatTest, CallsFromAnyoneButTheOwnerAndBadValuesAreDropped) {
   run(0.3);
   EXPECT_EQ(model(copy, 1).fires, 1);
 }
+
+struct TeamCase {
+  const char* what;
+  const char* mode;
+  const char* ownerTeam;
+  const char* viewerTeam;
+  bool friendlyFire;
+  bool damageEnabled;
+  bool teamMate;  // walks through, name plate on, hit boxes ignored
+};
+
+class PlayerSyncTeamTest : public PlayerSyncCombatTest,
+                           public ::testing::WithParamInterface<TeamCase> {};
+
+TEST_P(PlayerSyncTeamTest, TeamRoleDecidesDamageCollisionAndNamePlate) {
+  const TeamCase& c = GetParam();
+  start({{"GameMode", c.mode}, {"RoomFrienlyFire", c.friendlyFire}});
+  owner.net->client->setLocalPlayerProperties({{"Team", c.ownerTeam}});
+  viewer.net->client->setLocalPlayerProperties({{"Team", c.viewerTeam}});
+  run(0.3);
+  spawn();
+  Ref<GameObject> own = spawnViewer();
+  ASSERT_TRUE(own);
+  run(1.5);
+  ks_PlayerDamageManager& damage = *copy->getComponent<ks_PlayerDamageManager>();
+  EXPECT_EQ(damage.DamageEnabled, c.damageEnabled);
+  // Every frame, whatever set it in between.
+  damage.DamageEnabled = !c.damageEnabled;
+  run(kFrame * 2);
+  EXPECT_EQ(damage.DamageEnabled, c.damageEnabled);
+
+  EXPECT_EQ(copy->getComponent<physics::CharacterController>()->enabled(), !c.teamMate);
+  EXPECT_EQ(copy->getComponentInChildren<FakeDrawName>(true)->enabled(), c.teamMate);
+  EXPECT_EQ(copy->getComponentInChildren<FakeDrawName>(true)->name, "owner");
+  EXPECT_EQ(copySync().SendInfo, c.teamMate);
+  physics::PhysicsWorld& physics = physics::PhysicsSystem::of(*viewer.world).physics();
+  const physics::ColliderHandle capsule =
+      own->getComponent<physics::CharacterController>()->handle();
+  Ref<ks_BodyPartManager> body = copy->getComponentInChildren<ks_BodyPartManager>(true);
+  ASSERT_TRUE(body);
+  ASSERT_FALSE(body->HitBoxs.empty());
+  for (const ks_BodyPartManager::Part& part : body->HitBoxs)
+    EXPECT_EQ(physics.isIgnoringCollision(capsule, part.m_Collider->handle()), c.teamMate)
+        << part.name;
+
+  // The room's setting is read once, at creation.
+  owner.net->client->setRoomProperties({{"RoomFrienlyFire", !c.friendlyFire}});
+  run(1.5);
+  EXPECT_EQ(copySync().FrienlyFire, c.friendlyFire);
+  EXPECT_EQ(damage.DamageEnabled, c.damageEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, PlayerSyncTeamTest,
+    ::testing::Values(
+        TeamCase{"FfaWithTeamProperty", "FFA", "Delta", "Delta", false, true, false},
+        TeamCase{"TdmEnemy", "TDM", "Delta", "Recon", false, true, false},
+        TeamCase{"TdmTeamMateFriendlyFireOff", "TDM", "Delta", "Delta", false, false, true},
+        TeamCase{"TdmTeamMateFriendlyFireOn", "TDM", "Recon", "Recon", true, true, true}),
+    [](const ::testing::TestParamInfo<TeamCase>& param) { return std::string(param.param.what); });
 
 }  // namespace
 }  // namespace zorn::game::testing
