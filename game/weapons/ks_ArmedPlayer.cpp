@@ -181,7 +181,7 @@ engine::Ref<ks_FirstPersonController> AssembleArmedPlayer(engine::GameObject& ro
     manager->m_SupportClass = loadout(PlayerClass::Support);
     manager->m_EngineerClass = loadout(PlayerClass::Engineer);
   }
-  if (false) AddNetworkGuns(root, *manager);  // TEMP
+  AddNetworkGuns(root, *manager);
   Ref<GameObject> trowPoint = root.world().createObject("TrowPoint", root.ref());
   trowPoint->transform().setLocalPosition(Vector3{0.0f, 0.5f, 0.8f});
   manager->TrowPoint = trowPoint;
