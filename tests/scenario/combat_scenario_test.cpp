@@ -168,6 +168,18 @@ TEST_F(Combat, AHeadshotAndABodyShotDealTheirDamageOnEveryCopy) {
   AimAt(0, 1, kHead);
   ASSERT_TRUE(CanSee(match_->world(0), *match_->playerOf(0, 0),
                      EyePosition(*match_->playerOf(0, 0)), *match_->playerOf(0, 1)));
+  // Each copy in its role: a remote copy shows its body and has no
+  // first-person weapons; the owner's player hides its body and holds them.
+  {
+    Ref<engine::GameObject> copy = match_->playerOf(0, 1);
+    EXPECT_TRUE(copy->transform().find("Body")->gameObject().activeInHierarchy());
+    EXPECT_FALSE(
+        copy->getComponentInChildren<game::ks_GunManager>(true)->gameObject().activeInHierarchy());
+    Ref<engine::GameObject> own = match_->playerOf(1, 1);
+    EXPECT_FALSE(own->transform().find("Body")->gameObject().activeInHierarchy());
+    EXPECT_TRUE(
+        own->getComponentInChildren<game::ks_GunManager>()->gameObject().activeInHierarchy());
+  }
   Shoot(0);
   match_->run(0.5);
   ExpectHealthEverywhere(1, 100.0f - (damage + head));
@@ -232,6 +244,14 @@ TEST_F(Combat, FriendlyFireOffAndSpawnProtectionBlockDamage) {
   match_->run(0.5);
   ExpectHealthEverywhere(2, 100.0f);
   EXPECT_GE(HeldGun(0)->bulletsPerClip - HeldGun(0)->bulletsLeft, 5) << "the shots went off";
+
+  // The same shots at an enemy standing there do count.
+  Place(2, kBystanderAt);
+  Place(1, kVictimAt);
+  AimAt(0, 1, kChest);
+  Shoot(0);
+  match_->run(0.5);
+  EXPECT_LT(Health(1, 1)->health, 100.0f);
 }
 
 TEST_F(Combat, SpawnProtectionBlocksDamageUntilItRunsOut) {

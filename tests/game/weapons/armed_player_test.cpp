@@ -133,5 +133,30 @@ TEST_F(ArmedPlayer, HoldingFireTakesBulletsFromTheScenesPool) {
   EXPECT_TRUE(bulletRing);
 }
 
+TEST_F(ArmedPlayer, AThrownGrenadeIsAHarmlessStandInGoneAfterItsFuse) {
+  Ref<ks_GunManager> manager = Manager();
+  manager->SwitchNext();
+  manager->SwitchNext();  // slot 2: the special, a grenade
+  run(2.5);
+  Ref<ks_Gun> grenade = manager->GetCurrentWeapon();
+  ASSERT_TRUE(grenade);
+  ASSERT_EQ(grenade->Type(), GunType::Grenade);
+  ASSERT_TRUE(grenade->gameObject().activeInHierarchy());
+  const int before = grenade->bulletsLeft;
+  world_.local<ks_WeaponInput>().PressFire();
+  world_.local<ks_WeaponInput>().ReleaseFire();
+  run(grenade->DelayFire + 0.2);
+  EXPECT_EQ(grenade->bulletsLeft, before - 1);
+  std::vector<Ref<ks_IProjectile>> flying = world_.findObjectsOfType<ks_IProjectile>();
+  ASSERT_EQ(flying.size(), 1u);
+  const float startHeight = flying[0]->transform().position().y;
+  run(1.0);
+  ASSERT_TRUE(flying[0]);
+  EXPECT_LT(flying[0]->transform().position().y, startHeight + 2.0f) << "it falls";
+  run(2.5);
+  EXPECT_FALSE(flying[0]) << "gone after its fuse";
+  EXPECT_FLOAT_EQ(player_->getComponent<ks_PlayerDamageManager>()->health, 100.0f);
+}
+
 }  // namespace
 }  // namespace zorn::game
