@@ -229,6 +229,12 @@ void HeadlessPlayer::Trigger(bool down) {
     input.isAim = false;
     return;
   }
+  // A gun with nothing left to load is put away for the next slot.
+  if (gun->bulletsLeft <= 0 && gun->numberOfClips <= 0 && !gun->isReloading && manager->CanSwich) {
+    input.ReleaseFire();
+    manager->SwitchNext();
+    return;
+  }
   // An empty magazine is reloaded at once, in a fight or not.
   if (gun->bulletsLeft <= 0) {
     input.ReleaseFire();
