@@ -129,7 +129,7 @@ std::shared_ptr<const ks_WeaponModels> WorldWeaponModels() {
 
 bool ks_ArmedPlayerRole::isLocal() const {
   Ref<net::NetworkViewComponent> view = getComponent<net::NetworkViewComponent>();
-  if (!view || net::NetworkSystem::of(const_cast<engine::World&>(world())) == nullptr) return true;
+  if (!view || net::NetworkSystem::of(world()) == nullptr) return true;
   return view->isMine();
 }
 
