@@ -7,6 +7,7 @@
 #include "game/player/ks_FirstPersonController.h"
 #include "game/player/ks_PlayerAssembly.h"
 #include "game/player/ks_PlayerDamageManager.h"
+#include "game/player/ks_PlayerSync.h"
 #include "game/weapons/ks_BulletTemplates.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
@@ -143,6 +144,10 @@ void ks_ArmedPlayerRole::awake() {
     controller->DamageManager = health.get();
   }
   const bool local = isLocal();
+  if (Ref<ks_PlayerSync> sync = root.getComponent<ks_PlayerSync>()) {
+    sync->PDM = health;
+    if (local) sync->GManager = manager.get();
+  }
   SetBodyRole(root, local);
   // First-person weapons belong to the local player only: a remote copy's
   // guns would read this client's fire controls.

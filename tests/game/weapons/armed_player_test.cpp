@@ -16,6 +16,7 @@
 #include "game/player/ks_BodyPart.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "game/player/ks_PlayerDamageManager.h"
+#include "game/player/ks_PlayerSync.h"
 #include "game/weapons/ks_Bullet.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
@@ -109,6 +110,11 @@ TEST_F(ArmedPlayer, TheCopysOwnPartsAreWiredAndTheLocalRoleHidesTheBody) {
   // Into this copy, not into the template the copy was made from.
   EXPECT_EQ(controller->GunManager, Manager().get());
   EXPECT_EQ(controller->DamageManager, health.get());
+  Ref<ks_PlayerSync> sync = player_->getComponent<ks_PlayerSync>();
+  if (sync) {  // offline the sync removes itself
+    EXPECT_EQ(sync->GManager, Manager().get());
+    EXPECT_EQ(sync->PDM, health);
+  }
   EXPECT_TRUE(Manager()->gameObject().activeInHierarchy());
   for (const Ref<ks_BodyPart>& part : player_->getComponentsInChildren<ks_BodyPart>(true))
     EXPECT_EQ(part->HealtScript, health);
