@@ -50,13 +50,14 @@ class Combat : public ::testing::Test {
  protected:
   // n clients (0, 2, ... Delta; 1, 3, ... Recon), playing with spawn
   // protection over and the pilots' scripts off.
-  void Start(int n, net::LinkConditions link = {0.03, 0.0, 0.0}) {
+  void Start(int n, net::LinkConditions link = {0.03, 0.0, 0.0},
+             std::vector<game::PlayerClass> classes = {game::PlayerClass::Assault}) {
     HeadlessMatchOptions options;
     options.map = "arena";
     options.seed = 11;
     options.waitForPlayers = n;
     options.link = link;
-    options.classes = {game::PlayerClass::Assault};
+    options.classes = std::move(classes);
     options.print = [this](const std::string& line) { lines_.push_back(line); };
     HeadlessMatch::Made made = HeadlessMatch::make(options);
     ASSERT_TRUE(made.match) << made.error;
@@ -114,10 +115,13 @@ class Combat : public ::testing::Test {
   // The shooter turns its look onto the height above the victim's copy on
   // its own client and waits until the look is still there.
   void AimAt(int shooter, int victim, float height) {
+    AimAt(shooter, victim, Vector3{0.0f, height, 0.0f});
+  }
+  void AimAt(int shooter, int victim, Vector3 offset) {
     match_->run(0.6);  // the copies catch up with the moves
     const std::optional<Vector3> copy = match_->copyPosition(shooter, victim);
     ASSERT_TRUE(copy);
-    Pilot(shooter)->aimAt = *copy + Vector3{0.0f, height, 0.0f};
+    Pilot(shooter)->aimAt = *copy + offset;
     match_->run(1.5);
   }
   // One press of the trigger, held for a frame.
@@ -190,6 +194,34 @@ TEST_F(Combat, AHeadshotAndABodyShotDealTheirDamageOnEveryCopy) {
   ExpectHealthEverywhere(1, 100.0f - (damage + head) - (damage + chest));
   // The bystander's health is nobody's business but its own.
   ExpectHealthEverywhere(2, 100.0f);
+}
+
+// Off until the owner's regeneration stops at maxHealth: it overshoots by a
+// fraction of a point (100.0015) while the copies take the value capped at
+// 100, so a shot for exactly 100 kills every copy but the owner's, and the
+// killer is credited for a victim that lives on.
+TEST_F(Combat, DISABLED_AShotThatKillsARegeneratedPlayerKillsItOnEveryCopy) {
+  // A sniper (95 a shot) against a rifleman: a leg hit (nothing added), full
+  // regeneration, then a chest hit that deals exactly the full bar.
+  Start(2, {0.03, 0.0, 0.0}, {game::PlayerClass::Recon, game::PlayerClass::Assault});
+  ASSERT_EQ(HeldGun(0)->Type(), game::GunType::Sniper);
+  Place(0, kShooterAt);
+  Place(1, kVictimAt);
+  Input(0).isAim = true;  // a scoped sniper has no spread to speak of
+  AimAt(0, 1, Vector3{0.11f, -0.55f, 0.0f});
+  Shoot(0);
+  match_->run(0.5);
+  const float afterLeg = Health(1, 1)->health;
+  ASSERT_LT(afterLeg, 10.0f);
+  ExpectHealthEverywhere(1, afterLeg);
+
+  ASSERT_TRUE(RunUntil(60.0, [&] { return Health(1, 1)->health >= Health(1, 1)->maxHealth; }));
+  match_->run(1.5);
+  AimAt(0, 1, kChest);
+  Shoot(0);
+  match_->run(1.0);
+  EXPECT_EQ(Kills(0), 1);
+  EXPECT_EQ(Deaths(1), 1) << "credited to the killer, the victim must have died too";
 }
 
 class CombatKill : public Combat, public ::testing::WithParamInterface<double> {};
