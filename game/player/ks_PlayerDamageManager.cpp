@@ -430,7 +430,7 @@ void ks_PlayerDamageManager::takeOwnerHealth(float value, int damageCalls) {
   }
   if (health <= 0.0f) {
     health = 0.0f;
-    Die(m_LastShot, false, DamageCause::Player, 0, transform().position(), 0);
+    Die(m_LastShot, lastHead_, lastCause_, lastWeapon_, transform().position(), lastSender_);
   }
 }
 
@@ -460,6 +460,10 @@ void ks_PlayerDamageManager::ApplyDamage(float damage, const std::string& killer
   }
   if (health > 0.0f) {
     m_LastShot = killer;
+    lastCause_ = cause;
+    lastWeapon_ = weaponID;
+    lastHead_ = isHeatShot;
+    lastSender_ = senderActor;
     health -= damage;
     if (!local) playHitReaction();
   }
@@ -551,7 +555,7 @@ void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
       if (BodyManager) BodyManager->KillCameraCache = cam;
     }
   }
-  if (auto* hud = FindPart<ks_IPlayerHealthHud>(world())) hud->OnKillCam(true, killer, gunID);
+  if (auto* hud = healthHud()) hud->OnKillCam(true, killer, gunID);
   if (killer == localName) {
     const int text = cause == DamageCause::FallDamage ? TextId::FellToDeath : TextId::Suicide;
     ks_EventHandler::KillEvent(localName, "", LocalizedText(text), team, kNoticeGunId,
@@ -624,7 +628,7 @@ void ks_PlayerDamageManager::AddDeath() {
 void ks_PlayerDamageManager::OnProtectCount() {
   --protecTime;
   if (isLocalPlayer())
-    if (auto* hud = FindPart<ks_IPlayerHealthHud>(world())) hud->OnSpawnCount(protecTime);
+    if (auto* hud = healthHud()) hud->OnSpawnCount(protecTime);
   if (protecTime <= 0) cancelInvoke("OnProtectCount");
 }
 
@@ -654,7 +658,7 @@ void ks_PlayerDamageManager::OnUpdate() {
   const float dt = world().time().deltaTime();
   if (m_alpha > 0.0f) m_alpha = engine::mathf::lerp(m_alpha, 0.0f, dt * m_FadeSpeed);
   CurColor = HealthColorGradient.Evaluate(health * 0.01f);
-  if (auto* hud = FindPart<ks_IPlayerHealthHud>(world())) {
+  if (auto* hud = healthHud()) {
     const std::string text =
         fmt::format("{}<size=12>/{}</size>", static_cast<int>(std::floor(health)), maxHealth);
     hud->SetHealth(text, health * 0.01f, CurColor);
@@ -666,23 +670,39 @@ void ks_PlayerDamageManager::RegenerateHealth() {
   if (dead || health >= maxHealth) return;
   const float dt = world().time().deltaTime();
   if (TimeToRegenerate <= 0.0f)
-    health += dt * RegenerationSpeed;
+    regenerated_ += dt * RegenerationSpeed;
   else
     TimeToRegenerate -= 1.15f * dt;
 
+  // Regenerated health counts when it is sent, once a second: the owner and
+  // its copies then hold the same value between sends, and a hit decides a
+  // death alike on all of them. The step that fills the bar goes at once.
   const float now = world().time().time();
-  // The step that fills the bar is always sent: copies would keep the last
-  // throttled value otherwise.
-  const bool full = health >= maxHealth;
-  if (now > nextHealthSend + 1.0f || full) {
-    nextHealthSend = now + 1.0f;
-    if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
-      view->rpc("PickUpHealth", net::RpcTarget::Others,
-                {Value(health), Value(static_cast<std::int32_t>(damageCalls_))});
-  }
+  const bool full = health + regenerated_ >= maxHealth;
+  if (now < nextHealthSend && !full) return;
+  nextHealthSend = now + 1.0f;
+  health = std::min(health + regenerated_, maxHealth);
+  regenerated_ = 0.0f;
+  if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
+    view->rpc("PickUpHealth", net::RpcTarget::Others,
+              {Value(health), Value(static_cast<std::int32_t>(damageCalls_))});
 }
 
 // ---------------------------------------------------------------- presentation
+
+ks_IPlayerHealthHud* ks_PlayerDamageManager::healthHud() {
+  if (auto* hud = dynamic_cast<ks_IPlayerHealthHud*>(healthHud_->get())) return hud;
+  const float now = world().time().time();
+  if (now < nextHudLookup_) return nullptr;
+  nextHudLookup_ = now + 1.0f;
+  for (const Ref<engine::Component>& component : world().findObjectsOfType<engine::Component>()) {
+    if (auto* hud = dynamic_cast<ks_IPlayerHealthHud*>(component.get())) {
+      *healthHud_ = component;
+      return hud;
+    }
+  }
+  return nullptr;
+}
 
 void ks_PlayerDamageManager::playHitReaction() {
   if (BodyManager && BodyManager->PlayerAnimation) BodyManager->PlayerAnimation->OnGetHit();

@@ -17,7 +17,8 @@
 //   PickUpHealth(float health [, int damageCalls])
 //     owner to the others; damageCalls is how many SyncDamage calls the owner
 //     had taken when it sent the value, so copies can line up late damage.
-//   RpcSyncHealth(float health [, int damageCalls])   owner to one joiner.
+//   RpcSyncHealth(float health [, int damageCalls [, int protectionLeft]])
+//     owner to one joiner; the joiner's copy takes the owner's protection too.
 // A call that fails its checks logs one fixed line and changes nothing.
 
 #include <cstdint>
@@ -53,6 +54,7 @@ namespace zorn::game {
 class ks_BodyPartManager;
 class ks_PlayerSync;
 class ks_GameData;
+class ks_IPlayerHealthHud;
 
 // Colour by a fraction in 0..1, straight lines between keys sorted by time.
 struct ks_ColorGradient {
@@ -190,6 +192,8 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>, public
   // The victim's name in kill lines: the owner's nickname, else the object's name.
   std::string victimName() const;
   engine::Routine DestroyThis();
+  // The HUD's player panel, looked up at most once a second until found.
+  ks_IPlayerHealthHud* healthHud();
 
   int refused_ = 0;
   int damageCalls_ = 0;
@@ -198,6 +202,15 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>, public
   // An owner value that counts damage calls not arrived here yet.
   std::optional<std::pair<float, int>> pendingOwnerHealth_;
   engine::Transient<engine::Random> random_;
+  engine::Transient<engine::Ref<engine::Component>> healthHud_;
+  float nextHudLookup_ = 0.0f;
+  // Regeneration not yet counted in health (it counts when sent).
+  float regenerated_ = 0.0f;
+  // The latest hit that got through, for a death that the owner's value brings.
+  DamageCause lastCause_ = DamageCause::Player;
+  int lastWeapon_ = 0;
+  bool lastHead_ = false;
+  std::int32_t lastSender_ = 0;
 };
 
 }  // namespace zorn::game

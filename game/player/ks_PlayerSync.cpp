@@ -171,7 +171,11 @@ ks_PlayerSync::ks_PlayerSync(const ks_PlayerSync& other) noexcept
     : ks_Managed(other),
       SmoothingDelay(other.SmoothingDelay),
       m_PositionModel(other.m_PositionModel),
-      m_RotationModel(other.m_RotationModel) {}
+      m_RotationModel(other.m_RotationModel),
+      // Authored references; the weapon manager is found again at start.
+      NetworkGuns(other.NetworkGuns),
+      m_PlayerAnimation(other.m_PlayerAnimation),
+      DrawName(other.DrawName) {}
 
 void ks_PlayerSync::awake() {
   ks_Managed::awake();

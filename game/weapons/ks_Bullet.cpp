@@ -133,10 +133,7 @@ void ks_Bullet::OnHit(const physics::PhysicsHit& hit) {
   if (target->compareTag("Player")) {
     HitPlayer(*target);
   } else if (target->compareTag(ks_BodyPartManager::HitBoxTag)) {
-    if (!isNetwork) {
-      if (engine::Ref<ks_BodyPart> part = target->getComponent<ks_BodyPart>())
-        part->GetDamage(damage, LocalName(), DamageCause::Player, DirectionFrom, OwnGunID);
-    }
+    if (!isNetwork) HitBodyPart(*target);
     const ks_GameData* data = ks_GameData::Instance();
     if (data != nullptr && data->ShowBlood) SpawnBlood(hit);
   } else if (target->compareTag("AI")) {
@@ -164,6 +161,22 @@ void ks_Bullet::HitPlayer(engine::GameObject& target) {
   info.Actor = 0;
   info.isHeadShot = false;
   manager->GetDamage(info);
+}
+
+void ks_Bullet::HitBodyPart(engine::GameObject& target) {
+  engine::Ref<ks_BodyPart> part = target.getComponent<ks_BodyPart>();
+  if (!part) return;
+  if (AIFrom.empty()) {
+    part->GetDamage(damage, LocalName(), DamageCause::Player, DirectionFrom, OwnGunID);
+    return;
+  }
+  // A bot's shot (on the client that runs the bot) at another player's body:
+  // the bot deals it, under the same team rule as a hit on a player's capsule.
+  // Naming the local player here would credit the bot's kills to that player.
+  const engine::GameObject& player =
+      part->HealtScript ? part->HealtScript->gameObject() : target.transform().root().gameObject();
+  if (!isOneTeamMode() && TeamOf(player) == AITeam) return;
+  part->GetDamage(damage, AIFrom, DamageCause::Bot, DirectionFrom, OwnGunID);
 }
 
 void ks_Bullet::HitBot(const physics::PhysicsHit& hit, engine::GameObject& target) {

@@ -66,6 +66,7 @@ class ks_Bullet : public ks_Managed<ks_Bullet> {
 
  private:
   void HitPlayer(engine::GameObject& target);
+  void HitBodyPart(engine::GameObject& target);
   void HitBot(const physics::PhysicsHit& hit, engine::GameObject& target);
   // The hit player's team from its owner's properties; the local player's
   // when the object has no owner.

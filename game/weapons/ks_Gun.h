@@ -24,6 +24,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/transient.h"
 
 namespace zorn::audio {
 class AudioSource;
@@ -219,7 +220,7 @@ class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
   ks_FirstPersonController* controller();
   ks_PlayerSync* PlayerSync();
   // A reload request is waiting out its delay.
-  bool isReloadPending() const { return reloadPending_; }
+  bool isReloadPending() const { return *reloadPending_; }
 
  private:
   // Firing (ks_GunFire.cpp).
@@ -271,8 +272,9 @@ class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
   bool animLooked_ = false;
   engine::Ref<ks_FirstPersonController> controller_;
   engine::Ref<ks_PlayerSync> sync_;
-  bool reloadPending_ = false;
-  bool subscribed_ = false;
+  // Runtime flags a copy must not inherit.
+  engine::Transient<bool> reloadPending_;
+  engine::Transient<bool> subscribed_;
   int burstCounter_ = 0;
   // Spin of thrown projectiles.
   engine::Random random_;

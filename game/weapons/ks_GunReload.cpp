@@ -70,16 +70,16 @@ float ks_Gun::FieldOfView() const {
 // ---------------------------------------------------------------- reload
 
 void ks_Gun::Reload(float delay) {
-  if (isReloading || reloadPending_ || !isActiveAndEnabled()) return;
+  if (isReloading || *reloadPending_ || !isActiveAndEnabled()) return;
   startRoutine(reload(delay));
 }
 
 engine::Routine ks_Gun::reload(float waitTime) {
-  reloadPending_ = true;
+  *reloadPending_ = true;
   isAimed = false;
   CanFire = false;
   co_await engine::wait::seconds(waitTime);
-  reloadPending_ = false;
+  *reloadPending_ = false;
 
   if (numberOfClips <= 0 && !inReloadMode) {
     isReloading = false;

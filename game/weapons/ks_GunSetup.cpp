@@ -50,6 +50,9 @@ void ks_Gun::Initialized() {
   PlayerCamera = root.getComponentInChildren<ks_PlayerCamera>(true);
   TouchHelper = &world().local<ks_WeaponInput>();
   AutoFire = world().findObjectOfType<ks_IAutoWeaponFire>();
+  // Cached now: the const queries read the movement state through the cache.
+  controller();
+  PlayerSync();
 
   DefaultSpreat = baseSpread;
   DefaultMaxSpread = maxSpread;
@@ -104,12 +107,12 @@ void ks_Gun::onEnable() {
     DrawComplete();
   }
 
-  if (!subscribed_) {
+  if (!*subscribed_) {
     ks_EventHandler::OnKitAmmo().Subscribe(this, &ks_Gun::OnPickUpAmmo);
     ks_EventHandler::OnRoundEnd().Subscribe(this, &ks_Gun::OnRoundEnd);
     TouchHelper->OnFireClick.Subscribe(this, &ks_Gun::OnFire);
     TouchHelper->OnReload.Subscribe(this, &ks_Gun::OnReload);
-    subscribed_ = true;
+    *subscribed_ = true;
   }
 
   if (ks_ICrosshair* crosshair = Crosshair.get()) {
@@ -139,12 +142,12 @@ void ks_Gun::DrawComplete() {
 
 void ks_Gun::onDisable() {
   ks_ManagedBehaviour::onDisable();
-  if (subscribed_) {
+  if (*subscribed_) {
     ks_EventHandler::OnKitAmmo().Unsubscribe(this, &ks_Gun::OnPickUpAmmo);
     ks_EventHandler::OnRoundEnd().Unsubscribe(this, &ks_Gun::OnRoundEnd);
     TouchHelper->OnFireClick.Unsubscribe(this, &ks_Gun::OnFire);
     TouchHelper->OnReload.Unsubscribe(this, &ks_Gun::OnReload);
-    subscribed_ = false;
+    *subscribed_ = false;
   }
   isAimed = false;
   SetFieldOfView(DefaultFog);
@@ -176,7 +179,7 @@ void ks_Gun::StopGunRoutines() {
   grenadeFired = false;
   alreadyKnife = false;
   isFiring = false;
-  reloadPending_ = false;
+  *reloadPending_ = false;
 }
 
 void ks_Gun::OnRoundEnd() {

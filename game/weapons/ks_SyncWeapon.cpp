@@ -5,36 +5,6 @@
 
 namespace zorn::game {
 
-namespace {
-
-// The shot calls of the player sync arrive with the remote-weapon work; until
-// a sync offers them the forward sends nothing, as without a sync at all.
-template <class Sync>
-void forwardFire(Sync& sync, GunType type, float spread, engine::Vector3 position,
-                 engine::Quaternion rotation) {
-  if constexpr (requires { sync.IsFire(type, spread, position, rotation); })
-    sync.IsFire(type, spread, position, rotation);
-}
-
-template <class Sync>
-void forwardGrenade(Sync& sync, float spread, engine::Vector3 position, engine::Quaternion rotation,
-                    engine::Vector3 angular) {
-  if constexpr (requires { sync.IsFireGrenade(spread, position, rotation, angular); })
-    sync.IsFireGrenade(spread, position, rotation, angular);
-}
-
-template <class Sync>
-void forwardActiveGrenade(Sync& sync, bool active) {
-  if constexpr (requires { sync.SetActiveGrenade(active); }) sync.SetActiveGrenade(active);
-}
-
-template <class Sync>
-void forwardBlocked(Sync& sync, bool blocked) {
-  if constexpr (requires { sync.SetWeaponBlocked(blocked); }) sync.SetWeaponBlocked(blocked);
-}
-
-}  // namespace
-
 void ks_SyncWeapon::awake() {
   m_sync = transform().root().gameObject().getComponent<ks_PlayerSync>();
 }
@@ -47,20 +17,20 @@ ks_PlayerSync* ks_SyncWeapon::Target() {
 
 void ks_SyncWeapon::Firing(GunType m_type, float m_spread, engine::Vector3 position,
                            engine::Quaternion rot) {
-  if (ks_PlayerSync* sync = Target()) forwardFire(*sync, m_type, m_spread, position, rot);
+  if (ks_PlayerSync* sync = Target()) sync->IsFire(m_type, m_spread, position, rot);
 }
 
 void ks_SyncWeapon::FiringGrenade(float m_spread, engine::Vector3 position, engine::Quaternion rot,
                                   engine::Vector3 angular) {
-  if (ks_PlayerSync* sync = Target()) forwardGrenade(*sync, m_spread, position, rot, angular);
+  if (ks_PlayerSync* sync = Target()) sync->IsFireGrenade(m_spread, position, rot, angular);
 }
 
 void ks_SyncWeapon::SyncOffAmmoGrenade(bool active) {
-  if (ks_PlayerSync* sync = Target()) forwardActiveGrenade(*sync, active);
+  if (ks_PlayerSync* sync = Target()) sync->SetActiveGrenade(active);
 }
 
 void ks_SyncWeapon::SetBlockWeapon(bool isBlock) {
-  if (ks_PlayerSync* sync = Target()) forwardBlocked(*sync, isBlock);
+  if (ks_PlayerSync* sync = Target()) sync->SetWeaponBlocked(isBlock);
 }
 
 }  // namespace zorn::game

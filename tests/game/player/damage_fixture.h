@@ -15,6 +15,7 @@
 
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_EventHandler.h"
+#include "game/core/ks_ObjectPooling.h"
 #include "game/core/ks_UpdateManager.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
@@ -24,6 +25,7 @@
 #include "game/player/ks_BodyPart.h"
 #include "game/player/ks_PlayerAssembly.h"
 #include "game/player/ks_PlayerDamageManager.h"
+#include "game/player/ks_PlayerWeaponParts.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
@@ -86,12 +88,57 @@ struct DamageHud : engine::Component,
   void OnHit() override { ++hitMarkers; }
 };
 
+// The kill camera, the death marker, the bot statistics, a weapon manager,
+// the damage indicator and the body's animation, recording their calls.
+struct KillCamStub : engine::Component, ks_IKillCam {
+  std::int32_t sender = -1;
+  DamageCause cause = DamageCause::Self;
+  std::string killer;
+  engine::Transform* pelvis = nullptr;
+  void SetTarget(std::int32_t senderActor, DamageCause c, const std::string& k,
+                 engine::Transform* p) override {
+    sender = senderActor;
+    cause = c;
+    killer = k;
+    pelvis = p;
+  }
+};
+struct ClampIconStub : engine::Component, ks_IClampIcon {
+  std::string icon;
+  float seconds = 0.0f;
+  float size = 0.0f;
+  void SetTempIcon(const std::string& i, float s, float z) override {
+    icon = i;
+    seconds = s;
+    size = z;
+  }
+};
+struct BotKillsStub : engine::Component, ks_IBotKills {
+  std::vector<std::string> kills;
+  void SetBotKill(const std::string& botName) override { kills.push_back(botName); }
+};
+struct GunManagerStub : engine::Component, ks_IGunManager {
+  std::vector<bool> thrown;
+  bool isAimed() const override { return false; }
+  int GetCurrentGunID() const override { return 0; }
+  void ThrwoCurrent(bool autoDestroy) override { thrown.push_back(autoDestroy); }
+};
+struct IndicatorStub : engine::Component, ks_IDamageIndicator {
+  std::vector<Vector3> from;
+  void AttackFrom(Vector3 position) override { from.push_back(position); }
+};
+struct AnimationStub : ks_IPlayerAnimations {
+  int hits = 0;
+  void OnGetHit() override { ++hits; }
+};
+
 struct DamagePeer {
   std::string nickname;
   net::testing::TestClient* net = nullptr;
   std::unique_ptr<World> world;
   Ref<ks_GameManager> manager;
   Ref<DamageHud> hud;
+  Ref<BotKillsStub> bots;
 
   net::NetworkClient& client() { return *net->client; }
   std::int32_t actor() { return client().localPlayer()->actorNumber; }
@@ -118,12 +165,22 @@ class DamageFixture : public ::testing::Test {
       world.registerTemplate(name, [](GameObject& root) {
         AssemblePlayer(root);
         AddPlayerBody(root);
+        root.addComponent<IndicatorStub>();
+        root.world().createObject("WeaponRoot", root.ref())->addComponent<GunManagerStub>();
+        Ref<ks_BodyPartManager> body = root.getComponentInChildren<ks_BodyPartManager>(true);
+        body->PlayerAnimation = body->gameObject().addComponent<AnimationStub>();
       });
     }
+    world.registerTemplate("KillCam", [](GameObject& root) { root.addComponent<KillCamStub>(); });
+    world.registerTemplate("DeathIcon",
+                           [](GameObject& root) { root.addComponent<ClampIconStub>(); });
     world.registerScene("MainMenu", [](World&) {});
     DamagePeer* raw = peer.get();
     world.registerScene("Match", [raw](World& w) {
       w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
+      Ref<ks_ObjectPooling> pool = w.createObject("Pool")->addComponent<ks_ObjectPooling>();
+      pool->RegisterObject("deathicon", "DeathIcon", 2);
+      raw->bots = w.createObject("Bots")->addComponent<BotKillsStub>();
       Ref<GameObject> floor = w.createObject("Floor");
       floor->transform().setPosition({0.0f, -0.5f, 0.0f});
       floor->addComponent<physics::BoxCollider>()->size = Vector3{60.0f, 1.0f, 60.0f};

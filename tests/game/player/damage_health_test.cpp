@@ -48,19 +48,46 @@ TEST_F(DamageHealthTest, RegenerationStartsAboutThreeAndAHalfSecondsAfterTheLast
   ASSERT_TRUE(runUntil(0.5, [&] { return own.health < 100.0f; }));
   EXPECT_FLOAT_EQ(own.health, 70.0f);
 
-  run(3.3);  // 4 / 1.15 = 3.48 s
+  // 4 / 1.15 = 3.48 s of delay; regenerated health is counted once a second.
+  run(3.4);
   EXPECT_FLOAT_EQ(own.health, 70.0f);
-  run(0.4);
-  EXPECT_GT(own.health, 70.0f);
-  const float start = own.health;
-  run(2.0);
-  EXPECT_NEAR(own.health - start, 6.0f, 0.2f);  // 3 per second
+  ASSERT_TRUE(runUntil(1.1, [&] { return own.health > 70.0f; }));
+  const float first = own.health;
+  EXPECT_LE(first, 73.1f);
+  run(5.0);
+  EXPECT_NEAR(own.health - first, 15.0f, 0.1f);  // 3 per second
 
-  // Once full, every copy holds the owner's value, not the last throttled one.
+  // Between the owner's sends every copy holds the owner's value.
+  int settled = 0;
+  for (int i = 0; i < 20; ++i) {
+    run(0.1);
+    const std::vector<float> values = healthEverywhere(bob);
+    settled += values[0] == values[1] ? 1 : 0;  // else a value is in flight
+  }
+  EXPECT_GE(settled, 15);
+
+  // Full: the last step stops at the maximum on the owner and every copy.
   ASSERT_TRUE(runUntil(12.0, [&] { return own.health >= 100.0f; }));
   run(0.5);
-  // (Copies clamp to the maximum; the owner's last step may pass it slightly.)
-  for (float health : healthEverywhere(bob)) EXPECT_NEAR(health, own.health, 0.1f);
+  for (float health : healthEverywhere(bob)) EXPECT_FLOAT_EQ(health, 100.0f);
+}
+
+TEST_F(DamageHealthTest, AHitForExactlyTheHealthSeenKillsARegeneratingPlayerEverywhere) {
+  DamagePeer& alice = join("Alice");
+  DamagePeer& bob = join("Bob");
+  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+  hit(alice, bob, 95.0f, 6);
+  run(5.3);  // regenerating for about two seconds
+  ks_PlayerDamageManager& own = *damageOf(bob, bob);
+  ASSERT_GT(own.health, 5.0f);
+  run(0.45);  // between two sends
+  hit(alice, bob, damageOf(bob, alice)->health, 6);
+  run(0.3);
+  EXPECT_TRUE(own.dead);
+  EXPECT_FLOAT_EQ(own.health, 0.0f);
+  run(0.3);
+  EXPECT_EQ(Kills(*bob.client().player(alice.actor())), 1);
+  EXPECT_EQ(Deaths(*alice.client().player(bob.actor())), 1);
 }
 
 TEST_F(DamageHealthTest, TheOwnersHealthWinsWhenItsValueAndLateHitsCrossOnTheWay) {

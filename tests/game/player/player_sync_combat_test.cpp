@@ -394,6 +394,22 @@ TEST_F(PlayerSyncCombatTest, CallsFromAnyoneButTheOwnerAndBadValuesAreDropped) {
   EXPECT_EQ(model(copy, 1).fires, 1);
 }
 
+TEST_F(PlayerSyncCombatTest, OwnBodyShowsTheLocalGunAndTheModelsRootHidesWithTheDrop) {
+  start();
+  spawn();
+  ownerManager().current = 0;
+  engine::World::Scope scope(*owner.world);
+  mineSync().CurrentTPVGun(true);
+  EXPECT_EQ(shown(mine), (std::vector<int>{0}));
+  Ref<GameObject> root = mineSync().NetGunsRoot();
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->name(), "NetGuns");
+  ASSERT_TRUE(ks_GameData::Instance()->DropGunOnDeath);
+  // The dropped pick-up stands in for the model.
+  mineSync().setEnabled(false);
+  EXPECT_FALSE(root->activeSelf());
+}
+
 struct TeamCase {
   const char* what;
   const char* mode;

@@ -1,10 +1,14 @@
 // Bullets on players: a shot into a third-person body's hit boxes and a bot's
 // shot into the local player's capsule, through the real damage manager.
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "game/player/ks_BodyPart.h"
 #include "game/player/ks_PlayerDamageManager.h"
+#include "platform/engine/resources.h"
+#include "platform/net/network_view_component.h"
 #include "platform/physics/collider.h"
 #include "tests/game/weapons/bullet_fixture.h"
 
@@ -86,22 +90,27 @@ class BulletOnPlayers : public BulletRange {
 constexpr float kPelvisHeight = 0.98f;  // its part adds 2
 constexpr float kHeadHeight = 1.72f;    // adds 30
 
-TEST_F(BulletOnPlayers, AHitBoxTakesTheShotWithItsAddedValueAndTheLocalName) {
+TEST_F(BulletOnPlayers, AHitBoxTakesTheShotWithItsAddedValueCreditedToWhoeverFired) {
   Online(GameMode::TDM, Team::Delta);
   struct Case {
     const char* name;
     float height;
     bool replica;
     bool showBlood;
+    const char* bot;  // none: the local player's shot
+    Team botTeam;
     float healthAfter;
     bool bleeds;
   };
   const Case cases[] = {
-      {"pelvis", kPelvisHeight, false, true, 100.0f - 32.0f, true},
-      {"head", kHeadHeight, false, true, 100.0f - 60.0f, true},
-      {"blood off", kPelvisHeight, false, false, 100.0f - 32.0f, false},
-      {"replica", kPelvisHeight, true, true, 100.0f, true},
-      {"replica, blood off", kPelvisHeight, true, false, 100.0f, false},
+      {"pelvis", kPelvisHeight, false, true, nullptr, Team::All, 100.0f - 32.0f, true},
+      {"head", kHeadHeight, false, true, nullptr, Team::All, 100.0f - 60.0f, true},
+      {"blood off", kPelvisHeight, false, false, nullptr, Team::All, 100.0f - 32.0f, false},
+      {"replica", kPelvisHeight, true, true, nullptr, Team::All, 100.0f, true},
+      {"replica, blood off", kPelvisHeight, true, false, nullptr, Team::All, 100.0f, false},
+      // A bot run here deals its own hits: they are not the local player's.
+      {"enemy bot", kPelvisHeight, false, true, "Bot3", Team::Recon, 100.0f - 32.0f, true},
+      {"team-mate bot", kPelvisHeight, false, true, "Bot3", Team::Delta, 100.0f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,11 +119,12 @@ TEST_F(BulletOnPlayers, AHitBoxTakesTheShotWithItsAddedValueAndTheLocalName) {
     ks_BulletSettings shot = Shot();
     shot.isNetwork = c.replica;
     Ref<ks_Bullet> bullet = FireAt(c.height, shot);
+    if (c.bot != nullptr) bullet->AISetUp(c.bot, 0, c.botTeam);
     Run(0.1);
     EXPECT_TRUE(bullet->hasHit);
     EXPECT_FLOAT_EQ(victim.health, c.healthAfter);
-    if (!c.replica) {
-      EXPECT_EQ(victim.m_LastShot, "Shooter");
+    if (victim.health < 100.0f) {
+      EXPECT_EQ(victim.m_LastShot, c.bot != nullptr ? c.bot : "Shooter");
     }
     std::vector<Ref<GameObject>> blood = Showing("blood");
     ASSERT_EQ(blood.size(), c.bleeds ? 1u : 0u);
@@ -144,6 +154,66 @@ TEST_F(BulletOnPlayers, InFreeForAllEveryBotsShotHurts) {
   Online(GameMode::FFA, Team::Delta);
   ShotAtCapsule({"same team text", "Bot3", Team::Delta, false, true});
   ShotAtCapsule({"other team text", "Bot3", Team::Recon, false, true});
+}
+
+// The shooter's client runs a bot; another player's copy stands in front of it.
+// The bot's team rule reads that player's own team, not the shooter's.
+TEST_F(BulletOnPlayers, ABotsShotReadsTheTeamOfThePlayerItHits) {
+  Online(GameMode::TDM, Team::Delta);
+  const auto playerTemplate = [](GameObject& root) {
+    root.addComponent<net::NetworkViewComponent>();
+    AddPlayerBody(root);
+  };
+  world.registerTemplate("TestPlayer", playerTemplate);
+  net::NetworkClient& otherClient = *h.inRoom("Other", "range").client;
+  otherClient.setLocalPlayerProperties({{"Team", std::string("Recon")}});
+  engine::World other(engine::WorldOptions{"other", &h.clock});
+  other.setLocal(
+      std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+  other.registerTemplate("TestPlayer", playerTemplate);
+  other.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
+  net::NetworkSystem::install(other, otherClient);
+  const auto runBoth = [&](double seconds) {
+    for (double t = 0.0; t < seconds - 1e-9; t += kFrame) {
+      h.clock.advance(kFrame);
+      h.server.service();
+      world.step(kFrame);
+      engine::World::Scope otherScope(other);
+      other.step(kFrame);
+    }
+  };
+  Ref<GameObject> owned;
+  {
+    engine::World::Scope otherScope(other);
+    owned = net::NetworkSystem::of(other)->instantiate("TestPlayer", {0.0f, 1.0f, 10.0f},
+                                                       engine::quat::euler(0.0f, 180.0f, 0.0f));
+  }
+  ASSERT_TRUE(owned);
+  runBoth(0.3);
+  Ref<GameObject> copy = net::NetworkSystem::of(world)->objectOf(
+      owned->getComponent<net::NetworkViewComponent>()->viewId());
+  ASSERT_TRUE(copy);
+  SetBodyRole(*copy, false);  // as the player set-up does for a remote copy
+  auto& mine = *owned->getComponent<ks_PlayerDamageManager>();
+  auto& seen = *copy->getComponent<ks_PlayerDamageManager>();
+  mine.protecTime = seen.protecTime = 0;
+
+  // A Recon bot spares the Recon player, whatever the shooter's own team.
+  Ref<ks_Bullet> spared = FireAt(kPelvisHeight);
+  spared->AISetUp("Bot3", 0, Team::Recon);
+  runBoth(0.3);
+  ASSERT_TRUE(spared->hasHit);
+  EXPECT_FLOAT_EQ(mine.health, 100.0f);
+  EXPECT_FLOAT_EQ(seen.health, 100.0f);
+
+  // A Delta bot hurts it, on the player's own client too.
+  Ref<ks_Bullet> hurt = FireAt(kPelvisHeight);
+  hurt->AISetUp("Bot3", 0, Team::Delta);
+  runBoth(0.3);
+  ASSERT_TRUE(hurt->hasHit);
+  EXPECT_FLOAT_EQ(seen.health, 100.0f - 32.0f);
+  EXPECT_FLOAT_EQ(mine.health, 100.0f - 32.0f);
+  EXPECT_EQ(mine.m_LastShot, "Bot3");
 }
 
 }  // namespace

@@ -125,10 +125,10 @@ TEST_F(GunWorld, AGrenadeIsThrownAfterItsDelayAndTheLauncherReloads) {
   input().PressFire();
   input().ReleaseFire();
   run(0.8);
-  EXPECT_EQ(TestProjectile::setUps, 0);
+  EXPECT_EQ(thrown(), 0);
   EXPECT_TRUE(gun().isFiring);
   run(0.1);
-  EXPECT_EQ(TestProjectile::setUps, 1);
+  EXPECT_EQ(thrown(), 1);
   EXPECT_EQ(sync->grenades, 1);
   EXPECT_EQ(gun().bulletsLeft, 0);
   EXPECT_FALSE(gun().isFiring);
@@ -148,10 +148,10 @@ TEST_F(GunWorld, AGrenadeWaitsOutTwiceItsFireInterval) {
   run(1.5);
   input().PressFire();  // 1.5 s after the first: the clock says now + 1 s + 1 s
   run(1.5);
-  EXPECT_EQ(TestProjectile::setUps, 1);
+  EXPECT_EQ(thrown(), 1);
   input().PressFire();
   run(1.5);
-  EXPECT_EQ(TestProjectile::setUps, 2);
+  EXPECT_EQ(thrown(), 2);
 }
 
 struct ModeCase {
@@ -258,6 +258,64 @@ TEST_F(GunWorld, BulletsStartAtTheCameraWithTheWeaponRootsRotation) {
   EXPECT_EQ(gun().BulletSettings.WeaponName, "Pistol");
   EXPECT_FLOAT_EQ(gun().BulletSettings.LifeTime, 60.0f);
   EXPECT_EQ(hud->shots, 1);
+}
+
+}  // namespace
+}  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+TEST_F(GunWorld, PuttingAwayMidBurstOrMidThrowLeavesTheGunReadyToFireAgain) {
+  spawn({kBurst, kGrenade}, [](int id, ks_Gun& g) {
+    if (id == kGrenade) g.grenade = "grenade";
+  });
+  run(2.0);
+  input().PressFire();
+  input().ReleaseFire();
+  step();
+  ASSERT_TRUE(gun(0).isBursting);
+  gun(0).gameObject().setActive(false);
+  gun(0).gameObject().setActive(true);
+  run(0.5);
+  sync->fired.clear();
+  input().PressFire();
+  input().ReleaseFire();
+  run(1.2);
+  EXPECT_EQ(sync->fired.size(), 3u);
+
+  gun(0).gameObject().setActive(false);
+  gun(1).gameObject().setActive(true);
+  run(2.0);
+  input().PressFire();
+  step();
+  ASSERT_TRUE(gun(1).grenadeFired);
+  gun(1).gameObject().setActive(false);
+  gun(1).gameObject().setActive(true);
+  run(2.5);
+  input().PressFire();
+  run(1.0);
+  EXPECT_EQ(thrown(), 1);
+}
+
+TEST_F(GunWorld, AWeaponRecordWithoutAFireIntervalStillAdvancesItsClock) {
+  data->AllWeapons[kRifle].FireRate = 0.0f;
+  spawn({kRifle}, [](int, ks_Gun& g) { g.bulletsPerClip = 1000; });
+  run(1.0);
+  input().PressFire();
+  step(2);
+  EXPECT_GT(sync->fired.size(), 0u);
+  EXPECT_LE(sync->fired.size(), 100u);
+}
+
+TEST_F(GunWorld, AnUnknownTypeFiresNothingAndIsLogged) {
+  spawn({kPistol});
+  run(1.0);
+  data->AllWeapons[kPistol].Type = static_cast<GunType>(9);
+  engine::LogCapture log;
+  input().PressFire();
+  EXPECT_TRUE(log.contains(engine::LogLevel::Warning, "Unknown gun type"));
+  EXPECT_TRUE(sync->fired.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_ObjectPooling.h"
 #include "game/core/ks_UpdateManager.h"
+#include "game/player/ks_PlayerSync.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_SyncWeapon.h"
@@ -25,10 +27,13 @@
 #include "platform/audio/audio_source.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
+#include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/world.h"
+#include "platform/net/network_system.h"
+#include "tests/platform/net/net_harness.h"
 
 namespace zorn::game::testing {
 
@@ -129,10 +134,14 @@ struct TestHud : engine::Component,
   }
 };
 
+// Projectiles set up in a world.
+struct ThrownCount {
+  int setUps = 0;
+};
+
 // What a thrown grenade carries: counts its set-ups.
 struct TestProjectile : ks_IProjectile {
-  static inline int setUps = 0;
-  void SetUp(const ks_BulletSettings&) override { ++setUps; }
+  void SetUp(const ks_BulletSettings&) override { ++world().local<ThrownCount>().setUps; }
 };
 
 class GunWorld : public ::testing::Test {
@@ -140,6 +149,7 @@ class GunWorld : public ::testing::Test {
   static constexpr int kRing = 1000;
 
   GunWorld() : scope(world) {
+    world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
     world.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
     ks_GameData::Install(world);
     auto asset = std::make_shared<ks_GameData>();
@@ -150,7 +160,6 @@ class GunWorld : public ::testing::Test {
 
     world.createTemplate("probe");
     world.createTemplate("grenade")->addComponent<TestProjectile>();
-    TestProjectile::setUps = 0;
     Ref<GameObject> poolObject = world.createObject("Pool");
     poolObject->setActive(false);
     pool = poolObject->addComponent<ks_ObjectPooling>();
@@ -160,6 +169,15 @@ class GunWorld : public ::testing::Test {
     hud = world.createObject("Hud")->addComponent<TestHud>();
     changes = ks_EventHandler::OnChangeWeapon().Connect([this](int id) { changed.push_back(id); });
   }
+
+  // Connects the world's client to a loopback relay, so a player sync on the
+  // player stays (offline it removes itself).
+  void goOnline() {
+    harness = std::make_unique<net::testing::Harness>();
+    net::NetworkSystem::install(world, *harness->connected("a").client);
+  }
+
+  int thrown() { return world.local<ThrownCount>().setUps; }
 
   // Bullets and blood handed out by the pool so far.
   int bullets() const { return pool->PoolObjectList[0].CurrentPool; }
@@ -176,6 +194,7 @@ class GunWorld : public ::testing::Test {
       camera->transform().setLocalPosition({0.0f, 0.7f, 0.0f});
       world.createObject("HeatRoot", camera);
       sync = root.addComponent<RecordingSync>();
+      if (harness) playerSync = root.addComponent<ks_PlayerSync>();
       Ref<GameObject> weapons = AddWeaponRoot(root);
       for (int id : ids) {
         Ref<ks_Gun> gun = AddGun(*weapons, id, [&](ks_Gun& g) {
@@ -188,7 +207,13 @@ class GunWorld : public ::testing::Test {
         });
         guns.push_back(gun);
       }
-      if (withManager) manager = AddGunManager(*weapons);
+      if (withManager) {
+        Ref<GameObject> drop = world.createObject("TrowPoint", root.ref());
+        drop->transform().setLocalPosition({0.0f, 0.0f, 1.0f});
+        manager = AddGunManager(*weapons);
+        manager->TrowPoint = drop;
+        if (setupManager) setupManager(*manager);
+      }
     });
     player = world.instantiate(name, {0.0f, 1.0f, 0.0f}, engine::Quaternion{1, 0, 0, 0});
     if (!withManager && !guns.empty()) guns.front()->gameObject().setActive(true);
@@ -218,15 +243,20 @@ class GunWorld : public ::testing::Test {
     }
   }
 
+  // Outlives the world that holds its client.
+  std::unique_ptr<net::testing::Harness> harness;
   World world{engine::WorldOptions{"gun test"}};
   World::Scope scope;
   ks_GameData* data = nullptr;
   Ref<ks_ObjectPooling> pool;
   Ref<TestHud> hud;
   Ref<RecordingSync> sync;
+  Ref<ks_PlayerSync> playerSync;
   Ref<GameObject> player;
   std::vector<Ref<ks_Gun>> guns;
   Ref<ks_GunManager> manager;
+  // Authors the manager before it wakes.
+  std::function<void(ks_GunManager&)> setupManager;
   std::vector<int> changed;
   engine::Subscription changes;
   int spawned = 0;
