@@ -196,11 +196,10 @@ TEST_F(Combat, AHeadshotAndABodyShotDealTheirDamageOnEveryCopy) {
   ExpectHealthEverywhere(2, 100.0f);
 }
 
-// Off until the owner's regeneration stops at maxHealth: it overshoots by a
-// fraction of a point (100.0015) while the copies take the value capped at
-// 100, so a shot for exactly 100 kills every copy but the owner's, and the
-// killer is credited for a victim that lives on.
-TEST_F(Combat, DISABLED_AShotThatKillsARegeneratedPlayerKillsItOnEveryCopy) {
+// Regeneration may not leave the owner a fraction of a point above what
+// its copies hold: a shot for exactly the full bar would kill every copy but
+// the owner's, and credit a kill for a victim that lives on.
+TEST_F(Combat, AShotThatKillsARegeneratedPlayerKillsItOnEveryCopy) {
   // A sniper (95 a shot) against a rifleman: a leg hit (nothing added), full
   // regeneration, then a chest hit that deals exactly the full bar.
   Start(2, {0.03, 0.0, 0.0}, {game::PlayerClass::Recon, game::PlayerClass::Assault});
