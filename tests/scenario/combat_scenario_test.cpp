@@ -342,6 +342,17 @@ TEST(CombatMatch, EightPlayersFightAndTheScoreboardAddsUp) {
   EXPECT_GT(kills, 0);
   EXPECT_EQ(kills, static_cast<int>(match->kills().size()) - withoutKiller);
   EXPECT_EQ(deaths, kills + withoutKiller);
+  // Player by player: each kill line is the killer's kill and the victim's death.
+  for (const auto& row : rows) {
+    int killed = 0;
+    int died = 0;
+    for (const HeadlessKill& kill : match->kills()) {
+      killed += kill.killer == row.name && !kill.victim.empty();
+      died += kill.victim == row.name || (kill.victim.empty() && kill.killer == row.name);
+    }
+    EXPECT_EQ(row.kills, killed) << row.name;
+    EXPECT_EQ(row.deaths, died) << row.name;
+  }
   const std::vector<std::string> table = match->scoreboardLines();
   EXPECT_EQ(table.size(), 10u);
   bool killLine = false;
