@@ -5,7 +5,9 @@
 // server runs in-process on the loopback network, or the clients reach a
 // running server over UDP. The first client creates the room with the
 // lobby's room properties, the others join; each loads the map the room
-// names, spawns at a spawn point of its team and walks a script.
+// names, spawns at a spawn point of its team as the armed player of its
+// class, and its pilot walks and fights. Kills come out as lines of the
+// account (kills()), and the players' own properties make the scoreboard.
 
 #include <cstdint>
 #include <functional>
