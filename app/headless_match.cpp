@@ -17,6 +17,9 @@
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/match/ks_SpawnPoint.h"
 #include "game/player/ks_MapParts.h"
+#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ks_GunManager.h"
+#include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
@@ -76,6 +79,7 @@ class HeadlessRound : public engine::Component, public game::ks_IRoundTimer {
 
   void update() override {
     Ref<ks_GameManager> manager = getComponent<ks_GameManager>();
+    if (manager) ReleaseWhenStarted(*manager);
     net::NetworkSystem* system = net::NetworkSystem::of(world());
     if (!manager || system == nullptr || !system->client().isMasterClient()) return;
     const double now = world().time().time();
@@ -92,10 +96,32 @@ class HeadlessRound : public engine::Component, public game::ks_IRoundTimer {
   }
 
  private:
+  // A player spawned while the match waited has its weapons blocked; the
+  // round's start gives them back (the round timer will respawn instead).
+  void ReleaseWhenStarted(ks_GameManager& manager) {
+    const bool waiting = manager.GameMatchState == MatchState::Waiting;
+    if (wasWaiting_ && !waiting && manager.OurPlayer) {
+      if (Ref<game::ks_GunManager> guns =
+              manager.OurPlayer->getComponentInChildren<game::ks_GunManager>();
+          guns && !guns->CanSwich)
+        guns->ReleaseWeapons(true);
+    }
+    wasWaiting_ = waiting;
+  }
+
+  bool wasWaiting_ = false;
   bool initialized_ = false;
   bool announced_ = false;
   double nextCheck_ = 0.0;
   std::optional<double> playAt_;
+};
+
+// Until the pick-ups are built: a weapon dropped at death leaves the game
+// (counted, not thrown on the ground for others).
+class HeadlessDrops : public engine::Component, public game::ks_IPickGunManager {
+ public:
+  int dropped = 0;
+  void TrownGun(int, Vector3, const std::vector<int>&, bool) override { ++dropped; }
 };
 
 bool isLoopbackAddress(const std::string& address) {
@@ -114,6 +140,7 @@ struct HeadlessMatch::Shared {
   std::unique_ptr<net::RoomServer> server;
   std::shared_ptr<const map::MapData> map;
   std::vector<Vector3> waypoints;
+  std::vector<HeadlessKill> kills;
   bool roomCreated = false;
 };
 
@@ -267,13 +294,14 @@ int HeadlessMatch::addClient() {
   net::NetworkSystem::install(world, *c->client);
   {
     World::Scope scope(world);
+    game::RegisterCombatContent(world);
     RegisterHeadlessPlayerTemplates(world);
   }
   world.registerScene("MainMenu", [](World&) {});
   const std::shared_ptr<const map::MapData> mapData = shared_->map;
   const std::uint32_t seed = options_.seed * 7919u + static_cast<std::uint32_t>(index);
   const int waitFor = options_.waitForPlayers;
-  world.registerScene(mapData->name, [mapData, seed, waitFor](World& w) {
+  world.registerScene(mapData->name, [this, mapData, seed, waitFor](World& w) {
     // First: ticked components register with it as they wake.
     w.createObject("UpdateManager")->addComponent<game::ks_UpdateManager>();
     map::MapSceneOptions sceneOptions;
@@ -284,6 +312,7 @@ int HeadlessMatch::addClient() {
       engine::LogCapture quiet;
       map::buildMapScene(w, *mapData, sceneOptions, nullptr);
     }
+    game::AddCombatPool(w);
     Ref<GameObject> object = w.createObject("Match");
     object->addComponent<net::NetworkViewComponent>()->sceneViewId = 1;
     Ref<ks_GameManager> manager = object->addComponent<ks_GameManager>();
@@ -291,6 +320,11 @@ int HeadlessMatch::addClient() {
     manager->WaitingPlayersAmount = waitFor;
     object->addComponent<HeadlessRound>();
     object->addComponent<game::ks_NexoCallbacks>();
+    object->addComponent<HeadlessDrops>();
+    object->addComponent<HeadlessKillFeed>()->sink = [this](const HeadlessKill& kill) {
+      shared_->kills.push_back(kill);
+      say(KillLine(kill));
+    };
   });
   c->client->connect();
   return index;
@@ -339,15 +373,18 @@ void HeadlessMatch::stepClient(Client& c) {
     case Client::Phase::Loaded: {
       Ref<ks_GameManager> manager = c.manager();
       World::Scope scope(*c.world);
+      // Before the spawn: the pilot of every life of this client reads them.
+      HeadlessPilotSettings& pilot = c.world->local<HeadlessPilotSettings>();
+      pilot.waypoints = shared_->waypoints;
+      pilot.seed = options_.seed * 104729u + static_cast<std::uint32_t>(c.index);
+      if (!options_.classes.empty())
+        game::PlayerProperties::SavePlayerClass(
+            options_.classes[static_cast<std::size_t>(c.index) % options_.classes.size()]);
       manager->SpawnPlayer(c.team);
       if (!manager->OurPlayer) {
         say(fmt::format("{} could not spawn", c.nickname));
         c.phase = Client::Phase::Failed;
         break;
-      }
-      if (Ref<HeadlessPlayer> player = manager->OurPlayer->getComponent<HeadlessPlayer>()) {
-        player->waypoints = shared_->waypoints;
-        player->seed = options_.seed * 104729u + static_cast<std::uint32_t>(c.index);
       }
       c.spawnedAt = manager->OurPlayer->transform().position();
       say(fmt::format("{} spawned for team {} at {}", c.nickname, game::TeamName(c.team),
@@ -411,6 +448,7 @@ void HeadlessMatch::disconnect(int index) {
 void HeadlessMatch::setScripted(bool scripted) {
   for (auto& c : clients_) {
     if (c->phase == Client::Phase::Left) continue;
+    c->world->local<HeadlessPilotSettings>().scripted = scripted;
     ks_GameManager* manager = c->manager().get();
     if (manager == nullptr || !manager->OurPlayer) continue;
     if (Ref<HeadlessPlayer> player = manager->OurPlayer->getComponent<HeadlessPlayer>())
@@ -455,14 +493,21 @@ std::optional<Vector3> HeadlessMatch::ownPosition(int index) {
   return gm->OurPlayer->transform().position();
 }
 
-std::optional<Vector3> HeadlessMatch::copyPosition(int watcher, int owner) {
+Ref<GameObject> HeadlessMatch::playerOf(int watcher, int owner) {
   ks_GameManager* gm = manager(watcher);
+  if (gm == nullptr) return {};
+  if (watcher == owner) return gm->OurPlayer;
   const net::NetworkClient& ownerClient = client(owner);
-  if (gm == nullptr || ownerClient.localPlayer() == nullptr) return std::nullopt;
+  if (ownerClient.localPlayer() == nullptr) return {};
   const net::Player* player = client(watcher).player(ownerClient.localPlayer()->actorNumber);
-  if (player == nullptr) return std::nullopt;
+  if (player == nullptr) return {};
   World::Scope scope(world(watcher));
-  Ref<GameObject> copy = gm->FindActor(*player);
+  return gm->FindActor(*player);
+}
+
+std::optional<Vector3> HeadlessMatch::copyPosition(int watcher, int owner) {
+  if (watcher == owner) return std::nullopt;
+  Ref<GameObject> copy = playerOf(watcher, owner);
   if (!copy) return std::nullopt;
   return copy->transform().position();
 }
@@ -473,7 +518,8 @@ std::vector<std::string> HeadlessMatch::finalLines() {
     if (!isActive(owner)) continue;
     const std::optional<Vector3> at = ownPosition(owner);
     if (!at) {
-      lines.push_back(fmt::format("{}: not spawned", clients_[owner]->nickname));
+      lines.push_back(fmt::format("{}: {}", clients_[owner]->nickname,
+                                  isSpawned(owner) ? "dead, waiting to respawn" : "not spawned"));
       continue;
     }
     std::string copies;
@@ -487,6 +533,49 @@ std::vector<std::string> HeadlessMatch::finalLines() {
                                 game::TeamName(clients_[owner]->team), describe(*at),
                                 copies.empty() ? "no other client" : copies));
   }
+  return lines;
+}
+
+const std::vector<HeadlessKill>& HeadlessMatch::kills() const {
+  return shared_->kills;
+}
+
+std::vector<HeadlessMatch::ScoreRow> HeadlessMatch::scoreboard() {
+  std::vector<ScoreRow> rows;
+  for (const auto& c : clients_) {
+    if (c->phase == Client::Phase::Left) continue;
+    const net::Player* player = c->client->localPlayer();
+    if (player == nullptr) continue;
+    rows.push_back(ScoreRow{
+        c->nickname, std::string(game::TeamName(game::PlayerProperties::GetPlayerTeam(*player))),
+        game::PlayerProperties::GetKills(*player), game::PlayerProperties::GetDeaths(*player),
+        game::PlayerProperties::GetPlayerScore(*player)});
+  }
+  return rows;
+}
+
+std::vector<std::string> HeadlessMatch::scoreboardLines() {
+  std::vector<ScoreRow> rows = scoreboard();
+  std::stable_sort(rows.begin(), rows.end(), [](const ScoreRow& a, const ScoreRow& b) {
+    return a.score != b.score ? a.score > b.score : a.kills > b.kills;
+  });
+  std::vector<std::string> lines;
+  lines.push_back(
+      fmt::format("{:<12} {:<6} {:>5} {:>6} {:>6}", "player", "team", "kills", "deaths", "score"));
+  int kills = 0;
+  int deaths = 0;
+  for (const ScoreRow& row : rows) {
+    lines.push_back(fmt::format("{:<12} {:<6} {:>5} {:>6} {:>6}", row.name, row.team, row.kills,
+                                row.deaths, row.score));
+    kills += row.kills;
+    deaths += row.deaths;
+  }
+  const auto withoutKiller =
+      static_cast<int>(std::count_if(shared_->kills.begin(), shared_->kills.end(),
+                                     [](const HeadlessKill& kill) { return kill.victim.empty(); }));
+  lines.push_back(fmt::format("total: {} kills, {} deaths ({} without a killer); kill lines {}",
+                              kills, deaths, withoutKiller,
+                              shared_->kills.size() - static_cast<std::size_t>(withoutKiller)));
   return lines;
 }
 

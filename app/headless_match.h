@@ -5,7 +5,9 @@
 // server runs in-process on the loopback network, or the clients reach a
 // running server over UDP. The first client creates the room with the
 // lobby's room properties, the others join; each loads the map the room
-// names, spawns at a spawn point of its team and walks a script.
+// names, spawns at a spawn point of its team as the armed player of its
+// class, and its pilot walks and fights. Kills come out as lines of the
+// account (kills()), and the players' own properties make the scoreboard.
 
 #include <cstdint>
 #include <functional>
@@ -14,12 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "app/headless_kill_feed.h"
+#include "game/match/MatchTypes.h"
 #include "platform/engine/math.h"
+#include "platform/engine/object.h"
 #include "platform/net/loopback.h"
 
 namespace zorn::engine {
+class GameObject;
 class World;
-}
+}  // namespace zorn::engine
 namespace zorn::net {
 class NetworkClient;
 }
@@ -46,6 +52,10 @@ struct HeadlessMatchOptions {
   net::LinkConditions link{0.03, 0.0, 0.0};
   // Players needed before the master starts the round.
   int waitForPlayers = 2;
+  // The classes the clients play, handed out in turn (client i plays
+  // classes[i % size]); the class picks the weapon loadout.
+  std::vector<game::PlayerClass> classes{game::PlayerClass::Assault, game::PlayerClass::Recon,
+                                         game::PlayerClass::Support, game::PlayerClass::Engineer};
   // Receives every line of the match's account; none when empty.
   std::function<void(const std::string&)> print;
 };
@@ -92,9 +102,26 @@ class HeadlessMatch {
   std::optional<engine::Vector3> ownPosition(int index);
   // Where the watcher's copy of the owner's player is; none when it has none.
   std::optional<engine::Vector3> copyPosition(int watcher, int owner);
+  // The watcher's copy of the owner's player (the owner's own player when
+  // they are the same client); none when it has none.
+  engine::Ref<engine::GameObject> playerOf(int watcher, int owner);
   // One line per active client: its position and how far each other client's
   // copy of it is from there.
   std::vector<std::string> finalLines();
+  // Every kill line and death without a killer so far, in the order reported.
+  const std::vector<HeadlessKill>& kills() const;
+
+  // One row per active client, from its own player properties.
+  struct ScoreRow {
+    std::string name;
+    std::string team;
+    int kills = 0;
+    int deaths = 0;
+    int score = 0;
+  };
+  std::vector<ScoreRow> scoreboard();
+  // The scoreboard as a table, best score first, with the totals under it.
+  std::vector<std::string> scoreboardLines();
   double time() const;
 
   struct Client;

@@ -3,21 +3,31 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_EventHandler.h"
+#include "game/match/PlayerProperties.h"
 #include "game/player/ks_FirstPersonController.h"
-#include "game/player/ks_PlayerAssembly.h"
+#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ks_Gun.h"
+#include "game/weapons/ks_GunManager.h"
+#include "game/weapons/ks_WeaponInput.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/world.h"
 #include "platform/net/client.h"
+#include "platform/net/network_system.h"
 #include "platform/net/network_view_component.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/physics_system.h"
 
 namespace zorn::app {
 
+using engine::GameObject;
 using engine::Ref;
 using engine::Vector3;
+using engine::World;
 using net::NetworkViewComponent;
 
 namespace {
@@ -29,8 +39,84 @@ constexpr float kWalkInput = 0.7f;
 constexpr float kTurnGain = 0.05f;
 // A waypoint not reached in this long (a wall in the way) is given up. [s]
 constexpr float kGiveUp = 6.0f;
+// How often the pilot looks around for enemies. [s]
+constexpr float kLookInterval = 0.25f;
+// A target out of sight this long is given up. [s]
+constexpr float kForget = 0.75f;
+// Aimed at the chest: above the capsule centre, below the eyes. [m]
+constexpr float kChest = 0.3f;
+// Targets farther than this are fought aiming down the sights. [m]
+constexpr float kAimFrom = 12.0f;
+using engine::mathf::rad2Deg;
+
+bool IsAlive(const GameObject& player) {
+  if (!player.activeInHierarchy() || player.name().find("(die)") != std::string::npos) return false;
+  Ref<physics::CharacterController> capsule = player.getComponent<physics::CharacterController>();
+  return !capsule || capsule->enabled();
+}
+
+bool IsEnemy(World& world, const GameObject& self, const GameObject& other) {
+  net::NetworkSystem* system = net::NetworkSystem::of(world);
+  if (system == nullptr) return true;
+  const net::Room* room = system->client().currentRoom();
+  const std::optional<std::string> mode =
+      room ? game::PlayerProperties::ReadString(room->customProperties,
+                                                game::PropertiesKeys::GameModeKey)
+           : std::nullopt;
+  if (mode && game::ParseGameMode(*mode) == game::GameMode::FFA) return true;
+  Ref<NetworkViewComponent> mine = self.getComponent<NetworkViewComponent>();
+  Ref<NetworkViewComponent> theirs = other.getComponent<NetworkViewComponent>();
+  if (!mine || !theirs || mine->owner() == nullptr || theirs->owner() == nullptr) return false;
+  return game::PlayerProperties::GetPlayerTeam(*mine->owner()) !=
+         game::PlayerProperties::GetPlayerTeam(*theirs->owner());
+}
+
+Vector3 AimPoint(const GameObject& target) {
+  return target.transform().position() + Vector3{0.0f, kChest, 0.0f};
+}
 
 }  // namespace
+
+Vector3 EyePosition(const GameObject& player) {
+  if (Ref<game::ks_FirstPersonController> controller =
+          player.getComponent<game::ks_FirstPersonController>();
+      controller && controller->HeatRoot)
+    return controller->HeatRoot->transform().position();
+  return player.transform().position();
+}
+
+bool CanSee(World& world, const GameObject& self, Vector3 eye, const GameObject& target) {
+  const Vector3 to = AimPoint(target) - eye;
+  const float distance = engine::magnitude(to);
+  if (distance < 1e-3f) return true;
+  std::vector<physics::PhysicsHit> hits =
+      physics::PhysicsSystem::of(world).raycastAll(eye, to / distance, distance + 0.5f);
+  std::sort(hits.begin(), hits.end(),
+            [](const auto& a, const auto& b) { return a.distance < b.distance; });
+  const engine::Transform& targetRoot = target.transform().root();
+  for (const physics::PhysicsHit& hit : hits) {
+    if (!hit.gameObject) continue;
+    const engine::Transform& root = hit.gameObject->transform().root();
+    if (&root == &self.transform().root()) continue;
+    return &root == &targetRoot;
+  }
+  return false;
+}
+
+Ref<GameObject> NearestVisibleEnemy(World& world, const GameObject& self, float range) {
+  const Vector3 eye = EyePosition(self);
+  Ref<GameObject> best;
+  float bestDistance = range;
+  for (const Ref<GameObject>& other : world.findGameObjectsWithTag("Player")) {
+    if (!other || other.get() == &self || !IsAlive(*other)) continue;
+    const float distance = engine::distance(other->transform().position(), eye);
+    if (distance >= bestDistance || !IsEnemy(world, self, *other)) continue;
+    if (!CanSee(world, self, eye, *other)) continue;
+    best = other;
+    bestDistance = distance;
+  }
+  return best;
+}
 
 bool HeadlessPlayer::isMine() const {
   Ref<NetworkViewComponent> view = getComponent<NetworkViewComponent>();
@@ -38,8 +124,13 @@ bool HeadlessPlayer::isMine() const {
 }
 
 void HeadlessPlayer::start() {
+  if (const HeadlessPilotSettings* settings = world().findLocal<HeadlessPilotSettings>()) {
+    if (waypoints.empty()) waypoints = settings->waypoints;
+    seed = settings->seed;
+    scripted = settings->scripted;
+  }
   random_.seed(seed);
-  target_ = transform().position();
+  waypoint_ = transform().position();
   Ref<NetworkViewComponent> view = getComponent<NetworkViewComponent>();
   if (view && view->owner()) gameObject().setName(view->owner()->nickName);
   if (view && !view->isMine()) {
@@ -56,12 +147,12 @@ void HeadlessPlayer::update() {
   if (isMine()) Drive(world().time().deltaTime());
 }
 
-void HeadlessPlayer::PickTarget() {
+void HeadlessPlayer::PickWaypoint() {
   stuckTime_ = 0.0f;
   if (waypoints.empty()) return;
   std::uniform_int_distribution<std::size_t> pick(0, waypoints.size() - 1);
   std::uniform_real_distribution<float> spread(-2.0f, 2.0f);
-  target_ = waypoints[pick(random_)] + Vector3{spread(random_), 0.0f, spread(random_)};
+  waypoint_ = waypoints[pick(random_)] + Vector3{spread(random_), 0.0f, spread(random_)};
 }
 
 void HeadlessPlayer::Drive(float dt) {
@@ -70,15 +161,112 @@ void HeadlessPlayer::Drive(float dt) {
     input.setAxis("Horizontal", 0.0f);
     input.setAxis("Vertical", 0.0f);
     input.setAxis("Mouse X", 0.0f);
+    input.setAxis("Mouse Y", 0.0f);
+    // Let go of the trigger once; after that the fire controls are the caller's.
+    if (wasScripted_) Trigger(false);
+    wasScripted_ = false;
+    if (aimAt) TurnTowards(*aimAt, input);
     return;
   }
+  wasScripted_ = true;
+  // Fighting or not, the legs keep walking the waypoints; the look is the fight's.
+  const bool fighting = Fight(dt, input);
+  if (!fighting) Trigger(false);
+  Walk(dt, input, !fighting);
+}
+
+bool HeadlessPlayer::Fight(float dt, engine::InputState& input) {
+  nextLook_ -= dt;
+  if (nextLook_ <= 0.0f) {
+    nextLook_ = kLookInterval;
+    const Ref<GameObject> seen = NearestVisibleEnemy(world(), gameObject(), SightRange);
+    if (seen) {
+      target_ = seen;
+      unseen_ = 0.0f;
+    } else if (target_) {
+      unseen_ += kLookInterval;
+    }
+  }
+  if (target_ && (!IsAlive(*target_) || unseen_ > kForget)) target_ = {};
+  if (!target_) return false;
+
+  const Vector3 aim = AimPoint(*target_);
+  const float error = TurnTowards(aim, input);
+  // A closer target is wider: the cone grows to cover the chest at short range.
+  const float flat = std::hypot(aim.x - transform().position().x, aim.z - transform().position().z);
+  const float cone = std::max(FireCone, rad2Deg * std::atan2(0.35f, std::max(flat, 0.1f)));
+  Trigger(error < cone);
+  return true;
+}
+
+float HeadlessPlayer::TurnTowards(Vector3 point, engine::InputState& input) {
+  Ref<game::ks_FirstPersonController> controller = getComponent<game::ks_FirstPersonController>();
+  const engine::Transform* head =
+      controller && controller->HeatRoot ? &controller->HeatRoot->transform() : &transform();
+  const Vector3 eye = head->position();
+  const Vector3 to = point - eye;
+  const float flat = std::sqrt(to.x * to.x + to.z * to.z);
+  const Vector3 body = transform().forward();
+  const Vector3 look = head->forward();
+  const float yawError = engine::mathf::deltaAngle(rad2Deg * std::atan2(body.x, body.z),
+                                                   rad2Deg * std::atan2(to.x, to.z));
+  // Pitch in degrees below the horizon, as the head pivot turns.
+  const float pitchError =
+      -rad2Deg * std::atan2(to.y, flat) - -rad2Deg * std::asin(std::clamp(look.y, -1.0f, 1.0f));
+  const float xSensitivity = controller ? controller->m_MouseLook.XSensitivity : 1.0f;
+  const float ySensitivity = controller ? controller->m_MouseLook.YSensitivity : 1.0f;
+  input.setAxis("Mouse X", std::clamp(yawError, -MaxTurn, MaxTurn) / xSensitivity);
+  input.setAxis("Mouse Y", -std::clamp(pitchError, -MaxTurn, MaxTurn) / ySensitivity);
+  return std::max(std::abs(yawError), std::abs(pitchError));
+}
+
+void HeadlessPlayer::Trigger(bool down) {
+  game::ks_WeaponInput& input = world().local<game::ks_WeaponInput>();
+  Ref<game::ks_GunManager> manager = getComponentInChildren<game::ks_GunManager>();
+  Ref<game::ks_Gun> gun = manager ? manager->GetCurrentWeapon() : Ref<game::ks_Gun>();
+  if (!gun || !gun->gameObject().activeInHierarchy()) {
+    input.ReleaseFire();
+    input.isAim = false;
+    return;
+  }
+  // A gun with nothing left to load is put away for the next slot.
+  if (gun->bulletsLeft <= 0 && gun->numberOfClips <= 0 && !gun->isReloading && manager->CanSwich) {
+    input.ReleaseFire();
+    manager->SwitchNext();
+    return;
+  }
+  // An empty magazine is reloaded at once, in a fight or not.
+  if (gun->bulletsLeft <= 0) {
+    input.ReleaseFire();
+    if (!gun->isReloading && !gun->isReloadPending() && gun->m_CanReload()) input.PressReload();
+    return;
+  }
+  input.isAim =
+      down && target_ &&
+      engine::distance(target_->transform().position(), transform().position()) > kAimFrom;
+  if (!down) {
+    input.ReleaseFire();
+    return;
+  }
+  // Held fire serves the automatic weapons; the others fire on a press, and
+  // the gun's fire-rate clock turns a press every frame into its own rate.
+  if (gun->Type() == game::GunType::Machinegun) {
+    if (!input.FireDown) input.PressFire();
+  } else {
+    input.ReleaseFire();
+    input.PressFire();
+  }
+}
+
+void HeadlessPlayer::Walk(float dt, engine::InputState& input, bool look) {
+  if (look) input.setAxis("Mouse Y", 0.0f);
   const Vector3 position = transform().position();
-  const Vector3 flat{target_.x - position.x, 0.0f, target_.z - position.z};
+  const Vector3 flat{waypoint_.x - position.x, 0.0f, waypoint_.z - position.z};
   const float distance = engine::magnitude(flat);
   stuckTime_ += dt;
-  if (distance < kArrived || stuckTime_ > kGiveUp) PickTarget();
+  if (distance < kArrived || stuckTime_ > kGiveUp) PickWaypoint();
 
-  // The stick in the body's frame, and a turn towards the target.
+  // The stick in the body's frame, and a turn towards the waypoint.
   Vector3 local{0.0f};
   float turn = 0.0f;
   if (distance > 1e-4f) {
@@ -88,6 +276,7 @@ void HeadlessPlayer::Drive(float dt) {
   }
   input.setAxis("Horizontal", local.x * kWalkInput);
   input.setAxis("Vertical", local.z * kWalkInput);
+  if (!look) return;
   input.setAxis("Mouse X", turn);
 
   nextAction_ -= dt;
@@ -116,7 +305,7 @@ void RegisterHeadlessPlayerTemplates(engine::World& world) {
   for (const std::string& name :
        {data ? data->Player1 : fallback.Player1, data ? data->Player2 : fallback.Player2}) {
     world.registerTemplate(name, [](engine::GameObject& root) {
-      game::AssemblePlayer(root);
+      game::AssembleArmedPlayer(root);
       root.addComponent<HeadlessPlayer>();
     });
   }

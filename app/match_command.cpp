@@ -75,6 +75,8 @@ int runMatch(const MatchOptions& options) {
     }
   }
   for (const std::string& line : match.finalLines()) fmt::print("{}\n", line);
+  fmt::print("scoreboard:\n");
+  for (const std::string& line : match.scoreboardLines()) fmt::print("  {}\n", line);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   fmt::print("zorn match: {:.1f} s of match in {:.2f} s of wall time\n", match.time(), wall);

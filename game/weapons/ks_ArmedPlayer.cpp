@@ -1,0 +1,219 @@
+#include "game/weapons/ks_ArmedPlayer.h"
+
+#include "game/config/ConfigWorld.h"
+#include "game/config/ks_GameData.h"
+#include "game/core/ks_ObjectPooling.h"
+#include "game/player/ks_BodyPart.h"
+#include "game/player/ks_FirstPersonController.h"
+#include "game/player/ks_PlayerAssembly.h"
+#include "game/player/ks_PlayerDamageManager.h"
+#include "game/player/ks_PlayerSync.h"
+#include "game/weapons/ks_BulletTemplates.h"
+#include "game/weapons/ks_Gun.h"
+#include "game/weapons/ks_GunManager.h"
+#include "game/weapons/ks_NetworkGun.h"
+#include "game/weapons/ks_WeaponModel.h"
+#include "game/weapons/ks_WeaponModels.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/transform.h"
+#include "platform/engine/world.h"
+#include "platform/net/network_system.h"
+#include "platform/net/network_view_component.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+
+namespace zorn::game {
+
+using engine::GameObject;
+using engine::Ref;
+using engine::Vector3;
+
+namespace {
+
+// Where a gun model rests in front of the camera, and its muzzle on it. [Units: m]
+constexpr Vector3 kGunRest{0.12f, -0.18f, 0.32f};
+constexpr Vector3 kMuzzle{0.0f, 0.04f, 0.45f};
+// The grenade stand-in's fuse. [Units: s]
+constexpr float kGrenadeFuse = 3.0f;
+
+// The models once per world: every player copy of a match reads them.
+struct WorldWeaponContent {
+  bool tried = false;
+  std::shared_ptr<const ks_WeaponModels> models;
+};
+
+// Stands in for the projectile until projectiles are built: it flies as
+// thrown, falls, and is gone after its fuse without dealing damage.
+class ks_GrenadeStandIn : public ks_IProjectile {
+ public:
+  ks_BulletSettings Settings;
+  void SetUp(const ks_BulletSettings& settings) override {
+    Settings = settings;
+    cancelInvoke("Fuse");
+    invoke("Fuse", kGrenadeFuse, [this] { world().destroy(gameObject().ref()); });
+  }
+};
+
+// The third-person models, one per gun, in the body's right hand: they
+// replay the owner's shots on remote copies.
+void AddNetworkGuns(GameObject& root, const ks_GunManager& manager) {
+  Ref<ks_BodyPartManager> body = root.getComponentInChildren<ks_BodyPartManager>(true);
+  GameObject* hand = body && body->RightHand ? body->RightHand.get()
+                     : body                  ? &body->gameObject()
+                                             : &root;
+  Ref<GameObject> guns = root.world().createObject("NetGuns", hand->ref());
+  for (const Ref<ks_Gun>& gun : manager.AllGuns) {
+    Ref<GameObject> model = root.world().createObject("NetGun " + std::to_string(gun->GunID), guns);
+    model->setActive(false);
+    Ref<ks_NetworkGun> replay = model->addComponent<ks_NetworkGun>();
+    replay->LocalGun = gun;
+    replay->Bullet = gun->grenade.empty() ? gun->BulletName : gun->grenade;
+  }
+}
+
+}  // namespace
+
+void ApplyWeaponModel(const ks_WeaponModel& m, ks_Gun& gun) {
+  gun.SoundReloadByAnim = m.SoundReloadByAnim;
+  gun.TakeSound = m.TakeSound;
+  gun.FireSound = m.FireSound;
+  gun.DryFireSound = m.DryFireSound;
+  gun.ReloadSound = m.ReloadSound;
+  gun.ReloadSound2 = m.ReloadSound2;
+  gun.ReloadSound3 = m.ReloadSound3;
+  gun.BulletName = m.BulletName;
+  gun.AimPosition = m.AimPosition;
+  gun.useSmooth = m.useSmooth;
+  gun.AimSmooth = m.AimSmooth;
+  gun.ShakeIntense = m.ShakeIntense;
+  gun.AimFog = m.AimFog;
+  gun.CanAuto = m.CanAuto;
+  gun.CanSemi = m.CanSemi;
+  gun.CanSingle = m.CanSingle;
+  gun.pelletsPerShot = m.pelletsPerShot;
+  gun.delayForSecondFireSound = m.delayForSecondFireSound;
+  gun.roundsPerBurst = m.roundsPerBurst;
+  gun.lagBetweenShots = m.lagBetweenShots;
+  gun.impactForce = m.impactForce;
+  gun.bulletSpeed = m.bulletSpeed;
+  gun.AutoReload = m.AutoReload;
+  gun.SplitReloadAnimation = m.SplitReloadAnimation;
+  gun.bulletsPerClip = m.bulletsPerClip;
+  gun.numberOfClips = m.numberOfClips;
+  gun.maxNumberOfClips = m.maxNumberOfClips;
+  gun.DelayFire = m.DelayFire;
+  gun.baseSpread = m.baseSpread;
+  gun.maxSpread = m.maxSpread;
+  gun.spreadPerSecond = m.spreadPerSecond;
+  gun.decreaseSpreadPerSec = m.decreaseSpreadPerSec;
+  gun.AimSwayAmount = m.AimSwayAmount;
+  gun.RecoilAmount = m.RecoilAmount;
+  gun.RecoilSpeed = m.RecoilSpeed;
+}
+
+std::shared_ptr<const ks_WeaponModels> WorldWeaponModels() {
+  engine::World* world = ConfigWorld("WorldWeaponModels");
+  if (world == nullptr) return nullptr;
+  WorldWeaponContent& content = world->local<WorldWeaponContent>();
+  if (!content.tried) {
+    content.tried = true;
+    engine::Resources* resources = WorldResources("WorldWeaponModels");
+    const ks_GameData* data = ks_GameData::Instance();
+    if (resources != nullptr && data != nullptr)
+      content.models = ks_WeaponModels::Load(*resources, *data);
+    if (!content.models)
+      engine::Log::error("Weapon models did not load; guns keep their construction defaults");
+  }
+  return content.models;
+}
+
+bool ks_ArmedPlayerRole::isLocal() const {
+  Ref<net::NetworkViewComponent> view = getComponent<net::NetworkViewComponent>();
+  if (!view || net::NetworkSystem::of(world()) == nullptr) return true;
+  return view->isMine();
+}
+
+void ks_ArmedPlayerRole::awake() {
+  GameObject& root = gameObject();
+  Ref<ks_GunManager> manager = root.getComponentInChildren<ks_GunManager>(true);
+  Ref<ks_PlayerDamageManager> health = root.getComponent<ks_PlayerDamageManager>();
+  if (Ref<ks_FirstPersonController> controller = root.getComponent<ks_FirstPersonController>()) {
+    controller->GunManager = manager.get();
+    controller->m_MouseLook.GunManager = manager.get();
+    controller->DamageManager = health.get();
+  }
+  const bool local = isLocal();
+  if (Ref<ks_PlayerSync> sync = root.getComponent<ks_PlayerSync>()) {
+    sync->PDM = health;
+    if (local) sync->GManager = manager.get();
+  }
+  SetBodyRole(root, local);
+  // First-person weapons belong to the local player only: a remote copy's
+  // guns would read this client's fire controls.
+  if (!local && manager) manager->gameObject().setActive(false);
+}
+
+engine::Ref<ks_FirstPersonController> AssembleArmedPlayer(engine::GameObject& root) {
+  Ref<ks_FirstPersonController> controller = AssemblePlayer(root);
+  // Right after the view: it must switch the copy before the guns wake.
+  root.addComponent<ks_ArmedPlayerRole>();
+  AddPlayerBody(root);
+
+  const std::shared_ptr<const ks_WeaponModels> models = WorldWeaponModels();
+  const ks_GameData* data = ks_GameData::Instance();
+  const std::size_t weapons = data != nullptr ? data->AllWeapons.size() : 0;
+  Ref<GameObject> weaponRoot = AddWeaponRoot(root);
+  for (std::size_t id = 0; id < weapons; ++id) {
+    const int gunId = static_cast<int>(id);
+    AddGun(*weaponRoot, gunId, [&](ks_Gun& gun) {
+      if (models) ApplyWeaponModel(models->ForWeapon(gunId), gun);
+      if (data->AllWeapons[id].Type == GunType::Grenade) gun.grenade = kGrenadeTemplate;
+      gun.transform().setLocalPosition(kGunRest);
+      Ref<GameObject> muzzle = root.world().createObject("Muzzle", gun.gameObject().ref());
+      muzzle->transform().setLocalPosition(kMuzzle);
+      gun.muzzlePoint = muzzle;
+    });
+  }
+  Ref<ks_GunManager> manager = AddGunManager(*weaponRoot);
+  if (models) {
+    auto loadout = [&](PlayerClass playerClass) {
+      const ks_ClassLoadout& l = models->ForClass(playerClass);
+      return ks_GunManager::PlayerClassLoadOut{l.primary, l.secondary, l.Knife, l.Special};
+    };
+    manager->m_AssaultClass = loadout(PlayerClass::Assault);
+    manager->m_ReconClass = loadout(PlayerClass::Recon);
+    manager->m_SupportClass = loadout(PlayerClass::Support);
+    manager->m_EngineerClass = loadout(PlayerClass::Engineer);
+  }
+  AddNetworkGuns(root, *manager);
+  Ref<GameObject> trowPoint = root.world().createObject("TrowPoint", root.ref());
+  trowPoint->transform().setLocalPosition(Vector3{0.0f, 0.5f, 0.8f});
+  manager->TrowPoint = trowPoint;
+  return controller;
+}
+
+void RegisterArmedPlayerTemplates(engine::World& world, const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    world.registerTemplate(name, [](GameObject& root) { AssembleArmedPlayer(root); });
+}
+
+void RegisterCombatContent(engine::World& world) {
+  RegisterBulletTemplates(world);
+  world.registerTemplate(kGrenadeTemplate, [](GameObject& root) {
+    auto body = root.addComponent<physics::Rigidbody>();
+    body->mass = 0.4f;
+    root.addComponent<physics::SphereCollider>()->radius = 0.06f;
+    root.addComponent<ks_GrenadeStandIn>();
+  });
+}
+
+void AddCombatPool(engine::World& world) {
+  Ref<GameObject> object = world.createObject("ObjectPooling");
+  object->setActive(false);
+  Ref<ks_ObjectPooling> pool = object->addComponent<ks_ObjectPooling>();
+  pool->RegistreOnStart = BulletPoolRings();
+  object->setActive(true);
+}
+
+}  // namespace zorn::game

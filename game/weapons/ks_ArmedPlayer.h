@@ -1,0 +1,70 @@
+#pragma once
+
+// The player template as a match plays it: the moving player of
+// AssemblePlayer, its third-person body with hit boxes and the damage
+// manager, a weapon root under the camera pivot with one gun per weapon of
+// the game data (authored from content/weapons/models.json), the weapon
+// manager with the class loadouts, and the weapon sync. One template serves
+// the local player and every remote copy; at spawn the copy switches into its
+// role (ks_ArmedPlayerRole): a remote copy drops its first-person weapons and
+// shows its body, the local player hides its body.
+//
+//   RegisterCombatContent(world);                    // once per client world
+//   RegisterArmedPlayerTemplates(world, {"PlayerDelta", "PlayerRecon"});
+//   world.registerScene("arena", [](World& w) { ...; AddCombatPool(w); });
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+
+namespace zorn::engine {
+class GameObject;
+class World;
+}  // namespace zorn::engine
+
+namespace zorn::game {
+
+class ks_FirstPersonController;
+class ks_Gun;
+class ks_GunManager;
+struct ks_WeaponModel;
+struct ks_WeaponModels;
+
+// Template of the projectile grenade-type guns throw until projectiles are
+// built: a small body that flies, falls and is gone after its fuse, harmless.
+inline constexpr const char* kGrenadeTemplate = "grenade";
+
+// Puts a model's authored settings on a gun (before it wakes).
+void ApplyWeaponModel(const ks_WeaponModel& model, ks_Gun& gun);
+
+// The weapon models of this world's content, loaded once per world; none
+// (after the loader's log lines) when the file is missing or broken.
+std::shared_ptr<const ks_WeaponModels> WorldWeaponModels();
+
+// Switches a player copy into its role when it wakes, and hands the raw
+// interface pointers of the movement controller their components (pointers
+// are not carried over when the template is copied).
+class ks_ArmedPlayerRole : public engine::Component {
+ public:
+  void awake() override;
+  // Whether this copy is the local player's: offline, or a view of ours.
+  bool isLocal() const;
+};
+
+// Fills root: AssemblePlayer, the body, the weapons. Without weapon models
+// the guns keep their construction defaults.
+engine::Ref<ks_FirstPersonController> AssembleArmedPlayer(engine::GameObject& root);
+
+void RegisterArmedPlayerTemplates(engine::World& world, const std::vector<std::string>& names);
+
+// Registers the bullet and impact templates and the grenade stand-in.
+void RegisterCombatContent(engine::World& world);
+
+// The scene's object pool with the bullet and effect rings; call in a scene
+// builder after RegisterCombatContent.
+void AddCombatPool(engine::World& world);
+
+}  // namespace zorn::game

@@ -1,0 +1,217 @@
+#include "game/weapons/ks_WeaponModels.h"
+
+#include <fmt/format.h>
+
+#include "game/config/ContentReader.h"
+#include "game/config/ks_GameData.h"
+#include "platform/engine/resources.h"
+
+namespace zorn::game {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::array<std::pair<PlayerClass, std::string_view>, 4> kClasses{{
+    {PlayerClass::Assault, "Assault"},
+    {PlayerClass::Recon, "Recon"},
+    {PlayerClass::Support, "Support"},
+    {PlayerClass::Engineer, "Engineer"},
+}};
+
+// A weapon named by its table name or by its id.
+void ReadWeaponRef(ContentReader& r, const json& value, const ks_GameData& data, int& out) {
+  if (value.is_string()) {
+    const int id = data.GetWeaponID(value.get_ref<const std::string&>());
+    if (id < 0) return r.Problem(fmt::format("no weapon named {} in the game data", value.dump()));
+    out = id;
+    return;
+  }
+  if (!value.is_number_integer()) return r.Problem("expected a weapon name or id");
+  const long long id = value.get<long long>();
+  if (id < 0 || id >= static_cast<long long>(data.AllWeapons.size()))
+    return r.Problem(fmt::format("weapon id {} is not in the game data (0 to {})", id,
+                                 data.AllWeapons.size() - 1));
+  out = static_cast<int>(id);
+}
+
+void ReadVector(ContentReader& r, const json& value, engine::Vector3& out) {
+  if (!value.is_array() || value.size() != 3) return r.Problem("expected [x, y, z]");
+  engine::Vector3 v{0.0f};
+  for (int i = 0; i < 3; ++i) {
+    r.Enter(std::to_string(i));
+    r.Read(value[static_cast<std::size_t>(i)], v[i]);
+    r.Leave();
+  }
+  out = v;
+}
+
+void ReadModel(ContentReader& r, const json& j, const ks_GameData& data, ks_WeaponModel& m) {
+  r.Object(j, {{"Weapon", [&](const json& v) { ReadWeaponRef(r, v, data, m.GunID); }},
+               r.Bind("SoundReloadByAnim", m.SoundReloadByAnim),
+               r.Bind("TakeSound", m.TakeSound),
+               r.Bind("FireSound", m.FireSound),
+               r.Bind("DryFireSound", m.DryFireSound),
+               r.Bind("ReloadSound", m.ReloadSound),
+               r.Bind("ReloadSound2", m.ReloadSound2),
+               r.Bind("ReloadSound3", m.ReloadSound3),
+               r.Bind("BulletName", m.BulletName),
+               {"AimPosition", [&](const json& v) { ReadVector(r, v, m.AimPosition); }},
+               r.Bind("useSmooth", m.useSmooth),
+               r.Bind("AimSmooth", m.AimSmooth),
+               r.Bind("ShakeIntense", m.ShakeIntense),
+               r.Bind("AimFog", m.AimFog),
+               r.Bind("CanAuto", m.CanAuto),
+               r.Bind("CanSemi", m.CanSemi),
+               r.Bind("CanSingle", m.CanSingle),
+               r.Bind("pelletsPerShot", m.pelletsPerShot),
+               r.Bind("delayForSecondFireSound", m.delayForSecondFireSound),
+               r.Bind("roundsPerBurst", m.roundsPerBurst),
+               r.Bind("lagBetweenShots", m.lagBetweenShots),
+               r.Bind("impactForce", m.impactForce),
+               r.Bind("bulletSpeed", m.bulletSpeed),
+               r.Bind("AutoReload", m.AutoReload),
+               r.Bind("SplitReloadAnimation", m.SplitReloadAnimation),
+               r.Bind("bulletsPerClip", m.bulletsPerClip),
+               r.Bind("numberOfClips", m.numberOfClips),
+               r.Bind("maxNumberOfClips", m.maxNumberOfClips),
+               r.Bind("DelayFire", m.DelayFire),
+               r.Bind("baseSpread", m.baseSpread),
+               r.Bind("maxSpread", m.maxSpread),
+               r.Bind("spreadPerSecond", m.spreadPerSecond),
+               r.Bind("decreaseSpreadPerSec", m.decreaseSpreadPerSec),
+               r.Bind("AimSwayAmount", m.AimSwayAmount),
+               r.Bind("RecoilAmount", m.RecoilAmount),
+               r.Bind("RecoilSpeed", m.RecoilSpeed)});
+  r.Check(j.is_object() && j.contains("Weapon"), "Weapon", "must name the weapon of the model");
+  r.Check(!m.BulletName.empty(), "BulletName", "must name the pooled bullet");
+  r.Check(m.AimSmooth > 0.0f, "AimSmooth", "must be greater than 0");
+  r.Check(m.ShakeIntense >= 0.0f, "ShakeIntense", "must not be negative");
+  r.Check(m.AimFog >= 1.0f && m.AimFog <= 179.0f, "AimFog", "must be 1 to 179 degrees");
+  r.Check(m.pelletsPerShot >= 1 && m.pelletsPerShot <= 64, "pelletsPerShot", "must be 1 to 64");
+  r.Check(m.delayForSecondFireSound >= 0.0f, "delayForSecondFireSound", "must not be negative");
+  r.Check(m.roundsPerBurst >= 1 && m.roundsPerBurst <= 16, "roundsPerBurst", "must be 1 to 16");
+  r.Check(m.lagBetweenShots >= 0.0f, "lagBetweenShots", "must not be negative");
+  r.Check(m.impactForce >= 0, "impactForce", "must not be negative");
+  r.Check(m.bulletSpeed > 0.0f, "bulletSpeed", "must be greater than 0 m/s");
+  r.Check(m.bulletsPerClip >= 1 && m.bulletsPerClip <= 1000, "bulletsPerClip", "must be 1 to 1000");
+  r.Check(m.numberOfClips >= 0, "numberOfClips", "must not be negative");
+  r.Check(m.maxNumberOfClips >= m.numberOfClips, "maxNumberOfClips",
+          "must not be below numberOfClips");
+  r.Check(m.DelayFire >= 0.0f, "DelayFire", "must not be negative");
+  r.Check(m.baseSpread >= 0.0f, "baseSpread", "must not be negative");
+  r.Check(m.maxSpread >= m.baseSpread, "maxSpread", "must not be below baseSpread");
+  r.Check(m.spreadPerSecond >= 0.0f, "spreadPerSecond", "must not be negative");
+  r.Check(m.decreaseSpreadPerSec >= 0.0f, "decreaseSpreadPerSec", "must not be negative");
+  r.Check(m.AimSwayAmount >= 0.0f, "AimSwayAmount", "must not be negative");
+  r.Check(m.RecoilAmount >= 0.0f, "RecoilAmount", "must not be negative");
+  r.Check(m.RecoilSpeed >= 0.0f, "RecoilSpeed", "must not be negative");
+}
+
+// Which weapon types a loadout slot may hold.
+bool FitsSlot(std::string_view slot, GunType type) {
+  if (slot == "Special") return type == GunType::Grenade;
+  if (slot == "Knife") return type == GunType::Knife;
+  return type != GunType::Grenade && type != GunType::Knife;
+}
+
+void ReadLoadout(ContentReader& r, const json& j, const ks_GameData& data, ks_ClassLoadout& l) {
+  auto slot = [&](std::string_view key, int& out) -> ContentReader::Field {
+    return {key, [&r, &data, &out](const json& v) { ReadWeaponRef(r, v, data, out); }};
+  };
+  r.Object(j, {slot("primary", l.primary), slot("secondary", l.secondary),
+               slot("Special", l.Special), slot("Knife", l.Knife)});
+  if (r.failed()) return;
+  for (const auto& [key, id] : {std::pair<std::string_view, int>{"primary", l.primary},
+                                {"secondary", l.secondary},
+                                {"Special", l.Special},
+                                {"Knife", l.Knife}}) {
+    const ks_GunInfo& gun = data.GetWeapon(id);
+    r.Check(FitsSlot(key, gun.Type), key,
+            fmt::format("\"{}\" cannot go into the {} slot", gun.Name, key));
+  }
+}
+
+}  // namespace
+
+const ks_WeaponModel& ks_WeaponModels::ForWeapon(int gunID) const {
+  static const ks_WeaponModel kDefault;
+  if (gunID < 0 || static_cast<std::size_t>(gunID) >= Models.size()) return kDefault;
+  return Models[static_cast<std::size_t>(gunID)];
+}
+
+const ks_ClassLoadout& ks_WeaponModels::ForClass(PlayerClass playerClass) const {
+  const auto index = static_cast<std::size_t>(playerClass);
+  return index < Loadouts.size() ? Loadouts[index] : Loadouts[0];
+}
+
+std::shared_ptr<const ks_WeaponModels> ks_WeaponModels::FromJson(const json& document,
+                                                                 std::string_view file,
+                                                                 const ks_GameData& data) {
+  auto models = std::make_shared<ks_WeaponModels>();
+  ContentReader r{std::string(file)};
+  std::vector<ks_WeaponModel> read;
+  bool sawLoadouts = false;
+  r.Object(
+      document,
+      {{"Models",
+        [&](const json& list) {
+          if (!list.is_array()) return r.Problem("expected an array of weapon models");
+          for (std::size_t i = 0; i < list.size(); ++i) {
+            r.Enter(std::to_string(i));
+            ReadModel(r, list[i], data, read.emplace_back());
+            r.Leave();
+          }
+        }},
+       {"Loadouts", [&](const json& classes) {
+          sawLoadouts = true;
+          r.Object(
+              classes,
+              {
+                  {"Assault", [&](const json& v) { ReadLoadout(r, v, data, models->Loadouts[0]); }},
+                  {"Recon", [&](const json& v) { ReadLoadout(r, v, data, models->Loadouts[1]); }},
+                  {"Support", [&](const json& v) { ReadLoadout(r, v, data, models->Loadouts[2]); }},
+                  {"Engineer",
+                   [&](const json& v) { ReadLoadout(r, v, data, models->Loadouts[3]); }},
+              });
+          if (!classes.is_object()) return;
+          for (const auto& [playerClass, name] : kClasses)
+            r.Check(classes.contains(std::string(name)), name, "the class has no loadout");
+        }}});
+  r.Check(sawLoadouts, "Loadouts", "must give the loadout of every class");
+  if (r.failed()) return nullptr;
+
+  // Exactly one model per weapon of the table, so a gun never falls back to
+  // construction defaults unnoticed.
+  models->Models.resize(data.AllWeapons.size());
+  std::vector<int> seenAt(data.AllWeapons.size(), -1);
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const auto id = static_cast<std::size_t>(read[i].GunID);
+    if (seenAt[id] >= 0) {
+      r.Enter("Models");
+      r.Enter(std::to_string(i));
+      r.Check(false, "Weapon",
+              fmt::format("\"{}\" already has the model at /Models/{}", data.AllWeapons[id].Name,
+                          seenAt[id]));
+      r.Leave();
+      r.Leave();
+      continue;
+    }
+    seenAt[id] = static_cast<int>(i);
+    models->Models[id] = read[i];
+  }
+  for (std::size_t id = 0; id < seenAt.size(); ++id)
+    r.Check(seenAt[id] >= 0, "Models",
+            fmt::format("weapon {} \"{}\" has no model", id, data.AllWeapons[id].Name));
+  if (r.failed()) return nullptr;
+  return models;
+}
+
+std::shared_ptr<const ks_WeaponModels> ks_WeaponModels::Load(engine::Resources& resources,
+                                                             const ks_GameData& data) {
+  auto resource = resources.loadJson(kResourceName);
+  if (resource == nullptr) return nullptr;
+  return FromJson(resource->json, resource->path.string(), data);
+}
+
+}  // namespace zorn::game
