@@ -5,9 +5,17 @@
 // its interface on its own component; the manager finds it in the scene by
 // type and skips the step when the piece is absent.
 
+#include <cstdint>
 #include <string>
 
+#include "game/config/Color.h"
+#include "game/core/DamageCause.h"
 #include "game/core/ks_NexoHelper.h"
+#include "platform/engine/math.h"
+
+namespace zorn::engine {
+class Transform;
+}
 
 namespace zorn::game {
 
@@ -36,6 +44,14 @@ class ks_IRoomMenu {
   virtual void SetWaitForSpectator(bool wait) = 0;
 };
 
+// The room menu's view of the match end: true once the match is over (the
+// results screen is up), so a respawn countdown neither fades nor spawns.
+class ks_IMatchFinish {
+ public:
+  virtual ~ks_IMatchFinish() = default;
+  virtual bool isFinish() const = 0;
+};
+
 class ks_IRoundTimer {
  public:
   virtual ~ks_IRoundTimer() = default;
@@ -57,6 +73,68 @@ class ks_IRoomChat {
   virtual ~ks_IRoomChat() = default;
   virtual void Refresh() = 0;
   virtual void AddLocalLine(const std::string& line) = 0;
+};
+
+// The kill feed: takes one kill line from the killer's client and shares it.
+// gunId picks the weapon icon (6 marks a headshot); marker sizes the line's icon.
+class ks_IKillFeed {
+ public:
+  virtual ~ks_IKillFeed() = default;
+  virtual void OnKillFeed(const std::string& killer, const std::string& victim,
+                          const std::string& how, const std::string& team, int gunId,
+                          int marker) = 0;
+};
+
+// The HUD's player panel as the local player's health sees it.
+class ks_IPlayerHealthHud {
+ public:
+  virtual ~ks_IPlayerHealthHud() = default;
+  // Seconds of spawn protection left: 2, 1, 0 after a spawn with 3 s.
+  virtual void OnSpawnCount(int seconds) = 0;
+  // Shown when the local player dies (killer and weapon id), hidden at respawn.
+  virtual void OnKillCam(bool show, const std::string& killer, int gunId) = 0;
+  // Health read-out: the text ("85<size=12>/100</size>"), the bar's fill in
+  // 0..1 and the colour both take from the health gradient.
+  virtual void SetHealth(const std::string& text, float fill, const Color& color) = 0;
+};
+
+// The kill camera on the kill-camera template: follows the killer, or the
+// dead body's hips for deaths without one.
+class ks_IKillCam {
+ public:
+  virtual ~ks_IKillCam() = default;
+  // senderActor: actor number of the client that dealt the hit (0: unknown).
+  virtual void SetTarget(std::int32_t senderActor, DamageCause cause, const std::string& killer,
+                         engine::Transform* pelvis) = 0;
+};
+
+// The marker over a fallen team mate, on the pooled "deathicon" object.
+class ks_IClampIcon {
+ public:
+  virtual ~ks_IClampIcon() = default;
+  // Shows `icon` clamped to the screen for `seconds`, `size` pixels wide.
+  virtual void SetTempIcon(const std::string& icon, float seconds, float size) = 0;
+};
+
+// The damage indicator on the local player: points at where a hit came from.
+class ks_IDamageIndicator {
+ public:
+  virtual ~ks_IDamageIndicator() = default;
+  virtual void AttackFrom(engine::Vector3 position) = 0;
+};
+
+// The crosshair's hit marker, shown on the shooter's client.
+class ks_IHitMarker {
+ public:
+  virtual ~ks_IHitMarker() = default;
+  virtual void OnHit() = 0;
+};
+
+// The bot manager's statistics: a bot killed the local player.
+class ks_IBotKills {
+ public:
+  virtual ~ks_IBotKills() = default;
+  virtual void SetBotKill(const std::string& botName) = 0;
 };
 
 }  // namespace zorn::game

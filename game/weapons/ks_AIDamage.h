@@ -1,0 +1,30 @@
+#pragma once
+
+// What a bullet asks of a bot it hits. The bot's health and its hit boxes
+// implement these; the weapons never depend on the bot code itself.
+
+#include <string>
+
+#include "game/core/ks_NexoHelper.h"
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+
+namespace zorn::game {
+
+// The health of a bot, on the object its colliders hit.
+class ks_IAIShooterHealth : public engine::Component {
+ public:
+  // `vi` is the view id credited with the damage; `fromBot` is set for a
+  // bot's shot, whose firing team is `team`.
+  virtual void DoDamage(int damage, const std::string& wn, engine::Vector3 direction, int vi,
+                        bool fromBot, Team team, bool ishead) = 0;
+};
+
+// One hit box of a bot's body; applies its own multiplier and passes the hit on.
+class ks_IAIHitBox : public engine::Component {
+ public:
+  virtual void DoDamage(int damage, const std::string& wn, engine::Vector3 direction, int viewID,
+                        bool fromBot, Team team) = 0;
+};
+
+}  // namespace zorn::game
