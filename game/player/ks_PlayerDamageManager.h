@@ -34,6 +34,9 @@
 #include "game/player/ks_FirstPersonController.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
+#include "platform/engine/random.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/transient.h"
 
 namespace zorn::net {
 struct MessageInfo;
@@ -184,6 +187,8 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>, public
   void playHitReaction();
   void playSound(const std::vector<std::string>& clips);
   float largestPartValue() const;
+  // The victim's name in kill lines: the owner's nickname, else the object's name.
+  std::string victimName() const;
   engine::Routine DestroyThis();
 
   int refused_ = 0;
@@ -192,7 +197,7 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>, public
   std::deque<TakenDamage> recentDamage_;
   // An owner value that counts damage calls not arrived here yet.
   std::optional<std::pair<float, int>> pendingOwnerHealth_;
-  float lastPickUpSend_ = -1.0f;
+  engine::Transient<engine::Random> random_;
 };
 
 }  // namespace zorn::game

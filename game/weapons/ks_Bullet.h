@@ -8,6 +8,7 @@
 // only show effects: a hit is counted once, by the client that fired it.
 
 #include <string>
+#include <string_view>
 
 #include "game/core/ks_BulletSettings.h"
 #include "game/core/ks_ManagedBehaviour.h"
@@ -63,6 +64,18 @@ class ks_Bullet : public ks_Managed<ks_Bullet> {
   void OnHit(const physics::PhysicsHit& hit);
   // Deactivates the bullet, which returns it to the pool.
   void Disable();
+
+ private:
+  void HitPlayer(engine::GameObject& target);
+  void HitBot(const physics::PhysicsHit& hit, engine::GameObject& target);
+  // The hit player's team from its owner's properties; the local player's
+  // when the object has no owner.
+  Team TeamOf(const engine::GameObject& player) const;
+  const net::Player* LocalPlayer() const;
+  void SpawnDecal(std::string_view name, const physics::PhysicsHit& hit);
+  void SpawnBlood(const physics::PhysicsHit& hit);
+  void PlaceEffect(std::string_view name, const physics::PhysicsHit& hit,
+                   const engine::Quaternion& rotation);
 };
 
 }  // namespace zorn::game

@@ -22,6 +22,7 @@
 #include "game/weapons/ks_GunBase.h"
 #include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/object.h"
+#include "platform/engine/random.h"
 #include "platform/engine/routine.h"
 
 namespace zorn::audio {
@@ -40,7 +41,7 @@ struct ks_WeaponInput;
 class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
  public:
   ks_Gun() = default;
-  // A copy keeps the authored settings; its runtime state starts afresh.
+  // A copy takes every field; handles into the copied tree are remapped.
   ks_Gun(const ks_Gun& other) noexcept;
 
   // ---- authored settings (construction defaults) ----
@@ -247,6 +248,10 @@ class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
   engine::Vector3 MuzzlePosition() const;
   engine::Quaternion ParentRotation() const;
   engine::Vector3 CameraPosition() const;
+  engine::Vector3 CameraForward() const;
+  // Info->FireRate, kept above zero so the clock always advances.
+  float FireInterval() const;
+  Team LocalTeam() const;
   void FillBulletSettings();
   // Per frame (ks_GunSetup.cpp).
   void InputUpdate();
@@ -269,6 +274,8 @@ class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
   bool reloadPending_ = false;
   bool subscribed_ = false;
   int burstCounter_ = 0;
+  // Spin of thrown projectiles.
+  engine::Random random_;
 };
 
 }  // namespace zorn::game

@@ -37,7 +37,8 @@ class ks_GunManager : public ks_Managed<ks_GunManager>, public ks_IGunManager {
 
   static constexpr int kSlots = 4;
 
-  // Every weapon model under the weapon root.
+  // Every weapon model under the weapon root; gathered from the children at
+  // creation when left empty.
   std::vector<engine::Ref<ks_Gun>> AllGuns;
   std::vector<engine::Ref<ks_Gun>> PlayerEquip = std::vector<engine::Ref<ks_Gun>>(kSlots);
   PlayerClassLoadOut m_AssaultClass;
@@ -65,6 +66,7 @@ class ks_GunManager : public ks_Managed<ks_GunManager>, public ks_IGunManager {
   void start() override;
   void onEnable() override;
   void onDisable() override;
+  void onDestroy() override;
   void OnUpdate() override;
 
   // ---- ks_IGunManager ----

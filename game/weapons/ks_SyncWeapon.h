@@ -26,6 +26,9 @@ class ks_SyncWeapon : public engine::Component {
                              engine::Vector3 angular);
   virtual void SyncOffAmmoGrenade(bool active);
   virtual void SetBlockWeapon(bool isBlock);
+
+ private:
+  ks_PlayerSync* Target();
 };
 
 }  // namespace zorn::game

@@ -25,7 +25,8 @@ class ks_GunManager;
 
 // "WeaponRoot" under the player's camera pivot ("CameraRoot/HeatRoot", or the
 // root itself when absent); puts a ks_PlayerCamera on the pivot (with its
-// first child "WeaponCamera") and a ks_SyncWeapon on the weapon root.
+// first child "WeaponCamera") and, unless the player already carries one, a
+// ks_SyncWeapon on the weapon root.
 engine::Ref<engine::GameObject> AddWeaponRoot(engine::GameObject& playerRoot);
 
 // A gun object "Gun <id>" under the weapon root, inactive, with its audio

@@ -1,0 +1,697 @@
+#include "game/player/ks_PlayerDamageManager.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/config/LocalizedTextIds.h"
+#include "game/config/ks_GameData.h"
+#include "game/config/ks_Localization.h"
+#include "game/core/ks_EventHandler.h"
+#include "game/core/ks_ObjectPooling.h"
+#include "game/match/PlayerProperties.h"
+#include "game/match/ks_GameManager.h"
+#include "game/match/ks_MatchParts.h"
+#include "game/match/ks_NexoCallbacks.h"
+#include "game/player/ks_BodyPart.h"
+#include "game/player/ks_PlayerSync.h"
+#include "game/player/ks_PlayerWeaponParts.h"
+#include "platform/audio/audio_source.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/transform.h"
+#include "platform/engine/world.h"
+#include "platform/net/client.h"
+#include "platform/net/network_system.h"
+#include "platform/net/network_view_component.h"
+#include "platform/physics/character_controller.h"
+
+namespace zorn::game {
+
+using engine::Log;
+using engine::Ref;
+using engine::Vector3;
+using net::Value;
+
+namespace {
+
+// Damage calls remembered to line up late ones with the owner's health.
+constexpr std::size_t kRecentDamageKept = 64;
+// Gun id of the kill line for a headshot, and the marker sizes of the lines.
+constexpr int kHeadshotGunId = 6;
+constexpr int kKillLineMarker = 30;
+constexpr int kNoticeGunId = 5;
+constexpr int kNoticeMarker = 20;
+constexpr float kDeathIconSize = 20.0f;
+// Seconds between death and the network removal of the player object.
+constexpr float kDestroyDelay = 0.15f;
+// How long a one-shot hit sound's carrier lives.
+constexpr float kSoundCarrierLife = 3.0f;
+
+// A scene piece that implements Interface, found by type; none when absent.
+template <class Interface>
+Interface* FindPart(engine::World& world) {
+  for (const Ref<engine::Component>& component : world.findObjectsOfType<engine::Component>()) {
+    if (auto* part = dynamic_cast<Interface*>(component.get())) return part;
+  }
+  return nullptr;
+}
+
+template <class Interface>
+Interface* FindOn(const engine::GameObject& object) {
+  Interface* found = nullptr;
+  object.forEachComponent<Interface>([&](Interface& part) {
+    if (found == nullptr) found = &part;
+  });
+  return found;
+}
+
+bool finite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+std::optional<DamageCause> ToCause(std::int32_t value) {
+  switch (value) {
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+      return static_cast<DamageCause>(value);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string_view CauseName(DamageCause cause) {
+  switch (cause) {
+    case DamageCause::Player:
+      return "Player";
+    case DamageCause::Bot:
+      return "Bot";
+    case DamageCause::Explosion:
+      return "Explosion";
+    case DamageCause::FallDamage:
+      return "FallDamage";
+    case DamageCause::Self:
+      return "Self";
+    case DamageCause::Map:
+      return "Map";
+    case DamageCause::Fire:
+      return "Fire";
+  }
+  return "Player";
+}
+
+std::string LocalizedText(int id) {
+  const ks_Localization* texts = ks_Localization::Instance();
+  return texts != nullptr ? texts->GetText(id) : std::string();
+}
+
+const net::Player* PlayerNamed(const net::NetworkClient& client, const std::string& name) {
+  for (const net::Player* player : client.players())
+    if (player->nickName == name) return player;
+  return nullptr;
+}
+
+}  // namespace
+
+Color ks_ColorGradient::Evaluate(float t) const {
+  if (Keys.empty()) return Color::white();
+  if (t <= Keys.front().time) return Keys.front().color;
+  for (std::size_t i = 1; i < Keys.size(); ++i) {
+    const Key& a = Keys[i - 1];
+    const Key& b = Keys[i];
+    if (t > b.time) continue;
+    const float span = b.time - a.time;
+    const float f = span > 1e-6f ? (t - a.time) / span : 1.0f;
+    return {a.color.r + (b.color.r - a.color.r) * f, a.color.g + (b.color.g - a.color.g) * f,
+            a.color.b + (b.color.b - a.color.b) * f, a.color.a + (b.color.a - a.color.a) * f};
+  }
+  return Keys.back().color;
+}
+
+ks_PlayerDamageManager::ks_PlayerDamageManager(const ks_PlayerDamageManager& other) noexcept =
+    default;
+
+// ---------------------------------------------------------------- lifecycle
+
+void ks_PlayerDamageManager::awake() {
+  ks_ManagedBehaviour::awake();
+  m_CharacterController = getComponent<physics::CharacterController>();
+  PlayerSync = getComponent<ks_PlayerSync>();
+  if (!BodyManager) BodyManager = getComponentInChildren<ks_BodyPartManager>(true);
+  if (const ks_GameData* data = ks_GameData::Instance())
+    HealthRegeneration = data->HealthRegeneration;
+  protecTime = SpawnProtectedTime;
+  if (auto controller = getComponent<ks_FirstPersonController>()) controller->DamageManager = this;
+
+  Ref<net::NetworkViewComponent> view = getComponent<net::NetworkViewComponent>();
+  if (view) {
+    view->addMethod("SyncDamage", this, &ks_PlayerDamageManager::SyncDamage);
+    view->addMethod("PickUpHealth", this, &ks_PlayerDamageManager::PickUpHealth);
+    view->addMethod("RpcSyncHealth", this, &ks_PlayerDamageManager::RpcSyncHealth);
+    random_->seed(static_cast<std::uint32_t>(view->viewId()) * 2654435761u + 1u);
+  }
+  SetBodyRole(gameObject(), isLocalPlayer());
+}
+
+void ks_PlayerDamageManager::start() {
+  if (!isConnected()) return;
+  if (isLocalPlayer()) {
+    ks_GameManager::Static(world()).isAlive = true;
+    gameObject().setName(LocalName());
+  }
+  if (protecTime > 0) invokeRepeating("OnProtectCount", 1.0f, 1.0f, [this] { OnProtectCount(); });
+  health = maxHealth;
+}
+
+void ks_PlayerDamageManager::onEnable() {
+  ks_ManagedBehaviour::onEnable();
+  if (!isLocalPlayer()) return;
+  if (Ref<net::NetworkViewComponent> view = nexoView())
+    ks_GameManager::Static(world()).m_view = view->viewId();
+  ks_EventHandler::Slots& events = ks_EventHandler::Of(world());
+  events.OnPickUp.Subscribe(this, &ks_PlayerDamageManager::OnPickUp);
+  events.OnRoundEnd.Subscribe(this, &ks_PlayerDamageManager::OnRoundEnd);
+  events.OnDamage.Subscribe(this, &ks_PlayerDamageManager::GetDamage);
+  ks_NexoCallbacks::Of(world()).PlayerEnteredRoom.Subscribe(
+      this, &ks_PlayerDamageManager::OnNexoPlayerConnected);
+  isSuscribed = true;
+}
+
+void ks_PlayerDamageManager::onDisable() {
+  ks_ManagedBehaviour::onDisable();
+  if (!isSuscribed) return;
+  ks_EventHandler::Slots& events = ks_EventHandler::Of(world());
+  events.OnPickUp.Unsubscribe(this, &ks_PlayerDamageManager::OnPickUp);
+  events.OnRoundEnd.Unsubscribe(this, &ks_PlayerDamageManager::OnRoundEnd);
+  events.OnDamage.Unsubscribe(this, &ks_PlayerDamageManager::GetDamage);
+  ks_NexoCallbacks::Of(world()).PlayerEnteredRoom.Unsubscribe(
+      this, &ks_PlayerDamageManager::OnNexoPlayerConnected);
+  isSuscribed = false;
+}
+
+void ks_PlayerDamageManager::onDestroy() {
+  ks_ManagedBehaviour::onDestroy();
+  if (auto controller = getComponent<ks_FirstPersonController>();
+      controller && controller->DamageManager == this)
+    controller->DamageManager = nullptr;
+}
+
+bool ks_PlayerDamageManager::isLocalPlayer() const {
+  Ref<net::NetworkViewComponent> view = nexoView();
+  if (!view || Client() == nullptr || !view->isBound()) return true;
+  return view->isMine();
+}
+
+// ---------------------------------------------------------------- requests
+
+void ks_PlayerDamageManager::GetDamage(const ks_OnDamageInfo& e) {
+  Ref<ks_GameManager> manager = ks_GameManager::Instance();
+  const bool waiting = manager && manager->GameMatchState == MatchState::Waiting;
+  if (DamageEnabled && protecTime < 1 && !waiting) {
+    // A dead copy takes nothing more: sending would only fill the room's buffer.
+    if (!dead) sendDamage(e.Damage, e.From, e.Cause, e.Direction, e.isHeadShot, e.GunID);
+    return;
+  }
+  if (!isLocalPlayer()) playHitReaction();
+}
+
+void ks_PlayerDamageManager::GetFallDamage(int damage) {
+  Ref<ks_GameManager> manager = ks_GameManager::Instance();
+  if (protecTime > 0 || (manager && manager->GameMatchState == MatchState::Waiting)) return;
+  const engine::Transform& t = transform();
+  const Vector3 direction = t.position() - t.rotation() * Vector3{0.0f, 5.0f, 1.0f};
+  sendDamage(static_cast<float>(damage), LocalName(), DamageCause::FallDamage, direction, false,
+             kFallWeaponID);
+}
+
+void ks_PlayerDamageManager::Suicide() {
+  if (!isLocalPlayer() || !ks_GameManager::Static(world()).isAlive) return;
+  ks_OnDamageInfo info;
+  info.Damage = kSuicideDamage;
+  info.From = LocalName();
+  info.Cause = DamageCause::Player;
+  info.Direction = transform().position();
+  info.isHeadShot = false;
+  info.GunID = 0;
+  GetDamage(info);
+}
+
+void ks_PlayerDamageManager::DoRepetingDamage(int damage, float each, const ks_OnDamageInfo* info) {
+  m_RepetingDamage = damage;
+  RepetingDamageInfo = info != nullptr ? std::optional<ks_OnDamageInfo>(*info) : std::nullopt;
+  MakeDamageRepeting();
+  invokeRepeating("MakeDamageRepeting", each, each, [this] { MakeDamageRepeting(); });
+}
+
+void ks_PlayerDamageManager::CancelRepetingDamage() {
+  cancelInvoke("MakeDamageRepeting");
+}
+
+void ks_PlayerDamageManager::MakeDamageRepeting() {
+  ks_OnDamageInfo info;
+  if (RepetingDamageInfo) {
+    info = *RepetingDamageInfo;
+  } else {
+    info.Direction = Vector3{0.0f};
+    info.Cause = DamageCause::Map;
+  }
+  info.Damage = static_cast<float>(m_RepetingDamage);
+  GetDamage(info);
+}
+
+void ks_PlayerDamageManager::sendDamage(float damage, const std::string& killer, DamageCause cause,
+                                        Vector3 direction, bool isHeatShot, int weaponID) {
+  net::NetworkClient* client = Client();
+  Ref<net::NetworkViewComponent> view = nexoView();
+  if (client == nullptr || !view || !view->isBound()) {
+    // Offline: this copy is the only one.
+    ApplyDamage(damage, killer, cause, direction, isHeatShot, weaponID, 0);
+    return;
+  }
+  const net::Player* local = client->localPlayer();
+  // Through the server, so every client (the shooter's too) takes the hits
+  // of one player in the same order and they all see the same killing hit.
+  view->rpc("SyncDamage", net::RpcTarget::AllBufferedViaServer,
+            {Value(damage), Value(killer), Value(static_cast<std::int32_t>(cause)),
+             Value(direction), Value(isHeatShot), Value(static_cast<std::int32_t>(weaponID)),
+             Value(net::PlayerRef{local != nullptr ? local->actorNumber : 0})});
+}
+
+// ---------------------------------------------------------------- checks
+
+void ks_PlayerDamageManager::refuse(const char* call, const net::MessageInfo& info,
+                                    const char* why) {
+  ++refused_;
+  Log::warning("{} refused from actor {} on view {}: {}", call, info.senderActor, info.viewId, why);
+}
+
+bool ks_PlayerDamageManager::fromOwner(const net::MessageInfo& info) const {
+  Ref<net::NetworkViewComponent> view = nexoView();
+  return view && info.senderActor != 0 && info.senderActor == view->ownerActor();
+}
+
+float ks_PlayerDamageManager::largestPartValue() const {
+  float largest = 0.0f;
+  for (const Ref<ks_BodyPart>& part : getComponentsInChildren<ks_BodyPart>(true))
+    largest = std::max(largest, part->multiplier);
+  if (BodyManager)
+    for (const ks_BodyPartManager::Part& part : BodyManager->HitBoxs)
+      largest = std::max(largest, part.m_Multipler);
+  return largest;
+}
+
+bool ks_PlayerDamageManager::acceptDamage(float damage, const std::string& killer,
+                                          DamageCause cause, int weaponID,
+                                          const net::MessageInfo& info) const {
+  const net::NetworkClient* client = Client();
+  if (client == nullptr) return true;
+  const net::Player* master = client->masterClient();
+  const bool fromMaster = master != nullptr && info.senderActor == master->actorNumber;
+  const bool owner = fromOwner(info);
+  const bool senderIsKiller = info.sender != nullptr && info.sender->nickName == killer;
+  const bool killerIsPlayer = PlayerNamed(*client, killer) != nullptr;
+
+  bool senderOk = false;
+  switch (cause) {
+    case DamageCause::Player:
+    case DamageCause::Explosion:
+      // A bot's grenade (or a world blast) has no player behind it: the master deals it.
+      senderOk = senderIsKiller || (fromMaster && !killerIsPlayer);
+      break;
+    case DamageCause::Bot:
+      senderOk = fromMaster;
+      break;
+    case DamageCause::FallDamage:
+    case DamageCause::Self:
+    case DamageCause::Map:
+    case DamageCause::Fire:
+      senderOk = owner || (fromMaster && cause != DamageCause::FallDamage);
+      break;
+  }
+  if (!senderOk) return false;
+
+  if (!std::isfinite(damage) || damage < 0.0f) return false;
+  const ks_GameData* data = ks_GameData::Instance();
+  const int weapons = data != nullptr ? static_cast<int>(data->AllWeapons.size()) : 0;
+  const bool knownWeapon = weaponID >= 0 && weaponID < weapons;
+  if (!knownWeapon && weaponID != kFallWeaponID) return false;
+
+  float bound = kMaxWorldDamage;
+  const bool weaponCause =
+      cause == DamageCause::Player || cause == DamageCause::Bot || cause == DamageCause::Explosion;
+  if (weaponCause && knownWeapon) {
+    bound = static_cast<float>(data->GetWeapon(weaponID).Damage) + largestPartValue();
+    // Suicide: the owner naming itself.
+    if (owner && senderIsKiller) bound = std::max(bound, kSuicideDamage);
+  }
+  return damage <= bound;
+}
+
+// ---------------------------------------------------------------- remote calls
+
+void ks_PlayerDamageManager::SyncDamage(std::span<const Value> args, const net::MessageInfo& info) {
+  const float* damage = args.size() >= 7 ? args[0].as<float>() : nullptr;
+  const std::string* killer = args.size() >= 7 ? args[1].as<std::string>() : nullptr;
+  const std::int32_t* causeValue = args.size() >= 7 ? args[2].as<std::int32_t>() : nullptr;
+  const Vector3* direction = args.size() >= 7 ? args[3].as<Vector3>() : nullptr;
+  const bool* head = args.size() >= 7 ? args[4].as<bool>() : nullptr;
+  const std::int32_t* weapon = args.size() >= 7 ? args[5].as<std::int32_t>() : nullptr;
+  if (damage == nullptr || killer == nullptr || causeValue == nullptr || direction == nullptr ||
+      head == nullptr || weapon == nullptr || !finite(*direction))
+    return refuse("SyncDamage", info, "malformed arguments");
+  const std::optional<DamageCause> cause = ToCause(*causeValue);
+  if (!cause) return refuse("SyncDamage", info, "unknown cause");
+  if (!acceptDamage(*damage, *killer, *cause, *weapon, info))
+    return refuse("SyncDamage", info, "not the shooter's client or out of range");
+
+  const float before = health;
+  const bool wasDead = dead;
+  ++damageCalls_;
+  ApplyDamage(*damage, *killer, *cause, *direction, *head, *weapon, info.senderActor);
+  // Remember whether this copy let the hit through, to replay it the same way.
+  const bool counted = !wasDead && before > 0.0f && before != health;
+  recentDamage_.push_back({damageCalls_, counted ? *damage : 0.0f});
+  while (recentDamage_.size() > kRecentDamageKept) recentDamage_.pop_front();
+
+  if (pendingOwnerHealth_ && damageCalls_ >= pendingOwnerHealth_->second) {
+    const auto [value, calls] = *pendingOwnerHealth_;
+    pendingOwnerHealth_.reset();
+    takeOwnerHealth(value, calls);
+  }
+}
+
+void ks_PlayerDamageManager::PickUpHealth(std::span<const Value> args,
+                                          const net::MessageInfo& info) {
+  if (!fromOwner(info)) return refuse("PickUpHealth", info, "not from the player's owner");
+  const float* value = args.empty() ? nullptr : args[0].as<float>();
+  if (value == nullptr || !std::isfinite(*value) || *value < 0.0f)
+    return refuse("PickUpHealth", info, "malformed arguments");
+  const std::int32_t* calls = args.size() > 1 ? args[1].as<std::int32_t>() : nullptr;
+  takeOwnerHealth(*value, calls != nullptr ? *calls : -1);
+}
+
+void ks_PlayerDamageManager::RpcSyncHealth(std::span<const Value> args,
+                                           const net::MessageInfo& info) {
+  if (!fromOwner(info)) return refuse("RpcSyncHealth", info, "not from the player's owner");
+  Ref<net::NetworkViewComponent> view = nexoView();
+  if (!view || info.viewId != view->viewId()) return;
+  const float* value = args.empty() ? nullptr : args[0].as<float>();
+  if (value == nullptr || !std::isfinite(*value) || *value < 0.0f)
+    return refuse("RpcSyncHealth", info, "malformed arguments");
+  const std::int32_t* calls = args.size() > 1 ? args[1].as<std::int32_t>() : nullptr;
+  // The joiner's copy started its protection late; take what the owner has left.
+  if (const std::int32_t* left = args.size() > 2 ? args[2].as<std::int32_t>() : nullptr) {
+    protecTime = std::clamp(*left, 0, SpawnProtectedTime);
+    if (protecTime <= 0) cancelInvoke("OnProtectCount");
+  }
+  takeOwnerHealth(*value, calls != nullptr ? *calls : -1);
+}
+
+void ks_PlayerDamageManager::takeOwnerHealth(float value, int damageCalls) {
+  if (dead) return;
+  if (damageCalls >= 0 && damageCalls > damageCalls_) {
+    // Hits the owner counted are still on their way here.
+    pendingOwnerHealth_ = std::make_pair(value, damageCalls);
+    return;
+  }
+  health = std::min(value, maxHealth);
+  if (damageCalls < 0) return;
+  // Hits that reached this copy after the owner sent its value: the owner
+  // takes them too, so they go on top of its value.
+  for (const TakenDamage& taken : recentDamage_) {
+    if (taken.index <= damageCalls || taken.damage <= 0.0f || health <= 0.0f) continue;
+    health -= taken.damage;
+  }
+  if (health <= 0.0f) {
+    health = 0.0f;
+    Die(m_LastShot, false, DamageCause::Player, 0, transform().position(), 0);
+  }
+}
+
+// ---------------------------------------------------------------- applying
+
+void ks_PlayerDamageManager::ApplyDamage(float damage, const std::string& killer, DamageCause cause,
+                                         Vector3 m_direction, bool isHeatShot, int weaponID,
+                                         std::int32_t senderActor) {
+  if (dead || protecTime > 0) return;
+  const bool local = isLocalPlayer();
+  if (DamageEnabled) {
+    if (health > 0.0f) {
+      if (local) {
+        m_alpha += m_UIIntensity * damage;
+        ks_EventHandler::PlayerLocalShakeEvent(ShakeAmount, ShakeTime, 0.25f, false);
+        if (auto* indicator = FindOn<ks_IDamageIndicator>(gameObject()))
+          indicator->AttackFrom(m_direction);
+        TimeToRegenerate = StartRegenerateIn;
+      } else if (const net::NetworkClient* client = Client();
+                 client != nullptr && senderActor != 0 && client->localPlayer() != nullptr &&
+                 senderActor == client->localPlayer()->actorNumber) {
+        if (auto* marker = FindPart<ks_IHitMarker>(world())) marker->OnHit();
+      }
+    }
+    playSound(cause == DamageCause::FallDamage || cause == DamageCause::Fire ? InjuredSounds
+                                                                             : HitsSound);
+  }
+  if (health > 0.0f) {
+    m_LastShot = killer;
+    health -= damage;
+    if (!local) playHitReaction();
+  }
+  if (health <= 0.0f) {
+    health = 0.0f;
+    Die(m_LastShot, isHeatShot, cause, weaponID, m_direction, senderActor);
+  }
+}
+
+void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageCause cause,
+                                 int gunID, Vector3 hitPos, std::int32_t senderActor) {
+  if (dead) return;
+  dead = true;
+  CancelRepetingDamage();
+  if (m_CharacterController) m_CharacterController->setEnabled(false);
+  const bool local = isLocalPlayer();
+  const ks_GameData* data = ks_GameData::Instance();
+  const bool dropGun = data != nullptr && data->DropGunOnDeath;
+  ks_IGunManager* gunManager = nullptr;
+  for (const Ref<engine::Component>& c : getComponentsInChildren<engine::Component>(true)) {
+    if ((gunManager = dynamic_cast<ks_IGunManager*>(c.get())) != nullptr) break;
+  }
+
+  if (BodyManager) {
+    if (!local) {
+      BodyManager->Ragdolled(hitPos, true);
+    } else {
+      // The third-person weapons hang under the root the network guns share;
+      // the held one shows in the dead hand unless it drops to the ground.
+      Ref<engine::GameObject> netRoot;
+      if (!dropGun) {
+        const int current = gunManager != nullptr ? gunManager->GetCurrentGunID() : -1;
+        for (const Ref<ks_INetworkGun>& gun : getComponentsInChildren<ks_INetworkGun>(true)) {
+          if (!netRoot && gun->transform().parent() != nullptr)
+            netRoot = gun->transform().parent()->gameObject().ref();
+          if (gun->GetWeaponID() == current) gun->gameObject().setActive(true);
+        }
+      }
+      const Vector3 velocity =
+          m_CharacterController ? m_CharacterController->velocity() : Vector3{0.0f};
+      BodyManager->SetLocalRagdoll(hitPos, netRoot, velocity);
+    }
+  }
+  const std::vector<engine::Transform*> children = transform().children();
+  for (engine::Transform* child : children) child->gameObject().setActive(false);
+
+  std::string weaponName(CauseName(cause));
+  if ((cause == DamageCause::Player || cause == DamageCause::Bot ||
+       cause == DamageCause::Explosion) &&
+      data != nullptr && !data->AllWeapons.empty())
+    weaponName = data->GetWeapon(gunID).Name;
+
+  const std::string localName = LocalName();
+  const std::string team = myTeam().value_or("");
+  if (!local) {
+    if (m_LastShot == localName) AddKill(isHeat, weaponName, gunID);
+    Ref<net::NetworkViewComponent> view = nexoView();
+    const net::Player* owner = view ? view->owner() : nullptr;
+    if (GetGameMode() != GameMode::FFA && owner != nullptr && !team.empty() &&
+        GetTeam(owner).value_or("") == team) {
+      Ref<ks_ObjectPooling> pool = ks_ObjectPooling::Instance(world());
+      const bool hasRing =
+          pool && std::any_of(pool->PoolObjectList.begin(), pool->PoolObjectList.end(),
+                              [](const auto& ring) { return ring.Name == "deathicon"; });
+      if (hasRing) {
+        if (Ref<engine::GameObject> icon =
+                pool->Instantiate("deathicon", transform().position(), transform().rotation())) {
+          if (auto* clamp = FindOn<ks_IClampIcon>(*icon))
+            clamp->SetTempIcon(DeathIcon, DeathIconShowTime, kDeathIconSize);
+        }
+      }
+    }
+    return;
+  }
+
+  AddDeath();
+  if (BodyManager) BodyManager->gameObject().setName("YOU");
+  if (!KillCamPrefab.empty() && world().hasTemplate(KillCamPrefab)) {
+    if (Ref<engine::GameObject> cam =
+            world().instantiate(KillCamPrefab, transform().position(), transform().rotation())) {
+      engine::Transform* pelvis =
+          BodyManager && BodyManager->PelvisBone ? &BodyManager->PelvisBone->transform() : nullptr;
+      if (auto* killCam = FindOn<ks_IKillCam>(*cam))
+        killCam->SetTarget(senderActor, cause, killer, pelvis);
+      if (BodyManager) BodyManager->KillCameraCache = cam;
+    }
+  }
+  if (auto* hud = FindPart<ks_IPlayerHealthHud>(world())) hud->OnKillCam(true, killer, gunID);
+  if (killer == localName) {
+    const int text = cause == DamageCause::FallDamage ? TextId::FellToDeath : TextId::Suicide;
+    ks_EventHandler::KillEvent(localName, "", LocalizedText(text), team, kNoticeGunId,
+                               kNoticeMarker);
+  }
+  if (dropGun && gunManager != nullptr) gunManager->ThrwoCurrent(true);
+  if (cause == DamageCause::Bot) {
+    ks_EventHandler::KillEvent(killer, gameObject().name(), weaponName, team, kNoticeGunId,
+                               kNoticeMarker);
+    if (auto* bots = FindPart<ks_IBotKills>(world())) bots->SetBotKill(killer);
+  }
+  startRoutine(DestroyThis());
+}
+
+engine::Routine ks_PlayerDamageManager::DestroyThis() {
+  co_await engine::wait::seconds(kDestroyDelay);
+  if (net::NetworkSystem* system = net::NetworkSystem::of(world());
+      system != nullptr && isConnected())
+    system->destroy(gameObject().ref());
+  else
+    world().destroy(gameObject().ref());
+}
+
+std::string ks_PlayerDamageManager::victimName() const {
+  Ref<net::NetworkViewComponent> view = nexoView();
+  if (const net::Player* owner = view ? view->owner() : nullptr) return owner->nickName;
+  return gameObject().name();
+}
+
+void ks_PlayerDamageManager::AddKill(bool m_heat, const std::string& m_weapon, int W_id) {
+  Ref<ks_GameManager> manager = ks_GameManager::Instance();
+  if (m_heat && manager) ++manager->Headshots;
+  const std::string text = LocalizedText(m_heat ? TextId::HeadShot : TextId::Killed);
+  const std::string how = fmt::format("{0} [{1}]", text, m_weapon);
+  const std::string victim = victimName();
+  const std::string team = myTeam().value_or("");
+  if (auto* feed = FindPart<ks_IKillFeed>(world()))
+    feed->OnKillFeed(LocalName(), victim, how, team, m_heat ? kHeadshotGunId : W_id,
+                     kKillLineMarker);
+
+  net::NetworkClient* client = Client();
+  const net::Player* local = client != nullptr ? client->localPlayer() : nullptr;
+  if (local != nullptr) PlayerProperties::PostKill(*local, 1);
+  int score = 0;
+  if (const ks_GameData* data = ks_GameData::Instance())
+    score = data->ScoreReward.ScorePerKill + (m_heat ? data->ScoreReward.ScorePerHeadShot : 0);
+  LocalKillInfo info;
+  info.Killed = victim;
+  info.Weapon = m_weapon;
+  info.HeadShot = m_heat;
+  ks_EventHandler::OnKillEvent(info);
+  if (local != nullptr) PlayerProperties::PostScore(*local, score);
+
+  if (GetGameMode() == GameMode::TDM && client != nullptr && client->currentRoom() != nullptr) {
+    if (team == TeamName(Team::Delta))
+      PlayerProperties::SetTeamScore(*client->currentRoom(), Team::Delta);
+    else if (team == TeamName(Team::Recon))
+      PlayerProperties::SetTeamScore(*client->currentRoom(), Team::Recon);
+  }
+}
+
+void ks_PlayerDamageManager::AddDeath() {
+  const net::NetworkClient* client = Client();
+  if (const net::Player* local = client != nullptr ? client->localPlayer() : nullptr)
+    PlayerProperties::PostDeaths(*local, 1);
+}
+
+// ---------------------------------------------------------------- health over time
+
+void ks_PlayerDamageManager::OnProtectCount() {
+  --protecTime;
+  if (isLocalPlayer())
+    if (auto* hud = FindPart<ks_IPlayerHealthHud>(world())) hud->OnSpawnCount(protecTime);
+  if (protecTime <= 0) cancelInvoke("OnProtectCount");
+}
+
+void ks_PlayerDamageManager::OnPickUp(int amount) {
+  if (dead || !isLocalPlayer()) return;
+  const float sum = health + static_cast<float>(amount);
+  health = std::min(sum, maxHealth);
+  if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
+    view->rpc("PickUpHealth", net::RpcTarget::OthersBuffered,
+              {Value(sum), Value(static_cast<std::int32_t>(damageCalls_))});
+}
+
+void ks_PlayerDamageManager::OnRoundEnd() {
+  DamageEnabled = false;
+}
+
+void ks_PlayerDamageManager::OnNexoPlayerConnected(const net::Player& newPlayer) {
+  if (!isLocalPlayer()) return;
+  if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
+    view->rpc("RpcSyncHealth", newPlayer.actorNumber,
+              {Value(health), Value(static_cast<std::int32_t>(damageCalls_)),
+               Value(static_cast<std::int32_t>(std::max(protecTime, 0)))});
+}
+
+void ks_PlayerDamageManager::OnUpdate() {
+  if (!isLocalPlayer()) return;
+  const float dt = world().time().deltaTime();
+  if (m_alpha > 0.0f) m_alpha = engine::mathf::lerp(m_alpha, 0.0f, dt * m_FadeSpeed);
+  CurColor = HealthColorGradient.Evaluate(health * 0.01f);
+  if (auto* hud = FindPart<ks_IPlayerHealthHud>(world())) {
+    const std::string text =
+        fmt::format("{}<size=12>/{}</size>", static_cast<int>(std::floor(health)), maxHealth);
+    hud->SetHealth(text, health * 0.01f, CurColor);
+  }
+  if (HealthRegeneration) RegenerateHealth();
+}
+
+void ks_PlayerDamageManager::RegenerateHealth() {
+  if (dead || health >= maxHealth) return;
+  const float dt = world().time().deltaTime();
+  if (TimeToRegenerate <= 0.0f)
+    health += dt * RegenerationSpeed;
+  else
+    TimeToRegenerate -= 1.15f * dt;
+
+  const float now = world().time().time();
+  // The step that fills the bar is always sent: copies would keep the last
+  // throttled value otherwise.
+  const bool full = health >= maxHealth;
+  if (now > nextHealthSend + 1.0f || full) {
+    nextHealthSend = now + 1.0f;
+    if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
+      view->rpc("PickUpHealth", net::RpcTarget::Others,
+                {Value(health), Value(static_cast<std::int32_t>(damageCalls_))});
+  }
+}
+
+// ---------------------------------------------------------------- presentation
+
+void ks_PlayerDamageManager::playHitReaction() {
+  if (BodyManager && BodyManager->PlayerAnimation) BodyManager->PlayerAnimation->OnGetHit();
+}
+
+void ks_PlayerDamageManager::playSound(const std::vector<std::string>& clips) {
+  if (clips.empty()) return;
+  const std::string& clip = clips[random_->range(0, static_cast<int>(clips.size()))];
+  Ref<engine::GameObject> carrier = world().createObject("OneShotAudio");
+  carrier->transform().setPosition(transform().position());
+  auto source = carrier->addComponent<audio::AudioSource>();
+  source->playOneShot(clip, 1.0f);
+  world().destroy(carrier, kSoundCarrierLife);
+}
+
+}  // namespace zorn::game
