@@ -13,7 +13,7 @@ namespace zorn::ui {
 
 class Graphic;
 
-class Canvas : public engine::Component {
+class Canvas final : public engine::Component {
  public:
   // [Units: canvas units, the screen's points]
   engine::Vector2 size{1280.0f, 720.0f};

@@ -9,7 +9,7 @@
 
 namespace zorn::ui {
 
-class CanvasGroup : public engine::Component {
+class CanvasGroup final : public engine::Component {
  public:
   bool interactable = true;
   bool blocksRaycasts = true;

@@ -64,7 +64,6 @@ engine::Ref<Graphic> EventSystem::raycast(engine::Vector2 point) const {
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const auto& a, const auto& b) { return a->sortingOrder > b->sortingOrder; });
   for (const engine::Ref<Canvas>& canvas : canvases) {
-    canvas->rebuildLayout();
     if (engine::Ref<Graphic> hit = canvas->raycast(point)) return hit;
   }
   return {};
@@ -137,6 +136,9 @@ void EventSystem::release(int pointerId, engine::Vector2 position, bool click) {
 }
 
 void EventSystem::frameStart(engine::World& world) {
+  // Widgets added or moved since the last late update are hit where they are now.
+  for (const engine::Ref<Canvas>& canvas : world.findObjectsOfType<Canvas>())
+    if (canvas->isRootCanvas()) canvas->rebuildLayout();
   const engine::InputState* input = world.findLocal<engine::InputState>();
   std::set<int> present;
   if (input != nullptr) {

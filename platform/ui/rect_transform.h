@@ -34,7 +34,7 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-class RectTransform : public engine::Component {
+class RectTransform final : public engine::Component {
  public:
   Vector2 anchorMin{0.5f, 0.5f};
   Vector2 anchorMax{0.5f, 0.5f};
@@ -60,7 +60,8 @@ class RectTransform : public engine::Component {
   // Stretches it over the whole parent.
   void stretch();
 
- private:
+  // This rectangle inside a parent rectangle, for tree walks that already
+  // know it (a root canvas's own rectangle is the screen instead).
   Rect rectIn(const Rect& parent) const;
 };
 
