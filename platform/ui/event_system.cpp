@@ -149,9 +149,13 @@ void EventSystem::frameStart(engine::World& world) {
           pointerDown(touch.fingerId, touch.position);
           break;
         case engine::TouchPhase::Moved:
-          pointerMove(touch.fingerId, touch.position);
-          break;
         case engine::TouchPhase::Stationary:
+          // A finger first seen after its start (fed mid-frame, or the system
+          // installed while it was down) goes down where it is now.
+          if (!isPointerDown(touch.fingerId))
+            pointerDown(touch.fingerId, touch.position);
+          else
+            pointerMove(touch.fingerId, touch.position);
           break;
         case engine::TouchPhase::Ended:
           // Down and up inside one frame: the down was never seen.

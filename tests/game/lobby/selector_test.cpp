@@ -5,6 +5,7 @@
 
 #include "game/lobby/ks_PlayerSelector.h"
 #include "game/lobby/ks_PlayerSelectorUI.h"
+#include "game/lobby/ks_SelectionPilot.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "game/player/ks_PlayerAssembly.h"
 #include "game/player/ks_PlayerDamageManager.h"
@@ -195,6 +196,25 @@ TEST_F(SelectorTest, WithoutAuthoredListsTheGameDataCharactersAreOffered) {
   run(2.1);
   EXPECT_EQ(OwnPlayers(*a.world), 1);
   EXPECT_EQ(selector->Info.Prefab, "PlayerDelta");
+}
+
+TEST_F(SelectorTest, AHeadlessClientsPilotTapsACardAndSpawnsOnce) {
+  Peer& a = JoinWithSelector();
+  World::Scope scope(*a.world);
+  Ref<ks_SelectionPilot> pilot = canvas->gameObject().addComponent<ks_SelectionPilot>();
+  a.gm().SpawnPlayer(Team::Delta);
+  run(0.4);
+  EXPECT_EQ(selector->cacheList.size(), 2u);  // still looking
+  run(0.2);
+  EXPECT_TRUE(selector->cacheList.empty());  // tapped: the other card is gone
+  run(2.0);
+  EXPECT_EQ(OwnPlayers(*a.world), 1);
+  EXPECT_TRUE(selector->isSelected);
+  // Respawns reuse the choice; the pilot has nothing to do.
+  a.gm().SpawnPlayer(Team::Delta);
+  run(1.0);
+  EXPECT_EQ(OwnPlayers(*a.world), 1);
+  (void)pilot;
 }
 
 }  // namespace

@@ -73,6 +73,16 @@ TEST_F(EventsTest, FingersAreIndependentAndALostFingerIsCancelled) {
   EXPECT_FALSE(EventSystem::of(world)->isPointerDown(1));
 }
 
+TEST_F(EventsTest, AFingerFirstSeenAfterItsStartGoesDownWhereItIs) {
+  Ref<Recorder> pad = recorder("Pad", {200, 200});
+  input().beginTouch(5, {200, 200});
+  input().advance();  // its start fell in a frame no one routed
+  frame();
+  input().endTouch(5);
+  frame();
+  EXPECT_EQ(pad->events, (Events{"down 5", "up 5", "click 5"}));
+}
+
 TEST_F(EventsTest, EventsBubbleToTheNearestHandlerAbove) {
   Ref<Recorder> panel = recorder("Panel", {300, 300});
   Ref<Image> icon = box("Icon", {300, 300}, {20, 20}, panel->gameObject().ref());
