@@ -177,6 +177,7 @@ TEST_F(SelectorTest, BarsComeFromTheCharactersTemplateOrStayAsAuthored) {
   }
   // The character read for its bars never came to life.
   run(0.1);
+  EXPECT_EQ(log.count(engine::LogLevel::Error), 0u);
   EXPECT_TRUE(a.world->findObjectsOfType<ks_FirstPersonController>(true).empty());
   EXPECT_TRUE(a.world->findObjectsOfType<ks_PlayerDamageManager>(true).empty());
   EXPECT_EQ(OwnPlayers(*a.world), 0);
