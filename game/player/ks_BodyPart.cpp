@@ -38,7 +38,7 @@ Interface* FindPart(engine::World& world) {
 
 // The authored hit boxes (see the table in the header).
 enum class Shape { Sphere, Box, Capsule };
-struct HitBoxSpec {
+struct HitBoxLayout {
   const char* name;
   Shape shape;
   Vector3 center;
@@ -50,7 +50,7 @@ struct HitBoxSpec {
   Vector3 anchor;  // joint anchor in the part's frame
 };
 
-constexpr HitBoxSpec kHitBoxes[] = {
+constexpr HitBoxLayout kHitBoxes[] = {
     {"Pelvis",
      Shape::Box,
      {0.0f, -0.02f, 0.0f},
@@ -265,36 +265,36 @@ void ks_BodyPartManager::GetRequireBones() {
 void AddPlayerBody(engine::GameObject& root) {
   engine::World& world = root.world();
   Ref<engine::GameObject> body = world.createObject("Body", root.ref());
-  std::vector<std::pair<const HitBoxSpec*, Ref<engine::GameObject>>> made;
-  for (const HitBoxSpec& spec : kHitBoxes) {
-    Ref<engine::GameObject> part = world.createObject(spec.name, body);
-    part->transform().setLocalPosition(spec.center);
-    switch (spec.shape) {
+  std::vector<std::pair<const HitBoxLayout*, Ref<engine::GameObject>>> made;
+  for (const HitBoxLayout& layout : kHitBoxes) {
+    Ref<engine::GameObject> part = world.createObject(layout.name, body);
+    part->transform().setLocalPosition(layout.center);
+    switch (layout.shape) {
       case Shape::Sphere:
-        part->addComponent<physics::SphereCollider>()->radius = spec.size.x;
+        part->addComponent<physics::SphereCollider>()->radius = layout.size.x;
         break;
       case Shape::Box:
-        part->addComponent<physics::BoxCollider>()->size = spec.size;
+        part->addComponent<physics::BoxCollider>()->size = layout.size;
         break;
       case Shape::Capsule: {
         auto capsule = part->addComponent<physics::CapsuleCollider>();
-        capsule->radius = spec.size.x;
-        capsule->height = spec.size.y;
+        capsule->radius = layout.size.x;
+        capsule->height = layout.size.y;
         break;
       }
     }
     auto bone = part->addComponent<physics::Rigidbody>();
     bone->isKinematic = true;
-    bone->mass = spec.mass;
-    made.emplace_back(&spec, part);
+    bone->mass = layout.mass;
+    made.emplace_back(&layout, part);
   }
-  for (const auto& [spec, part] : made) {
-    if (spec->joinedTo == nullptr) continue;
+  for (const auto& [layout, part] : made) {
+    if (layout->joinedTo == nullptr) continue;
     for (const auto& [other, otherPart] : made) {
-      if (std::string_view(other->name) != spec->joinedTo) continue;
+      if (std::string_view(other->name) != layout->joinedTo) continue;
       auto joint = part->addComponent<physics::CharacterJoint>();
       joint->connectedBody = otherPart->getComponent<physics::Rigidbody>();
-      joint->anchor = spec->anchor;
+      joint->anchor = layout->anchor;
       joint->axis = Vector3{0.0f, 1.0f, 0.0f};
     }
   }
@@ -306,10 +306,10 @@ void AddPlayerBody(engine::GameObject& root) {
   auto manager = body->addComponent<ks_BodyPartManager>();
   manager->GetAllCollider();
   for (ks_BodyPartManager::Part& part : manager->HitBoxs) {
-    for (const HitBoxSpec& spec : kHitBoxes) {
-      if (part.name != spec.name) continue;
-      part.m_Multipler = spec.added;
-      part.m_HeatShot = spec.head;
+    for (const HitBoxLayout& layout : kHitBoxes) {
+      if (part.name != layout.name) continue;
+      part.m_Multipler = layout.added;
+      part.m_HeatShot = layout.head;
     }
   }
   manager->GetRequireBones();
