@@ -133,16 +133,18 @@ void ks_UIReferences::onDisable() {
 
 // ---------------------------------------------------------------- the room
 
+std::string ks_UIReferences::MaxPlayersText(bool oneTeam, int maxPlayers) {
+  if (oneTeam) return fmt::format("1 VS {0}", maxPlayers - 1);
+  return fmt::format("{0} VS {1}", maxPlayers / 2, maxPlayers / 2);
+}
+
 void ks_UIReferences::GetRoomInfo() {
   const net::NetworkClient* client = Client();
   const net::Room* room = client != nullptr ? client->currentRoom() : nullptr;
   if (room == nullptr) return;
   SetText(RoomNameText, ToUpperText(room->name));
   SetText(GameModeText, ToUpperText(PlayerProperties::GetName(GetGameMode())));
-  if (isOneTeamMode())
-    SetText(MaxPlayerText, fmt::format("1 VS {0}", room->maxPlayers - 1));
-  else
-    SetText(MaxPlayerText, fmt::format("{0} VS {1}", room->maxPlayers / 2, room->maxPlayers / 2));
+  SetText(MaxPlayerText, MaxPlayersText(isOneTeamMode(), room->maxPlayers));
   MaxRoomPing = PlayerProperties::ReadInt(room->customProperties, PropertiesKeys::MaxPing);
   const ks_GameData* data = ks_GameData::Instance();
   if (data == nullptr) return;

@@ -20,8 +20,8 @@
 #include "game/match/ks_MatchParts.h"
 #include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/routine.h"
-#include "platform/net/value.h"
 #include "platform/engine/transient.h"
+#include "platform/net/value.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/graphic.h"
@@ -179,6 +179,9 @@ class ks_UIReferences : public ks_NexoHelper,
   void Suicide();
   void SetChat(ui::InputField& field);
 
+  // "1 VS 7" for 8 players in a one-team mode, "4 VS 4" (and "3 VS 3" for 7)
+  // with two teams.
+  static std::string MaxPlayersText(bool oneTeam, int maxPlayers);
   // Reads the room's name, mode, size and ping limit.
   void GetRoomInfo();
   void SetUpUI();
