@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/config/TextFormat.h"
 #include "game/hud/ks_UILeftNotifier.h"
 #include "platform/engine/world.h"
 #include "platform/ui/ui.h"
@@ -140,6 +141,96 @@ Ref<ks_PlayerUIBank> BuildPlayerPanel(GameObject& parent) {
   return bank;
 }
 
+// One labelled row of the settings page; returns the control's object.
+Ref<GameObject> SettingRow(GameObject& page, const char* name, int column, int row) {
+  const Vector2 at{column == 0 ? -300.0f : 300.0f, -100.0f - 56.0f * static_cast<float>(row)};
+  Ref<GameObject> line = Panel(page, name, kTop, at, {520.0f, 44.0f});
+  Label(*line, "Label", kLeft, {100.0f, 0.0f}, {200.0f, 30.0f}, 16, ToUpperText(name));
+  return Panel(*line, "Control", {1.0f, 0.5f}, {-140.0f, 0.0f}, {260.0f, 36.0f});
+}
+
+template <class Value, class Call>
+void Notify(ui::UiEvent<Value>& event, Ref<ks_UIReferences> hud, Call call) {
+  event.addListener([hud, call](Value value) {
+    if (hud) call(*hud, value);
+  });
+}
+
+void BuildSettings(ks_UIReferences& ui, GameObject& page, const Ref<ks_UIReferences>& hud) {
+  using UI = ks_UIReferences;
+  auto dropdown = [&](const char* name, int column, int row, std::vector<std::string> options) {
+    Ref<GameObject> control = SettingRow(page, name, column, row);
+    control->addComponent<ui::Image>()->sprite = "Dropdown";
+    Ref<ui::Dropdown> widget = control->addComponent<ui::Dropdown>();
+    widget->captionText = Label(*control, "Caption", kCenter, {}, {240.0f, 30.0f});
+    widget->addOptions(options);
+    return widget;
+  };
+  auto slider = [&](const char* name, int column, int row, float min, float max, bool whole) {
+    Ref<GameObject> control = SettingRow(page, name, column, row);
+    control->addComponent<ui::Image>()->sprite = "SliderBack";
+    Ref<ui::Slider> widget = control->addComponent<ui::Slider>();
+    widget->minValue = min;
+    widget->maxValue = max;
+    widget->wholeNumbers = whole;
+    widget->fill = Icon(*control, "Fill", kCenter, {}, {260.0f, 12.0f}, "SliderFill");
+    widget->fill->type = ui::Image::Type::Filled;
+    return widget;
+  };
+  auto toggle = [&](const char* name, int column, int row) {
+    Ref<GameObject> control = SettingRow(page, name, column, row);
+    control->addComponent<ui::Image>()->sprite = "ToggleBack";
+    Ref<ui::Toggle> widget = control->addComponent<ui::Toggle>();
+    widget->graphic = Icon(*control, "Check", kCenter, {}, {30.0f, 30.0f}, "Check");
+    return widget;
+  };
+
+  ui.QualityDropdown = dropdown("Quality", 0, 0, {});
+  Notify(ui.QualityDropdown->onValueChanged, hud, [](UI& u, int v) { u.OnChangeQuality(v); });
+  ui.AnisoDropdown = dropdown("Texture filtering", 0, 1, {"OFF", "ON", "FORCED ON"});
+  Notify(ui.AnisoDropdown->onValueChanged, hud, [](UI& u, int v) { u.OnChangeAniso(v); });
+  ui.VolumeSlider = slider("Volume", 0, 2, 0.0f, 1.0f, false);
+  Notify(ui.VolumeSlider->onValueChanged, hud, [](UI& u, float v) { u.OnVolumeChannge(v); });
+  ui.SensitivitySlider = slider("Sensitivity", 0, 3, 0.1f, 10.0f, false);
+  Notify(ui.SensitivitySlider->onValueChanged, hud,
+         [](UI& u, float v) { u.OnSensitivityChannge(v); });
+  ui.SensitivityAimSlider = slider("Aim sensitivity", 0, 4, 0.1f, 10.0f, false);
+  Notify(ui.SensitivityAimSlider->onValueChanged, hud,
+         [](UI& u, float v) { u.OnAimSensitivityChannge(v); });
+  ui.FovSlider = slider("Weapon field of view", 0, 5, 40.0f, 90.0f, true);
+  Notify(ui.FovSlider->onValueChanged, hud, [](UI& u, float v) { u.OnGunFovChannge(v); });
+
+  ui.IMVToggle = toggle("Invert vertical", 1, 0);
+  Notify(ui.IMVToggle->onValueChanged, hud, [](UI& u, bool v) { u.OnChangeIMV(v); });
+  ui.IMHToggle = toggle("Invert horizontal", 1, 1);
+  Notify(ui.IMHToggle->onValueChanged, hud, [](UI& u, bool v) { u.OnChangeIMH(v); });
+  ui.FrameRateToggle = toggle("Frame rate", 1, 2);
+  Notify(ui.FrameRateToggle->onValueChanged, hud, [](UI& u, bool v) { u.SetFrameActive(v); });
+  ui.MotionBlurToogle = toggle("Motion blur", 1, 3);
+  Notify(ui.MotionBlurToogle->onValueChanged, hud, [](UI& u, bool v) { u.SetMotionBlur(v); });
+  ui.MuteVoiceToggle = toggle("Mute voice", 1, 4);
+  Notify(ui.MuteVoiceToggle->onValueChanged, hud, [](UI& u, bool v) { u.SetMuteVoiceChat(v); });
+  ui.PushToTalkToggle = toggle("Push to talk", 1, 5);
+  Notify(ui.PushToTalkToggle->onValueChanged, hud, [](UI& u, bool v) { u.SetPushToTalk(v); });
+  struct Effect {
+    const char* name;
+    bool UI::*flag;
+    void (UI::*handler)(bool);
+  };
+  int row = 6;
+  for (const Effect& effect : {Effect{"Chromatic aberration", &UI::ChrAberration, &UI::OnCrhAb},
+                               Effect{"Ambient occlusion", &UI::ssao, &UI::SSAO},
+                               Effect{"Antialiasing", &UI::Antialiasing, &UI::OnAntialiasing},
+                               Effect{"Bloom", &UI::Bloom, &UI::OnBloom}}) {
+    Ref<ui::Toggle> widget = toggle(effect.name, row < 9 ? 0 : 1, row < 9 ? row : row - 3);
+    widget->setIsOnWithoutNotify(ui.*effect.flag);
+    ui.EffectToggles.push_back(widget);
+    Notify(widget->onValueChanged, hud,
+           [handler = effect.handler](UI& u, bool v) { (u.*handler)(v); });
+    ++row;
+  }
+}
+
 void BuildMenu(ks_UIReferences& ui, GameObject& root, const Ref<ks_UIReferences>& hud) {
   using UI = ks_UIReferences;
   // Scoreboard page: room facts, the two-team and the free-for-all tables.
@@ -216,15 +307,9 @@ void BuildMenu(ks_UIReferences& ui, GameObject& root, const Ref<ks_UIReferences>
                             ->gameObject()
                             .ref();
 
-  // The settings page; its controls belong to the persisted settings.
+  // The settings page: two columns of controls, each stored on change.
   ui.OptionsUI = Backdrop(root, "Options", {0.0f, 0.0f, 0.0f, 0.7f});
-  for (auto [field, name, y] : {std::tuple{&UI::MuteVoiceToggle, "MuteVoice", -120.0f},
-                                std::tuple{&UI::PushToTalkToggle, "PushToTalk", -170.0f}}) {
-    Ref<ui::RectTransform> rect =
-        ui::createRect(*ui.OptionsUI, name, kTop, {0.0f, y}, {240.0f, 36.0f});
-    rect->gameObject().addComponent<ui::Toggle>();
-    ui.*field = rect->gameObject().ref();
-  }
+  BuildSettings(ui, *ui.OptionsUI, hud);
 
   ui.LeaveComfirmUI = Backdrop(root, "LeaveConfirm", {0.0f, 0.0f, 0.0f, 0.7f});
   Label(*ui.LeaveComfirmUI, "Question", kCenter, {0.0f, 60.0f}, {400.0f, 30.0f}, 22,

@@ -180,12 +180,13 @@ void ks_UIReferences::SetUpUI() {
     Show(TopMenu, false);
     Show(SuicideButton, false);
     Show(ClassButtonUI, true);
+    LoadSettings();
   }
 
   const ks_GameData* data = ks_GameData::Instance();
   if (data != nullptr && !data->UseVoiceChat) {
-    Show(MuteVoiceToggle, false);
-    Show(PushToTalkToggle, false);
+    ShowOwner(MuteVoiceToggle, false);
+    ShowOwner(PushToTalkToggle, false);
   }
   if (data != nullptr) {
     SetText(Team1NameText, ToUpperText(data->Team1Name));

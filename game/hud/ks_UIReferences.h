@@ -24,10 +24,13 @@
 #include "platform/net/value.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas_group.h"
+#include "platform/ui/dropdown.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/text.h"
+#include "platform/ui/toggle.h"
 
 namespace zorn::net {
 struct Player;
@@ -36,6 +39,7 @@ struct Player;
 namespace zorn::game {
 
 class ks_GameManager;
+class PersistedSettings;
 
 class ks_UIReferences : public ks_NexoHelper,
                         public ks_IMatchHud,
@@ -110,9 +114,22 @@ class ks_UIReferences : public ks_NexoHelper,
   TextRef Team1NameText;
   TextRef Team2NameText;
   TextRef SpectatorsCountText;
-  // Mute and push-to-talk of the settings page.
-  Object MuteVoiceToggle;
-  Object PushToTalkToggle;
+  // Settings page controls; each change is stored at once.
+  engine::Ref<ui::Dropdown> QualityDropdown;
+  engine::Ref<ui::Dropdown> AnisoDropdown;
+  engine::Ref<ui::Slider> VolumeSlider;
+  engine::Ref<ui::Slider> SensitivitySlider;
+  engine::Ref<ui::Slider> SensitivityAimSlider;
+  engine::Ref<ui::Slider> FovSlider;
+  engine::Ref<ui::Toggle> IMVToggle;
+  engine::Ref<ui::Toggle> IMHToggle;
+  engine::Ref<ui::Toggle> FrameRateToggle;
+  engine::Ref<ui::Toggle> MotionBlurToogle;
+  engine::Ref<ui::Toggle> MuteVoiceToggle;
+  engine::Ref<ui::Toggle> PushToTalkToggle;
+  // The image-effect switches: chromatic aberration, ambient occlusion,
+  // antialiasing, bloom.
+  std::vector<engine::Ref<ui::Toggle>> EffectToggles;
   engine::Ref<ui::CanvasGroup> FinalFadeAlpha;
   // The kill-camera panel; its ks_IKillCamPanel (if any) fills it.
   Object KillCamUI;
@@ -179,6 +196,28 @@ class ks_UIReferences : public ks_NexoHelper,
   void Suicide();
   void SetChat(ui::InputField& field);
 
+  // ---- settings page ----
+  // The quality levels the drop-down offers, lowest first.
+  static const std::vector<std::string>& QualityLevelNames();
+  // Puts the stored settings into the controls.
+  void LoadSettings();
+  void OnChangeQuality(int id);
+  void OnChangeAniso(int id);
+  void OnVolumeChannge(float v);
+  void OnSensitivityChannge(float v);
+  void OnAimSensitivityChannge(float v);
+  void OnGunFovChannge(float v);
+  void OnChangeIMV(bool v);
+  void OnChangeIMH(bool v);
+  void SetFrameActive(bool act);
+  void SetMotionBlur(bool v);
+  void SetMuteVoiceChat(bool b);
+  void SetPushToTalk(bool b);
+  void OnCrhAb(bool v);
+  void SSAO(bool v);
+  void OnAntialiasing(bool v);
+  void OnBloom(bool v);
+
   // "1 VS 7" for 8 players in a one-team mode, "4 VS 4" (and "3 VS 3" for 7)
   // with two teams.
   static std::string MaxPlayersText(bool oneTeam, int maxPlayers);
@@ -213,6 +252,10 @@ class ks_UIReferences : public ks_NexoHelper,
   const std::string& Locale(std::size_t index) const;
   void HandAmmoTexts();
   void AddLine(const std::string& text);
+  void RaiseEffectChange();
+  // Stores one setting of the panel at once; nothing outside a client world.
+  template <typename T, typename V>
+  void Store(T PersistedSettings::*field, V value);
 
   engine::Transient<engine::RoutineHandle> fade_;
   engine::Transient<engine::RoutineHandle> countdown_;
