@@ -130,11 +130,40 @@ TEST_F(HudMatchTest, RoomFactsAreReadAtCreation) {
   World::Scope scope(*a.world);
   const Color team1 = ks_GameData::Instance()->Team1Color;
   EXPECT_EQ(hud.Controller->Team1UI[0]->color(), (ui::Color{team1.r, team1.g, team1.b, team1.a}));
+  hud.Controller->Team2UI.push_back({});  // a missing entry is passed over
+  hud.Controller->GetRoomInfo();
   // Two teams: both join buttons, the two-team table.
   EXPECT_TRUE(hud.Controller->TDMJoinButton[0]->activeSelf());
   EXPECT_FALSE(hud.Controller->FFAJoinButton->activeSelf());
   EXPECT_TRUE(hud.Controller->TDMScoreboardsRoot->activeSelf());
   EXPECT_FALSE(hud.Controller->FFAScoreboardRoot->activeSelf());
+}
+
+TEST_F(HudMatchTest, ChangeTeamButtonStaysWhileTheChangesLast) {
+  DamagePeer& a = join("A");
+  HudLayout hud = buildHud(a);
+  World::Scope scope(*a.world);
+  EXPECT_EQ(ks_UIReferences::Instance(), hud.Controller);
+  ks_GameData& data = *ks_GameData::Instance();
+  data.CanChangeTeam = true;
+  data.MaxChangeTeamTimes = 1;
+  ks_UIReferences& ui = *hud.Controller;
+  ui.JoinTeam(1);  // the first choice is no change
+  EXPECT_EQ(ui.ChangeTeamTimes, 0);
+  EXPECT_TRUE(ui.ChangeTeamButton->activeSelf());
+  a.gm().EnterInGamePlay = true;
+  ui.ActiveChangeTeam();
+  EXPECT_TRUE(ui.JoinBusttons->activeSelf());
+  EXPECT_FALSE(ui.ChangeTeamButton->activeSelf());
+  ui.JoinTeam(2);
+  EXPECT_EQ(ui.ChangeTeamTimes, 1);
+  EXPECT_TRUE(ui.ChangeTeamButton->activeSelf());
+  ui.ActiveChangeTeam();
+  ui.JoinTeam(1);
+  EXPECT_EQ(ui.ChangeTeamTimes, 2);
+  EXPECT_FALSE(ui.ChangeTeamButton->activeSelf());
+  ui.ShowMenu(true);
+  EXPECT_FALSE(ui.ChangeTeamButton->activeSelf());
 }
 
 TEST(HudRoomFacts, PlayerCountLabelSplitsTheRoom) {
