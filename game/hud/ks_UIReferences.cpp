@@ -42,10 +42,6 @@ void SetText(const ks_UIReferences::TextRef& text, std::string value) {
   if (text) text->text = std::move(value);
 }
 
-ui::Color ToUi(const Color& c) {
-  return {c.r, c.g, c.b, c.a};
-}
-
 constexpr const char* kScoreboardRefresh = "UpdateScoreboard";
 constexpr const char* kPingCheck = "CheckPing";
 constexpr const char* kPingKick = "StartPingKick";
@@ -149,9 +145,9 @@ void ks_UIReferences::GetRoomInfo() {
   const ks_GameData* data = ks_GameData::Instance();
   if (data == nullptr) return;
   for (const Ref<ui::Graphic>& graphic : Team1UI)
-    if (graphic) graphic->setColor(ToUi(data->Team1Color));
+    if (graphic) graphic->setColor(data->Team1Color);
   for (const Ref<ui::Graphic>& graphic : Team2UI)
-    if (graphic) graphic->setColor(ToUi(data->Team2Color));
+    if (graphic) graphic->setColor(data->Team2Color);
 }
 
 void ks_UIReferences::SetUpUI() {
@@ -418,7 +414,7 @@ void ks_UIReferences::SetHealth(const std::string& text, float fill, const Color
   SetText(bank->HealthText, text);
   if (bank->HealthBar) {
     bank->HealthBar->setFillAmount(fill);
-    bank->HealthBar->setColor(ToUi(color));
+    bank->HealthBar->setColor(color);
   }
 }
 

@@ -58,8 +58,7 @@ TEST_F(HudMatchTest, HealthPanelFollowsTheLocalPlayersHealthOnlyOnItsOwnClient) 
   ASSERT_FLOAT_EQ(own->health, 65.0f);
   EXPECT_EQ(hudA.PlayerUI->HealthText->text, "65<size=12>/100</size>");
   EXPECT_FLOAT_EQ(hudA.PlayerUI->HealthBar->fillAmount(), 0.65f);
-  const Color c = own->CurColor;
-  EXPECT_EQ(hudA.PlayerUI->HealthBar->color(), (ui::Color{c.r, c.g, c.b, c.a}));
+  EXPECT_EQ(hudA.PlayerUI->HealthBar->color(), own->CurColor);
   // B's panel shows B's own health, not its copy of A.
   EXPECT_EQ(hudB.PlayerUI->HealthText->text, "100<size=12>/100</size>");
 }
@@ -129,7 +128,7 @@ TEST_F(HudMatchTest, RoomFactsAreReadAtCreation) {
   ASSERT_FALSE(hud.Controller->Team1UI.empty());
   World::Scope scope(*a.world);
   const Color team1 = ks_GameData::Instance()->Team1Color;
-  EXPECT_EQ(hud.Controller->Team1UI[0]->color(), (ui::Color{team1.r, team1.g, team1.b, team1.a}));
+  EXPECT_EQ(hud.Controller->Team1UI[0]->color(), team1);
   hud.Controller->Team2UI.push_back({});  // a missing entry is passed over
   hud.Controller->GetRoomInfo();
   // Two teams: both join buttons, the two-team table.
