@@ -245,6 +245,7 @@ void ks_RoomMenu::AutoTeam() {
 }
 
 bool ks_RoomMenu::CanChangeTeam() const {
+  engine::World::Scope scope(world());
   const ks_GameData* data = ks_GameData::Instance();
   const int limit = data != nullptr ? data->MaxChangeTeamTimes : ks_GameData().MaxChangeTeamTimes;
   return TeamChanges < limit;
