@@ -72,9 +72,24 @@ void ks_RoomMenu::SetPlayerClass(game::PlayerClass playerClass) {
   if (auto* store = engine::World::current()->findLocal<engine::KeyValueStore>()) store->save();
 }
 
+// Searched at creation and again at start (the HUD canvas may be built after
+// the match object), not every frame.
 ks_IRoomHud* ks_RoomMenu::Hud() const {
-  if (!hudRef_) hud_ = FindInterface<ks_IRoomHud>(world(), hudRef_);
   return hudRef_ ? hud_ : nullptr;
+}
+
+void ks_RoomMenu::FindHud() {
+  if (!hudRef_) hud_ = FindInterface<ks_IRoomHud>(world(), hudRef_);
+}
+
+void ks_RoomMenu::start() {
+  if (hudRef_) return;
+  FindHud();
+  ks_IRoomHud* hud = Hud();
+  if (hud == nullptr || !isConnected()) return;
+  if (!ButtonsClassPlay) ButtonsClassPlay = hud->ClassPanel();
+  hud->OnChangeClass(Static().PlayerClass);
+  hud->SetPlayerHudVisible(false);
 }
 
 // ---------------------------------------------------------------- look settings
@@ -103,6 +118,7 @@ void ks_RoomMenu::awake() {
   ks_Managed<ks_RoomMenu>::awake();
   GM = ks_GameManager::Instance();
   Mode = GetGameMode();
+  FindHud();
   ks_IRoomHud* hud = Hud();
   if (hud != nullptr) ButtonsClassPlay = hud->ClassPanel();
   // Read here as well: the room settings may wake after the menu.

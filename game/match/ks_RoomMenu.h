@@ -126,6 +126,7 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
   void OnLocalPlayerDeath();
 
   void awake() override;
+  void start() override;
   void onEnable() override;
   void onDisable() override;
   void onDestroy() override;
@@ -135,6 +136,7 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
 
  private:
   void Notice(const std::string& text, const std::string& team);
+  void FindHud();
 
   bool subscribed_ = false;
   // When the automatic assignment may happen in team modes [Units: s of game time].

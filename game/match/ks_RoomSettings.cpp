@@ -60,8 +60,10 @@ void ks_RoomSettings::FindParts() {
     }
     if (!timerRef_) TimeManager = FindInterface<ks_IRoundEnd>(world(), timerRef_);
   }
-  UIReferences = FindInterface<ks_IRoomHud>(world(), hudRef_);
-  AIMananger = FindInterface<ks_IBotScores>(world(), botsRef_);
+  ks_IRoomHud* hud = FindInterface<ks_IRoomHud>(world(), hudRef_);
+  UIReferences = hudRef_ ? hud : nullptr;
+  ks_IBotScores* bots = FindInterface<ks_IBotScores>(world(), botsRef_);
+  AIMananger = botsRef_ ? bots : nullptr;
   GameData = ks_GameData::Instance();
 }
 
@@ -74,6 +76,27 @@ void ks_RoomSettings::awake() {
   FindParts();
   ResetRoom();
   GetRoomInfo();
+}
+
+// The HUD canvas and the bot manager may be built after the match object.
+void ks_RoomSettings::start() {
+  if (!isRegister) return;
+  const bool hadHud = static_cast<bool>(hudRef_);
+  FindParts();
+  if (!hadHud && UIReferences != nullptr) {
+    switch (m_GameMode) {
+      case GameMode::TDM:
+      case GameMode::CTF:
+        UIReferences->SetScorePanels(true, false, true);
+        break;
+      case GameMode::FFA:
+        UIReferences->SetScorePanels(false, true, true);
+        break;
+      default:
+        UIReferences->SetScorePanels(false, false, false);
+        break;
+    }
+  }
 }
 
 void ks_RoomSettings::onEnable() {

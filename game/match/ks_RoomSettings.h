@@ -55,6 +55,7 @@ class ks_RoomSettings : public ks_Managed<ks_RoomSettings> {
 
   void OnUpdate() override;
   void awake() override;
+  void start() override;
   void onEnable() override;
   void onDisable() override;
   void onDestroy() override;
