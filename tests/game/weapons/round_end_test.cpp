@@ -17,6 +17,7 @@
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
+#include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
@@ -38,6 +39,8 @@ class RoundEndFreeze : public ::testing::Test {
   RoundEndFreeze() : world_(engine::WorldOptions{"player", &h_.clock}), scope_(world_) {
     world_.setLocal(
         std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    // In memory: the test never reads or writes the machine's settings.
+    world_.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
     net::RoomOptions options;
     options.properties = {{"GameMode", "TDM"}, {"TimeRoom", 9}};
     client_ = h_.inRoom("solo", "freeze", options).client.get();
