@@ -409,9 +409,7 @@ void ks_RoomMenu::OnLeftRoom() {
   Log::info("OnLeftRoom (local)");
   // The round timer beside this menu stops with the room.
   for (const Ref<engine::Component>& part : gameObject().getComponents<engine::Component>()) {
-    if (dynamic_cast<ks_IRoundEnd*>(part.get()) != nullptr ||
-        dynamic_cast<ks_IRoundTimer*>(part.get()) != nullptr)
-      part->setEnabled(false);
+    if (dynamic_cast<ks_IRoundTimer*>(part.get()) != nullptr) part->setEnabled(false);
   }
   ks_IMatchHud* fade = nullptr;
   for (const Ref<engine::Component>& part : world().findObjectsOfType<engine::Component>(true)) {

@@ -24,6 +24,7 @@
 #include "game/match/ks_NexoGame.h"
 #include "game/match/ks_RoomMenu.h"
 #include "game/match/ks_RoomSettings.h"
+#include "game/match/ks_RoundTime.h"
 #include "game/match/ks_SpawnPoint.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/resources.h"
@@ -61,15 +62,14 @@ struct ClassReader : engine::Component {
   void awake() override { spawnedAs = ks_RoomMenu::Static(world()).PlayerClass; }
 };
 
-// What the HUD and the round timer were asked.
-struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud, ks_IRoundEnd {
+// What the HUD was asked, and how often the round ended.
+struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud {
   struct Notice {
     std::string who, text, team;
     int gunId = 0;
     int marker = 0;
   };
   int finishes = 0;
-  std::optional<RoundStyle> style;
   std::vector<Notice> notices;
   std::vector<float> afkCounts;
   int afkHidden = 0;
@@ -83,10 +83,13 @@ struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud, ks_IRoundEnd {
 
   void onEnable() override {
     ks_EventHandler::Of(world()).OnKillFeed.Subscribe(this, &RoomParts::OnNotice);
+    ks_EventHandler::Of(world()).OnRoundEnd.Subscribe(this, &RoomParts::OnRoundEnd);
   }
   void onDisable() override {
     ks_EventHandler::Of(world()).OnKillFeed.Unsubscribe(this, &RoomParts::OnNotice);
+    ks_EventHandler::Of(world()).OnRoundEnd.Unsubscribe(this, &RoomParts::OnRoundEnd);
   }
+  void OnRoundEnd() { ++finishes; }
   void OnNotice(const std::string& who, const std::string&, const std::string& text,
                 const std::string& team, int gunId, int marker) {
     notices.push_back({who, text, team, gunId, marker});
@@ -97,9 +100,6 @@ struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud, ks_IRoundEnd {
     if (fadeIn && goToLobby) ++lobbyFades;
   }
   void ShowCrosshair(bool) override {}
-  // ks_IRoundEnd
-  void FinishRound() override { ++finishes; }
-  void SetRoundStyle(RoundStyle s) override { style = s; }
   // ks_IRoomHud
   bool isMenuActive() const override { return menu; }
   void ShowMenu(bool active) override { menu = active; }
@@ -124,6 +124,7 @@ struct RoomPeer {
   Ref<ks_GameManager> manager;
   Ref<ks_RoomMenu> menu;
   Ref<ks_RoomSettings> settings;
+  Ref<ks_RoundTime> timer;
   Ref<ks_AFK> afk;
   Ref<RoomParts> parts;
   Ref<ks_NexoGame> session;
@@ -199,6 +200,7 @@ class RoomFixture : public ::testing::Test {
       }
       raw->manager = match->addComponent<ks_GameManager>();
       match->addComponent<ks_NexoCallbacks>();
+      raw->timer = match->addComponent<ks_RoundTime>();
       raw->settings = match->addComponent<ks_RoomSettings>();
       raw->menu = match->addComponent<ks_RoomMenu>();
       raw->afk = w.createObject("AFK")->addComponent<ks_AFK>();

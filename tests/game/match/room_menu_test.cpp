@@ -14,7 +14,8 @@ net::Hashtable Room(GameMode mode, int maxKills, bool autoTeam = false) {
   return {{"GameMode", std::string(GameModeName(mode))},
           {"RoomMaxKills", maxKills},
           {"AutoTeam", autoTeam},
-          {"GamePerRounds", 1}};
+          {"GamePerRounds", 1},
+          {"TimeRoom", 600}};
 }
 
 class RoomMenuTest : public RoomFixture {};
@@ -35,7 +36,7 @@ TEST_P(KillLimitTest, EndsTheRoundWithTheRightWinner) {
   a.in([&] { return a.menu->JoinTeam(ffa ? 0 : 2), 0; });
   b.in([&] { return b.menu->JoinTeam(ffa ? 0 : 1), 0; });
   run(0.5);
-  EXPECT_EQ(a.parts->style, RoundStyle::OneMacht);
+  EXPECT_EQ(a.timer->m_RoundStyle, RoundStyle::OneMacht);
   score(b);
   score(a);
   score(a);
@@ -47,6 +48,8 @@ TEST_P(KillLimitTest, EndsTheRoundWithTheRightWinner) {
   for (RoomPeer* peer : {&a, &b}) {
     SCOPED_TRACE(peer->nickname);
     EXPECT_GE(peer->parts->finishes, 1);
+    EXPECT_TRUE(peer->timer->isFinish);
+    EXPECT_TRUE(peer->menu->isFinish);
     EXPECT_EQ(peer->in([&] { return peer->settings->GetWinnerName(); }), ffa ? "Ann" : "Recon");
   }
 }
@@ -211,7 +214,7 @@ TEST_P(LeaveTest, LeavingTheRoomEndsInTheMainMenuScene) {
   EXPECT_TRUE(log.contains("OnLeftRoom (local)"));
   if (hud) {
     EXPECT_EQ(a.parts->lobbyFades, 1);
-    EXPECT_FALSE(a.parts->enabled());
+    EXPECT_FALSE(a.timer->enabled());
   } else {
     EXPECT_EQ(a.scene(), "MainMenu");
   }

@@ -11,7 +11,11 @@ namespace zorn::game::testing {
 namespace {
 
 net::Hashtable Room() {
-  return {{"GameMode", "TDM"}, {"RoomMaxKills", 10}, {"AutoTeam", false}, {"GamePerRounds", 0}};
+  return {{"GameMode", "TDM"},
+          {"RoomMaxKills", 10},
+          {"AutoTeam", false},
+          {"GamePerRounds", 0},
+          {"TimeRoom", 600}};
 }
 
 RoomSceneOptions DetectIdle(float limit) {
