@@ -88,7 +88,7 @@ void ks_RoomMenu::start() {
   ks_IRoomHud* hud = Hud();
   if (hud == nullptr || !isConnected()) return;
   if (!ButtonsClassPlay) ButtonsClassPlay = hud->ClassPanel();
-  hud->OnChangeClass(Static().PlayerClass);
+  hud->OnChangeClass(static_cast<int>(Static().PlayerClass));
   hud->SetPlayerHudVisible(false);
 }
 
@@ -134,7 +134,7 @@ void ks_RoomMenu::awake() {
   }
   Static().PlayerClass = PlayerProperties::GetSavePlayerClass();
   if (hud != nullptr) {
-    hud->OnChangeClass(Static().PlayerClass);
+    hud->OnChangeClass(static_cast<int>(Static().PlayerClass));
     hud->SetPlayerHudVisible(false);
   }
 }
@@ -194,7 +194,7 @@ void ks_RoomMenu::OnUpdate() {
   const engine::InputState& input = world().local<engine::InputState>();
   if (input.getKeyDown(PauseMenuKey)) TogglePauseMenu();
 
-  if (ks_IRoomHud* hud = Hud(); hud != nullptr && !hud->isOptionsOnly() && !isFinish) {
+  if (ks_IRoomHud* hud = Hud(); hud != nullptr && !hud->isOnlyMenuActive() && !isFinish) {
     // Toggled on the way down and again on the way up: the board shows while held.
     if (input.getKeyDown(ScoreboardKey) || input.getKeyUp(ScoreboardKey))
       hud->ShowScoreboard(!hud->isScoreboardActive());
@@ -294,6 +294,10 @@ void ks_RoomMenu::JoinTeam(int id) {
   if (GM) GM->SpawnPlayer(team);
 }
 
+void ks_RoomMenu::JoinTeam(Team team) {
+  JoinTeam(team == Team::Recon ? 2 : team == Team::Delta ? 1 : team == Team::All ? 0 : -1);
+}
+
 int ks_RoomMenu::GetPlayerInDeltaCount() const {
   const net::NetworkClient* client = Client();
   if (client == nullptr || !client->inRoom()) return 0;
@@ -356,6 +360,12 @@ void ks_RoomMenu::ChangeClass() {
     ks_UtilityHelper::LockCursor(true);
   }
   m_showbuttons = false;
+}
+
+void ks_RoomMenu::ChangeClass(game::PlayerClass playerClass) {
+  engine::World::Scope scope(world());
+  SetPlayerClass(playerClass);
+  ChangeClass();
 }
 
 void ks_RoomMenu::Suicide() {

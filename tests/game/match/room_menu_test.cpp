@@ -152,11 +152,7 @@ TEST_F(RoomMenuTest, ClassChangeTakesEffectAtTheNextSpawn) {
   run(0.05);
   a.world->local<engine::InputState>().releaseKey(engine::KeyCode::M);
   EXPECT_TRUE(a.parts->classPanel->activeSelf());
-  a.in([&] {
-    ks_RoomMenu::SetPlayerClass(PlayerClass::Support);
-    a.menu->ChangeClass();
-    return 0;
-  });
+  a.menu->ChangeClass(PlayerClass::Support);
   EXPECT_FALSE(a.parts->classPanel->activeSelf());
   EXPECT_FALSE(a.menu->m_showbuttons);
   run(0.2);
