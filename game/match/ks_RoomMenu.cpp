@@ -177,6 +177,7 @@ void ks_RoomMenu::OnLocalPlayerDeath() {
 // ---------------------------------------------------------------- per frame
 
 void ks_RoomMenu::TogglePauseMenu() {
+  engine::World::Scope scope(world());
   ks_IRoomHud* hud = Hud();
   if (hud == nullptr || !GM || !GM->EnterInGamePlay || isFinish || SpectatorMode) return;
   const bool open = hud->isMenuActive();
@@ -235,6 +236,7 @@ void ks_RoomMenu::Notice(const std::string& text, const std::string& team) {
 }
 
 void ks_RoomMenu::AutoTeam() {
+  engine::World::Scope scope(world());
   const bool oneTeam = Mode == GameMode::FFA;
   const std::string text = LocalizedText(oneTeam ? TextId::JoinedMatch : TextId::JoinedTeam);
   ks_IRoomHud* hud = Hud();
@@ -268,6 +270,7 @@ bool ks_RoomMenu::CanChangeTeam() const {
 }
 
 void ks_RoomMenu::JoinTeam(int id) {
+  engine::World::Scope scope(world());
   const Team team = id == 2   ? Team::Recon
                     : id == 1 ? Team::Delta
                     : id == 0 ? Team::All
@@ -355,6 +358,7 @@ const net::Player* ks_RoomMenu::GetPlayerStar() const {
 // ---------------------------------------------------------------- play
 
 void ks_RoomMenu::ChangeClass() {
+  engine::World::Scope scope(world());
   if (isPlaying && GM && GM->EnterInGamePlay) {
     if (ButtonsClassPlay) ButtonsClassPlay->setActive(false);
     ks_UtilityHelper::LockCursor(true);
@@ -369,6 +373,7 @@ void ks_RoomMenu::ChangeClass(game::PlayerClass playerClass) {
 }
 
 void ks_RoomMenu::Suicide() {
+  engine::World::Scope scope(world());
   ks_GameManager::Statics& statics = ks_GameManager::Static(world());
   const Ref<net::NetworkViewComponent> view = FindPlayerView(statics.m_view);
   ks_ILocalPlayerDamage* damage = nullptr;
@@ -394,6 +399,7 @@ void ks_RoomMenu::Suicide() {
 }
 
 void ks_RoomMenu::OnSpectator(bool active) {
+  engine::World::Scope scope(world());
   SpectatorMode = active;
   ks_UtilityHelper::LockCursor(active);
   if (SpectatorCamera) {
@@ -405,6 +411,7 @@ void ks_RoomMenu::OnSpectator(bool active) {
 // ---------------------------------------------------------------- leaving
 
 void ks_RoomMenu::LeftOfRoom() {
+  engine::World::Scope scope(world());
   net::NetworkClient* client = Client();
   if (client != nullptr && client->isConnected() && client->inRoom()) {
     client->leaveRoom();

@@ -254,3 +254,36 @@ TEST_F(RoomMenuTest, PauseAndScoreboardKeys) {
 
 }  // namespace
 }  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+struct SpectatorCameraStub : engine::Component {};
+
+// Spectating refuses the spawn (the manager remembers it was asked) and
+// switches the spectator camera with the mode, its view reset on entry.
+TEST_F(RoomMenuTest, SpectatorModeHoldsTheSpawnAndSwitchesTheCamera) {
+  RoomPeer& a = join("Ann", Room(GameMode::TDM, 10));
+  Ref<GameObject> rig = a.world->createObject("SpectatorCamera", a.menu->gameObject().ref());
+  rig->transform().setLocalRotation(engine::quat::euler({0.0f, 90.0f, 0.0f}));
+  Ref<SpectatorCameraStub> camera = rig->addComponent<SpectatorCameraStub>();
+  camera->setEnabled(false);
+  a.menu->SpectatorCamera = camera;
+
+  a.menu->OnSpectator(true);
+  EXPECT_TRUE(camera->enabled());
+  EXPECT_NEAR(rig->transform().localRotation().w, 1.0f, 1e-5f);
+  a.in([&] { return a.menu->JoinTeam(Team::Delta), 0; });
+  run(0.2);
+  EXPECT_FALSE(a.gm().OurPlayer);
+  EXPECT_TRUE(a.menu->WaitForSpectator);
+
+  a.menu->OnSpectator(false);
+  EXPECT_FALSE(camera->enabled());
+  a.in([&] { return a.menu->JoinTeam(Team::Delta), 0; });
+  run(0.2);
+  EXPECT_TRUE(a.gm().OurPlayer);
+}
+
+}  // namespace
+}  // namespace zorn::game::testing
