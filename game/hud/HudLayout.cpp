@@ -285,7 +285,13 @@ void BuildMenu(ks_UIReferences& ui, GameObject& root, const Ref<ks_UIReferences>
     ui.ClassButtons.push_back(Press(*ui.ClassButtonUI, std::string("Class") + classes[i], kLeft,
                                     {112.0f + 225.0f * i, 0.0f}, {210.0f, 60.0f}, classes[i], hud,
                                     [i](UI& u) { u.ChangeClass(i); }));
-  ui.ButtonsClassPlay = Panel(*ui.ClassButtonUI, "Play", kBottom, {0.0f, -30.0f}, {200.0f, 40.0f});
+  // The same choice during play, opened by the room menu's class key.
+  ui.ButtonsClassPlay = Panel(root, "ClassesInPlay", kCenter, {0.0f, -200.0f}, {900.0f, 80.0f});
+  for (int i = 0; i < 4; ++i)
+    Press(*ui.ButtonsClassPlay, std::string("PlayClass") + classes[i], kLeft,
+          {112.0f + 225.0f * i, 0.0f}, {210.0f, 60.0f}, classes[i], hud,
+          [i](UI& u) { u.ChangeClass(i); });
+  ui.ButtonsClassPlay->setActive(false);
 
   // Menu bars.
   ui.TopMenu = Panel(root, "TopMenu", kTop, {0.0f, -20.0f}, {1280.0f, 40.0f});

@@ -15,6 +15,7 @@
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoCallbacks.h"
+#include "game/match/ks_NexoGame.h"
 #include "platform/engine/input.h"
 #include "platform/engine/world.h"
 #include "platform/net/client.h"
@@ -61,8 +62,8 @@ ks_PlayerUIBank* ks_UIReferences::PlayerUI() {
   return _PlayerBank->get();
 }
 
-ks_IRoomMenuActions* ks_UIReferences::RoomMenu() const {
-  return FindScenePart<ks_IRoomMenuActions>(world());
+ks_IRoomMenu* ks_UIReferences::RoomMenu() const {
+  return FindScenePart<ks_IRoomMenu>(world());
 }
 
 bool ks_UIReferences::isMatchFinished() const {
@@ -168,8 +169,8 @@ void ks_UIReferences::SetUpUI() {
     Show(JoinBusttons, true);
   }
 
-  const ks_IRoomMenuActions* menu = RoomMenu();
-  if (menu != nullptr && menu->isPlaying()) {
+  const ks_IRoomMenu* menu = RoomMenu();
+  if (menu != nullptr && menu->isPlayingNow()) {
     Show(SuicideButton, true);
     Show(ClassButtonUI, false);
   } else {
@@ -202,7 +203,7 @@ bool ks_UIReferences::CanChangeTeam() {
   const ks_GameData* data = ks_GameData::Instance();
   if (data == nullptr || !data->CanChangeTeam || isOneTeamMode()) return false;
   if (ChangeTeamTimes > data->MaxChangeTeamTimes) return false;
-  const ks_IRoomMenuActions* menu = RoomMenu();
+  const ks_IRoomMenu* menu = RoomMenu();
   return menu == nullptr || !menu->isAutoTeam();
 }
 
@@ -211,8 +212,8 @@ void ks_UIReferences::ShowMenu(bool active) {
   Show(JoinBusttons, false);
   Show(ChangeTeamButton, CanChangeTeam());
   if (active) {
-    const ks_IRoomMenuActions* menu = RoomMenu();
-    Show(SuicideButton, menu != nullptr && menu->isPlaying());
+    const ks_IRoomMenu* menu = RoomMenu();
+    Show(SuicideButton, menu != nullptr && menu->isPlayingNow());
     StartScoreboardRefresh(0.0f);
     State = RoomMenuState::Full;
   } else {
@@ -282,14 +283,14 @@ void ks_UIReferences::RefreshScoreboard() {
 // ---------------------------------------------------------------- teams and classes
 
 void ks_UIReferences::JoinTeam(int id) {
-  ks_IRoomMenuActions* menu = RoomMenu();
+  ks_IRoomMenu* menu = RoomMenu();
   if (menu != nullptr) menu->JoinTeam(static_cast<Team>(id));
   for (const Object& object : {JoinBusttons, ScoreboardUI, BottonMenu, ClassButtonUI, AutoTeamUI,
                                SpectatorUI, SpectatorButton, TopMenu})
     Show(object, false);
   inTeam = true;
   State = RoomMenuState::Hidde;
-  if (menu != nullptr) menu->SetSpectatorMode(false);
+  if (menu != nullptr) menu->OnSpectator(false);
   StopScoreboardRefresh();
   if (Ref<ks_GameManager> manager = world().findObjectOfType<ks_GameManager>(true);
       manager && manager->isEnterinGamePlay())
@@ -318,7 +319,7 @@ void ks_UIReferences::AutoTeam(bool v) {
 }
 
 void ks_UIReferences::SpectatorMode(bool active) {
-  if (ks_IRoomMenuActions* menu = RoomMenu()) menu->SetSpectatorMode(active);
+  if (ks_IRoomMenu* menu = RoomMenu()) menu->OnSpectator(active);
   Show(SpectatorUI, active);
   for (const Object& object : {JoinBusttons, ScoreboardUI, BottonMenu, ClassButtonUI})
     Show(object, !active);
@@ -345,12 +346,17 @@ void ks_UIReferences::ChangeClass(int m_class) {
   const PlayerClass current = chosen.value_or(PlayerProperties::GetSavePlayerClass());
   PlayerProperties::SavePlayerClass(current);
   OnChangeClass(static_cast<int>(current));
-  if (ks_IRoomMenuActions* menu = RoomMenu()) menu->ChangeClass(current);
+  if (ks_IRoomMenu* menu = RoomMenu()) menu->ChangeClass(current);
 }
 
 void ks_UIReferences::OnChangeClass(int Class) {
   for (std::size_t i = 0; i < ClassButtons.size(); ++i)
     if (ClassButtons[i]) ClassButtons[i]->interactable = static_cast<int>(i) != Class;
+  // The in-play class panel carries the same buttons in the same order.
+  if (!ButtonsClassPlay) return;
+  int index = 0;
+  for (const Ref<ui::Button>& button : ButtonsClassPlay->getComponentsInChildren<ui::Button>(true))
+    button->interactable = index++ != Class;
 }
 
 // ---------------------------------------------------------------- death and respawn
@@ -508,6 +514,39 @@ void ks_UIReferences::SetAFKCount(float seconds) {
   AFKText->text = FormatText(Locale(9), fmt::format("{:.2f}", seconds));
 }
 
+void ks_UIReferences::HideAFK() {
+  ShowOwner(AFKText, false);
+}
+
+// ---------------------------------------------------------------- player panel
+
+void ks_UIReferences::SetRoundTime(const std::string& text) {
+  if (ks_PlayerUIBank* bank = PlayerUI()) SetText(bank->TimeText, text);
+}
+
+void ks_UIReferences::SetPlayerHudVisible(bool visible) {
+  if (ks_PlayerUIBank* bank = PlayerUI()) Show(bank->PlayerUICanvas, visible);
+}
+
+void ks_UIReferences::SetScorePanels(bool twoTeams, bool oneTeam, bool killLimit) {
+  ks_PlayerUIBank* bank = PlayerUI();
+  if (bank == nullptr) return;
+  Show(bank->TwoTeamsScoreboard, twoTeams);
+  Show(bank->FFAScoreboard, oneTeam);
+  Show(bank->MaxKillsUI, killLimit);
+}
+
+void ks_UIReferences::SetTeamScores(int team1, int team2) {
+  ks_PlayerUIBank* bank = PlayerUI();
+  if (bank == nullptr) return;
+  SetText(bank->Team1ScoreText, std::to_string(team1));
+  SetText(bank->Team2ScoreText, std::to_string(team2));
+}
+
+void ks_UIReferences::SetOneTeamScoreText(const std::string& text) {
+  if (ks_PlayerUIBank* bank = PlayerUI()) SetText(bank->FFAScoreText, text);
+}
+
 // ---------------------------------------------------------------- notices
 
 void ks_UIReferences::OnPicUpMedKit(int amount) {
@@ -579,8 +618,7 @@ void ks_UIReferences::CheckPing() {
 }
 
 void ks_UIReferences::StartPingKick() {
-  if (ks_ISessionNotices* session = FindScenePart<ks_ISessionNotices>(world()))
-    session->SetPingKick();
+  if (Ref<ks_NexoGame> session = ks_NexoGame::Instance()) session->OnPingKick();
   cancelInvoke(kPingCheck);
   if (net::NetworkClient* client = Client(); client != nullptr && client->currentRoom() != nullptr)
     client->leaveRoom();
@@ -608,7 +646,7 @@ void ks_UIReferences::OnLeftRoom() {
 }
 
 void ks_UIReferences::Suicide() {
-  if (ks_IRoomMenuActions* menu = RoomMenu()) menu->Suicide();
+  if (ks_IRoomMenu* menu = RoomMenu()) menu->Suicide();
   ShowMenu(false);
 }
 

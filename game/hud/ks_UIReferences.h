@@ -18,6 +18,7 @@
 #include "game/hud/ks_PlayerUIBank.h"
 #include "game/match/MatchTypes.h"
 #include "game/match/ks_MatchParts.h"
+#include "game/match/ks_RoundParts.h"
 #include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/transient.h"
@@ -44,7 +45,9 @@ class PersistedSettings;
 class ks_UIReferences : public ks_NexoHelper,
                         public ks_IMatchHud,
                         public ks_IPlayerHealthHud,
-                        public ks_IWeaponHud {
+                        public ks_IWeaponHud,
+                        public ks_IRoomHud,
+                        public ks_IRoundHud {
  public:
   enum class RoomMenuState { Scoreboard = 0, Options = 1, Full = 2, Hidde = 3, Init = 4 };
 
@@ -154,35 +157,43 @@ class ks_UIReferences : public ks_NexoHelper,
   static engine::Ref<ks_UIReferences> Instance();
 
   // ---- read-only state for the room menu ----
-  bool isMenuActive() const { return State != RoomMenuState::Hidde; }
-  bool isOnlyMenuActive() const { return State == RoomMenuState::Options; }
-  bool isScoreboardActive() const { return State == RoomMenuState::Scoreboard; }
+  bool isMenuActive() const override { return State != RoomMenuState::Hidde; }
+  bool isOnlyMenuActive() const override { return State == RoomMenuState::Options; }
+  bool isScoreboardActive() const override { return State == RoomMenuState::Scoreboard; }
   // The player HUD holder among the children, or none.
   ks_PlayerUIBank* PlayerUI();
 
   // ---- menu pages ----
-  void ShowMenu(bool active);
+  void ShowMenu(bool active) override;
   void Resume();
   void ActiveOptions();
   void ActiveScoreboard();
-  void ShowScoreboard(bool active);
+  void ShowScoreboard(bool active) override;
   void OpenScoreboardPopUp(bool active, std::int32_t player);
   // ---- teams and classes ----
   void JoinTeam(int id);
   void ActiveChangeTeam();
-  void AutoTeam(bool v);
+  void AutoTeam(bool v) override;
   void SpectatorMode(bool active);
   void ChangeClass(int m_class);
-  void OnChangeClass(int Class);
+  void OnChangeClass(int Class) override;
   // ---- death, respawn, round ----
   void OnKillCam(bool active, const std::string& killer, int gunID) override;
   void OnSpawnCount(int count) override;
   void SetHealth(const std::string& text, float fill, const Color& color) override;
   void FinalFade(bool fadein, bool goToLobby, float delay) override;
-  void SetAFKCount(float seconds);
-  void SetCountDown(int count);
-  void SetFinalText(RoundStyle style, const std::string& winner);
-  void ResetRound();
+  void SetAFKCount(float seconds) override;
+  void HideAFK() override;
+  void SetCountDown(int count) override;
+  void SetFinalText(RoundStyle style, const std::string& winner) override;
+  void ResetRound() override;
+  // ---- the player panel for the room menu and the round timer ----
+  void SetRoundTime(const std::string& text) override;
+  void SetPlayerHudVisible(bool visible) override;
+  engine::Ref<engine::GameObject> ClassPanel() const override { return ButtonsClassPlay; }
+  void SetScorePanels(bool twoTeams, bool oneTeam, bool killLimit) override;
+  void SetTeamScores(int team1, int team2) override;
+  void SetOneTeamScoreText(const std::string& text) override;
   void SetWaitingPlayersText(const std::string& text, bool show) override;
   void ShowCrosshair(bool show) override;
   // ---- notices and pick-ups ----
@@ -248,7 +259,7 @@ class ks_UIReferences : public ks_NexoHelper,
   void RefreshScoreboard();
   bool CanChangeTeam();
   bool isMatchFinished() const;
-  ks_IRoomMenuActions* RoomMenu() const;
+  ks_IRoomMenu* RoomMenu() const;
   const std::string& Locale(std::size_t index) const;
   void HandAmmoTexts();
   void AddLine(const std::string& text);

@@ -25,15 +25,17 @@ struct MatchFinishStub : engine::Component, ks_IMatchFinish {
   bool isFinish() const override { return finished; }
 };
 
-struct RoomMenuStub : engine::Component, ks_IRoomMenuActions {
+struct RoomMenuStub : engine::Component, ks_IRoomMenu {
   bool playing = false;
   std::vector<Team> joined;
   std::vector<PlayerClass> classes;
   int suicides = 0;
-  bool isPlaying() const override { return playing; }
+  bool isSpectatorMode() const override { return false; }
+  void SetWaitForSpectator(bool) override {}
+  bool isPlayingNow() const override { return playing; }
   bool isAutoTeam() const override { return false; }
   void JoinTeam(Team team) override { joined.push_back(team); }
-  void SetSpectatorMode(bool) override {}
+  void OnSpectator(bool) override {}
   void Suicide() override { ++suicides; }
   void ChangeClass(PlayerClass playerClass) override { classes.push_back(playerClass); }
 };

@@ -9,16 +9,12 @@
 #include "game/config/TextFormat.h"
 #include "game/hud/HudLayout.h"
 #include "game/hud/ks_HudParts.h"
+#include "game/match/ks_NexoGame.h"
 #include "platform/ui/ui.h"
 #include "tests/game/player/damage_fixture.h"
 
 namespace zorn::game::testing {
 namespace {
-
-struct SessionStub : engine::Component, ks_ISessionNotices {
-  int pingKicks = 0;
-  void SetPingKick() override { ++pingKicks; }
-};
 
 struct ScoreboardStub : engine::Component, ks_IScoreboard {
   int refreshes = 0;
@@ -200,20 +196,16 @@ TEST_F(HudMatchTest, ScoreboardRefreshesOnPropertyChangesAndDropsLeavers) {
 // The harness's round trip is about 60 ms.
 TEST_F(HudMatchTest, PingAboveTheRoomLimitLeavesElevenSecondsAfterTheFirstBadCheck) {
   DamagePeer& a = join("A", {{"GameMode", "TDM"}, {"MaxPing", 20}});
-  Ref<SessionStub> session;
-  {
-    World::Scope scope(*a.world);
-    session = a.world->createObject("Session")->addComponent<SessionStub>();
-  }
+  Ref<ks_NexoGame> session = ks_NexoGame::Ensure(*a.world);
   HudLayout hud = buildHud(a);
   EXPECT_EQ(hud.Controller->MaxRoomPing, 20);
   run(5.2);
   EXPECT_TRUE(hud.Controller->PingUI->activeSelf());
   run(10.6);  // 15.8 s: the checks at 10 s and 15 s found it high too
   EXPECT_TRUE(a.client().inRoom());
-  EXPECT_EQ(session->pingKicks, 0);
+  EXPECT_FALSE(session->hasPingKick);
   run(0.6);
-  EXPECT_EQ(session->pingKicks, 1);
+  EXPECT_TRUE(session->hasPingKick);
   EXPECT_FALSE(a.client().inRoom());
 }
 
