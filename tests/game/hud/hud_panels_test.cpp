@@ -146,3 +146,40 @@ TEST_F(HudPanelsTest, ScoreboardRefreshRunsEverySecondOnlyWhileAPageShowsIt) {
 
 }  // namespace
 }  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+TEST_F(HudPanelsTest, RoomMenuAndRoundTimerFillThePlayerPanel) {
+  ks_IRoomHud& room = hud();
+  ks_IRoundHud& round = hud();
+  room.SetScorePanels(true, false, true);
+  EXPECT_TRUE(bank().TwoTeamsScoreboard->activeSelf());
+  EXPECT_FALSE(bank().FFAScoreboard->activeSelf());
+  EXPECT_TRUE(bank().MaxKillsUI->activeSelf());
+  room.SetTeamScores(12, 7);
+  EXPECT_EQ(bank().Team1ScoreText->text, "12");
+  EXPECT_EQ(bank().Team2ScoreText->text, "7");
+  room.SetOneTeamScoreText("Ann 9");
+  EXPECT_EQ(bank().FFAScoreText->text, "Ann 9");
+  round.SetRoundTime("04:59");
+  EXPECT_EQ(bank().TimeText->text, "04:59");
+  room.SetPlayerHudVisible(false);
+  EXPECT_FALSE(bank().PlayerUICanvas->activeSelf());
+  room.SetPlayerHudVisible(true);
+  EXPECT_TRUE(bank().PlayerUICanvas->activeSelf());
+  room.SetAFKCount(4.0f);
+  room.HideAFK();
+  EXPECT_FALSE(hud().AFKText->gameObject().activeSelf());
+
+  // The in-play class panel marks the chosen class like the first one.
+  ASSERT_TRUE(room.ClassPanel());
+  room.OnChangeClass(static_cast<int>(PlayerClass::Recon));
+  const auto buttons = room.ClassPanel()->getComponentsInChildren<ui::Button>(true);
+  ASSERT_EQ(buttons.size(), 4u);
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    EXPECT_EQ(buttons[i]->interactable, i != static_cast<std::size_t>(PlayerClass::Recon));
+}
+
+}  // namespace
+}  // namespace zorn::game::testing
