@@ -11,6 +11,7 @@
 #include "game/hud/ks_HudParts.h"
 #include "game/match/ks_NexoGame.h"
 #include "game/match/ks_RoomMenu.h"
+#include "game/match/ks_RoundTime.h"
 #include "platform/engine/input.h"
 #include "platform/ui/ui.h"
 #include "tests/game/player/damage_fixture.h"
@@ -207,6 +208,36 @@ TEST_F(HudMatchTest, TheRoomMenusPauseKeyOpensAndClosesTheHudMenu) {
   hud.Controller->FinalFade(true, false, 1.0f);
   run(1.5);
   EXPECT_FLOAT_EQ(hud.Controller->FinalFadeAlpha->alpha(), 0.0f);
+}
+
+// The round timer on the match object runs the clock, the final panel and
+// its countdown on the HUD.
+TEST_F(HudMatchTest, TheRoundTimerDrivesTheClockAndTheFinalPanel) {
+  DamagePeer& a = join("A", {{"GameMode", "TDM"}, {"TimeRoom", 600}});
+  HudLayout hud = buildHud(a);
+  Ref<ks_RoundTime> timer;
+  {
+    World::Scope scope(*a.world);
+    timer = a.manager->gameObject().addComponent<ks_RoundTime>();
+  }
+  run(0.2);
+  a.client().setRoomProperties({{"TimeRoom", 3}});
+  run(0.2);
+  {
+    World::Scope scope(*a.world);
+    timer->Init();  // as the match manager does once the round may start
+    timer->RestartTime();
+  }
+  run(1.0);
+  EXPECT_EQ(hud.PlayerUI->TimeText->text.rfind("00:0", 0), 0u) << hud.PlayerUI->TimeText->text;
+  // The timer ends no round in the scene's first seconds.
+  ASSERT_TRUE(runUntil(20.0, [&] { return timer->isFinish; }));
+  run(0.3);
+  EXPECT_TRUE(hud.Controller->FinalUI->activeSelf());
+  EXPECT_EQ(hud.Controller->FinalUIText->text, "Round over");
+  EXPECT_EQ(hud.Controller->FinalWinnerText->text, "NO ONE WINS");
+  EXPECT_FALSE(hud.Controller->FinalCountText->text.empty());
+  EXPECT_TRUE(hud.Controller->ScoreboardUI->activeSelf());
 }
 
 TEST(HudRoomFacts, PlayerCountLabelSplitsTheRoom) {
