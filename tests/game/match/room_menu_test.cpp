@@ -287,3 +287,48 @@ TEST_F(RoomMenuTest, SpectatorModeHoldsTheSpawnAndSwitchesTheCamera) {
 
 }  // namespace
 }  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+struct BotStatsStub : engine::Component, ks_IBotStats {
+  std::optional<ks_BotKills> top;
+  std::optional<ks_BotKills> GetBotWithMoreKills() const override { return top; }
+};
+
+// In the one-team mode a bot reaching the limit ends the round and wins it.
+TEST_F(RoomMenuTest, BotReachingTheLimitInTheOneTeamModeEndsTheRoundAndWins) {
+  RoomPeer& a = join("Ann", Room(GameMode::FFA, 3));
+  Ref<BotStatsStub> bots = a.world->createObject("Bots")->addComponent<BotStatsStub>();
+  a.in([&] { return a.menu->JoinTeam(0), 0; });
+  creditKill(a, GameMode::FFA);
+  run(0.3);
+  bots->top = ks_BotKills{"Bot 7", 2};
+  a.in([&] { return a.settings->start(), 0; });  // the bot manager came after the scene
+  a.in([&] { return a.settings->CheckScore(), 0; });
+  EXPECT_EQ(a.parts->finishes, 0);
+  bots->top = ks_BotKills{"Bot 7", 3};
+  a.in([&] { return a.settings->CheckScore(), 0; });
+  EXPECT_EQ(a.parts->finishes, 1);
+  EXPECT_EQ(a.in([&] { return a.settings->GetWinnerName(); }), "Bot 7");
+}
+
+// Entering the scene resets the local player's counters and, on the master
+// client, the team scores; the room's settings reach the menu and the timer.
+TEST_F(RoomMenuTest, SceneStartResetsScoresAndReadsTheRoom) {
+  net::Hashtable room = Room(GameMode::TDM, 25, true);
+  room.set("Team1Score", 4);
+  room.set("GamePerRounds", 0);
+  RoomPeer& a = join("Ann", room);
+  run(0.3);
+  const net::Room& r = *a.client().currentRoom();
+  EXPECT_EQ(PlayerProperties::GetRoomScore(r, Team::Delta), 0);
+  EXPECT_EQ(PlayerProperties::GetKills(a.player()), 0);
+  EXPECT_EQ(PlayerProperties::GetDeaths(a.player()), 0);
+  EXPECT_EQ(a.settings->MaxKills, 25);
+  EXPECT_TRUE(a.menu->AutoTeamSelection);
+  EXPECT_EQ(a.timer->m_RoundStyle, RoundStyle::Rounds);
+}
+
+}  // namespace
+}  // namespace zorn::game::testing
