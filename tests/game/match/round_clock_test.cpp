@@ -101,6 +101,35 @@ TEST_F(RoundClockTest, TheMasterClosesTheRoomForTheLastThirtySecondsOnly) {
   EXPECT_FALSE(newcomer.client->inRoom());
 }
 
+TEST_F(RoundClockTest, TheNewMasterContinuesFromTheRoomsStampAndTakesOverItsDuties) {
+  RoundPeer& master = join("master", Room("TDM", 600));
+  RoundPeer& heir = join("heir");
+  RoundPeer& third = join("third");
+  startRound(master, 40);
+  run(2.0);
+  const float stamp = master.timer->m_Reference;
+  master.client().disconnect();
+  run(1.0);
+  ASSERT_TRUE(heir.client().isMasterClient());
+  EXPECT_FLOAT_EQ(heir.timer->m_Reference, stamp);
+  EXPECT_NEAR(heir.timer->CurrentTime, third.timer->CurrentTime, 0.1);
+
+  LogCapture log;
+  ASSERT_TRUE(runUntil([&] { return heir.timer->CurrentTime <= 29.9f; }, 12.0));
+  EXPECT_TRUE(heir.timer->roomClose);
+  EXPECT_FALSE(heir.client().currentRoom()->isOpen);
+  EXPECT_FALSE(third.timer->roomClose);
+
+  // The round ends on the old stamp; the heir stamps the next one.
+  ASSERT_TRUE(runUntil([&] { return heir.timer->isFinish && third.timer->isFinish; }, 31.0));
+  ASSERT_TRUE(runUntil([&] { return !heir.timer->isFinish && !third.timer->isFinish; }, 11.0));
+  run(1.0);
+  EXPECT_NE(heir.timer->m_Reference, stamp);
+  EXPECT_FLOAT_EQ(third.timer->m_Reference, heir.timer->m_Reference);
+  EXPECT_NEAR(third.timer->CurrentTime, 39.0, 0.3);
+  EXPECT_TRUE(heir.client().currentRoom()->isOpen);
+}
+
 TEST_F(RoundClockTest, AClientThatHasJustLoadedDoesNotEndARoundItFindsOver) {
   // The round is shorter than the time a freshly loaded scene waits: the
   // master restarts the clock instead of ending the round.
