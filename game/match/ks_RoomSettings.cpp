@@ -54,7 +54,7 @@ void ks_RoomSettings::FindParts() {
   if (!TimeManager) TimeManager = ks_RoundTime::Instance();
   ks_IRoomHud* hud = FindInterface<ks_IRoomHud>(world(), hudRef_);
   UIReferences = hudRef_ ? hud : nullptr;
-  ks_IBotStats* bots = FindInterface<ks_IBotStats>(world(), botsRef_);
+  ks_IBotScores* bots = FindInterface<ks_IBotScores>(world(), botsRef_);
   AIMananger = botsRef_ ? bots : nullptr;
   GameData = ks_GameData::Instance();
 }
@@ -193,9 +193,9 @@ int ks_RoomSettings::TeamScore(Team team) const {
   return room;
 }
 
-std::optional<ks_BotKills> ks_RoomSettings::TopBot() const {
-  if (AIMananger == nullptr || !botsRef_) return std::nullopt;
-  return AIMananger->GetBotWithMoreKills();
+bool ks_RoomSettings::BotReachedLimit() const {
+  return AIMananger != nullptr && botsRef_ && AIMananger->HasActiveBots() &&
+         AIMananger->TopBotKills() >= MaxKills;
 }
 
 void ks_RoomSettings::Finish() {
@@ -214,7 +214,7 @@ void ks_RoomSettings::CheckScore() {
         return;
       }
     }
-    if (const std::optional<ks_BotKills> bot = TopBot(); bot && bot->Kills >= MaxKills) Finish();
+    if (BotReachedLimit()) Finish();
     return;
   }
   if (TeamScore(Team::Delta) >= MaxKills) Finish();
@@ -223,8 +223,7 @@ void ks_RoomSettings::CheckScore() {
 
 std::string ks_RoomSettings::GetWinnerName() {
   if (m_GameMode == GameMode::FFA) {
-    if (const std::optional<ks_BotKills> bot = TopBot(); bot && bot->Kills >= MaxKills)
-      return bot->Name;
+    if (BotReachedLimit()) return AIMananger->TopBotName();
     if (RoomMenu) {
       RoomMenu->SortPlayers();
       return RoomMenu->PlayerStar;

@@ -291,9 +291,12 @@ TEST_F(RoomMenuTest, SpectatorModeHoldsTheSpawnAndSwitchesTheCamera) {
 namespace zorn::game::testing {
 namespace {
 
-struct BotStatsStub : engine::Component, ks_IBotStats {
-  std::optional<ks_BotKills> top;
-  std::optional<ks_BotKills> GetBotWithMoreKills() const override { return top; }
+struct BotStatsStub : engine::Component, ks_IBotScores {
+  std::string name = "Bot 7";
+  int kills = 0;
+  bool HasActiveBots() const override { return true; }
+  std::string TopBotName() const override { return name; }
+  int TopBotKills() const override { return kills; }
 };
 
 // In the one-team mode a bot reaching the limit ends the round and wins it.
@@ -303,11 +306,11 @@ TEST_F(RoomMenuTest, BotReachingTheLimitInTheOneTeamModeEndsTheRoundAndWins) {
   a.in([&] { return a.menu->JoinTeam(0), 0; });
   creditKill(a, GameMode::FFA);
   run(0.3);
-  bots->top = ks_BotKills{"Bot 7", 2};
+  bots->kills = 2;
   a.in([&] { return a.settings->start(), 0; });  // the bot manager came after the scene
   a.in([&] { return a.settings->CheckScore(), 0; });
   EXPECT_EQ(a.parts->finishes, 0);
-  bots->top = ks_BotKills{"Bot 7", 3};
+  bots->kills = 3;
   a.in([&] { return a.settings->CheckScore(), 0; });
   EXPECT_EQ(a.parts->finishes, 1);
   EXPECT_EQ(a.in([&] { return a.settings->GetWinnerName(); }), "Bot 7");
