@@ -170,6 +170,9 @@ void ks_RoomSettings::GetRoomInfo() {
 
 void ks_RoomSettings::OnUpdate() {
   if (m_GameMode != GameMode::FFA || UIReferences == nullptr || !hudRef_ || !RoomMenu) return;
+  // The label changes with the leader only; no text is built per frame.
+  if (shownStar_ && *shownStar_ == RoomMenu->PlayerStar) return;
+  shownStar_ = RoomMenu->PlayerStar;
   UIReferences->SetOneTeamScoreText(
       fmt::format(fmt::runtime(ks_GameTexts::PlayerStart), RoomMenu->PlayerStar));
 }

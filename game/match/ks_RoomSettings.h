@@ -10,6 +10,7 @@
 // leader's kills in FFA (checked whenever a player's kills change), and in
 // DM, where kills do not feed the team scores, the team's summed kills.
 
+#include <optional>
 #include <string>
 
 #include "game/core/ks_ManagedBehaviour.h"
@@ -72,6 +73,7 @@ class ks_RoomSettings : public ks_Managed<ks_RoomSettings> {
   engine::Ref<engine::Component> hudRef_;
   engine::Ref<engine::Component> botsRef_;
   bool subscribed_ = false;
+  std::optional<std::string> shownStar_;
 };
 
 }  // namespace zorn::game

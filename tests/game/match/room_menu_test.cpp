@@ -335,3 +335,30 @@ TEST_F(RoomMenuTest, SceneStartResetsScoresAndReadsTheRoom) {
 
 }  // namespace
 }  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+// The one-team label names the player with most kills, on every client;
+// equal kills go to the earlier joiner, so all clients agree.
+TEST_F(RoomMenuTest, OneTeamLeaderLabelFollowsTheKills) {
+  RoomPeer& a = join("Ann", Room(GameMode::FFA, 10));
+  RoomPeer& b = join("Bob", Room(GameMode::FFA, 10));
+  a.in([&] { return a.menu->JoinTeam(0), 0; });
+  b.in([&] { return b.menu->JoinTeam(0), 0; });
+  run(0.3);
+  EXPECT_EQ(b.menu->PlayerStar, "Ann");
+  creditKill(b, GameMode::FFA);
+  run(0.3);
+  for (RoomPeer* peer : {&a, &b}) {
+    EXPECT_EQ(peer->menu->PlayerStar, "Bob");
+    ASSERT_FALSE(peer->parts->leaderLabels.empty());
+    EXPECT_NE(peer->parts->leaderLabels.back().find("Bob"), std::string::npos);
+  }
+  const std::size_t labels = a.parts->leaderLabels.size();
+  run(0.5);
+  EXPECT_EQ(a.parts->leaderLabels.size(), labels);  // unchanged leader, no new text
+}
+
+}  // namespace
+}  // namespace zorn::game::testing
