@@ -91,8 +91,9 @@ void ks_RoomSettings::start() {
   }
 }
 
+// Enable and disable leave the tick registration to creation: without a room
+// the settings never tick.
 void ks_RoomSettings::onEnable() {
-  ks_Managed<ks_RoomSettings>::onEnable();
   if (subscribed_) return;
   ks_NexoCallbacks::Of(world()).RoomPropertiesUpdate.Subscribe(
       this, &ks_RoomSettings::OnNexoCustomRoomPropertiesChanged);
@@ -102,7 +103,6 @@ void ks_RoomSettings::onEnable() {
 }
 
 void ks_RoomSettings::onDisable() {
-  ks_Managed<ks_RoomSettings>::onDisable();
   if (!subscribed_) return;
   ks_NexoCallbacks::Of(world()).RoomPropertiesUpdate.Unsubscribe(
       this, &ks_RoomSettings::OnNexoCustomRoomPropertiesChanged);

@@ -136,6 +136,13 @@ TEST_F(RoomMenuTest, TeamChangesStopAtTheGameDataLimit) {
   run(0.2);
   EXPECT_EQ(a.team(), Team::Delta);
   EXPECT_TRUE(log.contains("Team change refused"));
+  // A new round takes the team away: joining again is not a change.
+  a.in([&] { return a.settings->ResetRoom(), 0; });
+  run(0.2);
+  EXPECT_EQ(a.team(), Team::None);
+  a.in([&] { return a.menu->JoinTeam(2), 0; });
+  run(0.2);
+  EXPECT_EQ(a.team(), Team::Recon);
 }
 
 // The class picked during play is kept and stored, and the weapons read it
