@@ -225,9 +225,11 @@ void ks_RoundTime::OnNexoCustomRoomPropertiesChanged(const Hashtable& changed) {
 void ks_RoundTime::OnFixedUpdate() {
   if (!Initialized || Pause) return;
   const double remaining = static_cast<double>(RoundDuration) - SinceReference();
+  const net::NetworkClient* client = Client();
   if (remaining > 0.0001) {
     CurrentTime = static_cast<float>(remaining);
-    const net::NetworkClient* client = Client();
+    runningReference_ = m_Reference;
+    sawRunning_ = true;
     if (remaining <= kCloseRoomTime && !roomClose && client != nullptr &&
         client->isMasterClient()) {
       roomClose = true;
@@ -236,7 +238,12 @@ void ks_RoundTime::OnFixedUpdate() {
     }
     return;
   }
-  if (GetTimeServed()) {
+  // The master ends rounds on the clock. Another client ends only a round
+  // it has seen running: one that joins on a finished round's stamp waits
+  // for the master's next one instead of finishing a round by itself.
+  const bool master = client != nullptr && client->isMasterClient();
+  const bool sawThisRound = sawRunning_ && runningReference_ == m_Reference;
+  if (GetTimeServed() && (master || sawThisRound)) {
     CurrentTime = 0.0f;
     FinishRound();
   } else {

@@ -116,6 +116,9 @@ class ks_RoundTime : public ks_Managed<ks_RoundTime>, public ks_IRoundTimer, pub
   // round before the master's new stamp arrives must not end it again on it.
   float finishedReference_ = 0.0f;
   bool hasFinishedReference_ = false;
+  // The stamp under which this client last saw time left in the round.
+  float runningReference_ = 0.0f;
+  bool sawRunning_ = false;
   bool subscribed_ = false;
   // Whole seconds on the HUD clock; -1 before the first.
   double shownSeconds_ = -1.0;
