@@ -9,7 +9,7 @@ void StackRows(ui::RectTransform& panel, float height) {
   float y = 0.0f;
   for (std::size_t i = 0; i < parent.childCount(); ++i) {
     engine::GameObject& child = parent.child(i).gameObject();
-    if (!child.activeSelf()) continue;
+    if (!child.activeSelf() || child.isDestroying()) continue;
     engine::Ref<ui::RectTransform> rect = child.getComponent<ui::RectTransform>();
     if (!rect) continue;
     rect->anchorMin = {0.0f, 1.0f};

@@ -40,7 +40,7 @@ std::vector<Ref<T>> ChildrenWith(const Ref<ui::RectTransform>& panel) {
   engine::Transform& parent = panel->transform();
   for (std::size_t i = 0; i < parent.childCount(); ++i) {
     GameObject& child = parent.child(i).gameObject();
-    if (!child.activeSelf()) continue;
+    if (!child.activeSelf() || child.isDestroying()) continue;
     if (Ref<T> part = child.getComponent<T>()) found.push_back(part);
   }
   return found;

@@ -53,6 +53,9 @@ class ks_PlayerScoreboardUI : public ks_NexoHelper {
   // The row's player while still in the room, else none.
   const net::Player* Player() const;
 
+  // Wires the row's own button to OnClick and the kick control's to Kick.
+  void awake() override;
+
   // "Ann3": the key of a player's row.
   static std::string RowName(const net::Player& player);
 
