@@ -160,6 +160,7 @@ bool ks_KillFeed::MaySend(const Line& line, const net::MessageInfo& info) const 
 
 void ks_KillFeed::RpcAddNewKillFeed(std::span<const net::Value> args,
                                     const net::MessageInfo& info) {
+  engine::World::Scope scope(world());
   const ks_GameData* data = ks_GameData::Instance();
   const int weapons = data != nullptr ? static_cast<int>(data->AllWeapons.size()) : 0;
   std::string problem;
@@ -179,6 +180,7 @@ void ks_KillFeed::RpcAddNewKillFeed(std::span<const net::Value> args,
 void ks_KillFeed::AddNewKillFeed(const std::string& t_Killer, const std::string& t_Killed,
                                  const std::string& t_HowKill, const std::string& m_team,
                                  int t_GunID, int isHeatShot) {
+  engine::World::Scope scope(world());
   KillFeed feed;
   if (GetGameMode() != GameMode::FFA) {
     const ks_GameData* data = ks_GameData::Instance();
@@ -208,6 +210,7 @@ void ks_KillFeed::AddNewKillFeed(const std::string& t_Killer, const std::string&
 // ---------------------------------------------------------------- local kills
 
 void ks_KillFeed::ShowLocalKill(const LocalKillInfo& info) {
+  engine::World::Scope scope(world());
   if (auto* display = FindPart<ks_IKillFeedDisplay>(world()))
     display->SetLocalKillFeed(info, m_LocalKillDisplay, *this);
 }

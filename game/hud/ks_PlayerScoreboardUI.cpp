@@ -58,6 +58,7 @@ bool ks_PlayerScoreboardUI::isLocalRow() const {
 
 void ks_PlayerScoreboardUI::Init(const net::Player* player, engine::Ref<ks_Scoreboard> uir,
                                  const BotsStats* bot) {
+  engine::World::Scope scope(world());
   UIReference = std::move(uir);
   if (!BackgroundImage) BackgroundImage = getComponent<ui::Image>();
   if (bot != nullptr) {
@@ -118,6 +119,7 @@ void ks_PlayerScoreboardUI::Refresh() {
 }
 
 void ks_PlayerScoreboardUI::Kick() {
+  engine::World::Scope scope(world());
   const net::NetworkClient* client = Client();
   const ks_GameData* data = ks_GameData::Instance();
   const net::Player* player = Player();

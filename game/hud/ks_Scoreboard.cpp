@@ -86,6 +86,7 @@ Row ks_Scoreboard::MakeRow(ui::RectTransform* panel) {
 }
 
 void ks_Scoreboard::UpdateScoreboard() {
+  engine::World::Scope scope(world());
   const net::NetworkClient* client = Client();
   int spectators = 0;
   if (client != nullptr && client->inRoom()) {
