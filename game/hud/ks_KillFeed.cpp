@@ -211,6 +211,7 @@ void ks_KillFeed::AddNewKillFeed(const std::string& t_Killer, const std::string&
 
 void ks_KillFeed::ShowLocalKill(const LocalKillInfo& info) {
   engine::World::Scope scope(world());
+  headShownAt_ = world().time().time();
   if (auto* display = FindPart<ks_IKillFeedDisplay>(world()))
     display->SetLocalKillFeed(info, m_LocalKillDisplay, *this);
 }
@@ -220,6 +221,13 @@ void ks_KillFeed::NewLocalKill(const LocalKillInfo& localKill) {
   if (m_LocalKillDisplay == LocalKillDisplay::Multiple) {
     ShowLocalKill(localKill);
     return;
+  }
+  const double shownFor = world().time().time() - headShownAt_;
+  if (!localKillsQueque.empty() && shownFor > IndividualShowTime + kStallSlack) {
+    // The pop-up never reported back; without this every later kill would wait forever.
+    Log::debug("Local kill pop-up for {} taken as gone after {:.1f} s",
+               localKillsQueque.front().Killed, shownFor);
+    localKillsQueque.erase(localKillsQueque.begin());
   }
   const bool idle = localKillsQueque.empty();
   localKillsQueque.push_back(localKill);
