@@ -149,13 +149,12 @@ void ks_KillFeed::OnNexoPlayerDisconnected(const net::Player& otherPlayer) {
 
 bool ks_KillFeed::MaySend(const Line& line, const net::MessageInfo& info) const {
   if (info.sender == nullptr) return false;
-  // Bot kills and bot deaths are told by the master client, who runs the bots.
-  if (info.sender->isMasterClient) return true;
   if (info.sender->nickName == line.Killer) return true;
-  // A player killed by a bot tells of it himself: the killer is then no one in the room.
+  // Past that, only bots may be named as killers: the master client tells of
+  // kills by the bots it runs, and a player killed by a bot tells of it himself.
   const net::NetworkClient* client = Client();
-  return client != nullptr && info.sender->nickName == line.Killed &&
-         PlayerNamed(*client, line.Killer) == nullptr;
+  if (client == nullptr || PlayerNamed(*client, line.Killer) != nullptr) return false;
+  return info.sender->isMasterClient || info.sender->nickName == line.Killed;
 }
 
 void ks_KillFeed::RpcAddNewKillFeed(std::span<const net::Value> args,
