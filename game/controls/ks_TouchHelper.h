@@ -87,7 +87,7 @@ class ks_TouchHelper : public engine::Component {
 
   // The finger that may steer the camera this frame, or -1.
   static int GetUsableTouch(engine::World& world);
-  // The finger ids of the world's touches, in the engine's order (kept in m_Touches).
+  // The finger ids of the world's touches still down, in the engine's order (kept in m_Touches).
   static const std::vector<int>& GetValuesFromTouches(engine::World& world);
 
   // Local spawn: shows the controls and binds the local player.
