@@ -51,5 +51,24 @@ TEST_F(TouchSpawn, EachLocalSpawnShowsTheControlsAndBindsThePlayer) {
   EXPECT_EQ(second->Joystick, &ks_TouchMoveInput::Of(world));
 }
 
+TEST_F(TouchSpawn, ControlsBuiltAfterTheSpawnShowAndBindAtOnce) {
+  Peer& a = join("a");
+  World& world = *a.world;
+  World::Scope scope(world);
+  engine::LogCapture quiet;
+  world.registerTemplate("PlayerDelta", [](GameObject& root) {
+    root.addComponent<NetworkViewComponent>();
+    root.addComponent<ks_FirstPersonController>();
+  });
+  a.gm().SpawnPlayer(Team::Delta);
+  ASSERT_TRUE(a.gm().OurPlayer);
+  ui::EventSystem::install(world);
+  engine::Ref<ks_TouchControls> controls = BuildTouchControls(world);
+  run(0.05);
+  EXPECT_TRUE(controls->Canvas->enabled());
+  EXPECT_EQ(controls->Helper->BoundController(),
+            a.gm().OurPlayer->getComponent<ks_FirstPersonController>());
+}
+
 }  // namespace
 }  // namespace zorn::game::testing
