@@ -33,15 +33,6 @@ constexpr std::array<Field, 6> kFields{{{"t_Killer", ks_KillFeed::kMaxNameLength
                                         {"t_GunID", 0},
                                         {"isHeatShot", 0}}};
 
-template <class T>
-T* FindPart(engine::World& world) {
-  for (const engine::Ref<engine::Component>& component :
-       world.findObjectsOfType<engine::Component>()) {
-    if (T* part = dynamic_cast<T*>(component.get())) return part;
-  }
-  return nullptr;
-}
-
 const net::Player* PlayerNamed(const net::NetworkClient& client, const std::string& name) {
   for (const net::Player* player : client.players())
     if (player->nickName == name) return player;
@@ -203,7 +194,7 @@ void ks_KillFeed::AddNewKillFeed(const std::string& t_Killer, const std::string&
   feed.HowKill = t_HowKill;
   feed.HeatShot = isHeatShot == kHeadshotMarker;
   feed.GunID = t_GunID;
-  if (auto* display = FindPart<ks_IKillFeedDisplay>(world())) display->SetKillFeed(feed);
+  if (auto* display = world().findInterface<ks_IKillFeedDisplay>()) display->SetKillFeed(feed);
 }
 
 // ---------------------------------------------------------------- local kills
@@ -211,7 +202,7 @@ void ks_KillFeed::AddNewKillFeed(const std::string& t_Killer, const std::string&
 void ks_KillFeed::ShowLocalKill(const LocalKillInfo& info) {
   engine::World::Scope scope(world());
   headShownAt_ = world().time().time();
-  if (auto* display = FindPart<ks_IKillFeedDisplay>(world()))
+  if (auto* display = world().findInterface<ks_IKillFeedDisplay>())
     display->SetLocalKillFeed(info, m_LocalKillDisplay, *this);
 }
 

@@ -14,15 +14,6 @@ using engine::Log;
 
 namespace {
 
-template <class T>
-T* FindPart(engine::World& world) {
-  for (const engine::Ref<engine::Component>& component :
-       world.findObjectsOfType<engine::Component>()) {
-    if (T* part = dynamic_cast<T*>(component.get())) return part;
-  }
-  return nullptr;
-}
-
 void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
   if (object) object->setActive(active);
 }
@@ -130,7 +121,7 @@ void ks_PlayerScoreboardUI::Kick() {
                  name());
     return;
   }
-  if (auto* kicker = FindPart<ks_IPlayerKicker>(world()))
+  if (auto* kicker = world().findInterface<ks_IPlayerKicker>())
     kicker->KickPlayer(*player);
   else
     Log::warning("Scoreboard kick of {}: no kick service in the scene", name());
@@ -139,7 +130,7 @@ void ks_PlayerScoreboardUI::Kick() {
 void ks_PlayerScoreboardUI::OnClick() {
   const net::Player* player = Player();
   if (Bot || player == nullptr || player->isLocal) return;
-  if (auto* popUp = FindPart<ks_IScoreboardPopUp>(world()))
+  if (auto* popUp = world().findInterface<ks_IScoreboardPopUp>())
     popUp->OpenScoreboardPopUp(true, player->actorNumber);
 }
 

@@ -23,14 +23,6 @@ namespace {
 
 constexpr const char* kRefresh = "UpdateScoreboard";
 
-template <class T>
-T* FindPart(engine::World& world) {
-  for (const Ref<engine::Component>& component : world.findObjectsOfType<engine::Component>()) {
-    if (T* part = dynamic_cast<T*>(component.get())) return part;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- lifecycle
@@ -116,7 +108,7 @@ void ks_Scoreboard::UpdateScoreboard() {
 }
 
 void ks_Scoreboard::UpdateBotScoreboard() {
-  const auto* bots = FindPart<ks_IBotStatistics>(world());
+  const auto* bots = world().findInterface<ks_IBotStatistics>();
   if (bots == nullptr || !bots->isBotsActive() || bots->BotsStatistics().empty()) return;
   for (const BotsStats& record : bots->BotsStatistics()) {
     if (!botsScoreInstance) {

@@ -58,10 +58,7 @@ Ref<ks_GameManager> ks_GameManager::Instance() {
 
 template <class T>
 T* ks_GameManager::Part() const {
-  for (const Ref<engine::Component>& component : world().findObjectsOfType<engine::Component>()) {
-    if (T* part = dynamic_cast<T*>(component.get())) return part;
-  }
-  return nullptr;
+  return world().findInterface<T>();
 }
 
 // ---------------------------------------------------------------- lifecycle

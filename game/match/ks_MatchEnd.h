@@ -65,11 +65,7 @@ struct ks_MatchEnd {
   // Component), inactive ones included; none when the scene has no such piece.
   template <class T>
   static T* FindPart(const engine::World& world) {
-    for (const engine::Ref<engine::Component>& component :
-         world.findObjectsOfType<engine::Component>(true)) {
-      if (T* part = dynamic_cast<T*>(component.get())) return part;
-    }
-    return nullptr;
+    return world.findInterface<T>(true);
   }
 
   // The leading human player: most kills (a missing "Kills" counts 0), ties

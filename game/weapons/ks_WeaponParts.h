@@ -147,11 +147,7 @@ class ks_IPickGunManager {
 // The first active component of the world that implements I, or null.
 template <class I>
 I* FindScenePart(const engine::World& world) {
-  for (const engine::Ref<engine::Component>& component :
-       world.findObjectsOfType<engine::Component>()) {
-    if (I* part = dynamic_cast<I*>(component.get())) return part;
-  }
-  return nullptr;
+  return world.findInterface<I>();
 }
 
 // A scene part held by handle: a destroyed part reads as absent. Resolve()

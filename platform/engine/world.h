@@ -160,6 +160,20 @@ class World {
     }
     return found;
   }
+  // The first component that implements I, a plain interface rather than a
+  // component class: scene parts found by what they offer. Null when none.
+  template <class I>
+  I* findInterface(bool includeInactive = false) const {
+    for (const auto& object : objects_) {
+      if (!object || !object->live_) continue;
+      if (!includeInactive && !object->activeInHierarchy_) continue;
+      for (const auto& component : object->components_) {
+        if (component->destroyed_) continue;
+        if (I* found = dynamic_cast<I*>(component.get())) return found;
+      }
+    }
+    return nullptr;
+  }
   // An active object by name, or by path from a root ("Match/Spawns/A").
   Ref<GameObject> find(std::string_view nameOrPath) const;
   Ref<GameObject> findWithTag(std::string_view tag) const;
