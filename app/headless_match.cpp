@@ -10,6 +10,8 @@
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_NexoHelper.h"
 #include "game/core/ks_UpdateManager.h"
+#include "game/lobby/ks_PlayerSelector.h"
+#include "game/lobby/ks_SelectionPilot.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_MatchParts.h"
@@ -32,6 +34,9 @@
 #include "platform/net/network_system.h"
 #include "platform/net/network_view_component.h"
 #include "platform/net/room_server.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/widgets.h"
 
 namespace zorn::app {
 
@@ -50,6 +55,9 @@ namespace {
 
 constexpr const char* kRoomName = "zorn-match";
 constexpr double kCheckInterval = 1.0;  // [s] how often a waiting master counts players
+// The card choice takes a tap, the card's flight and its rest; past this the
+// client is reported as not spawning. [s]
+constexpr double kSelectionLimit = 10.0;
 
 std::string describe(const Vector3& v) {
   return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z);
@@ -145,7 +153,17 @@ struct HeadlessMatch::Shared {
 };
 
 struct HeadlessMatch::Client : net::ClientListener {
-  enum class Phase { Connecting, Connected, Joining, Loading, Loaded, Playing, Failed, Left };
+  enum class Phase {
+    Connecting,
+    Connected,
+    Joining,
+    Loading,
+    Loaded,
+    Selecting,
+    Playing,
+    Failed,
+    Left
+  };
 
   HeadlessMatch* match = nullptr;
   int index = 0;
@@ -154,6 +172,7 @@ struct HeadlessMatch::Client : net::ClientListener {
   Phase phase = Phase::Connecting;
   std::optional<MatchState> lastState;
   std::optional<Vector3> spawnedAt;
+  double selectingSince = 0.0;
   std::unique_ptr<net::NetworkClient> client;
   net::ListenerSubscription subscription;
   // Destroyed before the client its network system refers to.
@@ -292,6 +311,8 @@ int HeadlessMatch::addClient() {
   // Several worlds share the process: settings stay in memory.
   world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
   net::NetworkSystem::install(world, *c->client);
+  // The selection cards and the touch controls take the world's touches.
+  ui::EventSystem::install(world);
   {
     World::Scope scope(world);
     game::RegisterCombatContent(world);
@@ -313,6 +334,11 @@ int HeadlessMatch::addClient() {
       map::buildMapScene(w, *mapData, sceneOptions, nullptr);
     }
     game::AddCombatPool(w);
+    // The first spawn goes through the card choice, tapped by the selection pilot.
+    Ref<ui::Canvas> hud = ui::createCanvas(w, "Hud");
+    Ref<game::ks_PlayerSelector> selector = game::BuildPlayerSelector(*hud);
+    selector->UseGameDataCharacters();
+    hud->gameObject().addComponent<game::ks_SelectionPilot>()->Seed = seed;
     Ref<GameObject> object = w.createObject("Match");
     object->addComponent<net::NetworkViewComponent>()->sceneViewId = 1;
     Ref<ks_GameManager> manager = object->addComponent<ks_GameManager>();
@@ -381,9 +407,17 @@ void HeadlessMatch::stepClient(Client& c) {
         game::PlayerProperties::SavePlayerClass(
             options_.classes[static_cast<std::size_t>(c.index) % options_.classes.size()]);
       manager->SpawnPlayer(c.team);
-      if (!manager->OurPlayer) {
-        say(fmt::format("{} could not spawn", c.nickname));
-        c.phase = Client::Phase::Failed;
+      c.selectingSince = time();
+      c.phase = Client::Phase::Selecting;
+      [[fallthrough]];
+    }
+    case Client::Phase::Selecting: {
+      Ref<ks_GameManager> manager = c.manager();
+      if (!manager || !manager->OurPlayer) {
+        if (time() - c.selectingSince > kSelectionLimit) {
+          say(fmt::format("{} could not spawn", c.nickname));
+          c.phase = Client::Phase::Failed;
+        }
         break;
       }
       c.spawnedAt = manager->OurPlayer->transform().position();
@@ -398,7 +432,9 @@ void HeadlessMatch::stepClient(Client& c) {
 }
 
 void HeadlessMatch::watchState(Client& c) {
-  if (c.phase != Client::Phase::Playing && c.phase != Client::Phase::Loaded) return;
+  if (c.phase != Client::Phase::Playing && c.phase != Client::Phase::Loaded &&
+      c.phase != Client::Phase::Selecting)
+    return;
   Ref<ks_GameManager> manager = c.manager();
   if (!manager) return;
   if (c.lastState != manager->GameMatchState) {

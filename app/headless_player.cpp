@@ -6,6 +6,7 @@
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_EventHandler.h"
+#include "game/lobby/ks_WeaponsUI.h"
 #include "game/match/PlayerProperties.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "game/weapons/ks_ArmedPlayer.h"
@@ -306,6 +307,9 @@ void RegisterHeadlessPlayerTemplates(engine::World& world) {
        {data ? data->Player1 : fallback.Player1, data ? data->Player2 : fallback.Player2}) {
     world.registerTemplate(name, [](engine::GameObject& root) {
       game::AssembleArmedPlayer(root);
+      // The ammunition counter beside the weapon manager; the HUD hands it its texts.
+      if (Ref<game::ks_GunManager> guns = root.getComponentInChildren<game::ks_GunManager>(true))
+        guns->gameObject().addComponent<game::ks_WeaponsUI>();
       root.addComponent<HeadlessPlayer>();
     });
   }
