@@ -34,8 +34,8 @@
 #include "platform/net/network_system.h"
 #include "platform/net/network_view_component.h"
 #include "platform/net/room_server.h"
-#include "platform/ui/event_system.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/widgets.h"
 
 namespace zorn::app {
@@ -132,6 +132,16 @@ class HeadlessDrops : public engine::Component, public game::ks_IPickGunManager 
   void TrownGun(int, Vector3, const std::vector<int>&, bool) override { ++dropped; }
 };
 
+// The balance the world's store holds for the user.
+int StoredCoins(World& world, const std::string& userName) {
+  const game::ks_GameData* data = game::ks_GameData::Instance();
+  engine::KeyValueStore* store = world.findLocal<engine::KeyValueStore>();
+  if (data == nullptr || store == nullptr) return 0;
+  game::ks_GameData::VirtualCoin coins = data->VirtualCoins;
+  coins.LoadCoins(*store, userName);
+  return coins.UserCoins;
+}
+
 bool isLoopbackAddress(const std::string& address) {
   const std::size_t colon = address.rfind(':');
   if (colon == std::string::npos || colon + 1 >= address.size()) return false;
@@ -172,6 +182,8 @@ struct HeadlessMatch::Client : net::ClientListener {
   Phase phase = Phase::Connecting;
   std::optional<MatchState> lastState;
   std::optional<Vector3> spawnedAt;
+  // The stored coin balance when the client joined.
+  int coinsAtStart = 0;
   double selectingSince = 0.0;
   std::unique_ptr<net::NetworkClient> client;
   net::ListenerSubscription subscription;
@@ -317,6 +329,10 @@ int HeadlessMatch::addClient() {
     World::Scope scope(world);
     game::RegisterCombatContent(world);
     RegisterHeadlessPlayerTemplates(world);
+    if (game::ks_GameData* data = game::ks_GameData::Instance()) {
+      if (options_.gameData) options_.gameData(*data);
+      c->coinsAtStart = StoredCoins(world, c->nickname);
+    }
   }
   world.registerScene("MainMenu", [](World&) {});
   const std::shared_ptr<const map::MapData> mapData = shared_->map;
@@ -371,10 +387,11 @@ void HeadlessMatch::stepClient(Client& c) {
             {std::string(PropertiesKeys::TimeRoomKey), Value(std::int32_t{options_.roundSeconds})},
             {std::string(PropertiesKeys::GameModeKey), Value(options_.mode)},
             {std::string(PropertiesKeys::SceneNameKey), Value(info.RealSceneName)},
-            {std::string(PropertiesKeys::RoomRoundKey), Value(std::int32_t{1})},
-            {std::string(PropertiesKeys::TeamSelectionKey), Value(false)},
+            {std::string(PropertiesKeys::RoomRoundKey),
+             Value(std::int32_t{options_.oneMatch ? 1 : 0})},
+            {std::string(PropertiesKeys::TeamSelectionKey), Value(options_.autoTeam)},
             {std::string(PropertiesKeys::CustomSceneName), Value(info.ShowName)},
-            {std::string(PropertiesKeys::RoomMaxKills), Value(std::int32_t{0})},
+            {std::string(PropertiesKeys::RoomMaxKills), Value(std::int32_t{options_.maxKills})},
             {std::string(PropertiesKeys::RoomFriendlyFire), Value(false)},
             {std::string(PropertiesKeys::MaxPing), Value(std::int32_t{500})},
             {std::string(PropertiesKeys::WithBotsKey), Value(false)},
@@ -612,6 +629,55 @@ std::vector<std::string> HeadlessMatch::scoreboardLines() {
   lines.push_back(fmt::format("total: {} kills, {} deaths ({} without a killer); kill lines {}",
                               kills, deaths, withoutKiller,
                               shared_->kills.size() - static_cast<std::size_t>(withoutKiller)));
+  return lines;
+}
+
+}  // namespace zorn::app
+
+namespace zorn::app {
+
+std::vector<HeadlessMatch::ResultRow> HeadlessMatch::results() {
+  std::vector<ResultRow> rows;
+  std::vector<ScoreRow> scores = scoreboard();
+  for (const auto& c : clients_) {
+    if (c->phase == Client::Phase::Left || c->client->localPlayer() == nullptr) continue;
+    const auto row = std::find_if(scores.begin(), scores.end(),
+                                  [&](const ScoreRow& s) { return s.name == c->nickname; });
+    if (row == scores.end()) continue;
+    World::Scope scope(*c->world);
+    rows.push_back(ResultRow{*row, StoredCoins(*c->world, c->nickname) - c->coinsAtStart});
+  }
+  return rows;
+}
+
+std::pair<int, int> HeadlessMatch::teamScores() {
+  for (const auto& c : clients_) {
+    if (c->phase == Client::Phase::Left) continue;
+    if (const net::Room* room = c->client->currentRoom())
+      return {game::PlayerProperties::GetRoomScore(*room, Team::Delta),
+              game::PlayerProperties::GetRoomScore(*room, Team::Recon)};
+  }
+  return {0, 0};
+}
+
+std::vector<std::string> HeadlessMatch::resultsLines() {
+  std::vector<ResultRow> rows = results();
+  std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) {
+    return a.score.score != b.score.score ? a.score.score > b.score.score
+                                          : a.score.kills > b.score.kills;
+  });
+  std::vector<std::string> lines;
+  if (options_.mode != "FFA") {
+    const auto [delta, recon] = teamScores();
+    lines.push_back(fmt::format("{} {} : {} {}", game::TeamName(Team::Delta), delta, recon,
+                                game::TeamName(Team::Recon)));
+  }
+  lines.push_back(fmt::format("{:<12} {:<6} {:>5} {:>6} {:>6} {:>6}", "player", "team", "kills",
+                              "deaths", "score", "coins"));
+  for (const ResultRow& row : rows)
+    lines.push_back(fmt::format("{:<12} {:<6} {:>5} {:>6} {:>6} {:>6}", row.score.name,
+                                row.score.team, row.score.kills, row.score.deaths, row.score.score,
+                                row.coins));
   return lines;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/headless_kill_feed.h"
@@ -30,8 +31,9 @@ namespace zorn::net {
 class NetworkClient;
 }
 namespace zorn::game {
+class ks_GameData;
 class ks_GameManager;
-}
+}  // namespace zorn::game
 
 namespace zorn::app {
 
@@ -46,6 +48,13 @@ struct HeadlessMatchOptions {
   std::string map = "arena";  // a scene of the game data's maps
   std::string mode = "TDM";
   int roundSeconds = 600;  // written to the room; the run length is the caller's
+  // The room's kill limit ("RoomMaxKills"); below 1 there is none.
+  int maxKills = 0;
+  // One match that ends on the results screen, or rounds that restart.
+  bool oneMatch = true;
+  // The room hands out teams itself ("AutoTeam"); otherwise each client joins
+  // its team through the room menu.
+  bool autoTeam = false;
   std::uint32_t seed = 1;
   // Empty: the in-process relay on the loopback network with these conditions.
   std::string server;
@@ -56,6 +65,9 @@ struct HeadlessMatchOptions {
   // classes[i % size]); the class picks the weapon loadout.
   std::vector<game::PlayerClass> classes{game::PlayerClass::Assault, game::PlayerClass::Recon,
                                          game::PlayerClass::Support, game::PlayerClass::Engineer};
+  // Adjusts each client world's game data before the scene loads (tests
+  // shorten the idle limit or the coin value); none when empty.
+  std::function<void(game::ks_GameData&)> gameData;
   // Receives every line of the match's account; none when empty.
   std::function<void(const std::string&)> print;
 };
@@ -122,6 +134,19 @@ class HeadlessMatch {
   std::vector<ScoreRow> scoreboard();
   // The scoreboard as a table, best score first, with the totals under it.
   std::vector<std::string> scoreboardLines();
+
+  // One row per active client for the results screen: its scoreboard row
+  // and the coins its store gained since it joined.
+  struct ResultRow {
+    ScoreRow score;
+    int coins = 0;
+  };
+  std::vector<ResultRow> results();
+  // The room's team scores as the first active client sees them.
+  std::pair<int, int> teamScores();
+  // The results screen as a table: team scores (team modes), then per player
+  // kills, deaths, score and coins earned, best score first.
+  std::vector<std::string> resultsLines();
   double time() const;
 
   struct Client;
