@@ -58,6 +58,9 @@ constexpr double kCheckInterval = 1.0;  // [s] how often a waiting master counts
 // The card choice takes a tap, the card's flight and its rest; past this the
 // client is reported as not spawning. [s]
 constexpr double kSelectionLimit = 10.0;
+constexpr const char* kMainMenu = "MainMenu";
+// The HUD's fade from the room to the main menu takes about this long. [s]
+constexpr double kFadeToLobby = 2.0;
 
 std::string describe(const Vector3& v) {
   return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z);
@@ -171,6 +174,8 @@ struct HeadlessMatch::Client : net::ClientListener {
     Loaded,
     Selecting,
     Playing,
+    // Out of the room, back on the main menu.
+    InLobby,
     Failed,
     Left
   };
@@ -185,6 +190,9 @@ struct HeadlessMatch::Client : net::ClientListener {
   // The stored coin balance when the client joined.
   int coinsAtStart = 0;
   double selectingSince = 0.0;
+  double leftRoomAt = 0.0;
+  // What the main menu told the player on the way back from the room.
+  std::vector<std::string> lobbyNotices;
   std::unique_ptr<net::NetworkClient> client;
   net::ListenerSubscription subscription;
   // Destroyed before the client its network system refers to.
@@ -216,6 +224,11 @@ struct HeadlessMatch::Client : net::ClientListener {
     World::Scope scope(*world);
     world->loadScene(game::MatchSceneToLoad(client->currentRoom()));
     phase = Phase::Loading;
+  }
+  void onLeftRoom() override {
+    match->say(fmt::format("{} left the room", nickname));
+    leftRoomAt = match->time();
+    phase = Phase::InLobby;
   }
   void onMasterClientSwitched(const net::Player& master) override {
     if (master.actorNumber == client->localPlayer()->actorNumber)
@@ -334,7 +347,20 @@ int HeadlessMatch::addClient() {
       c->coinsAtStart = StoredCoins(world, c->nickname);
     }
   }
-  world.registerScene("MainMenu", [](World&) {});
+  // The lobby's part of coming back from a room: the notices of why.
+  world.registerScene(kMainMenu, [this, index](World& w) {
+    Client& back = *clients_.at(static_cast<std::size_t>(index));
+    engine::KeyValueStore& store = w.local<engine::KeyValueStore>();
+    std::vector<std::string> notices;
+    if (store.getInt(PropertiesKeys::KickKey) == 1) {
+      store.setInt(PropertiesKeys::KickKey, 0);
+      notices.emplace_back("kicked from the room");
+    }
+    for (std::string& notice : notices) {
+      say(fmt::format("{} is back in the lobby: {}", back.nickname, notice));
+      back.lobbyNotices.push_back(std::move(notice));
+    }
+  });
   const std::shared_ptr<const map::MapData> mapData = shared_->map;
   const std::uint32_t seed = options_.seed * 7919u + static_cast<std::uint32_t>(index);
   const int waitFor = options_.waitForPlayers;
@@ -443,6 +469,11 @@ void HeadlessMatch::stepClient(Client& c) {
       c.phase = Client::Phase::Playing;
       break;
     }
+    case Client::Phase::InLobby:
+      // Leaving fades to the main menu; without a HUD to fade, go at once.
+      if (c.world->activeSceneName() != kMainMenu && time() - c.leftRoomAt > kFadeToLobby)
+        c.world->loadScene(kMainMenu);
+      break;
     default:
       break;
   }
@@ -522,6 +553,12 @@ int HeadlessMatch::clientCount() const {
 }
 bool HeadlessMatch::isActive(int index) const {
   return clients_.at(index)->phase != Client::Phase::Left;
+}
+bool HeadlessMatch::isInLobby(int index) const {
+  return clients_.at(index)->phase == Client::Phase::InLobby;
+}
+const std::vector<std::string>& HeadlessMatch::lobbyNotices(int index) const {
+  return clients_.at(index)->lobbyNotices;
 }
 bool HeadlessMatch::isSpawned(int index) const {
   return clients_.at(index)->phase == Client::Phase::Playing;

@@ -105,6 +105,10 @@ class HeadlessMatch {
   int clientCount() const;
   bool isActive(int index) const;
   bool isSpawned(int index) const;
+  // Out of the room and back on the main menu.
+  bool isInLobby(int index) const;
+  // The notices the main menu showed the client on its way back, in order.
+  const std::vector<std::string>& lobbyNotices(int index) const;
   engine::World& world(int index);
   net::NetworkClient& client(int index);
   game::ks_GameManager* manager(int index);
