@@ -11,6 +11,8 @@
 #include "game/config/Color.h"
 #include "game/core/DamageCause.h"
 #include "game/core/ks_NexoHelper.h"
+#include "game/match/MatchTypes.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/math.h"
 
 namespace zorn::engine {
@@ -37,11 +39,82 @@ class ks_ICharacterSelector {
   virtual void SpawnSelected() = 0;
 };
 
+// The room menu as the manager, the player copies and the character
+// selector see it. The real one is ks_RoomMenu; stand-ins may keep the
+// defaults of the last two.
 class ks_IRoomMenu {
  public:
   virtual ~ks_IRoomMenu() = default;
   virtual bool isSpectatorMode() const = 0;
   virtual void SetWaitForSpectator(bool wait) = 0;
+  // The local player has entered play in this round (the selector sets it
+  // when it spawns the player).
+  virtual bool isPlayingNow() const { return false; }
+  virtual void SetPlaying(bool /*playing*/) {}
+};
+
+// How a match goes on after a round: a new round, or one match with results.
+enum class RoundStyle { Rounds = 0, OneMacht = 1 };
+
+// The round timer as the room settings drive it: the kill limit finishes the
+// round, and the room's "GamePerRounds" sets the style.
+class ks_IRoundEnd {
+ public:
+  virtual ~ks_IRoundEnd() = default;
+  // Every call raises OnRoundEnd; only the first of a round finishes it.
+  virtual void FinishRound() = 0;
+  virtual void SetRoundStyle(RoundStyle style) = 0;
+};
+
+// The bot manager's kill table, for the kill limit and the winner of the
+// one-team mode.
+class ks_IBotScores {
+ public:
+  virtual ~ks_IBotScores() = default;
+  // Bots are on and at least one bot record exists.
+  virtual bool HasActiveBots() const = 0;
+  // The bot with most kills; empty name and 0 without bots.
+  virtual std::string TopBotName() const = 0;
+  virtual int TopBotKills() const = 0;
+};
+
+// The local player's damage manager, as the room menu's suicide reaches it.
+class ks_ILocalPlayerDamage {
+ public:
+  virtual ~ks_ILocalPlayerDamage() = default;
+  virtual void Suicide() = 0;
+};
+
+// What the room menu, the room settings and the idle watch ask of the HUD
+// controller. Every call is optional on the HUD's side: a panel it lacks is
+// skipped.
+class ks_IRoomHud {
+ public:
+  virtual ~ks_IRoomHud() = default;
+  // The pause menu (scoreboard, top and bottom menus).
+  virtual bool isMenuActive() const = 0;
+  virtual void ShowMenu(bool active) = 0;
+  virtual bool isScoreboardActive() const = 0;
+  virtual void ShowScoreboard(bool active) = 0;
+  // Only the options page is open (the scoreboard key then does nothing).
+  virtual bool isOptionsOnly() const = 0;
+  // The "assigning a team" waiting panel.
+  virtual void AutoTeam(bool waiting) = 0;
+  // Marks the chosen class's button.
+  virtual void OnChangeClass(PlayerClass playerClass) = 0;
+  // The player HUD canvas: shown while the local player is alive.
+  virtual void SetPlayerHudVisible(bool visible) = 0;
+  // The class-change panel shown during play; none when the HUD has none.
+  virtual engine::Ref<engine::GameObject> ClassPanel() const = 0;
+  // The scoreboard panels of the player HUD for the room's mode.
+  virtual void SetScorePanels(bool twoTeams, bool oneTeam, bool killLimit) = 0;
+  // The two team score texts.
+  virtual void SetTeamScores(int team1, int team2) = 0;
+  // The one-team score text (the leader label).
+  virtual void SetOneTeamScoreText(const std::string& text) = 0;
+  // The idle warning with the seconds left; hidden by HideAFK.
+  virtual void SetAFKCount(float seconds) = 0;
+  virtual void HideAFK() = 0;
 };
 
 // The room menu's view of the match end: true once the match is over (the

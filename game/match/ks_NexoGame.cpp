@@ -1,0 +1,81 @@
+#include "game/match/ks_NexoGame.h"
+
+#include "game/config/PropertiesKeys.h"
+#include "platform/engine/key_value_store.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+
+namespace zorn::game {
+
+using engine::Log;
+using engine::Ref;
+
+namespace {
+struct Cache {
+  Ref<ks_NexoGame> instance;
+};
+}  // namespace
+
+Ref<ks_NexoGame> ks_NexoGame::Instance() {
+  engine::World* world = engine::World::current();
+  if (world == nullptr) return {};
+  Cache& cache = world->local<Cache>();
+  if (!cache.instance) cache.instance = world->findObjectOfType<ks_NexoGame>(true);
+  return cache.instance;
+}
+
+Ref<ks_NexoGame> ks_NexoGame::Ensure(engine::World& world) {
+  engine::World::Scope scope(world);
+  if (Ref<ks_NexoGame> existing = Instance()) return existing;
+  return world.createObject("NexoGame")->addComponent<ks_NexoGame>();
+}
+
+void ks_NexoGame::awake() {
+  world().dontDestroyOnLoad(gameObject().ref());
+  if (net::NetworkClient* client = Client()) *listening_ = client->addListener(*this);
+}
+
+void ks_NexoGame::onDestroy() {
+  listening_->reset();
+  Cache& cache = world().local<Cache>();
+  if (cache.instance.get() == this) cache.instance = nullptr;
+}
+
+void ks_NexoGame::onEvent(const net::EventData& event) {
+  engine::World::Scope scope(world());
+  OnEventCustom(event);
+}
+
+void ks_NexoGame::OnEventCustom(const net::EventData& data) {
+  if (data.code != PropertiesKeys::KickPlayerEvent) return;
+  // Only the master client kicks (its scoreboard button and the vote it
+  // counts); the service names the sender, so anyone else is refused.
+  const net::NetworkClient* client = Client();
+  const net::Player* master = client != nullptr ? client->masterClient() : nullptr;
+  if (master == nullptr || data.senderActor != master->actorNumber) {
+    Log::warning("Kick refused: sent by actor {}, who is not the master client", data.senderActor);
+    return;
+  }
+  OnKick();
+}
+
+void ks_NexoGame::OnKick() {
+  net::NetworkClient* client = Client();
+  if (client == nullptr || !client->inRoom()) return;
+  if (auto* store = world().findLocal<engine::KeyValueStore>()) {
+    store->setInt(PropertiesKeys::KickKey, 1);
+    store->save();
+  }
+  Log::info("Kicked from the room");
+  client->leaveRoom();
+}
+
+void ks_NexoGame::KickPlayer(const net::Player& player) {
+  net::NetworkClient* client = Client();
+  if (client == nullptr || !client->inRoom()) return;
+  net::EventOptions options;
+  options.targetActors = {player.actorNumber};
+  client->raiseEvent(PropertiesKeys::KickPlayerEvent, net::Value(), options);
+}
+
+}  // namespace zorn::game

@@ -1,0 +1,412 @@
+#include "game/match/ks_RoomMenu.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "game/config/LocalizedTextIds.h"
+#include "game/config/PersistedSettings.h"
+#include "game/config/PropertiesKeys.h"
+#include "game/config/ks_GameData.h"
+#include "game/config/ks_Localization.h"
+#include "game/core/ks_EventHandler.h"
+#include "game/core/ks_UtilityHelper.h"
+#include "game/match/PlayerProperties.h"
+#include "game/match/ks_GameManager.h"
+#include "game/match/ks_NexoCallbacks.h"
+#include "platform/engine/key_value_store.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/net/client.h"
+#include "platform/net/network_system.h"
+
+namespace zorn::game {
+
+using engine::Log;
+using engine::Ref;
+
+namespace {
+
+template <class Interface>
+Interface* FindInterface(engine::World& world, Ref<engine::Component>& cache) {
+  if (cache) return dynamic_cast<Interface*>(cache.get());
+  for (const Ref<engine::Component>& part : world.findObjectsOfType<engine::Component>(true)) {
+    if (auto* found = dynamic_cast<Interface*>(part.get())) {
+      cache = part;
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+std::string LocalizedText(int id) {
+  const ks_Localization* texts = ks_Localization::Instance();
+  return texts != nullptr ? texts->GetText(id) : std::string();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- statics
+
+ks_RoomMenu::Statics& ks_RoomMenu::Static(engine::World& world) {
+  return world.local<Statics>();
+}
+
+ks_RoomMenu::Statics& ks_RoomMenu::Static() {
+  engine::World* world = engine::World::current();
+  if (world == nullptr) throw std::logic_error("ks_RoomMenu used outside a world");
+  return Static(*world);
+}
+
+Ref<ks_RoomMenu> ks_RoomMenu::Instance() {
+  engine::World* world = engine::World::current();
+  if (world == nullptr) return {};
+  Statics& statics = Static(*world);
+  if (!statics._instance) statics._instance = world->findObjectOfType<ks_RoomMenu>(true);
+  return statics._instance;
+}
+
+void ks_RoomMenu::SetPlayerClass(game::PlayerClass playerClass) {
+  Static().PlayerClass = playerClass;
+  PlayerProperties::SavePlayerClass(playerClass);
+  if (auto* store = engine::World::current()->findLocal<engine::KeyValueStore>()) store->save();
+}
+
+ks_IRoomHud* ks_RoomMenu::Hud() const {
+  if (!hudRef_) hud_ = FindInterface<ks_IRoomHud>(world(), hudRef_);
+  return hudRef_ ? hud_ : nullptr;
+}
+
+// ---------------------------------------------------------------- look settings
+
+void ks_RoomMenu::SetIMV(bool value) {
+  imv = value;
+  PersistedSettings* settings = PersistedSettings::Current();
+  auto* store = world().findLocal<engine::KeyValueStore>();
+  if (settings != nullptr && store != nullptr)
+    settings->Set(*store, &PersistedSettings::InvertMouseVertical, value);
+}
+
+void ks_RoomMenu::SetIMH(bool value) {
+  imh = value;
+  PersistedSettings* settings = PersistedSettings::Current();
+  auto* store = world().findLocal<engine::KeyValueStore>();
+  if (settings != nullptr && store != nullptr)
+    settings->Set(*store, &PersistedSettings::InvertMouseHorizontal, value);
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void ks_RoomMenu::awake() {
+  engine::World::Scope scope(world());
+  if (!isConnected()) return;
+  ks_Managed<ks_RoomMenu>::awake();
+  GM = ks_GameManager::Instance();
+  Mode = GetGameMode();
+  ks_IRoomHud* hud = Hud();
+  if (hud != nullptr) ButtonsClassPlay = hud->ClassPanel();
+  // Read here as well: the room settings may wake after the menu.
+  if (const net::Room* room = Client()->currentRoom())
+    AutoTeamSelection =
+        AutoTeamSelection ||
+        PlayerProperties::ReadBool(room->customProperties, PropertiesKeys::TeamSelectionKey);
+  if (AutoTeamSelection) {
+    if (Mode == GameMode::FFA)
+      CanSpawn = true;
+    else
+      canSpawnAt_ = world().time().time() + kAutoTeamDelay;
+  }
+  Static().PlayerClass = PlayerProperties::GetSavePlayerClass();
+  if (hud != nullptr) {
+    hud->OnChangeClass(Static().PlayerClass);
+    hud->SetPlayerHudVisible(false);
+  }
+}
+
+// Enable and disable leave the tick registration alone: the menu stays
+// registered until destroyed.
+void ks_RoomMenu::onEnable() {
+  if (subscribed_) return;
+  ks_EventHandler::Of(world()).OnLocalPlayerSpawn.Subscribe(this, &ks_RoomMenu::OnLocalPlayerSpawn);
+  ks_EventHandler::Of(world()).OnLocalPlayerDeath.Subscribe(this, &ks_RoomMenu::OnLocalPlayerDeath);
+  ks_NexoCallbacks::Of(world()).LeftRoom.Subscribe(this, &ks_RoomMenu::OnLeftRoom);
+  subscribed_ = true;
+}
+
+void ks_RoomMenu::onDisable() {
+  if (!subscribed_) return;
+  ks_EventHandler::Of(world()).OnLocalPlayerSpawn.Unsubscribe(this,
+                                                              &ks_RoomMenu::OnLocalPlayerSpawn);
+  ks_EventHandler::Of(world()).OnLocalPlayerDeath.Unsubscribe(this,
+                                                              &ks_RoomMenu::OnLocalPlayerDeath);
+  ks_NexoCallbacks::Of(world()).LeftRoom.Unsubscribe(this, &ks_RoomMenu::OnLeftRoom);
+  subscribed_ = false;
+}
+
+void ks_RoomMenu::onDestroy() {
+  onDisable();
+  ks_Managed<ks_RoomMenu>::onDestroy();
+  Statics& statics = Static(world());
+  if (statics._instance.get() == this) statics._instance = nullptr;
+}
+
+void ks_RoomMenu::OnLocalPlayerSpawn() {
+  if (ks_IRoomHud* hud = Hud()) hud->SetPlayerHudVisible(true);
+}
+
+void ks_RoomMenu::OnLocalPlayerDeath() {
+  if (ks_IRoomHud* hud = Hud()) hud->SetPlayerHudVisible(false);
+}
+
+// ---------------------------------------------------------------- per frame
+
+void ks_RoomMenu::TogglePauseMenu() {
+  ks_IRoomHud* hud = Hud();
+  if (hud == nullptr || !GM || !GM->EnterInGamePlay || isFinish || SpectatorMode) return;
+  const bool open = hud->isMenuActive();
+  hud->ShowMenu(!open);
+  ks_UtilityHelper::LockCursor(open);
+  for (const Ref<engine::Component>& part : world().findObjectsOfType<engine::Component>()) {
+    if (auto* matchHud = dynamic_cast<ks_IMatchHud*>(part.get())) {
+      matchHud->ShowCrosshair(open);
+      break;
+    }
+  }
+}
+
+void ks_RoomMenu::OnUpdate() {
+  const engine::InputState& input = world().local<engine::InputState>();
+  if (input.getKeyDown(PauseMenuKey)) TogglePauseMenu();
+
+  if (ks_IRoomHud* hud = Hud(); hud != nullptr && !hud->isOptionsOnly() && !isFinish) {
+    // Toggled on the way down and again on the way up: the board shows while held.
+    if (input.getKeyDown(ScoreboardKey) || input.getKeyUp(ScoreboardKey))
+      hud->ShowScoreboard(!hud->isScoreboardActive());
+  }
+
+  if (RotateCamera && !isPlaying && !SpectatorMode)
+    transform().rotate({0.0f, CameraRotationSpeed * world().time().deltaTime(), 0.0f});
+
+  if (canSpawnAt_ >= 0.0f && world().time().time() >= canSpawnAt_) {
+    CanSpawn = true;
+    canSpawnAt_ = -1.0f;
+  }
+  if (AutoTeamSelection && !AlredyAuto) AutoTeam();
+
+  const ks_GameData* data = ks_GameData::Instance();
+  if (isPlaying && input.getKeyDown(ChangeClassKey) && ButtonsClassPlay &&
+      (data == nullptr || !data->isChating)) {
+    const bool wasOpen = m_showbuttons;
+    m_showbuttons = !m_showbuttons;
+    if (wasOpen && ButtonsClassPlay->activeSelf()) {
+      ButtonsClassPlay->setActive(false);
+      ks_UtilityHelper::LockCursor(true);
+    } else if (!wasOpen && !ButtonsClassPlay->activeSelf()) {
+      ButtonsClassPlay->setActive(true);
+      ks_UtilityHelper::LockCursor(false);
+    }
+  }
+
+  if (Mode == GameMode::FFA) SortPlayers();
+
+  if (SpectatorMode && input.getKeyUp(engine::KeyCode::Escape)) ks_UtilityHelper::LockCursor(false);
+}
+
+// ---------------------------------------------------------------- teams
+
+void ks_RoomMenu::Notice(const std::string& text, const std::string& team) {
+  ks_EventHandler::KillEvent(LocalName(), "", text, team, kNoticeGunId, kNoticeMarker);
+}
+
+void ks_RoomMenu::AutoTeam() {
+  const bool oneTeam = Mode == GameMode::FFA;
+  const std::string text = LocalizedText(oneTeam ? TextId::JoinedMatch : TextId::JoinedTeam);
+  ks_IRoomHud* hud = Hud();
+  if (!CanSpawn || isPlaying || AlredyAuto) {
+    if (hud != nullptr) hud->AutoTeam(true);
+    return;
+  }
+  AlredyAuto = true;
+  if (!GM) GM = ks_GameManager::Instance();
+  if (oneTeam) {
+    ks_UtilityHelper::LockCursor(true);
+    if (GM) GM->SpawnPlayer(Team::All);
+    // The notice names Delta even for the one-team mode's All.
+    Notice(text, std::string(TeamName(Team::Delta)));
+  } else {
+    // A tie goes to Delta.
+    const Team team = GetPlayerInDeltaCount() > GetPlayerInReconCount() ? Team::Recon : Team::Delta;
+    ks_UtilityHelper::LockCursor(true);
+    if (GM) GM->SpawnPlayer(team);
+    Notice(text + PlayerProperties::GetTeamName(team), std::string(TeamName(team)));
+  }
+  isPlaying = true;
+  if (hud != nullptr) hud->AutoTeam(false);
+}
+
+bool ks_RoomMenu::CanChangeTeam() const {
+  const ks_GameData* data = ks_GameData::Instance();
+  const int limit = data != nullptr ? data->MaxChangeTeamTimes : ks_GameData().MaxChangeTeamTimes;
+  return TeamChanges < limit;
+}
+
+void ks_RoomMenu::JoinTeam(int id) {
+  const Team team = id == 2   ? Team::Recon
+                    : id == 1 ? Team::Delta
+                    : id == 0 ? Team::All
+                              : Team::None;
+  if (!GM) GM = ks_GameManager::Instance();
+  // The HUD hides its change button past the limit; the menu holds the line
+  // for any other caller too.
+  const bool change = GM && ks_GameManager::Static(world()).Joined;
+  if (change) {
+    if (!CanChangeTeam()) {
+      Log::info("Team change refused: {} changes already made in this match", TeamChanges);
+      return;
+    }
+    ++TeamChanges;
+  }
+  const bool oneTeam = Mode == GameMode::FFA;
+  const std::string text = LocalizedText(oneTeam ? TextId::JoinedMatch : TextId::JoinedTeam);
+  if (oneTeam) {
+    Notice(text, std::string(TeamName(team)));
+  } else {
+    Notice(fmt::format("{0} {1}", text, PlayerProperties::GetTeamName(team)),
+           std::string(TeamName(team)));
+  }
+  if (GM) GM->SpawnPlayer(team);
+}
+
+int ks_RoomMenu::GetPlayerInDeltaCount() const {
+  const net::NetworkClient* client = Client();
+  if (client == nullptr || !client->inRoom()) return 0;
+  int count = 0;
+  for (const net::Player* player : client->players())
+    if (PlayerProperties::ReadString(player->customProperties, PropertiesKeys::TeamKey) == "Delta")
+      ++count;
+  return count;
+}
+
+int ks_RoomMenu::GetPlayerInReconCount() const {
+  const net::NetworkClient* client = Client();
+  if (client == nullptr || !client->inRoom()) return 0;
+  int count = 0;
+  for (const net::Player* player : client->players())
+    if (PlayerProperties::ReadString(player->customProperties, PropertiesKeys::TeamKey) == "Recon")
+      ++count;
+  return count;
+}
+
+std::vector<const net::Player*> ks_RoomMenu::GetPlayerList() const {
+  const net::NetworkClient* client = Client();
+  if (client == nullptr || !client->inRoom()) return {};
+  return client->players();
+}
+
+int ks_RoomMenu::GetSortPlayerByKills(const net::Player& player1, const net::Player& player2) {
+  const bool both = player1.customProperties.find(PropertiesKeys::KillsKey) != nullptr &&
+                    player2.customProperties.find(PropertiesKeys::KillsKey) != nullptr;
+  if (!both) return 0;
+  return PlayerProperties::GetKills(player2) - PlayerProperties::GetKills(player1);
+}
+
+void ks_RoomMenu::SortPlayers() {
+  FFAPlayerSort = GetPlayerList();
+  if (FFAPlayerSort.empty()) return;
+  // Most kills first; equal kills (or none stored) by actor number, so every
+  // client names the same leader and the order is a strict weak ordering.
+  std::stable_sort(FFAPlayerSort.begin(), FFAPlayerSort.end(),
+                   [](const net::Player* a, const net::Player* b) {
+                     const int ka = PlayerProperties::GetKills(*a);
+                     const int kb = PlayerProperties::GetKills(*b);
+                     if (ka != kb) return ka > kb;
+                     return a->actorNumber < b->actorNumber;
+                   });
+  PlayerStar = FFAPlayerSort.front()->nickName;
+}
+
+const net::Player* ks_RoomMenu::GetPlayerStar() const {
+  if (!FFAPlayerSort.empty()) return FFAPlayerSort.front();
+  const net::NetworkClient* client = Client();
+  return client != nullptr ? client->localPlayer() : nullptr;
+}
+
+// ---------------------------------------------------------------- play
+
+void ks_RoomMenu::ChangeClass() {
+  if (isPlaying && GM && GM->EnterInGamePlay) {
+    if (ButtonsClassPlay) ButtonsClassPlay->setActive(false);
+    ks_UtilityHelper::LockCursor(true);
+  }
+  m_showbuttons = false;
+}
+
+void ks_RoomMenu::Suicide() {
+  ks_GameManager::Statics& statics = ks_GameManager::Static(world());
+  const Ref<net::NetworkViewComponent> view = FindPlayerView(statics.m_view);
+  ks_ILocalPlayerDamage* damage = nullptr;
+  if (view) {
+    for (const Ref<engine::Component>& part :
+         view->gameObject().getComponentsInChildren<engine::Component>(true)) {
+      if ((damage = dynamic_cast<ks_ILocalPlayerDamage*>(part.get())) != nullptr) break;
+    }
+  }
+  if (!view || damage == nullptr) {
+    Log::error("This view {} is not found", statics.m_view);
+    return;
+  }
+  damage->Suicide();
+  ks_UtilityHelper::LockCursor(true);
+  if (!view->isMine()) return;
+  if (++statics.SuicideCount >= kMaxSuicides) {
+    isPlaying = false;
+    statics.isAlive = false;
+    ks_UtilityHelper::LockCursor(false);
+    LeftOfRoom();
+  }
+}
+
+void ks_RoomMenu::OnSpectator(bool active) {
+  SpectatorMode = active;
+  ks_UtilityHelper::LockCursor(active);
+  if (SpectatorCamera) {
+    if (active) SpectatorCamera->transform().setLocalRotation(engine::Quaternion{1, 0, 0, 0});
+    SpectatorCamera->setEnabled(active);
+  }
+}
+
+// ---------------------------------------------------------------- leaving
+
+void ks_RoomMenu::LeftOfRoom() {
+  net::NetworkClient* client = Client();
+  if (client != nullptr && client->isConnected() && client->inRoom()) {
+    client->leaveRoom();
+    return;
+  }
+  const ks_GameData* data = ks_GameData::Instance();
+  ks_UtilityHelper::LoadLevel(data != nullptr ? data->MainMenuScene : ks_GameData().MainMenuScene);
+}
+
+void ks_RoomMenu::OnLeftRoom() {
+  engine::World::Scope scope(world());
+  Log::info("OnLeftRoom (local)");
+  // The round timer beside this menu stops with the room.
+  for (const Ref<engine::Component>& part : gameObject().getComponents<engine::Component>()) {
+    if (dynamic_cast<ks_IRoundEnd*>(part.get()) != nullptr ||
+        dynamic_cast<ks_IRoundTimer*>(part.get()) != nullptr)
+      part->setEnabled(false);
+  }
+  ks_IMatchHud* fade = nullptr;
+  for (const Ref<engine::Component>& part : world().findObjectsOfType<engine::Component>(true)) {
+    if ((fade = dynamic_cast<ks_IMatchHud*>(part.get())) != nullptr) break;
+  }
+  if (fade != nullptr) {
+    fade->FinalFade(true, true, 1.0f);
+    return;
+  }
+  // Without a HUD to fade there is nothing to wait for.
+  const ks_GameData* data = ks_GameData::Instance();
+  ks_UtilityHelper::LoadLevel(data != nullptr ? data->MainMenuScene : ks_GameData().MainMenuScene);
+}
+
+}  // namespace zorn::game

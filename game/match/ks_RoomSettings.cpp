@@ -1,0 +1,251 @@
+#include "game/match/ks_RoomSettings.h"
+
+#include <fmt/format.h>
+
+#include "game/config/PropertiesKeys.h"
+#include "game/config/ks_GameData.h"
+#include "game/config/ks_GameTexts.h"
+#include "game/match/PlayerProperties.h"
+#include "game/match/ks_GameManager.h"
+#include "game/match/ks_NexoCallbacks.h"
+#include "game/match/ks_RoomMenu.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/net/client.h"
+
+namespace zorn::game {
+
+using engine::Ref;
+using net::Value;
+
+namespace {
+
+struct Cache {
+  Ref<ks_RoomSettings> instance;
+};
+
+template <class Interface>
+Interface* FindInterface(engine::World& world, Ref<engine::Component>& cache) {
+  if (cache) return dynamic_cast<Interface*>(cache.get());
+  for (const Ref<engine::Component>& part : world.findObjectsOfType<engine::Component>(true)) {
+    if (auto* found = dynamic_cast<Interface*>(part.get())) {
+      cache = part;
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Ref<ks_RoomSettings> ks_RoomSettings::Instance() {
+  engine::World* world = engine::World::current();
+  if (world == nullptr) return {};
+  Cache& cache = world->local<Cache>();
+  if (!cache.instance) cache.instance = world->findObjectOfType<ks_RoomSettings>(true);
+  return cache.instance;
+}
+
+void ks_RoomSettings::FindParts() {
+  if (!RoomMenu) RoomMenu = getComponent<ks_RoomMenu>();
+  if (!RoomMenu) RoomMenu = ks_RoomMenu::Instance();
+  if (!timerRef_) {
+    TimeManager = nullptr;
+    for (const Ref<engine::Component>& part : gameObject().getComponents<engine::Component>()) {
+      if (auto* timer = dynamic_cast<ks_IRoundEnd*>(part.get())) {
+        TimeManager = timer;
+        timerRef_ = part;
+        break;
+      }
+    }
+    if (!timerRef_) TimeManager = FindInterface<ks_IRoundEnd>(world(), timerRef_);
+  }
+  UIReferences = FindInterface<ks_IRoomHud>(world(), hudRef_);
+  AIMananger = FindInterface<ks_IBotScores>(world(), botsRef_);
+  GameData = ks_GameData::Instance();
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void ks_RoomSettings::awake() {
+  engine::World::Scope scope(world());
+  if (!isRoomReady()) return;
+  ks_Managed<ks_RoomSettings>::awake();
+  FindParts();
+  ResetRoom();
+  GetRoomInfo();
+}
+
+void ks_RoomSettings::onEnable() {
+  ks_Managed<ks_RoomSettings>::onEnable();
+  if (subscribed_) return;
+  ks_NexoCallbacks::Of(world()).RoomPropertiesUpdate.Subscribe(
+      this, &ks_RoomSettings::OnNexoCustomRoomPropertiesChanged);
+  ks_NexoCallbacks::Of(world()).PlayerPropertiesUpdate.Subscribe(
+      this, &ks_RoomSettings::OnNexoPlayerPropertiesChanged);
+  subscribed_ = true;
+}
+
+void ks_RoomSettings::onDisable() {
+  ks_Managed<ks_RoomSettings>::onDisable();
+  if (!subscribed_) return;
+  ks_NexoCallbacks::Of(world()).RoomPropertiesUpdate.Unsubscribe(
+      this, &ks_RoomSettings::OnNexoCustomRoomPropertiesChanged);
+  ks_NexoCallbacks::Of(world()).PlayerPropertiesUpdate.Unsubscribe(
+      this, &ks_RoomSettings::OnNexoPlayerPropertiesChanged);
+  subscribed_ = false;
+}
+
+void ks_RoomSettings::onDestroy() {
+  onDisable();
+  ks_Managed<ks_RoomSettings>::onDestroy();
+  Cache& cache = world().local<Cache>();
+  if (cache.instance.get() == this) cache.instance = nullptr;
+}
+
+// ---------------------------------------------------------------- room
+
+void ks_RoomSettings::ResetRoom() {
+  net::NetworkClient* client = Client();
+  if (client == nullptr || !client->inRoom()) return;
+  if (client->isMasterClient())
+    client->setRoomProperties(net::Hashtable{{std::string(PropertiesKeys::Team1Score), Value(0)},
+                                             {std::string(PropertiesKeys::Team2Score), Value(0)}});
+  const ks_GameData* data = ks_GameData::Instance();
+  client->setLocalPlayerProperties(net::Hashtable{
+      {std::string(PropertiesKeys::TeamKey), Value(std::string(TeamName(Team::None)))},
+      {std::string(PropertiesKeys::KillsKey), Value(0)},
+      {std::string(PropertiesKeys::DeathsKey), Value(0)},
+      {std::string(PropertiesKeys::ScoreKey), Value(0)},
+      {std::string(PropertiesKeys::UserRole), Value(data != nullptr ? data->RolePrefix() : "")}});
+}
+
+void ks_RoomSettings::GetRoomInfo() {
+  net::NetworkClient* client = Client();
+  if (client == nullptr || client->currentRoom() == nullptr) return;
+  const net::Hashtable& room = client->currentRoom()->customProperties;
+  m_GameMode = GetGameMode();
+  ks_IRoomHud* hud = UIReferences;
+  Ref<ks_GameManager> manager = ks_GameManager::Instance();
+  switch (m_GameMode) {
+    case GameMode::TDM:
+      if (hud != nullptr) hud->SetScorePanels(true, false, true);
+      if (manager) manager->SetGameState(MatchState::Starting);
+      break;
+    case GameMode::FFA:
+      if (hud != nullptr) hud->SetScorePanels(false, true, true);
+      if (manager) manager->SetGameState(MatchState::Starting);
+      break;
+    case GameMode::CTF:
+      if (hud != nullptr) hud->SetScorePanels(true, false, true);
+      if (manager) manager->WaitForPlayers(2);
+      break;
+    default:
+      if (hud != nullptr) hud->SetScorePanels(false, false, false);
+      break;
+  }
+  const int style = PlayerProperties::ReadInt(room, PropertiesKeys::RoomRoundKey);
+  if (TimeManager != nullptr)
+    TimeManager->SetRoundStyle(style == 1 ? RoundStyle::OneMacht : RoundStyle::Rounds);
+  if (RoomMenu)
+    RoomMenu->AutoTeamSelection =
+        PlayerProperties::ReadBool(room, PropertiesKeys::TeamSelectionKey);
+  MaxKills = PlayerProperties::ReadInt(room, PropertiesKeys::RoomMaxKills);
+}
+
+void ks_RoomSettings::OnUpdate() {
+  if (m_GameMode != GameMode::FFA || UIReferences == nullptr || !hudRef_ || !RoomMenu) return;
+  UIReferences->SetOneTeamScoreText(
+      fmt::format(fmt::runtime(ks_GameTexts::PlayerStart), RoomMenu->PlayerStar));
+}
+
+// ---------------------------------------------------------------- kill limit
+
+int ks_RoomSettings::TeamKills(Team team) const {
+  const net::NetworkClient* client = Client();
+  if (client == nullptr || !client->inRoom()) return 0;
+  int kills = 0;
+  for (const net::Player* player : client->players())
+    if (PlayerProperties::GetPlayerTeam(*player) == team)
+      kills += PlayerProperties::GetKills(*player);
+  return kills;
+}
+
+int ks_RoomSettings::TeamScore(Team team) const {
+  const int room = team == Team::Delta ? Team_1_Score : Team_2_Score;
+  // Kills feed the team scores only in TDM; a DM team is measured by its kills.
+  if (m_GameMode == GameMode::DM) return std::max(room, TeamKills(team));
+  return room;
+}
+
+void ks_RoomSettings::Finish() {
+  if (TimeManager == nullptr) FindParts();
+  if (TimeManager != nullptr && timerRef_) TimeManager->FinishRound();
+}
+
+void ks_RoomSettings::CheckScore() {
+  if (MaxKills < 1) return;
+  if (m_GameMode == GameMode::FFA) {
+    if (RoomMenu) {
+      RoomMenu->SortPlayers();
+      const net::Player* star = RoomMenu->GetPlayerStar();
+      if (star != nullptr && PlayerProperties::GetKills(*star) >= MaxKills) {
+        Finish();
+        return;
+      }
+    }
+    if (AIMananger != nullptr && botsRef_ && AIMananger->HasActiveBots() &&
+        AIMananger->TopBotKills() >= MaxKills)
+      Finish();
+    return;
+  }
+  if (TeamScore(Team::Delta) >= MaxKills) Finish();
+  if (TeamScore(Team::Recon) >= MaxKills) Finish();
+}
+
+std::string ks_RoomSettings::GetWinnerName() {
+  if (m_GameMode == GameMode::FFA) {
+    if (AIMananger != nullptr && botsRef_ && AIMananger->HasActiveBots() &&
+        AIMananger->TopBotKills() >= MaxKills)
+      return AIMananger->TopBotName();
+    if (RoomMenu) {
+      RoomMenu->SortPlayers();
+      return RoomMenu->PlayerStar;
+    }
+    return {};
+  }
+  const ks_GameData defaults;
+  const ks_GameData& data = GameData != nullptr ? *GameData : defaults;
+  const int delta = TeamScore(Team::Delta);
+  const int recon = TeamScore(Team::Recon);
+  if (delta > recon) return data.Team1Name;
+  if (delta < recon) return data.Team2Name;
+  return std::string(ks_GameTexts::NoOneWonName);
+}
+
+void ks_RoomSettings::OnNexoCustomRoomPropertiesChanged(const net::Hashtable& changed) {
+  const bool team1 = changed.find(PropertiesKeys::Team1Score) != nullptr;
+  const bool team2 = changed.find(PropertiesKeys::Team2Score) != nullptr;
+  if (!team1 && !team2) return;
+  engine::World::Scope scope(world());
+  const net::NetworkClient* client = Client();
+  if (client == nullptr || client->currentRoom() == nullptr) return;
+  const net::Room& room = *client->currentRoom();
+  if (team1) Team_1_Score = PlayerProperties::GetRoomScore(room, Team::Delta);
+  if (team2) Team_2_Score = PlayerProperties::GetRoomScore(room, Team::Recon);
+  if (UIReferences != nullptr && hudRef_) UIReferences->SetTeamScores(Team_1_Score, Team_2_Score);
+  CheckScore();
+}
+
+// In FFA and DM the kills do not move the team scores, so a kill is checked
+// here or the limit would never end the round.
+void ks_RoomSettings::OnNexoPlayerPropertiesChanged(const net::Player&,
+                                                    const net::Hashtable& changed) {
+  if (m_GameMode != GameMode::FFA && m_GameMode != GameMode::DM) return;
+  if (changed.find(PropertiesKeys::KillsKey) == nullptr) return;
+  engine::World::Scope scope(world());
+  if (RoomMenu && RoomMenu->isFinish) return;
+  CheckScore();
+}
+
+}  // namespace zorn::game

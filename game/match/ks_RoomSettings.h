@@ -1,0 +1,74 @@
+#pragma once
+
+// The room's settings as the match scene sees them: read from the room's
+// custom properties at start, the local player's score properties reset (and
+// the team scores, on the master client), the scoreboard panels set for the
+// mode, the one-team leader label kept up to date, and the kill limit that
+// finishes the round.
+//
+// The kill limit holds in every mode: team scores in TDM and CTF, the
+// leader's kills in FFA (checked whenever a player's kills change), and in
+// DM, where kills do not feed the team scores, the team's summed kills.
+
+#include <string>
+
+#include "game/core/ks_ManagedBehaviour.h"
+#include "game/match/ks_MatchParts.h"
+#include "platform/net/value.h"
+
+namespace zorn::net {
+struct Player;
+}
+
+namespace zorn::game {
+
+class ks_GameData;
+class ks_RoomMenu;
+
+class ks_RoomSettings : public ks_Managed<ks_RoomSettings> {
+ public:
+  // The settings of the current world's scene, found and cached on first use.
+  static engine::Ref<ks_RoomSettings> Instance();
+
+  int Team_1_Score = 0;
+  int Team_2_Score = 0;
+  engine::Ref<ks_RoomMenu> RoomMenu;
+  // The round timer beside this component; none skips the finish.
+  ks_IRoundEnd* TimeManager = nullptr;
+  GameMode m_GameMode = GameMode::TDM;
+  ks_IRoomHud* UIReferences = nullptr;
+  // The room's "RoomMaxKills"; below 1 there is no limit.
+  int MaxKills = 0;
+  const ks_GameData* GameData = nullptr;
+  ks_IBotScores* AIMananger = nullptr;
+
+  void ResetRoom();
+  void GetRoomInfo();
+  void CheckScore();
+  std::string GetWinnerName();
+  // The score a team is measured by for the limit and the winner: the room's
+  // team score, in DM at least the team's summed kills.
+  int TeamScore(Team team) const;
+
+  void OnNexoCustomRoomPropertiesChanged(const net::Hashtable& changed);
+  void OnNexoPlayerPropertiesChanged(const net::Player& target, const net::Hashtable& changed);
+
+  void OnUpdate() override;
+  void awake() override;
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+
+ private:
+  void FindParts();
+  void Finish();
+  // Kills of the room's players in the team.
+  int TeamKills(Team team) const;
+
+  engine::Ref<engine::Component> timerRef_;
+  engine::Ref<engine::Component> hudRef_;
+  engine::Ref<engine::Component> botsRef_;
+  bool subscribed_ = false;
+};
+
+}  // namespace zorn::game
