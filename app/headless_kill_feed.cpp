@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "game/core/ks_EventHandler.h"
+#include "game/match/ks_RoomMenu.h"
 
 namespace zorn::app {
 
@@ -28,8 +29,11 @@ void HeadlessKillFeed::onEnable() {
   // Deaths the victim's own client announces: no killer client hands them in.
   selfKills_ = game::ks_EventHandler::OnKillFeed().Connect(
       [this](const std::string& killer, const std::string& victim, const std::string& how,
-             const std::string&, int, int) {
-        if (victim.empty()) pending_.push_back(HeadlessKill{killer, "", how});
+             const std::string&, int gunId, int marker) {
+        // The room menu's join notices travel the same way; they are no deaths.
+        const bool notice =
+            gunId == game::ks_RoomMenu::kNoticeGunId && marker == game::ks_RoomMenu::kNoticeMarker;
+        if (victim.empty() && !notice) pending_.push_back(HeadlessKill{killer, "", how});
       });
   // The killer's client raises its local kill right after the kill line.
   localKills_ = game::ks_EventHandler::OnKill().Connect([this](const game::LocalKillInfo& kill) {

@@ -13,10 +13,14 @@
 #include "game/lobby/ks_PlayerSelector.h"
 #include "game/lobby/ks_SelectionPilot.h"
 #include "game/match/PlayerProperties.h"
+#include "game/match/ks_AFK.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_MatchParts.h"
 #include "game/match/ks_MatchScene.h"
 #include "game/match/ks_NexoCallbacks.h"
+#include "game/match/ks_NexoGame.h"
+#include "game/match/ks_RoomMenu.h"
+#include "game/match/ks_RoomSettings.h"
 #include "game/match/ks_SpawnPoint.h"
 #include "game/player/ks_MapParts.h"
 #include "game/weapons/ks_ArmedPlayer.h"
@@ -72,8 +76,20 @@ std::filesystem::path contentRoot() {
 
 // Until the round timer lands: the master announces "waiting", starts the
 // countdown once enough players are in, and after it announces "playing".
-class HeadlessRound : public engine::Component, public game::ks_IRoundTimer {
+class HeadlessRound : public engine::Component,
+                      public game::ks_IRoundTimer,
+                      public game::ks_IRoundEnd {
  public:
+  // The kill limit: the master finishes the match for everyone.
+  void FinishRound() override {
+    Ref<ks_GameManager> manager = getComponent<ks_GameManager>();
+    net::NetworkSystem* system = net::NetworkSystem::of(world());
+    if (manager && system != nullptr && system->client().isMasterClient() &&
+        manager->GameMatchState != MatchState::Finishing)
+      manager->SetGameState(MatchState::Finishing);
+  }
+  void SetRoundStyle(game::RoundStyle) override {}
+
   bool isInitialized() const override { return initialized_; }
   void Init() override {}
   void GetTime(bool) override { initialized_ = true; }
@@ -134,6 +150,11 @@ class HeadlessDrops : public engine::Component, public game::ks_IPickGunManager 
   int dropped = 0;
   void TrownGun(int, Vector3, const std::vector<int>&, bool) override { ++dropped; }
 };
+
+// The room menu's team id: 1 Delta, 2 Recon, 0 the one team of the free-for-all.
+int TeamButton(Team team) {
+  return team == Team::Delta ? 1 : team == Team::Recon ? 2 : 0;
+}
 
 // The balance the world's store holds for the user.
 int StoredCoins(World& world, const std::string& userName) {
@@ -356,6 +377,11 @@ int HeadlessMatch::addClient() {
       store.setInt(PropertiesKeys::KickKey, 0);
       notices.emplace_back("kicked from the room");
     }
+    if (Ref<game::ks_NexoGame> session = game::ks_NexoGame::Instance();
+        session && session->hasAFKKick()) {
+      session->hasAFKKick(false);
+      notices.emplace_back("removed from the room for being idle");
+    }
     for (std::string& notice : notices) {
       say(fmt::format("{} is back in the lobby: {}", back.nickname, notice));
       back.lobbyNotices.push_back(std::move(notice));
@@ -387,6 +413,11 @@ int HeadlessMatch::addClient() {
     manager->RandomSeed = seed;
     manager->WaitingPlayersAmount = waitFor;
     object->addComponent<HeadlessRound>();
+    object->addComponent<game::ks_RoomMenu>();
+    object->addComponent<game::ks_RoomSettings>();
+    w.createObject("AFK")->addComponent<game::ks_AFK>();
+    // The session object the lobby would have made; it outlives the scene.
+    game::ks_NexoGame::Ensure(w);
     object->addComponent<game::ks_NexoCallbacks>();
     object->addComponent<HeadlessDrops>();
     object->addComponent<HeadlessKillFeed>()->sink = [this](const HeadlessKill& kill) {
@@ -449,7 +480,14 @@ void HeadlessMatch::stepClient(Client& c) {
       if (!options_.classes.empty())
         game::PlayerProperties::SavePlayerClass(
             options_.classes[static_cast<std::size_t>(c.index) % options_.classes.size()]);
-      manager->SpawnPlayer(c.team);
+      // The team through the room menu, as its join buttons do; with
+      // automatic teams the menu picks one itself.
+      if (!options_.autoTeam) {
+        if (Ref<game::ks_RoomMenu> menu = game::ks_RoomMenu::Instance())
+          menu->JoinTeam(TeamButton(c.team));
+        else
+          manager->SpawnPlayer(c.team);
+      }
       c.selectingSince = time();
       c.phase = Client::Phase::Selecting;
       [[fallthrough]];
@@ -464,6 +502,8 @@ void HeadlessMatch::stepClient(Client& c) {
         break;
       }
       c.spawnedAt = manager->OurPlayer->transform().position();
+      if (const net::Player* local = c.client->localPlayer())
+        c.team = game::PlayerProperties::GetPlayerTeam(*local);
       say(fmt::format("{} spawned for team {} at {}", c.nickname, game::TeamName(c.team),
                       describe(manager->OurPlayer->transform().position())));
       c.phase = Client::Phase::Playing;
