@@ -183,6 +183,7 @@ struct HeadlessMatch::Shared {
   std::shared_ptr<const map::MapData> map;
   std::vector<Vector3> waypoints;
   std::vector<HeadlessKill> kills;
+  std::vector<HeadlessMatch::RoundResult> rounds;
   bool roomCreated = false;
 };
 
@@ -529,8 +530,54 @@ void HeadlessMatch::watchState(Client& c) {
     if (c.lastState || manager->GameMatchState != MatchState::Starting)
       say(fmt::format("{} sees the match {}", c.nickname,
                       game::MatchStateName(manager->GameMatchState)));
+    if (manager->GameMatchState == MatchState::Finishing && c.client->isMasterClient())
+      recordRound(c);
     c.lastState = manager->GameMatchState;
   }
+}
+
+void HeadlessMatch::recordRound(Client& master) {
+  World::Scope scope(*master.world);
+  RoundResult result;
+  result.round = static_cast<int>(shared_->rounds.size()) + 1;
+  result.at = time();
+  const net::Room* room = master.client->currentRoom();
+  Ref<game::ks_RoomSettings> settings = game::ks_RoomSettings::Instance();
+  if (settings) {
+    result.winner = settings->GetWinnerName();
+    result.delta = settings->TeamScore(Team::Delta);
+    result.recon = settings->TeamScore(Team::Recon);
+  }
+  for (const net::Player* player : master.client->players())
+    result.leaderKills = std::max(result.leaderKills, game::PlayerProperties::GetKills(*player));
+  const int limit =
+      room ? game::PlayerProperties::ReadInt(room->customProperties, PropertiesKeys::RoomMaxKills)
+           : 0;
+  const bool oneTeam = options_.mode == "FFA";
+  result.killLimit = limit > 0 && (oneTeam ? result.leaderKills >= limit
+                                           : std::max(result.delta, result.recon) >= limit);
+  std::string scores = oneTeam
+                           ? fmt::format("top {} kills", result.leaderKills)
+                           : fmt::format("{} {} : {} {}", game::TeamName(Team::Delta), result.delta,
+                                         result.recon, game::TeamName(Team::Recon));
+  say(fmt::format("round {} over on the {}: winner {}; {}", result.round,
+                  result.killLimit ? "kill limit" : "clock",
+                  result.winner.empty() ? "no one" : result.winner, scores));
+  shared_->rounds.push_back(std::move(result));
+}
+
+const std::vector<HeadlessMatch::RoundResult>& HeadlessMatch::rounds() const {
+  return shared_->rounds;
+}
+
+std::optional<MatchState> HeadlessMatch::masterState() {
+  for (auto& c : clients_) {
+    if (c->phase == Client::Phase::Left || c->phase == Client::Phase::InLobby ||
+        !c->client->isMasterClient())
+      continue;
+    if (Ref<ks_GameManager> manager = c->manager()) return manager->GameMatchState;
+  }
+  return std::nullopt;
 }
 
 void HeadlessMatch::run(double seconds) {

@@ -127,6 +127,20 @@ class HeadlessMatch {
   // Every kill line and death without a killer so far, in the order reported.
   const std::vector<HeadlessKill>& kills() const;
 
+  // A round's end as the master client saw it.
+  struct RoundResult {
+    int round = 0;           // from 1
+    double at = 0.0;         // [s] match time
+    bool killLimit = false;  // the kill limit ended it, not the clock
+    std::string winner;
+    int delta = 0;  // team scores (team modes)
+    int recon = 0;
+    int leaderKills = 0;  // kills of the leading player
+  };
+  const std::vector<RoundResult>& rounds() const;
+  // The master client's match state; none before a client is in the scene.
+  std::optional<game::MatchState> masterState();
+
   // One row per active client, from its own player properties.
   struct ScoreRow {
     std::string name;
@@ -160,6 +174,7 @@ class HeadlessMatch {
   void say(const std::string& line) const;
   void stepClient(Client& client);
   void watchState(Client& client);
+  void recordRound(Client& master);
 
   struct Shared;
   HeadlessMatchOptions options_;
