@@ -161,14 +161,32 @@ int S::QualityLevel(int levelCount) const {
   return std::clamp(Quality, 0, std::max(0, levelCount - 1));
 }
 
+namespace {
+
+S& loadInto(engine::World& world, const engine::KeyValueStore& store) {
+  S::Defaults defaults;
+  if (ks_GameData* data = ks_GameData::Instance()) defaults.data = data->DefaultSettings;
+  return world.setLocal(std::make_unique<S>(S::Load(store, defaults)));
+}
+
+}  // namespace
+
 S* S::Current() {
   engine::World* world = ConfigWorld("PersistedSettings::Current");
   if (world == nullptr) return nullptr;
   if (S* settings = world->findLocal<S>()) return settings;
-  Defaults defaults;
-  if (ks_GameData* data = ks_GameData::Instance()) defaults.data = data->DefaultSettings;
-  return &world->setLocal(
-      std::make_unique<S>(Load(world->local<engine::KeyValueStore>(), defaults)));
+  return &loadInto(*world, world->local<engine::KeyValueStore>());
+}
+
+float S::RestFieldOfView(engine::World& world, float fallback) {
+  const S* settings = Of(world);
+  return settings != nullptr ? static_cast<float>(settings->WeaponFov) : fallback;
+}
+
+S* S::Of(engine::World& world) {
+  if (S* settings = world.findLocal<S>()) return settings;
+  const engine::KeyValueStore* store = world.findLocal<engine::KeyValueStore>();
+  return store != nullptr ? &loadInto(world, *store) : nullptr;
 }
 
 }  // namespace zorn::game

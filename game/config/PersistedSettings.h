@@ -10,7 +10,8 @@
 
 namespace zorn::engine {
 class KeyValueStore;
-}
+class World;
+}  // namespace zorn::engine
 
 namespace zorn::game {
 
@@ -110,10 +111,18 @@ class PersistedSettings {
   // -1 or 1 per axis (x horizontal, y vertical).
   float HorizontalLookSign() const { return InvertMouseHorizontal ? -1.0f : 1.0f; }
   float VerticalLookSign() const { return InvertMouseVertical ? -1.0f : 1.0f; }
+  // [Units: degrees] The stored weapon field of view of a world with a store;
+  // `fallback` (the camera's authored value) for one without.
+  static float RestFieldOfView(engine::World& world, float fallback);
 
   // The settings of the current client world (made from the game data's
   // defaults on first use, loaded from the world's store); none outside a world.
   static PersistedSettings* Current();
+  // The settings of a world that has its store installed (loaded on first
+  // use); none for a world without a store, whose components then keep their
+  // authored values. Never creates a store, so a bare test world never reads
+  // the installation's file.
+  static PersistedSettings* Of(engine::World& world);
 
  private:
   void Write(engine::KeyValueStore& store, const Member& member) const;

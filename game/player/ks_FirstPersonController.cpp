@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/config/PersistedSettings.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/player/ks_MapParts.h"
@@ -135,6 +136,7 @@ void ks_FirstPersonController::start() {
   m_AudioSource = gameObject().addComponent<audio::AudioSource>();
   m_AudioSource->playOnAwake = false;
   m_AudioSource->setVolume(FootStepVolume);
+  readLookSettings();
   m_MouseLook.Init(transform(), HeatRoot ? &HeatRoot->transform() : nullptr, GunManager);
   lastJumpTime = world().time().time();
   created_ = true;
@@ -156,6 +158,16 @@ void ks_FirstPersonController::onDisable() {
   subscribed_ = false;
 }
 
+// Every frame, so an in-match settings change turns the very next look.
+void ks_FirstPersonController::readLookSettings() {
+  const PersistedSettings* settings = PersistedSettings::Of(world());
+  if (settings == nullptr) return;
+  m_MouseLook.NormalSensitivity = settings->Sensitivity;
+  m_MouseLook.AimSensitivity = settings->SensitivityAim;
+  m_MouseLook.InvertVertical = settings->InvertMouseVertical;
+  m_MouseLook.InvertHorizontal = settings->InvertMouseHorizontal;
+}
+
 Vector2 ks_FirstPersonController::lookInput() const {
   if (Joystick != nullptr) return Joystick->Look();
   const engine::InputState& input = world().local<engine::InputState>();
@@ -170,6 +182,7 @@ void ks_FirstPersonController::OnUpdate() {
   }
   const float deltaTime = world().time().deltaTime();
   engine::Transform* head = HeatRoot ? &HeatRoot->transform() : nullptr;
+  readLookSettings();
   m_MouseLook.LookRotation(transform(), head, lookInput(), deltaTime);
 
   if (Finish || chatOpen()) return;

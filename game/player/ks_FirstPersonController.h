@@ -86,7 +86,8 @@ class MouseLook {
   ks_IGunManager* GunManager = nullptr;
   bool InvertVertical = false;
   bool InvertHorizontal = false;
-  // Sensitivities used while the weapon is and is not aimed (room settings).
+  // Sensitivities used while the weapon is and is not aimed; the controller
+  // copies them and the inversions from the stored settings every frame.
   float NormalSensitivity = 2.0f;
   float AimSensitivity = 1.0f;
 
@@ -210,6 +211,8 @@ class ks_FirstPersonController : public ks_Managed<ks_FirstPersonController>,
   void crouchShape(float deltaTime);
   void play(const std::string& clip);
   engine::Vector2 lookInput() const;
+  // Sensitivities and inversion from the stored settings, when the world has them.
+  void readLookSettings();
 
   bool created_ = false;
   bool subscribed_ = false;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "game/config/PersistedSettings.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_SyncWeapon.h"
@@ -18,6 +19,8 @@ namespace zorn::game {
 // ---------------------------------------------------------------- aim
 
 void ks_Gun::Aim() {
+  // The stored field of view may change in the match; the rest view follows.
+  if (PlayerCamera) DefaultFog = PersistedSettings::RestFieldOfView(world(), DefaultFog);
   if (!isAimed || isReloading) {
     CurrentPos = DefaultPos;
     CurrentFog = DefaultFog;

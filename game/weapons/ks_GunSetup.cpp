@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "game/config/PersistedSettings.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_GameTexts.h"
 #include "game/core/ks_EventHandler.h"
@@ -72,7 +73,7 @@ void ks_Gun::Setup(bool initial) {
     engine::Transform& camera = PlayerCamera->transform();
     WeaponCamera = camera.childCount() > 0 ? camera.child(0).gameObject().ref()
                                            : engine::Ref<engine::GameObject>{};
-    DefaultFog = PlayerCamera->fieldOfView;
+    DefaultFog = PersistedSettings::RestFieldOfView(world(), PlayerCamera->fieldOfView);
   }
   if (!initial) {
     if (SwayGun) DeafultSmoothSway_ = SwayGun->Smoothness;
