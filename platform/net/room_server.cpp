@@ -580,6 +580,12 @@ void RoomServer::onCall(Client& client, Room& room, const ScannedCall& call) {
     return refuse(client, Operation::CallMethod,
                   fmt::format("{} is for the master client only", call.method));
   }
+  const auto& roomWide = settings_.roomWideMethods;
+  if (call.target != RpcTarget::AllViaServer && call.target != RpcTarget::AllBufferedViaServer &&
+      std::find(roomWide.begin(), roomWide.end(), call.method) != roomWide.end()) {
+    return refuse(client, Operation::CallMethod,
+                  fmt::format("{} must go to the whole room through the server", call.method));
+  }
   bool buffered = call.target == RpcTarget::AllBuffered ||
                   call.target == RpcTarget::OthersBuffered ||
                   call.target == RpcTarget::AllBufferedViaServer;

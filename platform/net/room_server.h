@@ -35,6 +35,10 @@ struct ServerSettings {
   std::vector<std::uint8_t> masterOnlyEvents = {
       101};                                    // event codes only the master client may raise
   std::vector<std::string> masterOnlyMethods;  // remote calls only the master client may send
+  // Remote calls that must reach the whole room through the server (every
+  // client, the sender included, in one order); sent to fewer they would
+  // leave copies of the same object disagreeing.
+  std::vector<std::string> roomWideMethods;
 };
 
 struct ServerCounters {

@@ -272,6 +272,46 @@ TEST(RoomServer, MasterOnlyMethodsAreRefusedFromOthers) {
   EXPECT_EQ(calls, 2);
 }
 
+TEST(RoomServer, RoomWideMethodsAreRefusedWithANarrowerTarget) {
+  ServerSettings settings;
+  settings.roomWideMethods = {"SyncDamage"};
+  Harness h({}, 1, settings);
+  TestClient& shooter = h.inRoom("shooter", "r");
+  TestClient& victim = h.inRoom("victim", "r");
+  TestClient& watcher = h.inRoom("watcher", "r");
+  int calls = 0;  // on the two other clients
+  shooter->addSceneView(1)->addMethod("SyncDamage",
+                                      [](std::span<const Value>, const MessageInfo&) {});
+  for (TestClient* c : {&victim, &watcher}) {
+    c->client->addSceneView(1)->addMethod(
+        "SyncDamage", [&](std::span<const Value>, const MessageInfo&) { ++calls; });
+  }
+  // A hit sent to one client alone would kill only that client's copy.
+  struct Case {
+    RpcTarget target;
+    bool relayed;
+  };
+  const Case cases[] = {{RpcTarget::Player, false},
+                        {RpcTarget::Others, false},
+                        {RpcTarget::AllBuffered, false},
+                        {RpcTarget::AllViaServer, true},
+                        {RpcTarget::AllBufferedViaServer, true}};
+  for (const Case& c : cases) {
+    calls = 0;
+    shooter.recorder.lastError = ErrorCode::None;
+    if (c.target == RpcTarget::Player) {
+      shooter->rpc(1, "SyncDamage", victim->localPlayer()->actorNumber, {Value(10.0f)});
+    } else {
+      shooter->rpc(1, "SyncDamage", c.target, {Value(10.0f)});
+    }
+    h.run(0.2);
+    EXPECT_EQ(calls, c.relayed ? 2 : 0) << static_cast<int>(c.target);
+    EXPECT_EQ(shooter.recorder.lastError == ErrorCode::NotAllowed, !c.relayed)
+        << static_cast<int>(c.target);
+  }
+  EXPECT_TRUE(h.log.contains("SyncDamage must go to the whole room through the server"));
+}
+
 TEST(RoomServer, StreamsAndObjectsOnlyFromTheirOwner) {
   Harness h;
   TestClient& owner = h.inRoom("owner", "r");

@@ -1,10 +1,11 @@
-#include "game/config/Color.h"
+#include "platform/engine/color.h"
 
 #include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
-namespace zorn::game {
+namespace zorn::engine {
 namespace {
 
 unsigned toByte(float channel) {
@@ -19,4 +20,10 @@ std::string Color::ToHexRGBA() const {
   return fmt::format("{:02X}{:02X}{:02X}{:02X}", toByte(r), toByte(g), toByte(b), toByte(a));
 }
 
-}  // namespace zorn::game
+Color lerp(const Color& a, const Color& b, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+          a.a + (b.a - a.a) * t};
+}
+
+}  // namespace zorn::engine

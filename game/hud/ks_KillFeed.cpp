@@ -1,0 +1,235 @@
+#include "game/hud/ks_KillFeed.h"
+
+#include <algorithm>
+#include <array>
+
+#include "game/config/LocalizedTextIds.h"
+#include "game/config/ks_GameData.h"
+#include "game/config/ks_Localization.h"
+#include "game/core/ks_EventHandler.h"
+#include "game/match/ks_NexoCallbacks.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/net/client.h"
+#include "platform/net/network_view_component.h"
+
+namespace zorn::game {
+
+using engine::Log;
+
+namespace {
+
+constexpr const char* kMethod = "AddNewKillFeed";
+
+// The remote call's fields, in order: name, string length limit (0 for an int).
+struct Field {
+  const char* name;
+  std::size_t maxLength;
+};
+constexpr std::array<Field, 6> kFields{{{"t_Killer", ks_KillFeed::kMaxNameLength},
+                                        {"t_Killed", ks_KillFeed::kMaxTextLength},
+                                        {"t_HowKill", ks_KillFeed::kMaxTextLength},
+                                        {"m_team", ks_KillFeed::kMaxTextLength},
+                                        {"t_GunID", 0},
+                                        {"isHeatShot", 0}}};
+
+template <class T>
+T* FindPart(engine::World& world) {
+  for (const engine::Ref<engine::Component>& component :
+       world.findObjectsOfType<engine::Component>()) {
+    if (T* part = dynamic_cast<T*>(component.get())) return part;
+  }
+  return nullptr;
+}
+
+const net::Player* PlayerNamed(const net::NetworkClient& client, const std::string& name) {
+  for (const net::Player* player : client.players())
+    if (player->nickName == name) return player;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<ks_KillFeed::Line> ks_KillFeed::DecodeLine(std::span<const net::Value> args,
+                                                         int weaponCount, std::string& problem) {
+  if (args.size() != kFields.size()) {
+    problem = fmt::format("{} values instead of {}", args.size(), kFields.size());
+    return std::nullopt;
+  }
+  std::array<const std::string*, 4> texts{};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    texts[i] = args[i].as<std::string>();
+    if (texts[i] == nullptr) {
+      problem = fmt::format("{} is not a string", kFields[i].name);
+      return std::nullopt;
+    }
+    if (texts[i]->size() > kFields[i].maxLength) {
+      problem = fmt::format("{} longer than {} bytes", kFields[i].name, kFields[i].maxLength);
+      return std::nullopt;
+    }
+  }
+  std::array<const std::int32_t*, 2> numbers{args[4].as<std::int32_t>(),
+                                             args[5].as<std::int32_t>()};
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i] == nullptr) {
+      problem = fmt::format("{} is not an int", kFields[4 + i].name);
+      return std::nullopt;
+    }
+  }
+  const int gunId = *numbers[0];
+  if (gunId != kNoticeGunId && (gunId < 0 || gunId >= weaponCount)) {
+    problem = fmt::format("t_GunID {} names no weapon", gunId);
+    return std::nullopt;
+  }
+  return Line{*texts[0], *texts[1], *texts[2], *texts[3], gunId, *numbers[1]};
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void ks_KillFeed::awake() {
+  if (engine::Ref<net::NetworkViewComponent> view = nexoView())
+    view->addMethod(kMethod, this, &ks_KillFeed::RpcAddNewKillFeed);
+  else
+    Log::error("Kill feed on {} has no network view", name());
+}
+
+void ks_KillFeed::start() {
+  if (!isRoomReady()) return;
+  FetchTexts();
+  OnJoined();
+}
+
+void ks_KillFeed::onEnable() {
+  ks_EventHandler::Slots& events = ks_EventHandler::Of(world());
+  ks_NexoCallbacks::Slots& callbacks = ks_NexoCallbacks::Of(world());
+  subscriptions_->clear();
+  subscriptions_->push_back(events.OnKillFeed.Connect(this, &ks_KillFeed::OnKillFeed));
+  subscriptions_->push_back(events.OnKill.Connect(this, &ks_KillFeed::NewLocalKill));
+  subscriptions_->push_back(
+      callbacks.PlayerLeftRoom.Connect(this, &ks_KillFeed::OnNexoPlayerDisconnected));
+}
+
+void ks_KillFeed::onDisable() {
+  subscriptions_->clear();
+}
+
+void ks_KillFeed::FetchTexts() {
+  const ks_Localization* texts = ks_Localization::Instance();
+  LocaleStrings.clear();
+  for (int id : LocaleTextIDs) LocaleStrings.push_back(texts ? texts->GetText(id) : std::string());
+}
+
+// ---------------------------------------------------------------- sending
+
+void ks_KillFeed::OnKillFeed(const std::string& t_Killer, const std::string& t_Killed,
+                             const std::string& t_HowKill, const std::string& t_team, int t_GunID,
+                             int isHeatShot) {
+  engine::Ref<net::NetworkViewComponent> view = nexoView();
+  if (!view || !isRoomReady()) return;
+  view->rpc(kMethod, net::RpcTarget::All,
+            {t_Killer, t_Killed, t_HowKill, t_team, t_GunID, isHeatShot});
+}
+
+void ks_KillFeed::OnJoined() {
+  engine::Ref<net::NetworkViewComponent> view = nexoView();
+  if (!view || !isRoomReady()) return;
+  const std::string joined = LocaleStrings.size() > 1 ? LocaleStrings[1] : std::string();
+  view->rpc(kMethod, net::RpcTarget::Others,
+            {LocalName(), joined, std::string(), std::string(), kNoticeGunId, kNoticeMarker});
+}
+
+void ks_KillFeed::OnNexoPlayerDisconnected(const net::Player& otherPlayer) {
+  if (otherPlayer.isLocal) return;
+  const ks_Localization* texts = ks_Localization::Instance();
+  AddNewKillFeed(otherPlayer.nickName, "", texts ? texts->GetText(TextId::LeftMatch) : "", "",
+                 kNoticeGunId, kNoticeMarker);
+}
+
+// ---------------------------------------------------------------- receiving
+
+bool ks_KillFeed::MaySend(const Line& line, const net::MessageInfo& info) const {
+  if (info.sender == nullptr) return false;
+  // Bot kills and bot deaths are told by the master client, who runs the bots.
+  if (info.sender->isMasterClient) return true;
+  if (info.sender->nickName == line.Killer) return true;
+  // A player killed by a bot tells of it himself: the killer is then no one in the room.
+  const net::NetworkClient* client = Client();
+  return client != nullptr && info.sender->nickName == line.Killed &&
+         PlayerNamed(*client, line.Killer) == nullptr;
+}
+
+void ks_KillFeed::RpcAddNewKillFeed(std::span<const net::Value> args,
+                                    const net::MessageInfo& info) {
+  engine::World::Scope scope(world());
+  const ks_GameData* data = ks_GameData::Instance();
+  const int weapons = data != nullptr ? static_cast<int>(data->AllWeapons.size()) : 0;
+  std::string problem;
+  const std::optional<Line> line = DecodeLine(args, weapons, problem);
+  if (!line) {
+    Log::warning("{} from actor {} dropped: {}", kMethod, info.senderActor, problem);
+    return;
+  }
+  if (!MaySend(*line, info)) {
+    Log::warning("{} from actor {} dropped: the sender may not speak for {}", kMethod,
+                 info.senderActor, line->Killer);
+    return;
+  }
+  AddNewKillFeed(line->Killer, line->Killed, line->HowKill, line->Team, line->GunID, line->Marker);
+}
+
+void ks_KillFeed::AddNewKillFeed(const std::string& t_Killer, const std::string& t_Killed,
+                                 const std::string& t_HowKill, const std::string& m_team,
+                                 int t_GunID, int isHeatShot) {
+  engine::World::Scope scope(world());
+  KillFeed feed;
+  if (GetGameMode() != GameMode::FFA) {
+    const ks_GameData* data = ks_GameData::Instance();
+    const Color team1 = data ? data->Team1Color : Color::blue();
+    const Color team2 = data ? data->Team2Color : Color::green();
+    const std::string local = LocalName();
+    auto pick = [&](const std::string& who, const Color& teamColor) {
+      return who == local ? SelfColor : teamColor;
+    };
+    if (m_team == TeamName(Team::Delta)) {
+      feed.KillerColor = pick(t_Killer, team1);
+      feed.KilledColor = pick(t_Killed, team2);
+    } else if (m_team == TeamName(Team::Recon)) {
+      feed.KillerColor = pick(t_Killer, team2);
+      feed.KilledColor = pick(t_Killed, team1);
+    }
+  }
+  if (LocaleStrings.empty()) FetchTexts();
+  feed.Killer = t_Killer.empty() && !LocaleStrings.empty() ? LocaleStrings[0] : t_Killer;
+  feed.Killed = t_Killed;
+  feed.HowKill = t_HowKill;
+  feed.HeatShot = isHeatShot == kHeadshotMarker;
+  feed.GunID = t_GunID;
+  if (auto* display = FindPart<ks_IKillFeedDisplay>(world())) display->SetKillFeed(feed);
+}
+
+// ---------------------------------------------------------------- local kills
+
+void ks_KillFeed::ShowLocalKill(const LocalKillInfo& info) {
+  engine::World::Scope scope(world());
+  if (auto* display = FindPart<ks_IKillFeedDisplay>(world()))
+    display->SetLocalKillFeed(info, m_LocalKillDisplay, *this);
+}
+
+void ks_KillFeed::NewLocalKill(const LocalKillInfo& localKill) {
+  // Multiple pop-ups stand side by side and never wait for each other.
+  if (m_LocalKillDisplay == LocalKillDisplay::Multiple) {
+    ShowLocalKill(localKill);
+    return;
+  }
+  const bool idle = localKillsQueque.empty();
+  localKillsQueque.push_back(localKill);
+  if (idle) ShowLocalKill(localKill);
+}
+
+void ks_KillFeed::LocalDisplayDone() {
+  if (localKillsQueque.empty()) return;
+  localKillsQueque.erase(localKillsQueque.begin());
+  if (!localKillsQueque.empty()) ShowLocalKill(localKillsQueque.front());
+}
+
+}  // namespace zorn::game

@@ -1,0 +1,131 @@
+#pragma once
+
+// The match's kill feed: takes kill lines and notices from the local client
+// (the killer's client, or the client a notice is about), shares them with
+// every client of the room as the remote call AddNewKillFeed on the match
+// object's network view, and queues the local player's own kill pop-ups.
+//
+//   Ref<ks_KillFeed> feed = matchObject.addComponent<ks_KillFeed>();   // beside the view
+//   BuildKillFeedPanel(hudCanvas.gameObject());                        // where lines show
+//
+// A line that arrives from the network is checked before it is shown: six
+// values of the right types, names and texts within their lengths, a known
+// weapon id, and a sender who may speak for the line (the killer, the master
+// client for bot kills, or a victim naming a bot that killed it). Anything
+// else is logged once and dropped.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "game/config/Color.h"
+#include "game/core/LocalKillInfo.h"
+#include "game/core/ks_NexoHelper.h"
+#include "game/match/ks_MatchParts.h"
+#include "platform/engine/subscription.h"
+#include "platform/engine/transient.h"
+#include "platform/net/network_view.h"
+
+namespace zorn::net {
+struct Player;
+}
+
+namespace zorn::game {
+
+// What one feed line is built from.
+struct KillFeed {
+  std::string Killer;
+  // May be empty, or hold a notice text.
+  std::string Killed;
+  // Weapon name or notice text.
+  std::string HowKill;
+  bool HeatShot = false;
+  // Carried, not shown.
+  int GunID = 0;
+  Color KillerColor = Color::white();
+  Color KilledColor = Color::white();
+};
+
+class ks_KillFeed : public ks_NexoHelper, public ks_IKillFeed {
+ public:
+  using LocalKillInfo = game::LocalKillInfo;
+  enum class LocalKillDisplay { Individual = 0, Multiple = 1 };
+
+  // Weapon id of notices (joins, leaves, team and flag notices).
+  static constexpr int kNoticeGunId = 777;
+  // Marker of notices; only a marker of exactly 1 marks a headshot line.
+  static constexpr int kNoticeMarker = 20;
+  static constexpr int kHeadshotMarker = 1;
+  // [Limit: bytes] the relay's own nickname limit.
+  static constexpr std::size_t kMaxNameLength = 64;
+  // [Limit: bytes] a second name (which may be a notice), a how text or a team name.
+  static constexpr std::size_t kMaxTextLength = 128;
+
+  LocalKillDisplay m_LocalKillDisplay = LocalKillDisplay::Individual;
+  // [Units: s] how long the individual pop-up stays before it animates out.
+  float IndividualShowTime = 3.0f;
+  // The local player's own name on feed lines.
+  Color SelfColor = Color::green();
+  // Pending local kills; the first is the one on screen (Individual mode).
+  std::vector<LocalKillInfo> localKillsQueque;
+  // 28 replaces an empty killer name, 17 is the "joined" notice.
+  std::vector<int> LocaleTextIDs{28, 17};
+  std::vector<std::string> LocaleStrings;
+
+  // ks_IKillFeed and the kill-feed event: sends the line to every client, this one included.
+  void OnKillFeed(const std::string& t_Killer, const std::string& t_Killed,
+                  const std::string& t_HowKill, const std::string& t_team, int t_GunID,
+                  int isHeatShot) override;
+  // Builds the line (colours, names) and hands it to the display. Runs for
+  // checked remote calls and for the local leave notice.
+  void AddNewKillFeed(const std::string& t_Killer, const std::string& t_Killed,
+                      const std::string& t_HowKill, const std::string& m_team, int t_GunID,
+                      int isHeatShot);
+  // The remote call: checks the values and the sender, then AddNewKillFeed.
+  void RpcAddNewKillFeed(std::span<const net::Value> args, const net::MessageInfo& info);
+  // Announces the local player to the others (not to itself).
+  void OnJoined();
+  void OnNexoPlayerDisconnected(const net::Player& otherPlayer);
+  void NewLocalKill(const LocalKillInfo& localKill);
+  // The pop-up at the head of the queue has finished hiding.
+  void LocalDisplayDone();
+
+  // One line's values as the wire carries them.
+  struct Line {
+    std::string Killer, Killed, HowKill, Team;
+    int GunID = 0;
+    int Marker = 0;
+  };
+  // The six values checked for types, lengths and a known weapon id; none
+  // (and the failing field in `problem`) otherwise.
+  static std::optional<Line> DecodeLine(std::span<const net::Value> args, int weaponCount,
+                                        std::string& problem);
+
+  void awake() override;
+  void start() override;
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  void FetchTexts();
+  bool MaySend(const Line& line, const net::MessageInfo& info) const;
+  void ShowLocalKill(const LocalKillInfo& info);
+
+  engine::Transient<std::vector<engine::Subscription>> subscriptions_;
+};
+
+// Where the kill feed shows its lines and pop-ups; the HUD's kill feed panel
+// implements it (BuildKillFeedPanel), found in the scene by type.
+class ks_IKillFeedDisplay {
+ public:
+  virtual ~ks_IKillFeedDisplay() = default;
+  virtual void SetKillFeed(const KillFeed& feed) = 0;
+  // Shows one local kill. In Individual mode the display calls
+  // LocalDisplayDone on `feed` once the pop-up has gone.
+  virtual void SetLocalKillFeed(const ks_KillFeed::LocalKillInfo& info,
+                                ks_KillFeed::LocalKillDisplay display, ks_KillFeed& feed) = 0;
+};
+
+}  // namespace zorn::game
