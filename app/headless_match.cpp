@@ -8,6 +8,7 @@
 #include "app/headless_player.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
+#include "game/controls/ks_TouchControls.h"
 #include "game/core/ks_NexoHelper.h"
 #include "game/core/ks_UpdateManager.h"
 #include "game/lobby/ks_PlayerSelector.h"
@@ -408,6 +409,8 @@ int HeadlessMatch::addClient() {
     Ref<game::ks_PlayerSelector> selector = game::BuildPlayerSelector(*hud);
     selector->UseGameDataCharacters();
     hud->gameObject().addComponent<game::ks_SelectionPilot>()->Seed = seed;
+    // The pilots play through the touch controls.
+    game::BuildTouchControls(w);
     Ref<GameObject> object = w.createObject("Match");
     object->addComponent<net::NetworkViewComponent>()->sceneViewId = 1;
     Ref<ks_GameManager> manager = object->addComponent<ks_GameManager>();
@@ -590,6 +593,8 @@ void HeadlessMatch::run(double seconds) {
         World::Scope scope(*c->world);
         stepClient(*c);
       }
+      // The thumbs touch the screen before the frame reads it.
+      DriveOwnPlayer(*c->world, static_cast<float>(kFrame));
       c->world->step(kFrame);
       watchState(*c);
     }
