@@ -12,9 +12,8 @@ namespace zorn::game {
 
 using engine::Ref;
 
-void ks_AFK::awake() {
-  engine::World::Scope scope(world());
-  ks_Managed<ks_AFK>::awake();
+void ks_AFK::FindHud() {
+  if (hudRef_) return;
   for (const Ref<engine::Component>& part : world().findObjectsOfType<engine::Component>(true)) {
     if (auto* hud = dynamic_cast<ks_IRoomHud*>(part.get())) {
       UIReferences = hud;
@@ -22,6 +21,17 @@ void ks_AFK::awake() {
       break;
     }
   }
+}
+
+// Again at start: the HUD canvas may be built after this object.
+void ks_AFK::start() {
+  FindHud();
+}
+
+void ks_AFK::awake() {
+  engine::World::Scope scope(world());
+  ks_Managed<ks_AFK>::awake();
+  FindHud();
   const ks_GameData* data = ks_GameData::Instance();
   if (data != nullptr) AFKTimeLimit = data->AFKTimeLimit;
   lastInput = world().time().time();

@@ -27,9 +27,11 @@ class ks_AFK : public ks_Managed<ks_AFK> {
 
   void OnUpdate() override;
   void awake() override;
+  void start() override;
 
  private:
   bool InputSeen();
+  void FindHud();
   engine::Ref<engine::Component> hudRef_;
 };
 

@@ -72,9 +72,24 @@ void ks_RoomMenu::SetPlayerClass(game::PlayerClass playerClass) {
   if (auto* store = engine::World::current()->findLocal<engine::KeyValueStore>()) store->save();
 }
 
+// Searched at creation and again at start (the HUD canvas may be built after
+// the match object), not every frame.
 ks_IRoomHud* ks_RoomMenu::Hud() const {
-  if (!hudRef_) hud_ = FindInterface<ks_IRoomHud>(world(), hudRef_);
   return hudRef_ ? hud_ : nullptr;
+}
+
+void ks_RoomMenu::FindHud() {
+  if (!hudRef_) hud_ = FindInterface<ks_IRoomHud>(world(), hudRef_);
+}
+
+void ks_RoomMenu::start() {
+  if (hudRef_) return;
+  FindHud();
+  ks_IRoomHud* hud = Hud();
+  if (hud == nullptr || !isConnected()) return;
+  if (!ButtonsClassPlay) ButtonsClassPlay = hud->ClassPanel();
+  hud->OnChangeClass(Static().PlayerClass);
+  hud->SetPlayerHudVisible(false);
 }
 
 // ---------------------------------------------------------------- look settings
@@ -103,6 +118,7 @@ void ks_RoomMenu::awake() {
   ks_Managed<ks_RoomMenu>::awake();
   GM = ks_GameManager::Instance();
   Mode = GetGameMode();
+  FindHud();
   ks_IRoomHud* hud = Hud();
   if (hud != nullptr) ButtonsClassPlay = hud->ClassPanel();
   // Read here as well: the room settings may wake after the menu.
@@ -245,6 +261,7 @@ void ks_RoomMenu::AutoTeam() {
 }
 
 bool ks_RoomMenu::CanChangeTeam() const {
+  engine::World::Scope scope(world());
   const ks_GameData* data = ks_GameData::Instance();
   const int limit = data != nullptr ? data->MaxChangeTeamTimes : ks_GameData().MaxChangeTeamTimes;
   return TeamChanges < limit;
@@ -392,9 +409,7 @@ void ks_RoomMenu::OnLeftRoom() {
   Log::info("OnLeftRoom (local)");
   // The round timer beside this menu stops with the room.
   for (const Ref<engine::Component>& part : gameObject().getComponents<engine::Component>()) {
-    if (dynamic_cast<ks_IRoundEnd*>(part.get()) != nullptr ||
-        dynamic_cast<ks_IRoundTimer*>(part.get()) != nullptr)
-      part->setEnabled(false);
+    if (dynamic_cast<ks_IRoundTimer*>(part.get()) != nullptr) part->setEnabled(false);
   }
   ks_IMatchHud* fade = nullptr;
   for (const Ref<engine::Component>& part : world().findObjectsOfType<engine::Component>(true)) {

@@ -15,6 +15,7 @@
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/match/MatchTypes.h"
 #include "game/match/ks_MatchParts.h"
+#include "game/match/ks_RoundParts.h"
 #include "platform/engine/input.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transient.h"
@@ -27,7 +28,7 @@ namespace zorn::game {
 
 class ks_GameManager;
 
-class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
+class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu, public ks_IRoundMenu {
  public:
   // Per-world statics, kept across scene loads.
   struct Statics {
@@ -118,7 +119,10 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
   bool isSpectatorMode() const override { return SpectatorMode; }
   void SetWaitForSpectator(bool wait) override { WaitForSpectator = wait; }
   bool isPlayingNow() const override { return isPlaying; }
+  // ks_IRoomMenu and ks_IRoundMenu
   void SetPlaying(bool playing) override { isPlaying = playing; }
+  // ks_IRoundMenu
+  void SetRoundFinish(bool finish) override { isFinish = finish; }
 
   void OnUpdate() override;
   void OnLeftRoom();
@@ -126,6 +130,7 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
   void OnLocalPlayerDeath();
 
   void awake() override;
+  void start() override;
   void onEnable() override;
   void onDisable() override;
   void onDestroy() override;
@@ -135,6 +140,7 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
 
  private:
   void Notice(const std::string& text, const std::string& team);
+  void FindHud();
 
   bool subscribed_ = false;
   // When the automatic assignment may happen in team modes [Units: s of game time].

@@ -9,6 +9,7 @@
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/match/ks_RoomMenu.h"
+#include "game/match/ks_RoundTime.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "platform/net/client.h"
@@ -49,19 +50,12 @@ Ref<ks_RoomSettings> ks_RoomSettings::Instance() {
 void ks_RoomSettings::FindParts() {
   if (!RoomMenu) RoomMenu = getComponent<ks_RoomMenu>();
   if (!RoomMenu) RoomMenu = ks_RoomMenu::Instance();
-  if (!timerRef_) {
-    TimeManager = nullptr;
-    for (const Ref<engine::Component>& part : gameObject().getComponents<engine::Component>()) {
-      if (auto* timer = dynamic_cast<ks_IRoundEnd*>(part.get())) {
-        TimeManager = timer;
-        timerRef_ = part;
-        break;
-      }
-    }
-    if (!timerRef_) TimeManager = FindInterface<ks_IRoundEnd>(world(), timerRef_);
-  }
-  UIReferences = FindInterface<ks_IRoomHud>(world(), hudRef_);
-  AIMananger = FindInterface<ks_IBotScores>(world(), botsRef_);
+  if (!TimeManager) TimeManager = getComponent<ks_RoundTime>();
+  if (!TimeManager) TimeManager = ks_RoundTime::Instance();
+  ks_IRoomHud* hud = FindInterface<ks_IRoomHud>(world(), hudRef_);
+  UIReferences = hudRef_ ? hud : nullptr;
+  ks_IBotStats* bots = FindInterface<ks_IBotStats>(world(), botsRef_);
+  AIMananger = botsRef_ ? bots : nullptr;
   GameData = ks_GameData::Instance();
 }
 
@@ -74,6 +68,27 @@ void ks_RoomSettings::awake() {
   FindParts();
   ResetRoom();
   GetRoomInfo();
+}
+
+// The HUD canvas and the bot manager may be built after the match object.
+void ks_RoomSettings::start() {
+  if (!isRegister) return;
+  const bool hadHud = static_cast<bool>(hudRef_);
+  FindParts();
+  if (!hadHud && UIReferences != nullptr) {
+    switch (m_GameMode) {
+      case GameMode::TDM:
+      case GameMode::CTF:
+        UIReferences->SetScorePanels(true, false, true);
+        break;
+      case GameMode::FFA:
+        UIReferences->SetScorePanels(false, true, true);
+        break;
+      default:
+        UIReferences->SetScorePanels(false, false, false);
+        break;
+    }
+  }
 }
 
 void ks_RoomSettings::onEnable() {
@@ -145,8 +160,8 @@ void ks_RoomSettings::GetRoomInfo() {
       break;
   }
   const int style = PlayerProperties::ReadInt(room, PropertiesKeys::RoomRoundKey);
-  if (TimeManager != nullptr)
-    TimeManager->SetRoundStyle(style == 1 ? RoundStyle::OneMacht : RoundStyle::Rounds);
+  if (TimeManager)
+    TimeManager->m_RoundStyle = style == 1 ? RoundStyle::OneMacht : RoundStyle::Rounds;
   if (RoomMenu)
     RoomMenu->AutoTeamSelection =
         PlayerProperties::ReadBool(room, PropertiesKeys::TeamSelectionKey);
@@ -178,9 +193,14 @@ int ks_RoomSettings::TeamScore(Team team) const {
   return room;
 }
 
+std::optional<ks_BotKills> ks_RoomSettings::TopBot() const {
+  if (AIMananger == nullptr || !botsRef_) return std::nullopt;
+  return AIMananger->GetBotWithMoreKills();
+}
+
 void ks_RoomSettings::Finish() {
-  if (TimeManager == nullptr) FindParts();
-  if (TimeManager != nullptr && timerRef_) TimeManager->FinishRound();
+  if (!TimeManager) FindParts();
+  if (TimeManager) TimeManager->FinishRound();
 }
 
 void ks_RoomSettings::CheckScore() {
@@ -194,9 +214,7 @@ void ks_RoomSettings::CheckScore() {
         return;
       }
     }
-    if (AIMananger != nullptr && botsRef_ && AIMananger->HasActiveBots() &&
-        AIMananger->TopBotKills() >= MaxKills)
-      Finish();
+    if (const std::optional<ks_BotKills> bot = TopBot(); bot && bot->Kills >= MaxKills) Finish();
     return;
   }
   if (TeamScore(Team::Delta) >= MaxKills) Finish();
@@ -205,9 +223,8 @@ void ks_RoomSettings::CheckScore() {
 
 std::string ks_RoomSettings::GetWinnerName() {
   if (m_GameMode == GameMode::FFA) {
-    if (AIMananger != nullptr && botsRef_ && AIMananger->HasActiveBots() &&
-        AIMananger->TopBotKills() >= MaxKills)
-      return AIMananger->TopBotName();
+    if (const std::optional<ks_BotKills> bot = TopBot(); bot && bot->Kills >= MaxKills)
+      return bot->Name;
     if (RoomMenu) {
       RoomMenu->SortPlayers();
       return RoomMenu->PlayerStar;

@@ -10,10 +10,12 @@
 // leader's kills in FFA (checked whenever a player's kills change), and in
 // DM, where kills do not feed the team scores, the team's summed kills.
 
+#include <optional>
 #include <string>
 
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/match/ks_MatchParts.h"
+#include "game/match/ks_RoundParts.h"
 #include "platform/net/value.h"
 
 namespace zorn::net {
@@ -24,8 +26,9 @@ namespace zorn::game {
 
 class ks_GameData;
 class ks_RoomMenu;
+class ks_RoundTime;
 
-class ks_RoomSettings : public ks_Managed<ks_RoomSettings> {
+class ks_RoomSettings : public ks_Managed<ks_RoomSettings>, public ks_IRoundSettings {
  public:
   // The settings of the current world's scene, found and cached on first use.
   static engine::Ref<ks_RoomSettings> Instance();
@@ -34,15 +37,16 @@ class ks_RoomSettings : public ks_Managed<ks_RoomSettings> {
   int Team_2_Score = 0;
   engine::Ref<ks_RoomMenu> RoomMenu;
   // The round timer beside this component; none skips the finish.
-  ks_IRoundEnd* TimeManager = nullptr;
+  engine::Ref<ks_RoundTime> TimeManager;
   GameMode m_GameMode = GameMode::TDM;
   ks_IRoomHud* UIReferences = nullptr;
   // The room's "RoomMaxKills"; below 1 there is no limit.
   int MaxKills = 0;
   const ks_GameData* GameData = nullptr;
-  ks_IBotScores* AIMananger = nullptr;
+  const ks_IBotStats* AIMananger = nullptr;
 
-  void ResetRoom();
+  // ks_IRoundSettings
+  void ResetRoom() override;
   void GetRoomInfo();
   void CheckScore();
   std::string GetWinnerName();
@@ -55,6 +59,7 @@ class ks_RoomSettings : public ks_Managed<ks_RoomSettings> {
 
   void OnUpdate() override;
   void awake() override;
+  void start() override;
   void onEnable() override;
   void onDisable() override;
   void onDestroy() override;
@@ -62,10 +67,11 @@ class ks_RoomSettings : public ks_Managed<ks_RoomSettings> {
  private:
   void FindParts();
   void Finish();
+  // The bot with most kills; none without a bot manager, bots or records.
+  std::optional<ks_BotKills> TopBot() const;
   // Kills of the room's players in the team.
   int TeamKills(Team team) const;
 
-  engine::Ref<engine::Component> timerRef_;
   engine::Ref<engine::Component> hudRef_;
   engine::Ref<engine::Component> botsRef_;
   bool subscribed_ = false;

@@ -1,0 +1,147 @@
+#include "game/match/ks_MatchEnd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "game/config/PropertiesKeys.h"
+#include "game/config/ks_GameTexts.h"
+#include "game/match/PlayerProperties.h"
+#include "platform/net/client.h"
+
+namespace zorn::game {
+
+using net::Hashtable;
+using net::Value;
+
+namespace {
+
+int Saturate(long long value) {
+  return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+int MaxKills(const ks_RoundState& state) {
+  return state.Room != nullptr
+             ? PlayerProperties::ReadInt(state.Room->customProperties, PropertiesKeys::RoomMaxKills)
+             : 0;
+}
+
+int TeamScore(const ks_RoundState& state, Team team) {
+  return state.Room != nullptr ? PlayerProperties::GetRoomScore(*state.Room, team) : 0;
+}
+
+}  // namespace
+
+const net::Player* ks_MatchEnd::GetPlayerStar(const std::vector<const net::Player*>& players) {
+  const net::Player* star = nullptr;
+  int starKills = 0;
+  for (const net::Player* player : players) {
+    if (player == nullptr) continue;
+    const int kills = PlayerProperties::GetKills(*player);
+    if (star == nullptr || kills > starKills ||
+        (kills == starKills && player->actorNumber < star->actorNumber)) {
+      star = player;
+      starKills = kills;
+    }
+  }
+  return star;
+}
+
+ks_RoundWinner ks_MatchEnd::GetWinner(const ks_RoundState& state, const ks_GameData& data) {
+  if (state.Mode == GameMode::FFA) {
+    const net::Player* star = GetPlayerStar(state.Players);
+    const int starKills = star != nullptr ? PlayerProperties::GetKills(*star) : 0;
+    // The top bot wins only with more kills than the leading player: a bot
+    // that ends the round on the limit has them, and a bot at the limit must
+    // not take the win from a player who has more.
+    if (state.Bots != nullptr) {
+      if (std::optional<ks_BotKills> bot = state.Bots->GetBotWithMoreKills();
+          bot && (star == nullptr || bot->Kills > starKills))
+        return ks_RoundWinner{bot->Name, 0};
+    }
+    if (star != nullptr) return ks_RoundWinner{star->nickName, star->actorNumber};
+    return ks_RoundWinner{std::string(ks_GameTexts::NoOneWonName), 0};
+  }
+  const int delta = TeamScore(state, Team::Delta);
+  const int recon = TeamScore(state, Team::Recon);
+  if (delta > recon) return ks_RoundWinner{data.Team1Name, 0};
+  if (delta < recon) return ks_RoundWinner{data.Team2Name, 0};
+  return ks_RoundWinner{std::string(ks_GameTexts::NoOneWonName), 0};
+}
+
+bool ks_MatchEnd::ScoreLimitReached(const ks_RoundState& state) {
+  const int limit = MaxKills(state);
+  if (limit < 1) return false;
+  if (state.Mode == GameMode::FFA) {
+    const net::Player* star = GetPlayerStar(state.Players);
+    if (star != nullptr && PlayerProperties::GetKills(*star) >= limit) return true;
+    if (state.Bots == nullptr) return false;
+    const std::optional<ks_BotKills> bot = state.Bots->GetBotWithMoreKills();
+    return bot && bot->Kills >= limit;
+  }
+  return TeamScore(state, Team::Delta) >= limit || TeamScore(state, Team::Recon) >= limit;
+}
+
+bool ks_MatchEnd::LocalPlayerWon(const ks_RoundState& state, const ks_RoundWinner& winner,
+                                 const net::Player& local) {
+  if (state.Mode == GameMode::FFA) {
+    // By actor, not by name: two players may share a nickname.
+    return winner.Actor != 0 && winner.Actor == local.actorNumber;
+  }
+  const int delta = TeamScore(state, Team::Delta);
+  const int recon = TeamScore(state, Team::Recon);
+  const Team team = PlayerProperties::GetPlayerTeam(local);
+  return (delta > recon && team == Team::Delta) || (delta < recon && team == Team::Recon);
+}
+
+int ks_MatchEnd::KillDeathRatio(int kills, int deaths) {
+  if (kills <= 0)
+    return deaths == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -deaths;
+  if (deaths < 1) return kills;
+  return kills / deaths;
+}
+
+int ks_MatchEnd::CoinsFor(int total, int coinScoreValue) {
+  if (total < 1 || coinScoreValue < 1 || total <= coinScoreValue) return 0;
+  return total / coinScoreValue;
+}
+
+ks_MatchResults ks_MatchEnd::CollectResults(const net::Player& local, float playedSeconds,
+                                            int headshots, bool won, const ks_GameData& data) {
+  const ks_GameData::ScoreRewards& rewards = data.ScoreReward;
+  ks_MatchResults r;
+  r.Kills = PlayerProperties::GetKills(local);
+  r.Deaths = PlayerProperties::GetDeaths(local);
+  r.Score = PlayerProperties::GetPlayerScore(local);
+  r.KDR = KillDeathRatio(r.Kills, r.Deaths);
+  const double played = std::isfinite(playedSeconds) ? std::max(0.0f, playedSeconds) : 0.0;
+  r.SecondsPlayed = Saturate(std::llround(std::min(played, 1e9)));
+  r.TimeBonus = Saturate(static_cast<long long>(rewards.ScorePerTimePlayed) * r.SecondsPlayed);
+  r.Headshots = headshots;
+  r.HeadshotBonus = Saturate(static_cast<long long>(headshots) * rewards.ScorePerHeadShot);
+  r.WinBonus = won ? rewards.ScoreForWinMatch : 0;
+  r.Total = Saturate(static_cast<long long>(r.TimeBonus) + r.Score + r.WinBonus);
+  r.Coins = CoinsFor(r.Total, data.VirtualCoins.CoinScoreValue);
+  return r;
+}
+
+ks_RoundState ks_MatchEnd::StateOf(const net::NetworkClient& client, GameMode mode,
+                                   const ks_IBotStats* bots) {
+  return ks_RoundState{client.currentRoom(), client.players(), mode, bots};
+}
+
+void ks_MatchEnd::ResetRoom(net::NetworkClient& client, const std::string& rolePrefix) {
+  if (client.isMasterClient()) {
+    client.setRoomProperties(Hashtable{{std::string(PropertiesKeys::Team1Score), Value(0)},
+                                       {std::string(PropertiesKeys::Team2Score), Value(0)}});
+  }
+  client.setLocalPlayerProperties(
+      Hashtable{{std::string(PropertiesKeys::TeamKey), Value(std::string(TeamName(Team::None)))},
+                {std::string(PropertiesKeys::KillsKey), Value(0)},
+                {std::string(PropertiesKeys::DeathsKey), Value(0)},
+                {std::string(PropertiesKeys::ScoreKey), Value(0)},
+                {std::string(PropertiesKeys::UserRole), Value(rolePrefix)}});
+}
+
+}  // namespace zorn::game

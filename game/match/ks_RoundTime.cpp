@@ -1,0 +1,364 @@
+#include "game/match/ks_RoundTime.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "game/config/PropertiesKeys.h"
+#include "game/config/ks_GameData.h"
+#include "game/config/ks_GameTexts.h"
+#include "game/core/ks_EventHandler.h"
+#include "game/core/ks_UtilityHelper.h"
+#include "game/match/PlayerProperties.h"
+#include "game/match/ks_GameFinish.h"
+#include "game/match/ks_GameManager.h"
+#include "game/match/ks_MatchEnd.h"
+#include "game/match/ks_NexoCallbacks.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/net/client.h"
+#include "platform/net/network_view_component.h"
+
+namespace zorn::game {
+
+using engine::Log;
+using engine::Ref;
+using net::Hashtable;
+using net::Value;
+
+namespace {
+
+struct RoundTimeStatics {
+  Ref<ks_RoundTime> _instance;
+};
+
+// The service clock wraps at 2^32 ms.
+constexpr double kServiceClockWrap = 4294967.296;
+
+}  // namespace
+
+Ref<ks_RoundTime> ks_RoundTime::Instance() {
+  engine::World* world = engine::World::current();
+  if (world == nullptr) return {};
+  RoundTimeStatics& statics = world->local<RoundTimeStatics>();
+  if (!statics._instance) statics._instance = world->findObjectOfType<ks_RoundTime>(true);
+  return statics._instance;
+}
+
+template <class T>
+T* ks_RoundTime::Part() const {
+  return ks_MatchEnd::FindPart<T>(world());
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void ks_RoundTime::awake() {
+  if (!isConnected()) {
+    const ks_GameData* data = ks_GameData::Instance();
+    ks_UtilityHelper::LoadLevel(data != nullptr ? data->MainMenuScene
+                                                : ks_GameData().MainMenuScene);
+    return;
+  }
+  ks_ManagedBehaviour::awake();
+  sceneLoadedAt_ = world().time().time();
+  Pause = false;
+  if (Ref<net::NetworkViewComponent> view = nexoView()) {
+    view->addMethod("RpcStartTime", this, &ks_RoundTime::RpcStartTime);
+  } else {
+    Log::error("Round timer on {} has no network view", name());
+  }
+}
+
+void ks_RoundTime::start() {
+  const net::NetworkClient* client = Client();
+  if (client != nullptr && client->isMasterClient()) Init();
+}
+
+void ks_RoundTime::onEnable() {
+  if (!isConnected()) return;
+  ks_ManagedBehaviour::onEnable();
+  if (!subscribed_) {
+    ks_NexoCallbacks::Of(world()).RoomPropertiesUpdate.Subscribe(
+        this, &ks_RoundTime::OnNexoCustomRoomPropertiesChanged);
+    subscribed_ = true;
+  }
+}
+
+void ks_RoundTime::onDisable() {
+  ks_ManagedBehaviour::onDisable();
+  if (subscribed_) {
+    ks_NexoCallbacks::Of(world()).RoomPropertiesUpdate.Unsubscribe(
+        this, &ks_RoundTime::OnNexoCustomRoomPropertiesChanged);
+    subscribed_ = false;
+  }
+}
+
+void ks_RoundTime::onDestroy() {
+  onDisable();
+  ks_ManagedBehaviour::onDestroy();
+  RoundTimeStatics& statics = world().local<RoundTimeStatics>();
+  if (statics._instance.get() == this) statics._instance = nullptr;
+}
+
+// ---------------------------------------------------------------- the clock
+
+double ks_RoundTime::ServiceNow() const {
+  const net::NetworkClient* client = Client();
+  return client != nullptr ? client->serverTimestamp() : 0.0;
+}
+
+double ks_RoundTime::SinceReference() const {
+  double since = ServiceNow() - static_cast<double>(m_Reference);
+  // A round that spans the service clock's wrap still counts forward.
+  if (since < -kServiceClockWrap / 2) since += kServiceClockWrap;
+  return since;
+}
+
+bool ks_RoundTime::GetTimeServed() const {
+  return world().time().time() - sceneLoadedAt_ > kServedTime;
+}
+
+void ks_RoundTime::SetRoomOpen(bool open) {
+  net::NetworkClient* client = Client();
+  if (client == nullptr || !client->isMasterClient()) return;
+  client->setRoomOpen(open);
+  client->setRoomVisible(open);
+}
+
+void ks_RoundTime::Init() {
+  const Ref<ks_GameManager> manager = ks_GameManager::Instance();
+  if (manager && manager->GameMatchState == MatchState::Waiting) {
+    const net::NetworkClient* client = Client();
+    if (auto* hud = Part<ks_IMatchHud>())
+      hud->SetWaitingPlayersText(fmt::format(fmt::runtime(ks_GameTexts::WaitingPlayers),
+                                             client != nullptr ? client->playerCount() : 0, 2),
+                                 true);
+    return;
+  }
+  GetTime(true);
+}
+
+void ks_RoundTime::GetTime(bool resetReference) {
+  net::NetworkClient* client = Client();
+  const net::Room* room = client != nullptr ? client->currentRoom() : nullptr;
+  if (room == nullptr) return;
+  const Hashtable& properties = room->customProperties;
+  if (properties.find(PropertiesKeys::TimeRoomKey) != nullptr)
+    RoundDuration = PlayerProperties::ReadInt(properties, PropertiesKeys::TimeRoomKey);
+  if (client->isMasterClient()) {
+    if (resetReference) {
+      m_Reference = static_cast<float>(ServiceNow());
+      client->setRoomProperties(Hashtable{{StartTimeKey, Value(m_Reference)}});
+    }
+  } else if (properties.find(StartTimeKey) != nullptr) {
+    m_Reference = PlayerProperties::ReadFloat(properties, StartTimeKey, m_Reference);
+  }
+  if (!Initialized) {
+    if (const Ref<ks_GameManager> manager = ks_GameManager::Instance())
+      manager->SetGameState(MatchState::Playing);
+    Initialized = true;
+  }
+}
+
+void ks_RoundTime::Refresh() {
+  net::NetworkClient* client = Client();
+  const net::Room* room = client != nullptr ? client->currentRoom() : nullptr;
+  if (room == nullptr) return;
+  if (client->isMasterClient()) {
+    m_Reference = static_cast<float>(ServiceNow());
+    client->setRoomProperties(Hashtable{{StartTimeKey, Value(m_Reference)}});
+  } else if (room->customProperties.find(StartTimeKey) != nullptr) {
+    m_Reference = PlayerProperties::ReadFloat(room->customProperties, StartTimeKey, m_Reference);
+  }
+}
+
+void ks_RoundTime::RestartTime() {
+  net::NetworkClient* client = Client();
+  const net::Room* room = client != nullptr ? client->currentRoom() : nullptr;
+  if (room == nullptr) return;
+  RoundDuration =
+      PlayerProperties::ReadInt(room->customProperties, PropertiesKeys::TimeRoomKey, RoundDuration);
+  m_Reference = static_cast<float>(ServiceNow());
+  if (client->isMasterClient())
+    client->setRoomProperties(Hashtable{{StartTimeKey, Value(m_Reference)}});
+}
+
+void ks_RoundTime::OnNexoCustomRoomPropertiesChanged(const Hashtable& changed) {
+  // Every client follows the room's stamp whenever it changes, not only
+  // when it happens to ask: a new round's stamp can arrive after the client
+  // has started the round itself, and a master switch keeps the room's copy.
+  const net::NetworkClient* client = Client();
+  if (changed.find(PropertiesKeys::TimeRoomKey) != nullptr)
+    RoundDuration = PlayerProperties::ReadInt(changed, PropertiesKeys::TimeRoomKey, RoundDuration);
+  if (client == nullptr || client->isMasterClient()) return;
+  const Value* stamp = changed.find(StartTimeKey);
+  if (stamp == nullptr || stamp->isNull()) return;
+  const float reference = PlayerProperties::ReadFloat(changed, StartTimeKey, m_Reference);
+  if (!std::isfinite(reference)) {
+    Log::warning("Room property \"{}\" is not a finite time; the round clock keeps its start",
+                 StartTimeKey);
+    return;
+  }
+  m_Reference = reference;
+}
+
+void ks_RoundTime::OnFixedUpdate() {
+  if (!Initialized || Pause) return;
+  const double remaining = static_cast<double>(RoundDuration) - SinceReference();
+  if (remaining > 0.0001) {
+    CurrentTime = static_cast<float>(remaining);
+    const net::NetworkClient* client = Client();
+    if (remaining <= kCloseRoomTime && !roomClose && client != nullptr &&
+        client->isMasterClient()) {
+      roomClose = true;
+      SetRoomOpen(false);
+      Log::info("Close room to prevent player join");
+    }
+    return;
+  }
+  if (GetTimeServed()) {
+    CurrentTime = 0.0f;
+    FinishRound();
+  } else {
+    Refresh();
+  }
+}
+
+std::string ks_RoundTime::FormatTime(float seconds) {
+  const double total = std::ceil(static_cast<double>(seconds));
+  const int minutes = static_cast<int>(std::floor(std::fmod(total / 60.0, 60.0)));
+  const int rest = static_cast<int>(std::floor(std::fmod(total, 60.0)));
+  return fmt::format("{0:02}:{1:02}", minutes, rest);
+}
+
+void ks_RoundTime::OnUpdate() {
+  if (CurrentTime == 0.0f) return;
+  std::string text = FormatTime(CurrentTime);
+  if (text == shownTime_) return;
+  shownTime_ = std::move(text);
+  if (auto* hud = Part<ks_IRoundHud>()) hud->SetRoundTime(shownTime_);
+}
+
+// ---------------------------------------------------------------- starting
+
+void ks_RoundTime::RpcStartTime(std::span<const Value> args, const net::MessageInfo& info) {
+  if (info.sender == nullptr || !info.sender->isMasterClient) {
+    Log::warning("RpcStartTime refused: sent by actor {}, who is not the master client",
+                 info.senderActor);
+    return;
+  }
+  const std::int32_t* wait = args.empty() ? nullptr : args[0].as<std::int32_t>();
+  if (wait == nullptr || *wait < 0 || *wait > kMaxStartWait) {
+    Log::warning("RpcStartTime refused: the wait is not 0..{} seconds", kMaxStartWait);
+    return;
+  }
+  const Ref<ks_GameManager> manager = ks_GameManager::Instance();
+  if (!manager || manager->LocalPlayerTeam == Team::None) return;
+  if (auto* hud = Part<ks_IMatchHud>()) hud->SetWaitingPlayersText("Starting Match...", true);
+  invoke("StartTime", static_cast<float>(*wait), [this] { StartTime(); });
+}
+
+void ks_RoundTime::StartTime() {
+  GetTime(false);
+  Pause = false;
+  if (auto* hud = Part<ks_IMatchHud>()) hud->SetWaitingPlayersText("", false);
+  if (const Ref<ks_GameManager> manager = ks_GameManager::Instance())
+    manager->SpawnPlayer(manager->LocalPlayerTeam);
+}
+
+void ks_RoundTime::StartNewRoundAndKeepData() {
+  GetTime(true);
+  isFinish = false;
+  if (auto* menu = Part<ks_IRoundMenu>()) {
+    menu->SetRoundFinish(false);
+    menu->SetPlaying(false);
+  }
+  ks_UtilityHelper::LockCursor(false);
+  if (const Ref<ks_GameManager> manager = ks_GameManager::Instance())
+    manager->SpawnPlayer(manager->LocalPlayerTeam);
+}
+
+// ---------------------------------------------------------------- finishing
+
+void ks_RoundTime::FinishRound() {
+  if (isConnected()) ks_EventHandler::OnRoundEndEvent();
+  if (isFinish) return;
+  isFinish = true;
+  finishedReference_ = m_Reference;
+  hasFinishedReference_ = true;
+  if (auto* menu = Part<ks_IRoundMenu>()) menu->SetRoundFinish(true);
+  const Ref<ks_GameManager> manager = ks_GameManager::Instance();
+  if (manager) manager->GameFinish = true;
+
+  if (m_RoundStyle == RoundStyle::OneMacht) {
+    if (const Ref<ks_GameFinish> finish = world().findObjectOfType<ks_GameFinish>(true))
+      finish->CollectData();
+    else
+      Log::warning("One-match round ended without a results screen in the scene");
+  }
+
+  if (auto* hud = Part<ks_IRoundHud>()) hud->SetCountDown(m_countdown);
+  invokeRepeating("Countdown", 1.0f, 1.0f, [this] { Countdown(); });
+
+  std::string winner(ks_GameTexts::NoOneWonName);
+  const ks_GameData* data = ks_GameData::Instance();
+  if (const net::NetworkClient* client = Client(); client != nullptr && data != nullptr)
+    winner = ks_MatchEnd::GetWinner(
+                 ks_MatchEnd::StateOf(*client, GetGameMode(), Part<ks_IBotStats>()), *data)
+                 .Name;
+  if (auto* hud = Part<ks_IRoundHud>()) hud->SetFinalText(m_RoundStyle, winner);
+  if (auto* hud = Part<ks_IMatchHud>()) hud->ShowCrosshair(false);
+  Log::info("Round over, winner: {}", winner);
+
+  if (manager) manager->SetGameState(MatchState::Finishing);
+}
+
+void ks_RoundTime::Countdown() {
+  m_countdown -= 1;
+  if (auto* hud = Part<ks_IRoundHud>()) hud->SetCountDown(m_countdown);
+  if (m_countdown > 0) return;
+  cancelInvoke("Countdown");
+  FinishGame();
+  m_countdown = kCountdown;
+}
+
+void ks_RoundTime::FinishGame() {
+  ks_UtilityHelper::LockCursor(false);
+  if (m_RoundStyle == RoundStyle::OneMacht) {
+    if (const Ref<ks_GameFinish> finish = world().findObjectOfType<ks_GameFinish>(true))
+      finish->Show();
+    return;
+  }
+
+  GetTime(true);
+  net::NetworkClient* client = Client();
+  // Until the master's new stamp arrives the room still holds the finished
+  // round's start; counting on it would end the new round at once.
+  if (client != nullptr && !client->isMasterClient() && hasFinishedReference_ &&
+      m_Reference == finishedReference_)
+    m_Reference = static_cast<float>(ServiceNow());
+
+  if (auto* settings = Part<ks_IRoundSettings>()) {
+    settings->ResetRoom();
+  } else if (client != nullptr) {
+    const ks_GameData* data = ks_GameData::Instance();
+    ks_MatchEnd::ResetRoom(*client, data != nullptr ? data->RolePrefix() : std::string());
+  }
+  isFinish = false;
+  if (const Ref<ks_GameManager> manager = ks_GameManager::Instance()) {
+    manager->GameFinish = false;
+    manager->DestroyPlayer(true);
+  }
+  if (auto* menu = Part<ks_IRoundMenu>()) {
+    menu->SetRoundFinish(false);
+    menu->SetPlaying(false);
+  }
+  ks_UtilityHelper::LockCursor(false);
+  if (auto* hud = Part<ks_IRoundHud>()) hud->ResetRound();
+  if (auto* hud = Part<ks_IPlayerHealthHud>()) hud->OnKillCam(false, "", 0);
+  m_countdown = kCountdown;
+  SetRoomOpen(true);
+  Log::info("New round");
+}
+
+}  // namespace zorn::game

@@ -1,0 +1,264 @@
+#pragma once
+
+// Client worlds of one room over the loopback relay on a fake clock, each
+// with a match scene that carries the real room menu, room settings and idle
+// watch beside the manager, and a recording stand-in for the HUD and the
+// round timer. Each world has its session object and a "MainMenu" scene.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/config/ks_GameData.h"
+#include "game/core/ks_EventHandler.h"
+#include "game/core/ks_UpdateManager.h"
+#include "game/match/PlayerProperties.h"
+#include "game/match/ks_AFK.h"
+#include "game/match/ks_GameManager.h"
+#include "game/match/ks_MatchParts.h"
+#include "game/match/ks_NexoCallbacks.h"
+#include "game/match/ks_NexoGame.h"
+#include "game/match/ks_RoomMenu.h"
+#include "game/match/ks_RoomSettings.h"
+#include "game/match/ks_RoundTime.h"
+#include "game/match/ks_SpawnPoint.h"
+#include "platform/engine/key_value_store.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/world.h"
+#include "platform/net/network_system.h"
+#include "tests/platform/net/net_harness.h"
+
+namespace zorn::game::testing {
+
+using engine::GameObject;
+using engine::Ref;
+using engine::Vector3;
+using engine::World;
+using net::NetworkSystem;
+using net::NetworkViewComponent;
+
+// The local player's damage as the menu reaches it: counts suicides and
+// keeps the manager's view id, as the damage manager does.
+struct SuicideStub : engine::Component, ks_ILocalPlayerDamage {
+  int suicides = 0;
+  void start() override {
+    Ref<NetworkViewComponent> view = getComponent<NetworkViewComponent>();
+    if (view && view->owner()) gameObject().setName(view->owner()->nickName);
+    if (view && view->isMine()) {
+      ks_GameManager::Static(world()).m_view = view->viewId();
+      ks_GameManager::Static(world()).isAlive = true;
+    }
+  }
+  void Suicide() override { ++suicides; }
+};
+
+// Reads the class when the player object wakes, as the weapon manager does.
+struct ClassReader : engine::Component {
+  PlayerClass spawnedAs = PlayerClass::Assault;
+  void awake() override { spawnedAs = ks_RoomMenu::Static(world()).PlayerClass; }
+};
+
+// What the HUD was asked, and how often the round ended.
+struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud {
+  struct Notice {
+    std::string who, text, team;
+    int gunId = 0;
+    int marker = 0;
+  };
+  int finishes = 0;
+  std::vector<Notice> notices;
+  std::vector<float> afkCounts;
+  int afkHidden = 0;
+  int lobbyFades = 0;
+  bool menu = false;
+  bool scoreboard = false;
+  bool optionsOnly = false;
+  std::vector<bool> autoTeamPanel;
+  bool playerHud = true;
+  Ref<GameObject> classPanel;
+
+  void onEnable() override {
+    ks_EventHandler::Of(world()).OnKillFeed.Subscribe(this, &RoomParts::OnNotice);
+    ks_EventHandler::Of(world()).OnRoundEnd.Subscribe(this, &RoomParts::OnRoundEnd);
+  }
+  void onDisable() override {
+    ks_EventHandler::Of(world()).OnKillFeed.Unsubscribe(this, &RoomParts::OnNotice);
+    ks_EventHandler::Of(world()).OnRoundEnd.Unsubscribe(this, &RoomParts::OnRoundEnd);
+  }
+  void OnRoundEnd() { ++finishes; }
+  void OnNotice(const std::string& who, const std::string&, const std::string& text,
+                const std::string& team, int gunId, int marker) {
+    notices.push_back({who, text, team, gunId, marker});
+  }
+  // ks_IMatchHud
+  void SetWaitingPlayersText(const std::string&, bool) override {}
+  void FinalFade(bool fadeIn, bool goToLobby, float) override {
+    if (fadeIn && goToLobby) ++lobbyFades;
+  }
+  void ShowCrosshair(bool) override {}
+  // ks_IRoomHud
+  bool isMenuActive() const override { return menu; }
+  void ShowMenu(bool active) override { menu = active; }
+  bool isScoreboardActive() const override { return scoreboard; }
+  void ShowScoreboard(bool active) override { scoreboard = active; }
+  bool isOptionsOnly() const override { return optionsOnly; }
+  void AutoTeam(bool waiting) override { autoTeamPanel.push_back(waiting); }
+  void OnChangeClass(PlayerClass) override {}
+  void SetPlayerHudVisible(bool visible) override { playerHud = visible; }
+  Ref<GameObject> ClassPanel() const override { return classPanel; }
+  void SetScorePanels(bool, bool, bool) override {}
+  void SetTeamScores(int, int) override {}
+  void SetOneTeamScoreText(const std::string&) override {}
+  void SetAFKCount(float seconds) override { afkCounts.push_back(seconds); }
+  void HideAFK() override { ++afkHidden; }
+};
+
+struct RoomPeer {
+  std::string nickname;
+  net::testing::TestClient* net = nullptr;
+  std::unique_ptr<World> world;
+  Ref<ks_GameManager> manager;
+  Ref<ks_RoomMenu> menu;
+  Ref<ks_RoomSettings> settings;
+  Ref<ks_RoundTime> timer;
+  Ref<ks_AFK> afk;
+  Ref<RoomParts> parts;
+  Ref<ks_NexoGame> session;
+
+  net::NetworkClient& client() { return *net->client; }
+  const net::Player& player() { return *client().localPlayer(); }
+  ks_GameManager& gm() { return *manager; }
+  ks_GameData& data() {
+    World::Scope scope(*world);
+    return *ks_GameData::Instance();
+  }
+  Team team() { return PlayerProperties::GetPlayerTeam(player()); }
+  std::string scene() { return world->activeSceneName(); }
+  // Runs `fn` with this client's world current.
+  template <class Fn>
+  auto in(Fn fn) {
+    World::Scope scope(*world);
+    return fn();
+  }
+};
+
+struct RoomSceneOptions {
+  // The scene has the recording HUD (else no HUD at all: leaving loads the main menu).
+  bool hud = true;
+  // Set on the world's game data before the scene loads.
+  std::function<void(ks_GameData&)> data;
+};
+
+class RoomFixture : public ::testing::Test {
+ protected:
+  RoomPeer& join(const std::string& nickname, net::Hashtable roomProperties,
+                 RoomSceneOptions sceneOptions = {}) {
+    auto& peer = peers_.emplace_back(std::make_unique<RoomPeer>());
+    peer->nickname = nickname;
+    peer->net = &h_.addClient(nickname);
+    peer->world = std::make_unique<World>(engine::WorldOptions{nickname, &h_.clock});
+    World& world = *peer->world;
+    world.setLocal(
+        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
+    NetworkSystem::install(world, peer->client());
+    if (sceneOptions.data) sceneOptions.data(peer->data());
+    for (const char* name : {"PlayerRecon", "PlayerDelta"}) {
+      world.registerTemplate(name, [](GameObject& root) {
+        root.addComponent<NetworkViewComponent>();
+        root.addComponent<SuicideStub>();
+        root.addComponent<ClassReader>();
+      });
+    }
+    world.registerScene("MainMenu", [](World&) {});
+    RoomPeer* raw = peer.get();
+    const bool hud = sceneOptions.hud;
+    world.registerScene("Match", [raw, hud](World& w) {
+      w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
+      struct Point {
+        const char* name;
+        Team team;
+        Vector3 at;
+      };
+      for (const Point& p :
+           {Point{"Delta", Team::Delta, {10, 0, 0}}, Point{"Recon", Team::Recon, {-10, 0, 0}},
+            Point{"Any", Team::All, {0, 0, 20}}}) {
+        Ref<GameObject> object = w.createObject(p.name);
+        object->transform().setPosition(p.at);
+        object->addComponent<ks_SpawnPoint>()->m_Team = p.team;
+      }
+      Ref<GameObject> match = w.createObject("Match");
+      match->addComponent<NetworkViewComponent>()->sceneViewId = 1;
+      if (hud) {
+        raw->parts = match->addComponent<RoomParts>();
+        raw->parts->classPanel = w.createObject("ClassPanel");
+        raw->parts->classPanel->setActive(false);
+      }
+      raw->manager = match->addComponent<ks_GameManager>();
+      match->addComponent<ks_NexoCallbacks>();
+      raw->timer = match->addComponent<ks_RoundTime>();
+      raw->settings = match->addComponent<ks_RoomSettings>();
+      raw->menu = match->addComponent<ks_RoomMenu>();
+      raw->afk = w.createObject("AFK")->addComponent<ks_AFK>();
+    });
+    peer->session = ks_NexoGame::Ensure(world);
+    peer->net->recorder.pauseOnJoin = &peer->client();
+    peer->client().connect();
+    runUntil(3.0, [&] { return peer->client().isConnectedAndReady(); });
+    if (peers_.size() == 1) {
+      net::RoomOptions options;
+      options.name = "r";
+      options.properties = std::move(roomProperties);
+      peer->client().createRoom(options);
+    } else {
+      peer->client().joinRoom("r");
+    }
+    runUntil(3.0, [&] { return peer->client().inRoom(); });
+    EXPECT_TRUE(peer->client().inRoom());
+    world.loadScene("Match");
+    run(0.3);
+    return *peer;
+  }
+
+  void run(double seconds) {
+    h_.runFrames(seconds, [this](double dt) {
+      for (auto& p : peers_) p->world->step(dt);
+    });
+  }
+  template <class Done>
+  bool runUntil(double seconds, Done done) {
+    for (double t = 0.0; t < seconds; t += 1.0 / 60.0) {
+      run(1.0 / 60.0);
+      if (done()) return true;
+    }
+    return false;
+  }
+
+  // What the killer's client writes for one kill: its "Kills" and "Score",
+  // and in TDM the team score (as the damage manager does).
+  void creditKill(RoomPeer& killer, GameMode mode) {
+    killer.in([&] {
+      PlayerProperties::PostKill(killer.player(), 1);
+      PlayerProperties::PostScore(killer.player(), 100);
+      if (mode == GameMode::TDM)
+        PlayerProperties::SetTeamScore(*killer.client().currentRoom(), killer.team());
+      return 0;
+    });
+  }
+  // A flag capture: the capturer's team score (as the flag does).
+  void creditCapture(RoomPeer& capturer) {
+    capturer.in([&] {
+      PlayerProperties::SetTeamScore(*capturer.client().currentRoom(), capturer.team());
+      return 0;
+    });
+  }
+
+  net::testing::Harness h_{{0.03, 0.01, 0.0}, 5};
+  std::vector<std::unique_ptr<RoomPeer>> peers_;
+};
+
+}  // namespace zorn::game::testing

@@ -1,0 +1,260 @@
+// The room menu and room settings over the loopback relay: the kill limit in
+// every mode, automatic teams, team changes, class changes, suicide and leaving.
+
+#include <gtest/gtest.h>
+
+#include "game/config/PropertiesKeys.h"
+#include "platform/engine/log.h"
+#include "tests/game/match/room_fixture.h"
+
+namespace zorn::game::testing {
+namespace {
+
+net::Hashtable Room(GameMode mode, int maxKills, bool autoTeam = false) {
+  return {{"GameMode", std::string(GameModeName(mode))},
+          {"RoomMaxKills", maxKills},
+          {"AutoTeam", autoTeam},
+          {"GamePerRounds", 1},
+          {"TimeRoom", 600}};
+}
+
+class RoomMenuTest : public RoomFixture {};
+
+// The limit must end the round in every mode, on every client, with the
+// killer's side as the winner; one kill short it must not. (CTF scores by
+// captures; FFA and DM kills never move the team scores.)
+class KillLimitTest : public RoomFixture, public ::testing::WithParamInterface<GameMode> {};
+
+TEST_P(KillLimitTest, EndsTheRoundWithTheRightWinner) {
+  const GameMode mode = GetParam();
+  const bool ffa = mode == GameMode::FFA;
+  auto score = [&](RoomPeer& peer) {
+    mode == GameMode::CTF ? creditCapture(peer) : creditKill(peer, mode);
+  };
+  RoomPeer& a = join("Ann", Room(mode, 3));
+  RoomPeer& b = join("Bob", Room(mode, 3));
+  a.in([&] { return a.menu->JoinTeam(ffa ? 0 : 2), 0; });
+  b.in([&] { return b.menu->JoinTeam(ffa ? 0 : 1), 0; });
+  run(0.5);
+  EXPECT_EQ(a.timer->m_RoundStyle, RoundStyle::OneMacht);
+  score(b);
+  score(a);
+  score(a);
+  run(0.5);
+  EXPECT_EQ(a.parts->finishes, 0);
+  EXPECT_EQ(b.parts->finishes, 0);
+  score(a);
+  run(0.5);
+  for (RoomPeer* peer : {&a, &b}) {
+    SCOPED_TRACE(peer->nickname);
+    EXPECT_GE(peer->parts->finishes, 1);
+    EXPECT_TRUE(peer->timer->isFinish);
+    EXPECT_TRUE(peer->menu->isFinish);
+    EXPECT_EQ(peer->in([&] { return peer->settings->GetWinnerName(); }), ffa ? "Ann" : "Recon");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KillLimitTest, ::testing::ValuesIn(kAllGameModes),
+                         [](const auto& p) { return std::string(GameModeName(p.param)); });
+
+TEST_F(RoomMenuTest, NoKillLimitBelowOne) {
+  RoomPeer& a = join("Ann", Room(GameMode::FFA, 0));
+  a.in([&] { return a.menu->JoinTeam(0), 0; });
+  for (int i = 0; i < 5; ++i) creditKill(a, GameMode::FFA);
+  run(0.5);
+  EXPECT_EQ(a.parts->finishes, 0);
+}
+
+TEST_F(RoomMenuTest, TeamWinnerOnATieIsNoOne) {
+  RoomPeer& a = join("Ann", Room(GameMode::TDM, 10));
+  RoomPeer& b = join("Bob", Room(GameMode::TDM, 10));
+  a.in([&] { return a.menu->JoinTeam(1), 0; });
+  b.in([&] { return b.menu->JoinTeam(2), 0; });
+  run(0.3);
+  creditKill(a, GameMode::TDM);
+  creditKill(b, GameMode::TDM);
+  run(0.5);
+  EXPECT_EQ(a.in([&] { return a.settings->GetWinnerName(); }), "No One");
+}
+
+// Nobody is placed in the first 3 s; then each joiner goes to the smaller
+// team, a tie to Delta, and the kill feed says so.
+TEST_F(RoomMenuTest, AutoTeamBalancesJoinersAfterThreeSeconds) {
+  RoomPeer& a = join("Ann", Room(GameMode::TDM, 10, true));
+  run(2.0);
+  EXPECT_EQ(a.team(), Team::None);
+  EXPECT_FALSE(a.menu->isPlaying);
+  run(1.2);
+  EXPECT_EQ(a.team(), Team::Delta);
+  EXPECT_TRUE(a.menu->isPlaying);
+  ASSERT_FALSE(a.parts->notices.empty());
+  EXPECT_EQ(a.parts->notices.back().team, "Delta");
+  EXPECT_EQ(a.parts->notices.back().gunId, 777);
+  EXPECT_EQ(a.parts->notices.back().marker, 30);
+  EXPECT_FALSE(a.parts->autoTeamPanel.back());
+
+  RoomPeer& b = join("Bob", Room(GameMode::TDM, 10, true));
+  run(3.5);
+  EXPECT_EQ(b.team(), Team::Recon);
+  RoomPeer& c = join("Cid", Room(GameMode::TDM, 10, true));
+  run(3.5);
+  EXPECT_EQ(c.team(), Team::Delta);
+  RoomPeer& d = join("Dan", Room(GameMode::TDM, 10, true));
+  run(3.5);
+  EXPECT_EQ(d.team(), Team::Recon);
+  // Only once per scene, however long it runs.
+  const std::size_t notices = d.parts->notices.size();
+  run(4.0);
+  EXPECT_EQ(d.parts->notices.size(), notices);
+  EXPECT_TRUE(d.gm().OurPlayer);
+}
+
+TEST_F(RoomMenuTest, AutoTeamInTheOneTeamModeJoinsAtOnceNamingDelta) {
+  RoomPeer& a = join("Ann", Room(GameMode::FFA, 10, true));
+  EXPECT_EQ(a.team(), Team::All);
+  ASSERT_FALSE(a.parts->notices.empty());
+  EXPECT_EQ(a.parts->notices.front().who, "Ann");
+  EXPECT_EQ(a.parts->notices.front().team, "Delta");
+}
+
+// Joining once is free; after that, MaxChangeTeamTimes changes and no more.
+TEST_F(RoomMenuTest, TeamChangesStopAtTheGameDataLimit) {
+  RoomPeer& a = join("Ann", Room(GameMode::TDM, 10),
+                     {.hud = true, .data = [](ks_GameData& d) { d.MaxChangeTeamTimes = 2; }});
+  engine::LogCapture log;
+  a.in([&] { return a.menu->JoinTeam(1), 0; });
+  run(0.2);
+  EXPECT_EQ(a.team(), Team::Delta);
+  for (int id : {2, 1}) {
+    EXPECT_TRUE(a.menu->CanChangeTeam());
+    a.in([&] { return a.menu->JoinTeam(id), 0; });
+    run(0.2);
+    EXPECT_EQ(a.team(), id == 1 ? Team::Delta : Team::Recon);
+  }
+  EXPECT_FALSE(a.menu->CanChangeTeam());
+  a.in([&] { return a.menu->JoinTeam(2), 0; });
+  run(0.2);
+  EXPECT_EQ(a.team(), Team::Delta);
+  EXPECT_TRUE(log.contains("Team change refused"));
+}
+
+// The class picked during play is kept and stored, and the weapons read it
+// only when the player spawns again.
+TEST_F(RoomMenuTest, ClassChangeTakesEffectAtTheNextSpawn) {
+  RoomPeer& a = join("Ann", Room(GameMode::TDM, 10));
+  a.in([&] { return a.menu->JoinTeam(1), 0; });
+  a.menu->isPlaying = true;
+  run(0.2);
+  ASSERT_TRUE(a.gm().OurPlayer);
+  EXPECT_EQ(a.gm().OurPlayer->getComponent<ClassReader>()->spawnedAs, PlayerClass::Assault);
+
+  a.world->local<engine::InputState>().pressKey(engine::KeyCode::M);
+  run(0.05);
+  a.world->local<engine::InputState>().releaseKey(engine::KeyCode::M);
+  EXPECT_TRUE(a.parts->classPanel->activeSelf());
+  a.in([&] {
+    ks_RoomMenu::SetPlayerClass(PlayerClass::Support);
+    a.menu->ChangeClass();
+    return 0;
+  });
+  EXPECT_FALSE(a.parts->classPanel->activeSelf());
+  EXPECT_FALSE(a.menu->m_showbuttons);
+  run(0.2);
+  EXPECT_EQ(a.gm().OurPlayer->getComponent<ClassReader>()->spawnedAs, PlayerClass::Assault);
+  EXPECT_EQ(a.in([] { return PlayerProperties::GetSavePlayerClass(); }), PlayerClass::Support);
+
+  a.in([&] { return a.gm().SpawnPlayer(Team::Delta), 0; });
+  run(0.2);
+  ASSERT_TRUE(a.gm().OurPlayer);
+  EXPECT_EQ(a.gm().OurPlayer->getComponent<ClassReader>()->spawnedAs, PlayerClass::Support);
+}
+
+// Two suicides keep the player in the match; the third removes it.
+TEST_F(RoomMenuTest, SuicideGoesThroughTheDamageAndTheThirdLeavesTheRoom) {
+  RoomPeer& a = join("Ann", Room(GameMode::TDM, 10));
+  a.in([&] { return a.menu->JoinTeam(1), 0; });
+  run(0.2);
+  ASSERT_TRUE(a.gm().OurPlayer);
+  Ref<SuicideStub> damage = a.gm().OurPlayer->getComponent<SuicideStub>();
+  for (int i = 1; i <= 2; ++i) {
+    a.in([&] { return a.menu->Suicide(), 0; });
+    run(0.2);
+    EXPECT_EQ(damage->suicides, i);
+    EXPECT_TRUE(a.client().inRoom());
+  }
+  a.in([&] { return a.menu->Suicide(), 0; });
+  EXPECT_EQ(damage->suicides, 3);
+  EXPECT_FALSE(a.menu->isPlaying);
+  runUntil(2.0, [&] { return a.parts->lobbyFades > 0; });
+  EXPECT_FALSE(a.client().inRoom());
+  EXPECT_EQ(a.parts->lobbyFades, 1);
+}
+
+TEST_F(RoomMenuTest, SuicideWithoutAPlayerViewOnlyLogs) {
+  RoomPeer& a = join("Ann", Room(GameMode::TDM, 10));
+  engine::LogCapture log;
+  a.in([&] { return a.menu->Suicide(), 0; });
+  EXPECT_TRUE(log.contains("This view -1 is not found"));
+  EXPECT_EQ(ks_GameManager::Static(*a.world).SuicideCount, 0);
+  EXPECT_TRUE(a.client().inRoom());
+}
+
+// Leaving fades to the lobby through the HUD; without a HUD the main menu
+// loads at once. Either way the round timer stops.
+class LeaveTest : public RoomFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LeaveTest, LeavingTheRoomEndsInTheMainMenuScene) {
+  const bool hud = GetParam();
+  RoomPeer& a = join("Ann", Room(GameMode::TDM, 10), {.hud = hud, .data = {}});
+  engine::LogCapture log;
+  a.in([&] { return a.menu->LeftOfRoom(), 0; });
+  runUntil(2.0, [&] { return !a.client().inRoom(); });
+  run(0.5);
+  EXPECT_FALSE(a.client().inRoom());
+  EXPECT_TRUE(log.contains("OnLeftRoom (local)"));
+  if (hud) {
+    EXPECT_EQ(a.parts->lobbyFades, 1);
+    EXPECT_FALSE(a.timer->enabled());
+  } else {
+    EXPECT_EQ(a.scene(), "MainMenu");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hud, LeaveTest, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "WithHud" : "WithoutHud"; });
+
+// The pause key only works in play; the scoreboard key shows the board while held.
+TEST_F(RoomMenuTest, PauseAndScoreboardKeys) {
+  RoomPeer& a = join("Ann", Room(GameMode::TDM, 10));
+  engine::InputState& input = a.world->local<engine::InputState>();
+  auto tap = [&](engine::KeyCode key) {
+    input.pressKey(key);
+    run(0.02);
+    input.releaseKey(key);
+    run(0.02);
+  };
+  tap(engine::KeyCode::Escape);
+  EXPECT_FALSE(a.parts->menu);  // not in play yet
+  a.in([&] { return a.menu->JoinTeam(1), 0; });
+  run(0.2);
+  tap(engine::KeyCode::Escape);
+  EXPECT_TRUE(a.parts->menu);
+  tap(engine::KeyCode::Escape);
+  EXPECT_FALSE(a.parts->menu);
+
+  input.pressKey(engine::KeyCode::N);
+  run(0.1);
+  EXPECT_TRUE(a.parts->scoreboard);
+  input.releaseKey(engine::KeyCode::N);
+  run(0.05);
+  EXPECT_FALSE(a.parts->scoreboard);
+  a.menu->isFinish = true;
+  tap(engine::KeyCode::Escape);
+  input.pressKey(engine::KeyCode::N);
+  run(0.1);
+  EXPECT_FALSE(a.parts->menu);
+  EXPECT_FALSE(a.parts->scoreboard);
+}
+
+}  // namespace
+}  // namespace zorn::game::testing

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/match/PlayerProperties.h"
+#include "platform/engine/log.h"
+#include "tests/game/match/round_fixture.h"
+
+namespace zorn::game::testing {
+namespace {
+
+using engine::LogCapture;
+
+class RoundClockTest : public RoundFixture {};
+
+TEST(RoundClockFormat, TimeLeftRoundsUpToWholeSecondsAndMinutesWrapAfter59) {
+  const struct {
+    float seconds;
+    const char* shown;
+  } cases[] = {
+      {9.5f, "00:10"},   {600.0f, "10:00"},  {59.01f, "01:00"},  {0.2f, "00:01"},
+      {125.0f, "02:05"}, {3599.5f, "00:00"}, {3661.0f, "01:01"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ks_RoundTime::FormatTime(c.seconds), c.shown) << c.seconds;
+}
+
+TEST_F(RoundClockTest, ALateJoinersClockAgreesWithTheMasters) {
+  RoundPeer& master = join("master", Room("TDM", 120));
+  // The master stamped the start when its scene loaded, 0.3 s before join returned.
+  const double started = h_.clock.now() - 0.3;
+  run(10.0);
+  RoundPeer& late = join("late");
+  run(3.0);
+  RoundPeer& later = join("later");
+  run(1.0);
+
+  for (RoundPeer* peer : {&late, &later}) {
+    EXPECT_TRUE(peer->timer->Initialized) << peer->nickname;
+    EXPECT_EQ(peer->timer->RoundDuration, 120);
+    EXPECT_FLOAT_EQ(peer->timer->m_Reference, master.timer->m_Reference);
+    // Same stamp, own reading of the service clock: within its sync error.
+    EXPECT_NEAR(peer->timer->CurrentTime, master.timer->CurrentTime, 0.1) << peer->nickname;
+    EXPECT_EQ(peer->hud->clock, master.hud->clock) << peer->nickname;
+  }
+  EXPECT_NEAR(master.timer->CurrentTime, 120.0 - (h_.clock.now() - started), 0.1);
+  EXPECT_EQ(master.manager->GameMatchState, MatchState::Playing);
+  EXPECT_EQ(late.manager->GameMatchState, MatchState::Playing);
+}
+
+TEST_F(RoundClockTest, AStartStampChangedByTheMasterMovesEveryClientsClock) {
+  RoundPeer& master = join("master", Room("TDM", 120));
+  RoundPeer& other = join("other");
+  RoundPeer& third = join("third");
+  run(20.0);
+  const float before = other.timer->CurrentTime;
+  ASSERT_LT(before, 101.0f);
+
+  // A restamp outside any call the other clients make (a new round, a
+  // restart): they learn it only from the room's property.
+  master.in([&] { master.timer->Refresh(); });
+  run(0.5);
+  for (RoundPeer* peer : {&other, &third}) {
+    EXPECT_FLOAT_EQ(peer->timer->m_Reference, master.timer->m_Reference) << peer->nickname;
+    EXPECT_NEAR(peer->timer->CurrentTime, master.timer->CurrentTime, 0.1) << peer->nickname;
+    EXPECT_GT(peer->timer->CurrentTime, 119.0f) << peer->nickname;
+  }
+
+  // A new round length travels the same way.
+  setRoom(master, {{"TimeRoom", 300}});
+  run(0.5);
+  EXPECT_EQ(other.timer->RoundDuration, 300);
+  EXPECT_GT(other.timer->CurrentTime, 298.0f);
+
+  // A stamp that is not a time is refused and the clock keeps its start.
+  LogCapture log;
+  setRoom(master, {{"RoomTime", std::string("soon")}});
+  run(0.5);
+  EXPECT_FLOAT_EQ(other.timer->m_Reference, master.timer->m_Reference);
+}
+
+TEST_F(RoundClockTest, TheMasterClosesTheRoomForTheLastThirtySecondsOnly) {
+  RoundPeer& master = join("master", Room("TDM", 40));
+  RoundPeer& other = join("other");
+  LogCapture log;
+  ASSERT_TRUE(runUntil([&] { return master.timer->CurrentTime <= 30.5f; }, 20.0, 0.02));
+  EXPECT_FALSE(master.timer->roomClose);
+  EXPECT_TRUE(master.client().currentRoom()->isOpen);
+  ASSERT_TRUE(runUntil([&] { return master.timer->CurrentTime <= 29.9f; }, 2.0, 0.02));
+  EXPECT_TRUE(master.timer->roomClose);
+  EXPECT_FALSE(master.client().currentRoom()->isOpen);
+  EXPECT_FALSE(master.client().currentRoom()->isVisible);
+  EXPECT_TRUE(log.contains("Close room to prevent player join"));
+  EXPECT_FALSE(other.timer->roomClose);
+
+  // Nobody can come in now.
+  net::testing::TestClient& newcomer = h_.addClient("newcomer");
+  newcomer.client->connect();
+  run(0.5);
+  newcomer.client->joinRoom(roomName_);
+  run(0.5);
+  EXPECT_FALSE(newcomer.client->inRoom());
+}
+
+TEST_F(RoundClockTest, AClientThatHasJustLoadedDoesNotEndARoundItFindsOver) {
+  // The round is shorter than the time a freshly loaded scene waits: the
+  // master restarts the clock instead of ending the round.
+  RoundPeer& master = join("master", Room("TDM", 2));
+  run(5.0);
+  EXPECT_FALSE(master.timer->isFinish);
+  EXPECT_EQ(master.roundEnds, 0);
+  EXPECT_GT(master.timer->CurrentTime, 0.0f);
+  ASSERT_TRUE(runUntil([&] { return master.timer->isFinish; }, 5.0));
+  EXPECT_GT(master.world->time().time(), ks_RoundTime::kServedTime);
+}
+
+TEST_F(RoundClockTest, RpcStartTimeCountsOnlyFromTheMasterWithAWaitInRange) {
+  RoundPeer& master = join("master", Room("TDM", 120));
+  RoundPeer& other = join("other");
+  other.in([&] { other.manager->SpawnPlayer(Team::Recon); });
+  other.in([&] { other.manager->DestroyPlayer(false); });
+  run(0.5);
+  ASSERT_FALSE(other.manager->OurPlayer);
+
+  LogCapture log;
+  // The other client cannot start anyone's match.
+  other.client().rpc(1, "RpcStartTime", net::RpcTarget::All, {net::Value(std::int32_t{0})});
+  master.client().rpc(1, "RpcStartTime", net::RpcTarget::All, {net::Value(std::int32_t{-5})});
+  run(1.0);
+  EXPECT_TRUE(log.contains("RpcStartTime refused: sent by actor"));
+  EXPECT_TRUE(log.contains("RpcStartTime refused: the wait is not"));
+  EXPECT_FALSE(other.manager->OurPlayer);
+
+  master.client().rpc(1, "RpcStartTime", net::RpcTarget::All, {net::Value(std::int32_t{3})});
+  run(1.0);
+  EXPECT_EQ(other.hud->waitingTexts.back(), "Starting Match...");
+  EXPECT_FALSE(other.manager->OurPlayer);
+  run(3.0);
+  EXPECT_TRUE(other.manager->OurPlayer);
+  EXPECT_EQ(other.hud->waitingTexts.back(), "");
+  // The master has no team yet, so it waits for its own choice.
+  EXPECT_FALSE(master.manager->OurPlayer);
+}
+
+}  // namespace
+}  // namespace zorn::game::testing

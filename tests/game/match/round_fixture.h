@@ -1,0 +1,212 @@
+#pragma once
+
+// Client worlds of one room over the loopback relay (30 ms each way with
+// jitter), stepped together on a fake clock, each with a match scene that
+// carries the real round timer and results screen beside the match manager,
+// and a stand-in for the HUD and room menu that records what it was asked.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/config/ks_GameData.h"
+#include "game/core/ks_EventHandler.h"
+#include "game/core/ks_UpdateManager.h"
+#include "game/match/ks_GameFinish.h"
+#include "game/match/ks_GameManager.h"
+#include "game/match/ks_MatchParts.h"
+#include "game/match/ks_NexoCallbacks.h"
+#include "game/match/ks_RoundParts.h"
+#include "game/match/ks_RoundTime.h"
+#include "game/match/ks_SpawnPoint.h"
+#include "platform/engine/key_value_store.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/world.h"
+#include "platform/net/network_system.h"
+#include "tests/game/match/match_fixture.h"
+#include "tests/platform/net/net_harness.h"
+
+namespace zorn::game::testing {
+
+// Stand-in of the HUD, the room menu and the results view.
+struct RoundHud : engine::Component,
+                  ks_IMatchHud,
+                  ks_IRoundHud,
+                  ks_IPlayerHealthHud,
+                  ks_IRoundMenu,
+                  ks_IGameFinishView {
+  std::vector<std::string> waitingTexts;
+  std::string clock;
+  std::vector<int> countdowns;
+  std::vector<std::pair<RoundStyle, std::string>> finals;
+  int resets = 0;
+  int killCamsHidden = 0;
+  int resultsShown = 0;
+  bool crosshair = true;
+  bool menuFinish = false;
+  bool menuPlaying = true;
+
+  void SetWaitingPlayersText(const std::string& text, bool) override {
+    waitingTexts.push_back(text);
+  }
+  void FinalFade(bool, bool, float) override {}
+  void ShowCrosshair(bool show) override { crosshair = show; }
+  void SetRoundTime(const std::string& text) override { clock = text; }
+  void SetCountDown(int count) override { countdowns.push_back(count); }
+  void SetFinalText(RoundStyle style, const std::string& winner) override {
+    finals.emplace_back(style, winner);
+  }
+  void ResetRound() override { ++resets; }
+  void OnSpawnCount(int) override {}
+  void OnKillCam(bool show, const std::string&, int) override {
+    if (!show) ++killCamsHidden;
+  }
+  void SetHealth(const std::string&, float, const Color&) override {}
+  void SetRoundFinish(bool finish) override { menuFinish = finish; }
+  void SetPlaying(bool playing) override { menuPlaying = playing; }
+  void ShowResults(const ks_GameFinish&) override { ++resultsShown; }
+};
+
+struct RoundPeer {
+  std::string nickname;
+  net::testing::TestClient* net = nullptr;
+  std::unique_ptr<World> world;
+  Ref<ks_GameManager> manager;
+  Ref<ks_RoundTime> timer;
+  Ref<ks_GameFinish> finish;
+  Ref<RoundHud> hud;
+  int roundEnds = 0;
+  engine::Subscription roundEndCount;
+
+  net::NetworkClient& client() { return *net->client; }
+  const net::Player& local() { return *client().localPlayer(); }
+  std::int32_t actor() { return local().actorNumber; }
+  engine::KeyValueStore& store() { return *world->findLocal<engine::KeyValueStore>(); }
+  // Runs `call` with this peer's world current, as its own frame would.
+  template <class F>
+  void in(F&& call) {
+    World::Scope scope(*world);
+    call();
+  }
+};
+
+class RoundFixture : public ::testing::Test {
+ protected:
+  static net::Hashtable Room(std::string mode, int seconds) {
+    return net::Hashtable{{"GameMode", std::move(mode)}, {"TimeRoom", seconds}};
+  }
+
+  // Connects, creates (first peer) or joins the room with its queue paused,
+  // then loads the match scene, which resumes it.
+  RoundPeer& join(const std::string& nickname, net::Hashtable roomProperties = Room("TDM", 60)) {
+    auto& peer = peers_.emplace_back(std::make_unique<RoundPeer>());
+    peer->nickname = nickname;
+    peer->net = &h_.addClient(nickname);
+    peer->world = std::make_unique<World>(engine::WorldOptions{nickname, &h_.clock});
+    World& world = *peer->world;
+    world.setLocal(
+        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
+    NetworkSystem::install(world, peer->client());
+    for (const char* name : {"PlayerRecon", "PlayerDelta"}) {
+      world.registerTemplate(name, [](GameObject& root) {
+        root.addComponent<NetworkViewComponent>();
+        root.addComponent<TestActor>();
+      });
+    }
+    world.registerScene("MainMenu", [](World&) {});
+    RoundPeer* raw = peer.get();
+    world.registerScene("Match", [raw](World& w) {
+      w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
+      const std::pair<Team, Vector3> points[] = {
+          {Team::Delta, kDeltaPoint}, {Team::Recon, kReconPoint}, {Team::All, kAnyPoint}};
+      for (const auto& [team, at] : points) {
+        Ref<GameObject> object = w.createObject(std::string(TeamName(team)));
+        object->transform().setPosition(at);
+        object->addComponent<ks_SpawnPoint>()->m_Team = team;
+      }
+      Ref<GameObject> match = w.createObject("Match");
+      match->addComponent<NetworkViewComponent>()->sceneViewId = 1;
+      raw->hud = match->addComponent<RoundHud>();
+      raw->manager = match->addComponent<ks_GameManager>();
+      raw->timer = match->addComponent<ks_RoundTime>();
+      match->addComponent<ks_NexoCallbacks>();
+      Ref<GameObject> screen = w.createObject("GameFinish");
+      Ref<GameObject> content = w.createObject("Content");
+      content->transform().setParent(&screen->transform(), false);
+      raw->finish = screen->addComponent<ks_GameFinish>();
+      raw->finish->Content = content;
+      raw->roundEndCount = ks_EventHandler::Of(w).OnRoundEnd.Connect([raw] { ++raw->roundEnds; });
+    });
+    peer->net->recorder.pauseOnJoin = &peer->client();
+    peer->client().connect();
+    run(0.3);
+    if (peers_.size() == 1) {
+      net::RoomOptions options;
+      options.name = roomName_;
+      options.properties = std::move(roomProperties);
+      peer->client().createRoom(options);
+    } else {
+      peer->client().joinRoom(roomName_);
+    }
+    run(0.3);
+    EXPECT_TRUE(peer->client().inRoom()) << nickname;
+    world.loadScene("Match");
+    run(0.3);
+    return *peer;
+  }
+
+  // Frames of 50 ms keep long rounds quick; the clock runs on fixed steps.
+  void run(double seconds, double dt = 0.05) {
+    h_.runFrames(
+        seconds,
+        [this](double step) {
+          for (auto& p : peers_) p->world->step(step);
+        },
+        dt);
+  }
+
+  // Runs until `done` holds (checked every frame) or `limit` seconds pass.
+  template <class F>
+  bool runUntil(F&& done, double limit, double dt = 0.05) {
+    for (double t = 0.0; t < limit; t += dt) {
+      if (done()) return true;
+      run(dt, dt);
+    }
+    return done();
+  }
+
+  // A round of `seconds` from now: the master writes the length and restarts
+  // the clock; the other clients follow the room. Rounds shorter than the
+  // last 30 s close the room, so players join on a long round first.
+  void startRound(RoundPeer& master, int seconds) {
+    setRoom(master, {{"TimeRoom", seconds}});
+    master.in([&] { master.timer->RestartTime(); });
+  }
+
+  // Everyone leaves; the next join makes a new room.
+  void reset() {
+    for (auto& p : peers_) p->client().disconnect();
+    run(0.2);
+    peers_.clear();
+    roomName_ = "r" + std::to_string(++rooms_);
+  }
+
+  void setRoom(RoundPeer& peer, net::Hashtable properties) {
+    peer.client().setRoomProperties(properties);
+  }
+  void setLocal(RoundPeer& peer, net::Hashtable properties) {
+    peer.client().setLocalPlayerProperties(properties);
+  }
+
+  net::testing::Harness h_{{0.03, 0.01, 0.0}, 11};
+  std::vector<std::unique_ptr<RoundPeer>> peers_;
+  std::string roomName_ = "r";
+  int rooms_ = 0;
+};
+
+}  // namespace zorn::game::testing
