@@ -186,7 +186,7 @@ void ks_RoundTime::RestartTime() {
 void ks_RoundTime::OnNexoCustomRoomPropertiesChanged(const Hashtable& changed) {
   // Every client follows the room's stamp whenever it changes, not only
   // when it happens to ask: a new round's stamp can arrive after the client
-  // has started the round itself, and a master switch keeps the room's copy.
+  // has started the round itself.
   const net::NetworkClient* client = Client();
   if (changed.find(PropertiesKeys::TimeRoomKey) != nullptr)
     RoundDuration = PlayerProperties::ReadInt(changed, PropertiesKeys::TimeRoomKey, RoundDuration);
@@ -200,6 +200,9 @@ void ks_RoundTime::OnNexoCustomRoomPropertiesChanged(const Hashtable& changed) {
     return;
   }
   m_Reference = reference;
+  // A client that was not part of the start (no team yet when a waiting
+  // match began) starts its clock on the stamp, like everyone else.
+  if (!Initialized) GetTime(false);
 }
 
 void ks_RoundTime::OnFixedUpdate() {
@@ -233,10 +236,11 @@ std::string ks_RoundTime::FormatTime(float seconds) {
 
 void ks_RoundTime::OnUpdate() {
   if (CurrentTime == 0.0f) return;
-  std::string text = FormatTime(CurrentTime);
-  if (text == shownTime_) return;
-  shownTime_ = std::move(text);
-  if (auto* hud = Part<ks_IRoundHud>()) hud->SetRoundTime(shownTime_);
+  // The text changes once a second; the HUD hears only the changes.
+  const double shown = std::ceil(static_cast<double>(CurrentTime));
+  if (shown == shownSeconds_) return;
+  shownSeconds_ = shown;
+  if (auto* hud = Part<ks_IRoundHud>()) hud->SetRoundTime(FormatTime(CurrentTime));
 }
 
 // ---------------------------------------------------------------- starting

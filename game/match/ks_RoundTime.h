@@ -110,7 +110,8 @@ class ks_RoundTime : public ks_Managed<ks_RoundTime>, public ks_IRoundTimer {
   float finishedReference_ = 0.0f;
   bool hasFinishedReference_ = false;
   bool subscribed_ = false;
-  std::string shownTime_;
+  // Whole seconds on the HUD clock; -1 before the first.
+  double shownSeconds_ = -1.0;
 };
 
 }  // namespace zorn::game

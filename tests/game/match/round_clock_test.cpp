@@ -101,6 +101,65 @@ TEST_F(RoundClockTest, TheMasterClosesTheRoomForTheLastThirtySecondsOnly) {
   EXPECT_FALSE(newcomer.client->inRoom());
 }
 
+TEST_F(RoundClockTest, TheNewMasterContinuesFromTheRoomsStampAndTakesOverItsDuties) {
+  RoundPeer& master = join("master", Room("TDM", 600));
+  RoundPeer& heir = join("heir");
+  RoundPeer& third = join("third");
+  startRound(master, 40);
+  run(2.0);
+  const float stamp = master.timer->m_Reference;
+  master.client().disconnect();
+  run(1.0);
+  ASSERT_TRUE(heir.client().isMasterClient());
+  EXPECT_FLOAT_EQ(heir.timer->m_Reference, stamp);
+  EXPECT_NEAR(heir.timer->CurrentTime, third.timer->CurrentTime, 0.1);
+
+  LogCapture log;
+  ASSERT_TRUE(runUntil([&] { return heir.timer->CurrentTime <= 29.9f; }, 12.0));
+  EXPECT_TRUE(heir.timer->roomClose);
+  EXPECT_FALSE(heir.client().currentRoom()->isOpen);
+  EXPECT_FALSE(third.timer->roomClose);
+
+  // The round ends on the old stamp; the heir stamps the next one.
+  ASSERT_TRUE(runUntil([&] { return heir.timer->isFinish && third.timer->isFinish; }, 31.0));
+  ASSERT_TRUE(runUntil([&] { return !heir.timer->isFinish && !third.timer->isFinish; }, 11.0));
+  run(1.0);
+  EXPECT_NE(heir.timer->m_Reference, stamp);
+  EXPECT_FLOAT_EQ(third.timer->m_Reference, heir.timer->m_Reference);
+  EXPECT_NEAR(third.timer->CurrentTime, 39.0, 0.3);
+  EXPECT_TRUE(heir.client().currentRoom()->isOpen);
+}
+
+TEST_F(RoundClockTest, AClientWithoutATeamStartsItsClockWhenAWaitingMatchStarts) {
+  // The master waits for three players, as the room settings have it in CTF
+  // (the scene is not on the network yet, so the state is set, not sent).
+  RoundPeer& master = join("master", Room("TDM", 120), [](RoundPeer& peer) {
+    peer.manager->GameMatchState = MatchState::Waiting;
+    peer.manager->WaitingPlayersAmount = 3;
+  });
+  RoundPeer& fighter = join("fighter");
+  RoundPeer& watcher = join("watcher");
+  run(1.0);
+  EXPECT_EQ(master.manager->GameMatchState, MatchState::Waiting);
+  for (RoundPeer* peer : {&master, &fighter, &watcher}) {
+    EXPECT_FALSE(peer->timer->Initialized) << peer->nickname;
+    ASSERT_FALSE(peer->hud->waitingTexts.empty()) << peer->nickname;
+  }
+  EXPECT_EQ(watcher.hud->waitingTexts.front(), "WAITING FOR PLAYERS <b>3 OF 2</b>");
+
+  // Both teams taken: the master starts the round. The watcher has no team,
+  // so the start call does not reach its clock; the room's stamp does.
+  master.in([&] { master.manager->SpawnPlayer(Team::Delta); });
+  fighter.in([&] { fighter.manager->SpawnPlayer(Team::Recon); });
+  run(5.0);
+  ASSERT_TRUE(master.timer->Initialized);
+  for (RoundPeer* peer : {&fighter, &watcher}) {
+    EXPECT_TRUE(peer->timer->Initialized) << peer->nickname;
+    EXPECT_FLOAT_EQ(peer->timer->m_Reference, master.timer->m_Reference) << peer->nickname;
+    EXPECT_NEAR(peer->timer->CurrentTime, master.timer->CurrentTime, 0.1) << peer->nickname;
+  }
+}
+
 TEST_F(RoundClockTest, AClientThatHasJustLoadedDoesNotEndARoundItFindsOver) {
   // The round is shorter than the time a freshly loaded scene waits: the
   // master restarts the clock instead of ending the round.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -81,6 +82,9 @@ struct RoundPeer {
   Ref<RoundHud> hud;
   int roundEnds = 0;
   engine::Subscription roundEndCount;
+  // Runs in the scene builder once the match object is complete, before
+  // anything in the scene has started.
+  std::function<void(RoundPeer&)> onScene;
 
   net::NetworkClient& client() { return *net->client; }
   const net::Player& local() { return *client().localPlayer(); }
@@ -102,9 +106,11 @@ class RoundFixture : public ::testing::Test {
 
   // Connects, creates (first peer) or joins the room with its queue paused,
   // then loads the match scene, which resumes it.
-  RoundPeer& join(const std::string& nickname, net::Hashtable roomProperties = Room("TDM", 60)) {
+  RoundPeer& join(const std::string& nickname, net::Hashtable roomProperties = Room("TDM", 60),
+                  std::function<void(RoundPeer&)> onScene = {}) {
     auto& peer = peers_.emplace_back(std::make_unique<RoundPeer>());
     peer->nickname = nickname;
+    peer->onScene = std::move(onScene);
     peer->net = &h_.addClient(nickname);
     peer->world = std::make_unique<World>(engine::WorldOptions{nickname, &h_.clock});
     World& world = *peer->world;
@@ -135,6 +141,7 @@ class RoundFixture : public ::testing::Test {
       raw->manager = match->addComponent<ks_GameManager>();
       raw->timer = match->addComponent<ks_RoundTime>();
       match->addComponent<ks_NexoCallbacks>();
+      if (raw->onScene) raw->onScene(*raw);
       Ref<GameObject> screen = w.createObject("GameFinish");
       Ref<GameObject> content = w.createObject("Content");
       content->transform().setParent(&screen->transform(), false);
