@@ -15,6 +15,7 @@
 #include "game/lobby/ks_SelectionPilot.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_AFK.h"
+#include "game/match/ks_GameFinish.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_MatchParts.h"
 #include "game/match/ks_MatchScene.h"
@@ -22,6 +23,7 @@
 #include "game/match/ks_NexoGame.h"
 #include "game/match/ks_RoomMenu.h"
 #include "game/match/ks_RoomSettings.h"
+#include "game/match/ks_RoundTime.h"
 #include "game/match/ks_SpawnPoint.h"
 #include "game/player/ks_MapParts.h"
 #include "game/weapons/ks_ArmedPlayer.h"
@@ -59,7 +61,6 @@ using net::Value;
 namespace {
 
 constexpr const char* kRoomName = "zorn-match";
-constexpr double kCheckInterval = 1.0;  // [s] how often a waiting master counts players
 // The card choice takes a tap, the card's flight and its rest; past this the
 // client is reported as not spawning. [s]
 constexpr double kSelectionLimit = 10.0;
@@ -74,75 +75,6 @@ std::string describe(const Vector3& v) {
 std::filesystem::path contentRoot() {
   return std::filesystem::path(ZORN_SOURCE_DIR) / "content";
 }
-
-// Until the round timer lands: the master announces "waiting", starts the
-// countdown once enough players are in, and after it announces "playing".
-class HeadlessRound : public engine::Component,
-                      public game::ks_IRoundTimer,
-                      public game::ks_IRoundEnd {
- public:
-  // The kill limit: the master finishes the match for everyone.
-  void FinishRound() override {
-    Ref<ks_GameManager> manager = getComponent<ks_GameManager>();
-    net::NetworkSystem* system = net::NetworkSystem::of(world());
-    if (manager && system != nullptr && system->client().isMasterClient() &&
-        manager->GameMatchState != MatchState::Finishing)
-      manager->SetGameState(MatchState::Finishing);
-  }
-  void SetRoundStyle(game::RoundStyle) override {}
-
-  bool isInitialized() const override { return initialized_; }
-  void Init() override {}
-  void GetTime(bool) override { initialized_ = true; }
-
-  void awake() override {
-    if (Ref<net::NetworkViewComponent> view = getComponent<net::NetworkViewComponent>())
-      view->addMethod("RpcStartTime", [this](std::span<const Value> args, const net::MessageInfo&) {
-        const std::int32_t* seconds = args.empty() ? nullptr : args[0].as<std::int32_t>();
-        initialized_ = true;
-        playAt_ =
-            world().time().time() + (seconds != nullptr ? *seconds : HeadlessMatch::kCountdown);
-      });
-  }
-
-  void update() override {
-    Ref<ks_GameManager> manager = getComponent<ks_GameManager>();
-    if (manager) ReleaseWhenStarted(*manager);
-    net::NetworkSystem* system = net::NetworkSystem::of(world());
-    if (!manager || system == nullptr || !system->client().isMasterClient()) return;
-    const double now = world().time().time();
-    if (manager->GameMatchState == MatchState::Starting && !initialized_ && !announced_) {
-      announced_ = true;
-      manager->SetGameState(MatchState::Waiting);
-    } else if (manager->GameMatchState == MatchState::Waiting && now >= nextCheck_) {
-      nextCheck_ = now + kCheckInterval;
-      manager->CheckPlayersInMatch();
-    } else if (manager->GameMatchState == MatchState::Starting && playAt_ && now >= *playAt_) {
-      playAt_.reset();
-      manager->SetGameState(MatchState::Playing);
-    }
-  }
-
- private:
-  // A player spawned while the match waited has its weapons blocked; the
-  // round's start gives them back (the round timer will respawn instead).
-  void ReleaseWhenStarted(ks_GameManager& manager) {
-    const bool waiting = manager.GameMatchState == MatchState::Waiting;
-    if (wasWaiting_ && !waiting && manager.OurPlayer) {
-      if (Ref<game::ks_GunManager> guns =
-              manager.OurPlayer->getComponentInChildren<game::ks_GunManager>();
-          guns && !guns->CanSwich)
-        guns->ReleaseWeapons(true);
-    }
-    wasWaiting_ = waiting;
-  }
-
-  bool wasWaiting_ = false;
-  bool initialized_ = false;
-  bool announced_ = false;
-  double nextCheck_ = 0.0;
-  std::optional<double> playAt_;
-};
 
 // Until the pick-ups are built: a weapon dropped at death leaves the game
 // (counted, not thrown on the ground for others).
@@ -416,10 +348,15 @@ int HeadlessMatch::addClient() {
     Ref<ks_GameManager> manager = object->addComponent<ks_GameManager>();
     manager->RandomSeed = seed;
     manager->WaitingPlayersAmount = waitFor;
-    object->addComponent<HeadlessRound>();
+    object->addComponent<game::ks_RoundTime>();
     object->addComponent<game::ks_RoomMenu>();
     object->addComponent<game::ks_RoomSettings>();
     w.createObject("AFK")->addComponent<game::ks_AFK>();
+    // The one-match results screen, hidden until the finish countdown ends.
+    Ref<GameObject> results = w.createObject("GameFinish");
+    Ref<GameObject> content = w.createObject("Content", results);
+    content->setActive(false);
+    results->addComponent<game::ks_GameFinish>()->Content = content;
     // The session object the lobby would have made; it outlives the scene.
     game::ks_NexoGame::Ensure(w);
     object->addComponent<game::ks_NexoCallbacks>();
@@ -636,7 +573,7 @@ void HeadlessMatch::finish() {
   for (auto& c : clients_) {
     if (c->phase != Client::Phase::Playing || !c->client->isMasterClient()) continue;
     World::Scope scope(*c->world);
-    c->manager()->SetGameState(MatchState::Finishing);
+    if (Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance()) timer->FinishRound();
   }
 }
 

@@ -75,7 +75,6 @@ struct HeadlessMatchOptions {
 class HeadlessMatch {
  public:
   static constexpr double kFrame = 1.0 / 60.0;  // [s]
-  static constexpr double kCountdown = 3.0;     // [s] from "starting" to "playing"
 
   // Checks the options: an unknown map or mode, or a server address off this
   // machine, is an error in the result and nothing is started.
