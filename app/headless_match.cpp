@@ -146,6 +146,7 @@ struct HeadlessMatch::Client : net::ClientListener {
   int coinsAtStart = 0;
   double selectingSince = 0.0;
   double leftRoomAt = 0.0;
+  bool roundFinished = false;
   // What the main menu told the player on the way back from the room.
   std::vector<std::string> lobbyNotices;
   std::unique_ptr<net::NetworkClient> client;
@@ -450,6 +451,22 @@ void HeadlessMatch::stepClient(Client& c) {
       c.phase = Client::Phase::Playing;
       break;
     }
+    case Client::Phase::Playing: {
+      // A new round resets the teams and removes the player: it chooses its
+      // team again through the room menu.
+      Ref<ks_GameManager> manager = c.manager();
+      Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance();
+      const net::Player* local = c.client->localPlayer();
+      if (!manager || manager->OurPlayer || manager->GameFinish || !timer || timer->isFinish ||
+          local == nullptr || game::PlayerProperties::GetPlayerTeam(*local) != Team::None)
+        break;
+      if (Ref<game::ks_RoomMenu> menu = game::ks_RoomMenu::Instance()) {
+        menu->JoinTeam(TeamButton(c.team));
+        c.selectingSince = time();
+        c.phase = Client::Phase::Selecting;
+      }
+      break;
+    }
     case Client::Phase::InLobby:
       // Leaving fades to the main menu; without a HUD to fade, go at once.
       if (c.world->activeSceneName() != kMainMenu && time() - c.leftRoomAt > kFadeToLobby)
@@ -470,10 +487,17 @@ void HeadlessMatch::watchState(Client& c) {
     if (c.lastState || manager->GameMatchState != MatchState::Starting)
       say(fmt::format("{} sees the match {}", c.nickname,
                       game::MatchStateName(manager->GameMatchState)));
-    if (manager->GameMatchState == MatchState::Finishing && c.client->isMasterClient())
-      recordRound(c);
     c.lastState = manager->GameMatchState;
   }
+  // A round's end: the master's timer finishing (later rounds keep the match
+  // state, so the state alone does not tell).
+  World::Scope scope(*c.world);
+  Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance();
+  const bool finished = timer && timer->isFinish;
+  if (finished && !c.roundFinished && c.client->isMasterClient()) recordRound(c);
+  if (finished != c.roundFinished && c.roundFinished && c.client->isMasterClient())
+    say(fmt::format("round {} starts", shared_->rounds.size() + 1));
+  c.roundFinished = finished;
 }
 
 void HeadlessMatch::recordRound(Client& master) {
@@ -559,14 +583,17 @@ void HeadlessMatch::disconnect(int index) {
 }
 
 void HeadlessMatch::setScripted(bool scripted) {
-  for (auto& c : clients_) {
-    if (c->phase == Client::Phase::Left) continue;
-    c->world->local<HeadlessPilotSettings>().scripted = scripted;
-    ks_GameManager* manager = c->manager().get();
-    if (manager == nullptr || !manager->OurPlayer) continue;
-    if (Ref<HeadlessPlayer> player = manager->OurPlayer->getComponent<HeadlessPlayer>())
-      player->scripted = scripted;
-  }
+  for (int i = 0; i < clientCount(); ++i) setScripted(i, scripted);
+}
+
+void HeadlessMatch::setScripted(int index, bool scripted) {
+  Client& c = *clients_.at(index);
+  if (c.phase == Client::Phase::Left) return;
+  c.world->local<HeadlessPilotSettings>().scripted = scripted;
+  ks_GameManager* manager = c.manager().get();
+  if (manager == nullptr || !manager->OurPlayer) return;
+  if (Ref<HeadlessPlayer> player = manager->OurPlayer->getComponent<HeadlessPlayer>())
+    player->scripted = scripted;
 }
 
 void HeadlessMatch::finish() {

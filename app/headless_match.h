@@ -98,6 +98,9 @@ class HeadlessMatch {
   void disconnect(int index);
   // Stops or resumes every owner's scripted input.
   void setScripted(bool scripted);
+  // The same for one client (unscripted and not aiming, its fingers are off
+  // the screen: an idle player).
+  void setScripted(int index, bool scripted);
   // The master ends the round.
   void finish();
 

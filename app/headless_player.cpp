@@ -249,7 +249,12 @@ void HeadlessPlayer::Drive(float dt) {
     // Let go of the trigger once; after that the fire controls are the caller's.
     if (wasScripted_) Trigger(false);
     wasScripted_ = false;
-    if (aimAt) TurnTowards(*aimAt);
+    if (!aimAt) {
+      // Hands off the screen.
+      fingers.LiftAll(*input_);
+      return;
+    }
+    TurnTowards(*aimAt);
   } else {
     wasScripted_ = true;
     // Fighting or not, the legs keep walking the waypoints; the look is the fight's.

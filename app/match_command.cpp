@@ -31,8 +31,10 @@ struct MatchOptions {
 };
 
 // After the last round's end: the finish countdown, then a moment on the
-// results screen. [s]
-constexpr double kAfterLastRound = 11.0;
+// results screen; with rounds, the end comes before the next round resets
+// the scores. [s]
+constexpr double kAfterLastMatch = 11.0;
+constexpr double kAfterLastRound = 9.0;
 // The scripted input stops this long before the end, so the last lines show
 // how closely the copies settle on their owners. [s]
 constexpr double kSettle = 1.0;
@@ -74,12 +76,12 @@ int runMatch(const MatchOptions& options) {
   const auto started = std::chrono::steady_clock::now();
   const int rounds = std::max(options.rounds, 1);
   // Joining, the card choice and the start countdown come before the first round.
-  const double limit = 10.0 + rounds * (options.time + kAfterLastRound + kRoundGrace);
+  const double limit = 10.0 + rounds * (options.time + kAfterLastMatch + kRoundGrace);
   std::optional<double> end;
   bool settled = false;
   while (match.time() < limit && (!end || match.time() < *end)) {
     if (!end && static_cast<int>(match.rounds().size()) >= rounds)
-      end = match.time() + kAfterLastRound;
+      end = match.time() + (rounds > 1 ? kAfterLastRound : kAfterLastMatch);
     if (!end && match.time() > 10.0 + (match.rounds().size() + 1) * (options.time + kRoundGrace))
       match.finish();
     if (!settled && end && match.time() >= *end - kSettle) {
