@@ -159,7 +159,10 @@ struct HeadlessMatch::Client : net::ClientListener {
     return ks_GameManager::Instance();
   }
 
-  void onConnectedToMaster() override { phase = Phase::Connected; }
+  // Back on the master server after leaving a room, the client stays in the lobby.
+  void onConnectedToMaster() override {
+    if (phase == Phase::Connecting) phase = Phase::Connected;
+  }
   void onCreatedRoom() override { match->shared_->roomCreated = true; }
   void onCreateRoomFailed(net::ErrorCode, const std::string& message) override {
     match->say(fmt::format("{} could not create the room: {}", nickname, message));
