@@ -193,6 +193,8 @@ void ks_GameManager::SpawnSelectedPlayer(const ks_PlayerSelectorInfo& info, Team
     statics.Joined = true;
   }
   EnterInGamePlay = true;
+  // Every spawn goes through here, the character selector's included.
+  if (auto* menu = Part<ks_IRoomMenu>()) menu->SetPlaying(true);
   ks_EventHandler::Of(world()).OnLocalPlayerSpawn.Raise();
   if (auto* hud = Part<ks_IMatchHud>()) hud->ShowCrosshair(true);
 }

@@ -51,6 +51,14 @@ class ks_IRoomMenu {
   // when it spawns the player).
   virtual bool isPlayingNow() const { return false; }
   virtual void SetPlaying(bool /*playing*/) {}
+  // What the HUD's buttons ask of the room menu.
+  // The room assigns teams by itself ("AutoTeam").
+  virtual bool isAutoTeam() const { return false; }
+  virtual void JoinTeam(Team /*team*/) {}
+  virtual void OnSpectator(bool /*active*/) {}
+  virtual void Suicide() {}
+  // Keeps the class for the next spawn and closes the class panel.
+  virtual void ChangeClass(PlayerClass /*playerClass*/) {}
 };
 
 // The local player's damage manager, as the room menu's suicide reaches it.
@@ -72,11 +80,11 @@ class ks_IRoomHud {
   virtual bool isScoreboardActive() const = 0;
   virtual void ShowScoreboard(bool active) = 0;
   // Only the options page is open (the scoreboard key then does nothing).
-  virtual bool isOptionsOnly() const = 0;
+  virtual bool isOnlyMenuActive() const = 0;
   // The "assigning a team" waiting panel.
   virtual void AutoTeam(bool waiting) = 0;
   // Marks the chosen class's button.
-  virtual void OnChangeClass(PlayerClass playerClass) = 0;
+  virtual void OnChangeClass(int playerClass) = 0;
   // The player HUD canvas: shown while the local player is alive.
   virtual void SetPlayerHudVisible(bool visible) = 0;
   // The class-change panel shown during play; none when the HUD has none.

@@ -88,7 +88,7 @@ void ks_RoomMenu::start() {
   ks_IRoomHud* hud = Hud();
   if (hud == nullptr || !isConnected()) return;
   if (!ButtonsClassPlay) ButtonsClassPlay = hud->ClassPanel();
-  hud->OnChangeClass(Static().PlayerClass);
+  hud->OnChangeClass(static_cast<int>(Static().PlayerClass));
   hud->SetPlayerHudVisible(false);
 }
 
@@ -134,7 +134,7 @@ void ks_RoomMenu::awake() {
   }
   Static().PlayerClass = PlayerProperties::GetSavePlayerClass();
   if (hud != nullptr) {
-    hud->OnChangeClass(Static().PlayerClass);
+    hud->OnChangeClass(static_cast<int>(Static().PlayerClass));
     hud->SetPlayerHudVisible(false);
   }
 }
@@ -177,6 +177,7 @@ void ks_RoomMenu::OnLocalPlayerDeath() {
 // ---------------------------------------------------------------- per frame
 
 void ks_RoomMenu::TogglePauseMenu() {
+  engine::World::Scope scope(world());
   ks_IRoomHud* hud = Hud();
   if (hud == nullptr || !GM || !GM->EnterInGamePlay || isFinish || SpectatorMode) return;
   const bool open = hud->isMenuActive();
@@ -194,7 +195,7 @@ void ks_RoomMenu::OnUpdate() {
   const engine::InputState& input = world().local<engine::InputState>();
   if (input.getKeyDown(PauseMenuKey)) TogglePauseMenu();
 
-  if (ks_IRoomHud* hud = Hud(); hud != nullptr && !hud->isOptionsOnly() && !isFinish) {
+  if (ks_IRoomHud* hud = Hud(); hud != nullptr && !hud->isOnlyMenuActive() && !isFinish) {
     // Toggled on the way down and again on the way up: the board shows while held.
     if (input.getKeyDown(ScoreboardKey) || input.getKeyUp(ScoreboardKey))
       hud->ShowScoreboard(!hud->isScoreboardActive());
@@ -235,6 +236,7 @@ void ks_RoomMenu::Notice(const std::string& text, const std::string& team) {
 }
 
 void ks_RoomMenu::AutoTeam() {
+  engine::World::Scope scope(world());
   const bool oneTeam = Mode == GameMode::FFA;
   const std::string text = LocalizedText(oneTeam ? TextId::JoinedMatch : TextId::JoinedTeam);
   ks_IRoomHud* hud = Hud();
@@ -268,6 +270,7 @@ bool ks_RoomMenu::CanChangeTeam() const {
 }
 
 void ks_RoomMenu::JoinTeam(int id) {
+  engine::World::Scope scope(world());
   const Team team = id == 2   ? Team::Recon
                     : id == 1 ? Team::Delta
                     : id == 0 ? Team::All
@@ -292,6 +295,10 @@ void ks_RoomMenu::JoinTeam(int id) {
            std::string(TeamName(team)));
   }
   if (GM) GM->SpawnPlayer(team);
+}
+
+void ks_RoomMenu::JoinTeam(Team team) {
+  JoinTeam(team == Team::Recon ? 2 : team == Team::Delta ? 1 : team == Team::All ? 0 : -1);
 }
 
 int ks_RoomMenu::GetPlayerInDeltaCount() const {
@@ -351,6 +358,7 @@ const net::Player* ks_RoomMenu::GetPlayerStar() const {
 // ---------------------------------------------------------------- play
 
 void ks_RoomMenu::ChangeClass() {
+  engine::World::Scope scope(world());
   if (isPlaying && GM && GM->EnterInGamePlay) {
     if (ButtonsClassPlay) ButtonsClassPlay->setActive(false);
     ks_UtilityHelper::LockCursor(true);
@@ -358,7 +366,14 @@ void ks_RoomMenu::ChangeClass() {
   m_showbuttons = false;
 }
 
+void ks_RoomMenu::ChangeClass(game::PlayerClass playerClass) {
+  engine::World::Scope scope(world());
+  SetPlayerClass(playerClass);
+  ChangeClass();
+}
+
 void ks_RoomMenu::Suicide() {
+  engine::World::Scope scope(world());
   ks_GameManager::Statics& statics = ks_GameManager::Static(world());
   const Ref<net::NetworkViewComponent> view = FindPlayerView(statics.m_view);
   ks_ILocalPlayerDamage* damage = nullptr;
@@ -384,6 +399,7 @@ void ks_RoomMenu::Suicide() {
 }
 
 void ks_RoomMenu::OnSpectator(bool active) {
+  engine::World::Scope scope(world());
   SpectatorMode = active;
   ks_UtilityHelper::LockCursor(active);
   if (SpectatorCamera) {
@@ -395,6 +411,7 @@ void ks_RoomMenu::OnSpectator(bool active) {
 // ---------------------------------------------------------------- leaving
 
 void ks_RoomMenu::LeftOfRoom() {
+  engine::World::Scope scope(world());
   net::NetworkClient* client = Client();
   if (client != nullptr && client->isConnected() && client->inRoom()) {
     client->leaveRoom();

@@ -94,13 +94,16 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu, public 
   // Team 1 Delta, 2 Recon, 0 every player for himself; spawns the player.
   // A change of team past the game data's MaxChangeTeamTimes is refused.
   void JoinTeam(int id);
+  void JoinTeam(Team team) override;
   // True while one more team change is allowed in this match scene.
   bool CanChangeTeam() const;
   void AutoTeam();
   void ChangeClass();
-  void Suicide();
+  // The HUD's class buttons during play: keeps the class, closes the panel.
+  void ChangeClass(game::PlayerClass playerClass) override;
+  void Suicide() override;
   void LeftOfRoom();
-  void OnSpectator(bool active);
+  void OnSpectator(bool active) override;
   // The touch pause button and the pause key.
   void TogglePauseMenu();
 
@@ -119,6 +122,7 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu, public 
   bool isSpectatorMode() const override { return SpectatorMode; }
   void SetWaitForSpectator(bool wait) override { WaitForSpectator = wait; }
   bool isPlayingNow() const override { return isPlaying; }
+  bool isAutoTeam() const override { return AutoTeamSelection; }
   // ks_IRoomMenu and ks_IRoundMenu
   void SetPlaying(bool playing) override { isPlaying = playing; }
   // ks_IRoundMenu

@@ -105,9 +105,9 @@ struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud {
   void ShowMenu(bool active) override { menu = active; }
   bool isScoreboardActive() const override { return scoreboard; }
   void ShowScoreboard(bool active) override { scoreboard = active; }
-  bool isOptionsOnly() const override { return optionsOnly; }
+  bool isOnlyMenuActive() const override { return optionsOnly; }
   void AutoTeam(bool waiting) override { autoTeamPanel.push_back(waiting); }
-  void OnChangeClass(PlayerClass) override {}
+  void OnChangeClass(int) override {}
   void SetPlayerHudVisible(bool visible) override { playerHud = visible; }
   Ref<GameObject> ClassPanel() const override { return classPanel; }
   void SetScorePanels(bool, bool, bool) override {}

@@ -152,11 +152,7 @@ TEST_F(RoomMenuTest, ClassChangeTakesEffectAtTheNextSpawn) {
   run(0.05);
   a.world->local<engine::InputState>().releaseKey(engine::KeyCode::M);
   EXPECT_TRUE(a.parts->classPanel->activeSelf());
-  a.in([&] {
-    ks_RoomMenu::SetPlayerClass(PlayerClass::Support);
-    a.menu->ChangeClass();
-    return 0;
-  });
+  a.menu->ChangeClass(PlayerClass::Support);
   EXPECT_FALSE(a.parts->classPanel->activeSelf());
   EXPECT_FALSE(a.menu->m_showbuttons);
   run(0.2);
@@ -254,6 +250,39 @@ TEST_F(RoomMenuTest, PauseAndScoreboardKeys) {
   run(0.1);
   EXPECT_FALSE(a.parts->menu);
   EXPECT_FALSE(a.parts->scoreboard);
+}
+
+}  // namespace
+}  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+struct SpectatorCameraStub : engine::Component {};
+
+// Spectating refuses the spawn (the manager remembers it was asked) and
+// switches the spectator camera with the mode, its view reset on entry.
+TEST_F(RoomMenuTest, SpectatorModeHoldsTheSpawnAndSwitchesTheCamera) {
+  RoomPeer& a = join("Ann", Room(GameMode::TDM, 10));
+  Ref<GameObject> rig = a.world->createObject("SpectatorCamera", a.menu->gameObject().ref());
+  rig->transform().setLocalRotation(engine::quat::euler({0.0f, 90.0f, 0.0f}));
+  Ref<SpectatorCameraStub> camera = rig->addComponent<SpectatorCameraStub>();
+  camera->setEnabled(false);
+  a.menu->SpectatorCamera = camera;
+
+  a.menu->OnSpectator(true);
+  EXPECT_TRUE(camera->enabled());
+  EXPECT_NEAR(rig->transform().localRotation().w, 1.0f, 1e-5f);
+  a.in([&] { return a.menu->JoinTeam(Team::Delta), 0; });
+  run(0.2);
+  EXPECT_FALSE(a.gm().OurPlayer);
+  EXPECT_TRUE(a.menu->WaitForSpectator);
+
+  a.menu->OnSpectator(false);
+  EXPECT_FALSE(camera->enabled());
+  a.in([&] { return a.menu->JoinTeam(Team::Delta), 0; });
+  run(0.2);
+  EXPECT_TRUE(a.gm().OurPlayer);
 }
 
 }  // namespace

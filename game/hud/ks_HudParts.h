@@ -1,0 +1,46 @@
+#pragma once
+
+// What the HUD controller asks of the scene pieces built beside it that have
+// no interface in game/match yet (scoreboard, kill-camera panel, weapon
+// pick-up, room chat sending). Each piece implements its interface on its own component; the
+// controller finds it in the scene by type and skips the step when absent.
+
+#include <string>
+
+namespace zorn::net {
+struct Player;
+}
+
+namespace zorn::game {
+
+// The scoreboard rows: refreshed every second while a page shows them.
+class ks_IScoreboard {
+ public:
+  virtual ~ks_IScoreboard() = default;
+  virtual void UpdateScoreboard() = 0;
+  // Removes the player's row, if it has one.
+  virtual void RemovePlayer(const net::Player& player) = 0;
+};
+
+// The panel shown with the kill camera: killer name and weapon.
+class ks_IKillCamPanel {
+ public:
+  virtual ~ks_IKillCamPanel() = default;
+  virtual void Show(const std::string& killer, int gunId) = 0;
+};
+
+// A weapon lying on the ground that the local player stands at.
+class ks_IWeaponPickUp {
+ public:
+  virtual ~ks_IWeaponPickUp() = default;
+  virtual void PickUp() = 0;
+};
+
+// The in-room chat's sending side.
+class ks_IRoomChatSender {
+ public:
+  virtual ~ks_IRoomChatSender() = default;
+  virtual void SendChatMessage(const std::string& text) = 0;
+};
+
+}  // namespace zorn::game
