@@ -149,13 +149,12 @@ void ks_KillFeed::OnNexoPlayerDisconnected(const net::Player& otherPlayer) {
 
 bool ks_KillFeed::MaySend(const Line& line, const net::MessageInfo& info) const {
   if (info.sender == nullptr) return false;
-  // Bot kills and bot deaths are told by the master client, who runs the bots.
-  if (info.sender->isMasterClient) return true;
   if (info.sender->nickName == line.Killer) return true;
-  // A player killed by a bot tells of it himself: the killer is then no one in the room.
+  // Past that, only bots may be named as killers: the master client tells of
+  // kills by the bots it runs, and a player killed by a bot tells of it himself.
   const net::NetworkClient* client = Client();
-  return client != nullptr && info.sender->nickName == line.Killed &&
-         PlayerNamed(*client, line.Killer) == nullptr;
+  if (client == nullptr || PlayerNamed(*client, line.Killer) != nullptr) return false;
+  return info.sender->isMasterClient || info.sender->nickName == line.Killed;
 }
 
 void ks_KillFeed::RpcAddNewKillFeed(std::span<const net::Value> args,
@@ -211,6 +210,7 @@ void ks_KillFeed::AddNewKillFeed(const std::string& t_Killer, const std::string&
 
 void ks_KillFeed::ShowLocalKill(const LocalKillInfo& info) {
   engine::World::Scope scope(world());
+  headShownAt_ = world().time().time();
   if (auto* display = FindPart<ks_IKillFeedDisplay>(world()))
     display->SetLocalKillFeed(info, m_LocalKillDisplay, *this);
 }
@@ -220,6 +220,13 @@ void ks_KillFeed::NewLocalKill(const LocalKillInfo& localKill) {
   if (m_LocalKillDisplay == LocalKillDisplay::Multiple) {
     ShowLocalKill(localKill);
     return;
+  }
+  const double shownFor = world().time().time() - headShownAt_;
+  if (!localKillsQueque.empty() && shownFor > IndividualShowTime + kStallSlack) {
+    // The pop-up never reported back; without this every later kill would wait forever.
+    Log::debug("Local kill pop-up for {} taken as gone after {:.1f} s",
+               localKillsQueque.front().Killed, shownFor);
+    localKillsQueque.erase(localKillsQueque.begin());
   }
   const bool idle = localKillsQueque.empty();
   localKillsQueque.push_back(localKill);

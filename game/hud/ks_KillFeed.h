@@ -62,6 +62,9 @@ class ks_KillFeed : public ks_NexoHelper, public ks_IKillFeed {
   static constexpr std::size_t kMaxNameLength = 64;
   // [Limit: bytes] a second name (which may be a notice), a how text or a team name.
   static constexpr std::size_t kMaxTextLength = 128;
+  // [Units: s] beyond the show time, how long a pop-up may keep the queue
+  // before the next kill takes it as gone (its panel was hidden mid-show).
+  static constexpr float kStallSlack = 5.0f;
 
   LocalKillDisplay m_LocalKillDisplay = LocalKillDisplay::Individual;
   // [Units: s] how long the individual pop-up stays before it animates out.
@@ -114,6 +117,8 @@ class ks_KillFeed : public ks_NexoHelper, public ks_IKillFeed {
   void ShowLocalKill(const LocalKillInfo& info);
 
   engine::Transient<std::vector<engine::Subscription>> subscriptions_;
+  // [Units: s of game time] when the queue's head was shown.
+  double headShownAt_ = 0.0;
 };
 
 // Where the kill feed shows its lines and pop-ups; the HUD's kill feed panel

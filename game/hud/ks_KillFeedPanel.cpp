@@ -92,15 +92,22 @@ Ref<ks_KillFeedPanel> BuildKillFeedPanel(GameObject& parent) {
   Ref<ui::RectTransform> root = ui::createRect(parent, "KillFeed");
   root->stretch();
   GameObject& rootObject = root->gameObject();
-  Ref<ks_KillFeedPanel> panel = rootObject.addComponent<ks_KillFeedPanel>();
+  // Feed lines top right, local kills under the crosshair.
+  Ref<ui::RectTransform> lines = ui::createRect(rootObject, "KillfeedPanel", {1.0f, 1.0f},
+                                                {-230.0f, -160.0f}, {440.0f, 280.0f});
+  Ref<ui::RectTransform> kills =
+      ui::createRect(rootObject, "LocalKillPanel", {0.5f, 0.5f}, {0.0f, -150.0f}, {360.0f, 120.0f});
+  return AttachKillFeedPanel(rootObject, lines, kills);
+}
 
-  // Feed lines: top right, newest first.
-  panel->KillfeedPanel = ui::createRect(rootObject, "KillfeedPanel", {1.0f, 1.0f},
-                                        {-230.0f, -160.0f}, {440.0f, 280.0f});
+Ref<ks_KillFeedPanel> AttachKillFeedPanel(GameObject& host, Ref<ui::RectTransform> lines,
+                                          Ref<ui::RectTransform> localKills) {
+  Ref<ks_KillFeedPanel> panel = host.addComponent<ks_KillFeedPanel>();
+  panel->KillfeedPanel = std::move(lines);
+  panel->LocalKillPanel = std::move(localKills);
   // Originals live under an inactive holder, so they never wake or show.
-  Ref<GameObject> originals = ui::createRect(rootObject, "Templates")->gameObject().ref();
+  Ref<GameObject> originals = ui::createRect(host, "KillFeedTemplates")->gameObject().ref();
   originals->setActive(false);
-
   Ref<ui::RectTransform> line = ui::createRect(*originals, "KillfeedLine", {0.5f, 0.5f},
                                                {0.0f, 0.0f}, {440.0f, panel->LineHeight});
   GameObject& lineObject = line->gameObject();
@@ -118,9 +125,6 @@ Ref<ks_KillFeedPanel> BuildKillFeedPanel(GameObject& parent) {
   lineObject.setActive(false);
   panel->KillfeedPrefab = lineObject.ref();
 
-  // Local kills: under the crosshair.
-  panel->LocalKillPanel =
-      ui::createRect(rootObject, "LocalKillPanel", {0.5f, 0.5f}, {0.0f, -150.0f}, {360.0f, 120.0f});
   auto buildPopUp = [&](GameObject& holder, const char* name) {
     Ref<ui::RectTransform> rect =
         ui::createRect(holder, name, {0.5f, 0.5f}, {0.0f, -150.0f}, {360.0f, 90.0f});
@@ -135,7 +139,11 @@ Ref<ks_KillFeedPanel> BuildKillFeedPanel(GameObject& parent) {
     return popUp;
   };
   panel->LocalKillPrefab = buildPopUp(*originals, "LocalKillMultiple")->gameObject().ref();
-  panel->LocalKillIndividual = buildPopUp(rootObject, "LocalKillIndividual");
+  // The individual pop-up sits beside the panel, not in its stack.
+  GameObject& beside = panel->LocalKillPanel && panel->LocalKillPanel->transform().parent()
+                           ? panel->LocalKillPanel->transform().parent()->gameObject()
+                           : host;
+  panel->LocalKillIndividual = buildPopUp(beside, "LocalKillIndividual");
   return panel;
 }
 

@@ -44,6 +44,13 @@ class ks_KillFeedPanel : public engine::Component, public ks_IKillFeedDisplay {
   void lateUpdate() override;
 };
 
+// The whole set under `parent`: feed panel, local kill panel, pop-ups.
 engine::Ref<ks_KillFeedPanel> BuildKillFeedPanel(engine::GameObject& parent);
+// The panel component on `host` over panels built elsewhere (the HUD's
+// KillfeedPanel and LocalKillPanel); makes the line and pop-up originals on
+// `host` and the individual pop-up beside the local kill panel.
+engine::Ref<ks_KillFeedPanel> AttachKillFeedPanel(engine::GameObject& host,
+                                                  engine::Ref<ui::RectTransform> lines,
+                                                  engine::Ref<ui::RectTransform> localKills);
 
 }  // namespace zorn::game

@@ -4,18 +4,14 @@
 
 namespace zorn::game {
 
-ui::Color ToUiColor(const Color& color) {
-  return {color.r, color.g, color.b, color.a};
-}
-
 void ks_KillFeedUI::Init(const KillFeed& feed) {
   if (KillerText) {
     KillerText->text = feed.Killer;
-    KillerText->setColor(ToUiColor(feed.KillerColor));
+    KillerText->setColor(feed.KillerColor);
   }
   if (KilledText) {
     KilledText->text = feed.Killed;
-    KilledText->setColor(ToUiColor(feed.KilledColor));
+    KilledText->setColor(feed.KilledColor);
   }
   if (WeaponText) WeaponText->text = feed.HowKill;
   if (KillTypeImage) KillTypeImage->gameObject().setActive(feed.HeatShot);

@@ -29,6 +29,4 @@ class ks_KillFeedUI : public engine::Component {
   engine::Routine Hide();
 };
 
-ui::Color ToUiColor(const Color& color);
-
 }  // namespace zorn::game

@@ -140,7 +140,7 @@ void ks_PlayerScoreboardUI::OnClick() {
   const net::Player* player = Player();
   if (Bot || player == nullptr || player->isLocal) return;
   if (auto* popUp = FindPart<ks_IScoreboardPopUp>(world()))
-    popUp->OpenScoreboardPopUp(true, player);
+    popUp->OpenScoreboardPopUp(true, player->actorNumber);
 }
 
 void ks_PlayerScoreboardUI::Destroy() {

@@ -250,28 +250,38 @@ Ref<ks_Scoreboard> BuildScoreboard(GameObject& parent) {
   Ref<ui::RectTransform> root = ui::createRect(parent, "Scoreboard");
   root->stretch();
   GameObject& rootObject = root->gameObject();
-  Ref<ks_Scoreboard> board = rootObject.addComponent<ks_Scoreboard>();
-
   Ref<ui::RectTransform> two = ui::createRect(rootObject, "TwoTeams");
   two->stretch();
-  board->TDMScoreboardsRoot = two->gameObject().ref();
-  board->Team1Panel =
+  Ref<ui::RectTransform> team1 =
       AddPanel(two->gameObject(), "Team1Panel", {0.5f, 0.5f}, {-310.0f, 0.0f}, {600.0f, 480.0f});
-  board->Team2Panel =
+  Ref<ui::RectTransform> team2 =
       AddPanel(two->gameObject(), "Team2Panel", {0.5f, 0.5f}, {310.0f, 0.0f}, {600.0f, 480.0f});
   Ref<ui::RectTransform> ffa = ui::createRect(rootObject, "FreeForAll");
   ffa->stretch();
-  board->FFAScoreboardRoot = ffa->gameObject().ref();
-  board->TeamFFAPanel =
+  Ref<ui::RectTransform> ffaPanel =
       AddPanel(ffa->gameObject(), "TeamFFAPanel", {0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 480.0f});
-  board->SpectatorsCountText =
+  Ref<ui::Text> spectators =
       ui::createRect(rootObject, "Spectators", {0.5f, 0.0f}, {0.0f, 60.0f}, {400.0f, 24.0f})
           ->gameObject()
           .addComponent<ui::Text>();
-  board->SpectatorsCountText->raycastTarget = false;
+  spectators->raycastTarget = false;
+  Ref<ks_Scoreboard> board = AttachScoreboard(rootObject, team1, team2, ffaPanel, spectators);
+  board->TDMScoreboardsRoot = two->gameObject().ref();
+  board->FFAScoreboardRoot = ffa->gameObject().ref();
+  return board;
+}
+
+Ref<ks_Scoreboard> AttachScoreboard(GameObject& host, Ref<ui::RectTransform> team1,
+                                    Ref<ui::RectTransform> team2, Ref<ui::RectTransform> ffa,
+                                    Ref<ui::Text> spectators) {
+  Ref<ks_Scoreboard> board = host.addComponent<ks_Scoreboard>();
+  board->Team1Panel = std::move(team1);
+  board->Team2Panel = std::move(team2);
+  board->TeamFFAPanel = std::move(ffa);
+  board->SpectatorsCountText = std::move(spectators);
 
   // The row original lives under an inactive holder, so it never wakes or shows.
-  Ref<GameObject> originals = ui::createRect(rootObject, "Templates")->gameObject().ref();
+  Ref<GameObject> originals = ui::createRect(host, "ScoreboardTemplates")->gameObject().ref();
   originals->setActive(false);
   Ref<ui::RectTransform> rowRect = ui::createRect(*originals, "PlayerScoreboardRow", {0.5f, 0.5f},
                                                   {0.0f, 0.0f}, {600.0f, board->RowHeight});

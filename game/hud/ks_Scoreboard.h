@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/core/ks_NexoHelper.h"
+#include "game/hud/ks_HudParts.h"
 #include "game/hud/ks_PlayerScoreboardUI.h"
 #include "game/hud/ks_ScoreboardParts.h"
 #include "platform/engine/subscription.h"
@@ -26,7 +27,7 @@
 
 namespace zorn::game {
 
-class ks_Scoreboard : public ks_NexoHelper {
+class ks_Scoreboard : public ks_NexoHelper, public ks_IScoreboard {
  public:
   // [Units: s] period of the running refresh.
   static constexpr float kRefreshRate = 1.0f;
@@ -50,7 +51,7 @@ class ks_Scoreboard : public ks_NexoHelper {
   // Bot rows are made once, in the first pass that finds bots.
   bool botsScoreInstance = false;
 
-  void UpdateScoreboard();
+  void UpdateScoreboard() override;
   bool ExistPlayerOnList(const net::Player& player) const;
   engine::Ref<ks_PlayerScoreboardUI> GetPlayerScoreboardUI(const net::Player& player) const;
   void UpdateBotScoreboard();
@@ -61,6 +62,7 @@ class ks_Scoreboard : public ks_NexoHelper {
   // Destroys the bot's row now (the bot manager took the bot out).
   void RemoveUIBot(const std::string& name);
   void OnPlayerLeftRoom(const net::Player& player);
+  void RemovePlayer(const net::Player& player) override { OnPlayerLeftRoom(player); }
 
   // Refresh every kRefreshRate seconds, the first after `delay`.
   void StartRefresh(float delay);
@@ -85,6 +87,15 @@ class ks_Scoreboard : public ks_NexoHelper {
   engine::Transient<std::vector<engine::Subscription>> subscriptions_;
 };
 
+// The whole board under `parent`: both team panels, the free-for-all panel,
+// the spectator line and the row original.
 engine::Ref<ks_Scoreboard> BuildScoreboard(engine::GameObject& parent);
+// The scoreboard on `host` over panels built elsewhere (the HUD's scoreboard
+// page); only the row original is made, under an inactive holder on `host`.
+engine::Ref<ks_Scoreboard> AttachScoreboard(engine::GameObject& host,
+                                            engine::Ref<ui::RectTransform> team1,
+                                            engine::Ref<ui::RectTransform> team2,
+                                            engine::Ref<ui::RectTransform> ffa,
+                                            engine::Ref<ui::Text> spectators);
 
 }  // namespace zorn::game

@@ -39,8 +39,8 @@ class ks_IBotStatistics {
 class ks_IScoreboardPopUp {
  public:
   virtual ~ks_IScoreboardPopUp() = default;
-  // `player` is valid during the call only: keep its actor number.
-  virtual void OpenScoreboardPopUp(bool active, const net::Player* player) = 0;
+  // `player`: the row's actor number (0 none).
+  virtual void OpenScoreboardPopUp(bool active, std::int32_t player) = 0;
 };
 
 // Removes a player from the room. Only the master client's request counts,

@@ -90,12 +90,12 @@ TEST_F(KillFeedTest, NamesTakeTeamColoursAndTheLocalPlayersNameIsGreen) {
     In(a, [&] { a.feed->OnKillFeed("Ann", "Bob", "killed [Kestrel Carbine]", test.team, 0, 30); });
     run(0.5);
     auto line = [](HudPeer& hud) { return hud.panel->Lines().at(0); };
-    EXPECT_EQ(line(b)->KillerText->color(), ToUiColor(test.victimKiller));
-    EXPECT_EQ(line(b)->KilledText->color(), ToUiColor(test.victimKilled));
-    EXPECT_EQ(line(c)->KillerText->color(), ToUiColor(test.thirdKiller));
-    EXPECT_EQ(line(c)->KilledText->color(), ToUiColor(test.thirdKilled));
+    EXPECT_EQ(line(b)->KillerText->color(), test.victimKiller);
+    EXPECT_EQ(line(b)->KilledText->color(), test.victimKilled);
+    EXPECT_EQ(line(c)->KillerText->color(), test.thirdKiller);
+    EXPECT_EQ(line(c)->KilledText->color(), test.thirdKilled);
   }
-  EXPECT_EQ(a.panel->Lines().at(3)->KillerText->color(), ToUiColor(self));
+  EXPECT_EQ(a.panel->Lines().at(3)->KillerText->color(), self);
 }
 
 TEST_F(KillFeedTest, InFreeForAllEveryNameIsWhite) {
@@ -169,6 +169,11 @@ TEST_F(KillFeedTest, ForgedOrMalformedLinesAreLoggedAndDropped) {
        "may not speak for Ann"},
       {"victim of a bot", &b, {"Bot Rex", "Bob", "Kestrel Carbine", "Recon", 5, 20}, true, ""},
       {"master for a bot", &a, {"Bot Rex", "Bot Max", "Kestrel Carbine", "Delta", 5, 20}, true, ""},
+      {"master in a player's name",
+       &a,
+       {"Bob", "Cid", "killed [x]", "Recon", 0, 30},
+       false,
+       "may not speak for Bob"},
       {"unknown weapon",
        &c,
        {"Cid", "Bob", "killed [x]", "Recon", 99, 30},

@@ -82,5 +82,19 @@ TEST_F(LocalKillTest, WithoutAPopUpTheQueueDoesNotStall) {
   EXPECT_TRUE(a.feed->localKillsQueque.empty());
 }
 
+TEST_F(LocalKillTest, APopUpHiddenWithItsPanelMidShowDoesNotHoldLaterKillsForever) {
+  HudPeer& a = Join("Ann");
+  const Ref<ks_LocalKillUI>& popUp = a.panel->LocalKillIndividual;
+  In(a, [&] { ks_EventHandler::OnKillEvent(Kill("Bob", "Longbow", false)); });
+  run(1.0);
+  popUp->transform().parent()->gameObject().setActive(false);
+  run(2.0);
+  popUp->transform().parent()->gameObject().setActive(true);
+  run(8.0);
+  In(a, [&] { ks_EventHandler::OnKillEvent(Kill("Cid", "Longbow", false)); });
+  EXPECT_EQ(popUp->NameText->text, "Cid");
+  EXPECT_EQ(a.feed->localKillsQueque.size(), 1u);
+}
+
 }  // namespace
 }  // namespace zorn::game::testing

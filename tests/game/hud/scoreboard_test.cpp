@@ -21,8 +21,8 @@ struct FakeParts : engine::Component, ks_IBotStatistics, ks_IPlayerKicker, ks_IS
   bool isBotsActive() const override { return active; }
   const std::vector<BotsStats>& BotsStatistics() const override { return bots; }
   void KickPlayer(const net::Player& player) override { kicked.push_back(player.actorNumber); }
-  void OpenScoreboardPopUp(bool open, const net::Player* player) override {
-    if (open && player != nullptr) popUps.push_back(player->actorNumber);
+  void OpenScoreboardPopUp(bool open, std::int32_t player) override {
+    if (open) popUps.push_back(player);
   }
 };
 
