@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "game/core/ks_EventHandler.h"
+#include "game/hud/ks_KillFeed.h"
 #include "game/match/ks_RoomMenu.h"
 
 namespace zorn::app {
@@ -57,8 +58,12 @@ void HeadlessKillFeed::onDisable() {
 }
 
 void HeadlessKillFeed::OnKillFeed(const std::string& killer, const std::string& victim,
-                                  const std::string& how, const std::string&, int, int) {
+                                  const std::string& how, const std::string& team, int gunId,
+                                  int marker) {
   pending_.push_back(HeadlessKill{killer, victim, WeaponOf(how)});
+  // The room's feed shares the line with every client's HUD.
+  if (engine::Ref<game::ks_KillFeed> feed = getComponent<game::ks_KillFeed>())
+    feed->OnKillFeed(killer, victim, how, team, gunId, marker);
 }
 
 }  // namespace zorn::app

@@ -11,6 +11,10 @@
 #include "game/controls/ks_TouchControls.h"
 #include "game/core/ks_NexoHelper.h"
 #include "game/core/ks_UpdateManager.h"
+#include "game/hud/HudLayout.h"
+#include "game/hud/ks_KillFeed.h"
+#include "game/hud/ks_KillFeedPanel.h"
+#include "game/hud/ks_Scoreboard.h"
 #include "game/lobby/ks_PlayerSelector.h"
 #include "game/lobby/ks_SelectionPilot.h"
 #include "game/match/PlayerProperties.h"
@@ -340,11 +344,17 @@ int HeadlessMatch::addClient() {
       map::buildMapScene(w, *mapData, sceneOptions, nullptr);
     }
     game::AddCombatPool(w);
-    // The first spawn goes through the card choice, tapped by the selection pilot.
-    Ref<ui::Canvas> hud = ui::createCanvas(w, "Hud");
-    Ref<game::ks_PlayerSelector> selector = game::BuildPlayerSelector(*hud);
-    selector->UseGameDataCharacters();
-    hud->gameObject().addComponent<game::ks_SelectionPilot>()->Seed = seed;
+    // The HUD, its first spawn through the card choice tapped by the
+    // selection pilot, the kill feed's panel and the scoreboard's rows.
+    Ref<ui::Canvas> canvas = ui::createCanvas(w, "Hud");
+    game::HudLayout hud = game::BuildHud(*canvas);
+    hud.Selector->UseGameDataCharacters();
+    hud.Selector->gameObject().addComponent<game::ks_SelectionPilot>()->Seed = seed;
+    game::ks_UIReferences& ui = *hud.Controller;
+    if (ui.KillfeedPanel && ui.LocalKillPanel)
+      game::AttachKillFeedPanel(canvas->gameObject(), ui.KillfeedPanel, ui.LocalKillPanel);
+    game::AttachScoreboard(canvas->gameObject(), ui.Team1Panel, ui.Team2Panel, ui.TeamFFAPanel,
+                           ui.SpectatorsCountText);
     // The pilots play through the touch controls.
     game::BuildTouchControls(w);
     Ref<GameObject> object = w.createObject("Match");
@@ -365,10 +375,13 @@ int HeadlessMatch::addClient() {
     game::ks_NexoGame::Ensure(w);
     object->addComponent<game::ks_NexoCallbacks>();
     object->addComponent<HeadlessDrops>();
+    // The account's feed first, so the match finds it; it hands every line
+    // on to the room's kill feed.
     object->addComponent<HeadlessKillFeed>()->sink = [this](const HeadlessKill& kill) {
       shared_->kills.push_back(kill);
       say(KillLine(kill));
     };
+    object->addComponent<game::ks_KillFeed>();
   });
   c->client->connect();
   return index;
