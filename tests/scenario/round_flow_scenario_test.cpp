@@ -15,6 +15,10 @@
 
 #include "app/headless_match.h"
 #include "game/config/ks_GameData.h"
+#include "game/hud/ks_KillFeedUI.h"
+#include "game/hud/ks_PlayerScoreboardUI.h"
+#include "game/hud/ks_PlayerUIBank.h"
+#include "game/hud/ks_UIReferences.h"
 #include "game/match/MatchTypes.h"
 #include "game/match/ks_GameFinish.h"
 #include "game/match/ks_GameManager.h"
@@ -23,6 +27,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "platform/net/client.h"
+#include "platform/ui/text.h"
 
 namespace zorn::app {
 namespace {
@@ -284,6 +289,47 @@ TEST_F(RoundFlow, EveryClockFollowsTheMastersALateJoinersAndAfterARestamp) {
   }
   match->run(1.0);
   expectAgreement(119.0f);
+}
+
+}  // namespace
+}  // namespace zorn::app
+
+namespace zorn::app {
+namespace {
+
+TEST_F(RoundFlow, EveryHudShowsTheKillTheScoresAndTheClock) {
+  RoomSetup setup = Room("TDM", 2, 300);
+  setup.maxKills = 1;
+  std::unique_ptr<HeadlessMatch> match = Start(setup, &lines_);
+  ASSERT_TRUE(match);
+  ASSERT_TRUE(RunUntil(*match, 150.0, [&] { return !match->rounds().empty(); }));
+  match->run(1.0);
+  ASSERT_FALSE(match->kills().empty());
+  const HeadlessKill& kill = match->kills().front();
+  ASSERT_FALSE(kill.victim.empty());
+  const HeadlessMatch::RoundResult& round = match->rounds().front();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    World& world = match->world(i);
+    bool shown = false;
+    for (const Ref<game::ks_KillFeedUI>& line : world.findObjectsOfType<game::ks_KillFeedUI>())
+      shown |= line->KillerText && line->KilledText &&
+               line->KillerText->plainText().find(kill.killer) != std::string::npos &&
+               line->KilledText->plainText().find(kill.victim) != std::string::npos;
+    EXPECT_TRUE(shown);
+    World::Scope scope(world);
+    Ref<game::ks_UIReferences> hud = game::ks_UIReferences::Instance();
+    ASSERT_TRUE(hud);
+    game::ks_PlayerUIBank* bank = hud->PlayerUI();
+    ASSERT_NE(bank, nullptr);
+    ASSERT_TRUE(bank->Team1ScoreText && bank->Team2ScoreText && bank->TimeText);
+    EXPECT_NE(bank->Team1ScoreText->plainText().find(std::to_string(round.delta)),
+              std::string::npos);
+    EXPECT_NE(bank->Team2ScoreText->plainText().find(std::to_string(round.recon)),
+              std::string::npos);
+    EXPECT_EQ(bank->TimeText->plainText().size(), 5u) << bank->TimeText->plainText();
+    EXPECT_GE(world.findObjectsOfType<game::ks_PlayerScoreboardUI>(true).size(), 2u);
+  }
 }
 
 }  // namespace
