@@ -329,6 +329,11 @@ TEST_F(RoundFlow, EveryHudShowsTheKillTheScoresAndTheClock) {
               std::string::npos);
     EXPECT_EQ(bank->TimeText->plainText().size(), 5u) << bank->TimeText->plainText();
     EXPECT_GE(world.findObjectsOfType<game::ks_PlayerScoreboardUI>(true).size(), 2u);
+    // The ammunition counter on the weapon root writes the held gun's rounds.
+    if (match->ownPosition(i)) {
+      ASSERT_TRUE(bank->AmmoText);
+      EXPECT_FALSE(bank->AmmoText->plainText().empty());
+    }
   }
 }
 
