@@ -80,8 +80,6 @@ fs::path KeyValueStore::defaultPath() {
   return fs::path("zorn-settings.json");
 }
 
-KeyValueStore::KeyValueStore() : KeyValueStore(defaultPath()) {}
-
 KeyValueStore::KeyValueStore(fs::path path) : path_(std::move(path)) {
   reload();
 }

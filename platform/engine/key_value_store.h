@@ -25,12 +25,14 @@ class KeyValueStore {
   // else ~/.local/share/zorn/settings.json.
   static std::filesystem::path defaultPath();
 
-  // The store at defaultPath().
-  KeyValueStore();
-  // The store kept in `path`; an empty path gives a store that lives in memory
-  // only (headless clients, tests).
+  // A store in memory only: what a world holds unless its client installs a
+  // file store, so headless clients and tests never touch the player's file.
+  KeyValueStore() = default;
+  // The store kept in `path`; an empty path gives a store in memory only.
   explicit KeyValueStore(std::filesystem::path path);
-  static KeyValueStore inMemory() { return KeyValueStore(std::filesystem::path()); }
+  static KeyValueStore inMemory() { return KeyValueStore(); }
+  // The player's own store, for a client that runs on a device.
+  static KeyValueStore atDefaultPath() { return KeyValueStore(defaultPath()); }
   // Saves pending changes, as an engine does at quit.
   ~KeyValueStore();
   KeyValueStore(const KeyValueStore&) = delete;
