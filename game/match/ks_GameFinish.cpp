@@ -7,6 +7,7 @@
 #include "game/config/ks_Localization.h"
 #include "game/core/ks_UtilityHelper.h"
 #include "game/match/ks_GameManager.h"
+#include "game/match/ks_RoundTime.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "platform/net/client.h"
@@ -48,8 +49,7 @@ void ks_GameFinish::CollectData() {
   const Ref<ks_GameManager> manager = ks_GameManager::Instance();
   const float played = manager ? manager->PlayedTime() : 0.0f;
   const int headshots = manager ? manager->Headshots : 0;
-  const ks_RoundState state =
-      ks_MatchEnd::StateOf(*client, GetGameMode(), ks_MatchEnd::FindPart<ks_IBotStats>(world()));
+  const ks_RoundState state = ks_RoundTime::RoundState(*this);
   Winner = ks_MatchEnd::GetWinner(state, *data);
   Results = ks_MatchEnd::CollectResults(*local, played, headshots,
                                         ks_MatchEnd::LocalPlayerWon(state, Winner, *local), *data);

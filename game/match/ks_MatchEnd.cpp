@@ -21,14 +21,12 @@ int Saturate(long long value) {
                                                 std::numeric_limits<int>::max()));
 }
 
-int MaxKills(const ks_RoundState& state) {
-  return state.Room != nullptr
-             ? PlayerProperties::ReadInt(state.Room->customProperties, PropertiesKeys::RoomMaxKills)
-             : 0;
-}
-
-int TeamScore(const ks_RoundState& state, Team team) {
-  return state.Room != nullptr ? PlayerProperties::GetRoomScore(*state.Room, team) : 0;
+// The top bot, when bots are on and there is at least one.
+bool TopBot(const ks_RoundState& state, std::string& name, int& kills) {
+  if (state.Bots == nullptr || !state.Bots->HasActiveBots()) return false;
+  name = state.Bots->TopBotName();
+  kills = state.Bots->TopBotKills();
+  return true;
 }
 
 }  // namespace
@@ -55,32 +53,31 @@ ks_RoundWinner ks_MatchEnd::GetWinner(const ks_RoundState& state, const ks_GameD
     // The top bot wins only with more kills than the leading player: a bot
     // that ends the round on the limit has them, and a bot at the limit must
     // not take the win from a player who has more.
-    if (state.Bots != nullptr) {
-      if (std::optional<ks_BotKills> bot = state.Bots->GetBotWithMoreKills();
-          bot && (star == nullptr || bot->Kills > starKills))
-        return ks_RoundWinner{bot->Name, 0};
-    }
+    std::string bot;
+    int botKills = 0;
+    if (TopBot(state, bot, botKills) && (star == nullptr || botKills > starKills))
+      return ks_RoundWinner{bot, 0};
     if (star != nullptr) return ks_RoundWinner{star->nickName, star->actorNumber};
     return ks_RoundWinner{std::string(ks_GameTexts::NoOneWonName), 0};
   }
-  const int delta = TeamScore(state, Team::Delta);
-  const int recon = TeamScore(state, Team::Recon);
+  const int delta = state.DeltaScore;
+  const int recon = state.ReconScore;
   if (delta > recon) return ks_RoundWinner{data.Team1Name, 0};
   if (delta < recon) return ks_RoundWinner{data.Team2Name, 0};
   return ks_RoundWinner{std::string(ks_GameTexts::NoOneWonName), 0};
 }
 
 bool ks_MatchEnd::ScoreLimitReached(const ks_RoundState& state) {
-  const int limit = MaxKills(state);
+  const int limit = state.MaxKills;
   if (limit < 1) return false;
   if (state.Mode == GameMode::FFA) {
     const net::Player* star = GetPlayerStar(state.Players);
     if (star != nullptr && PlayerProperties::GetKills(*star) >= limit) return true;
-    if (state.Bots == nullptr) return false;
-    const std::optional<ks_BotKills> bot = state.Bots->GetBotWithMoreKills();
-    return bot && bot->Kills >= limit;
+    std::string bot;
+    int botKills = 0;
+    return TopBot(state, bot, botKills) && botKills >= limit;
   }
-  return TeamScore(state, Team::Delta) >= limit || TeamScore(state, Team::Recon) >= limit;
+  return state.DeltaScore >= limit || state.ReconScore >= limit;
 }
 
 bool ks_MatchEnd::LocalPlayerWon(const ks_RoundState& state, const ks_RoundWinner& winner,
@@ -89,8 +86,8 @@ bool ks_MatchEnd::LocalPlayerWon(const ks_RoundState& state, const ks_RoundWinne
     // By actor, not by name: two players may share a nickname.
     return winner.Actor != 0 && winner.Actor == local.actorNumber;
   }
-  const int delta = TeamScore(state, Team::Delta);
-  const int recon = TeamScore(state, Team::Recon);
+  const int delta = state.DeltaScore;
+  const int recon = state.ReconScore;
   const Team team = PlayerProperties::GetPlayerTeam(local);
   return (delta > recon && team == Team::Delta) || (delta < recon && team == Team::Recon);
 }
@@ -127,8 +124,18 @@ ks_MatchResults ks_MatchEnd::CollectResults(const net::Player& local, float play
 }
 
 ks_RoundState ks_MatchEnd::StateOf(const net::NetworkClient& client, GameMode mode,
-                                   const ks_IBotStats* bots) {
-  return ks_RoundState{client.currentRoom(), client.players(), mode, bots};
+                                   const ks_IBotScores* bots) {
+  ks_RoundState state;
+  if (const net::Room* room = client.currentRoom()) {
+    state.MaxKills =
+        PlayerProperties::ReadInt(room->customProperties, PropertiesKeys::RoomMaxKills);
+    state.DeltaScore = PlayerProperties::GetRoomScore(*room, Team::Delta);
+    state.ReconScore = PlayerProperties::GetRoomScore(*room, Team::Recon);
+  }
+  state.Players = client.players();
+  state.Mode = mode;
+  state.Bots = bots;
+  return state;
 }
 
 void ks_MatchEnd::ResetRoom(net::NetworkClient& client, const std::string& rolePrefix) {

@@ -47,13 +47,17 @@ struct ks_MatchResults {
   int Coins = 0;
 };
 
-// Everything the rules read about a room: the room (team scores, kill limit),
-// its players, its mode and the bot manager's statistics (none: no bots).
+// Everything the rules read about a room: its kill limit ("RoomMaxKills",
+// below 1: none), the two team scores (the room's, or what the room
+// settings measure teams by), its players, its mode and the bot scores
+// (none: no bot manager).
 struct ks_RoundState {
-  const net::Room* Room = nullptr;
+  int MaxKills = 0;
+  int DeltaScore = 0;
+  int ReconScore = 0;
   std::vector<const net::Player*> Players;
   GameMode Mode = GameMode::FFA;
-  const ks_IBotStats* Bots = nullptr;
+  const ks_IBotScores* Bots = nullptr;
 };
 
 struct ks_MatchEnd {
@@ -73,12 +77,12 @@ struct ks_MatchEnd {
   // without players.
   static const net::Player* GetPlayerStar(const std::vector<const net::Player*>& players);
 
-  // One-team mode: the leading player, unless the top bot has more kills.
-  // Team modes: the team with the higher score, "No One" on a tie.
+  // One-team mode: the leading player, unless active bots lead with more
+  // kills. Team modes: the team with the higher score, "No One" on a tie.
   static ks_RoundWinner GetWinner(const ks_RoundState& state, const ks_GameData& data);
 
-  // The room's "RoomMaxKills" (below 1: no limit) reached by a team's score,
-  // or in the one-team mode by the leading player's or the top bot's kills.
+  // The kill limit reached by a team's score, or in the one-team mode by the
+  // leading player's or the top active bot's kills.
   static bool ScoreLimitReached(const ks_RoundState& state);
 
   // The local player's win bonus: one-team mode when it is the winner; team
@@ -96,9 +100,9 @@ struct ks_MatchEnd {
   static ks_MatchResults CollectResults(const net::Player& local, float playedSeconds,
                                         int headshots, bool won, const ks_GameData& data);
 
-  // The room's state as the client sees it now.
+  // The room's state as the client sees it now, team scores from the room.
   static ks_RoundState StateOf(const net::NetworkClient& client, GameMode mode,
-                               const ks_IBotStats* bots);
+                               const ks_IBotScores* bots);
 
   // A new round's reset: the master client zeroes both team scores; every
   // client resets its own "Team", "Kills", "Deaths", "Score" and "UserRole".

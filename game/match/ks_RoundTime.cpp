@@ -14,6 +14,8 @@
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_MatchEnd.h"
 #include "game/match/ks_NexoCallbacks.h"
+#include "game/match/ks_RoomMenu.h"
+#include "game/match/ks_RoomSettings.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "platform/net/client.h"
@@ -48,6 +50,21 @@ Ref<ks_RoundTime> ks_RoundTime::Instance() {
 template <class T>
 T* ks_RoundTime::Part() const {
   return ks_MatchEnd::FindPart<T>(world());
+}
+
+ks_RoundState ks_RoundTime::RoundState(ks_NexoHelper& from) {
+  const net::NetworkClient* client = from.Client();
+  if (client == nullptr) return {};
+  ks_RoundState state = ks_MatchEnd::StateOf(*client, from.GetGameMode(),
+                                             ks_MatchEnd::FindPart<ks_IBotScores>(from.world()));
+  engine::World::Scope scope(from.world());
+  if (const Ref<ks_RoomSettings> settings = ks_RoomSettings::Instance()) {
+    // DM measures teams by their kills as well; the limit is the settings' copy.
+    state.DeltaScore = settings->TeamScore(Team::Delta);
+    state.ReconScore = settings->TeamScore(Team::Recon);
+    state.MaxKills = settings->MaxKills;
+  }
+  return state;
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -208,9 +225,11 @@ void ks_RoundTime::OnNexoCustomRoomPropertiesChanged(const Hashtable& changed) {
 void ks_RoundTime::OnFixedUpdate() {
   if (!Initialized || Pause) return;
   const double remaining = static_cast<double>(RoundDuration) - SinceReference();
+  const net::NetworkClient* client = Client();
   if (remaining > 0.0001) {
     CurrentTime = static_cast<float>(remaining);
-    const net::NetworkClient* client = Client();
+    runningReference_ = m_Reference;
+    sawRunning_ = true;
     if (remaining <= kCloseRoomTime && !roomClose && client != nullptr &&
         client->isMasterClient()) {
       roomClose = true;
@@ -219,7 +238,12 @@ void ks_RoundTime::OnFixedUpdate() {
     }
     return;
   }
-  if (GetTimeServed()) {
+  // The master ends rounds on the clock. Another client ends only a round
+  // it has seen running: one that joins on a finished round's stamp waits
+  // for the master's next one instead of finishing a round by itself.
+  const bool master = client != nullptr && client->isMasterClient();
+  const bool sawThisRound = sawRunning_ && runningReference_ == m_Reference;
+  if (GetTimeServed() && (master || sawThisRound)) {
     CurrentTime = 0.0f;
     FinishRound();
   } else {
@@ -273,9 +297,9 @@ void ks_RoundTime::StartTime() {
 void ks_RoundTime::StartNewRoundAndKeepData() {
   GetTime(true);
   isFinish = false;
-  if (auto* menu = Part<ks_IRoundMenu>()) {
-    menu->SetRoundFinish(false);
-    menu->SetPlaying(false);
+  if (const Ref<ks_RoomMenu> menu = ks_RoomMenu::Instance()) {
+    menu->isFinish = false;
+    menu->isPlaying = false;
   }
   ks_UtilityHelper::LockCursor(false);
   if (const Ref<ks_GameManager> manager = ks_GameManager::Instance())
@@ -290,7 +314,7 @@ void ks_RoundTime::FinishRound() {
   isFinish = true;
   finishedReference_ = m_Reference;
   hasFinishedReference_ = true;
-  if (auto* menu = Part<ks_IRoundMenu>()) menu->SetRoundFinish(true);
+  if (const Ref<ks_RoomMenu> menu = ks_RoomMenu::Instance()) menu->isFinish = true;
   const Ref<ks_GameManager> manager = ks_GameManager::Instance();
   if (manager) manager->GameFinish = true;
 
@@ -307,9 +331,7 @@ void ks_RoundTime::FinishRound() {
   std::string winner(ks_GameTexts::NoOneWonName);
   const ks_GameData* data = ks_GameData::Instance();
   if (const net::NetworkClient* client = Client(); client != nullptr && data != nullptr)
-    winner = ks_MatchEnd::GetWinner(
-                 ks_MatchEnd::StateOf(*client, GetGameMode(), Part<ks_IBotStats>()), *data)
-                 .Name;
+    winner = ks_MatchEnd::GetWinner(RoundState(*this), *data).Name;
   if (auto* hud = Part<ks_IRoundHud>()) hud->SetFinalText(m_RoundStyle, winner);
   if (auto* hud = Part<ks_IMatchHud>()) hud->ShowCrosshair(false);
   Log::info("Round over, winner: {}", winner);
@@ -342,7 +364,7 @@ void ks_RoundTime::FinishGame() {
       m_Reference == finishedReference_)
     m_Reference = static_cast<float>(ServiceNow());
 
-  if (auto* settings = Part<ks_IRoundSettings>()) {
+  if (const Ref<ks_RoomSettings> settings = ks_RoomSettings::Instance()) {
     settings->ResetRoom();
   } else if (client != nullptr) {
     const ks_GameData* data = ks_GameData::Instance();
@@ -353,9 +375,9 @@ void ks_RoundTime::FinishGame() {
     manager->GameFinish = false;
     manager->DestroyPlayer(true);
   }
-  if (auto* menu = Part<ks_IRoundMenu>()) {
-    menu->SetRoundFinish(false);
-    menu->SetPlaying(false);
+  if (const Ref<ks_RoomMenu> menu = ks_RoomMenu::Instance()) {
+    menu->isFinish = false;
+    menu->isPlaying = false;
   }
   ks_UtilityHelper::LockCursor(false);
   if (auto* hud = Part<ks_IRoundHud>()) hud->ResetRound();

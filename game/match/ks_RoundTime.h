@@ -17,6 +17,7 @@
 #include <string>
 
 #include "game/core/ks_ManagedBehaviour.h"
+#include "game/match/ks_MatchEnd.h"
 #include "game/match/ks_MatchParts.h"
 #include "game/match/ks_RoundParts.h"
 #include "platform/net/network_view.h"
@@ -26,7 +27,7 @@ namespace zorn::game {
 
 class ks_GameManager;
 
-class ks_RoundTime : public ks_Managed<ks_RoundTime>, public ks_IRoundTimer {
+class ks_RoundTime : public ks_Managed<ks_RoundTime>, public ks_IRoundTimer, public ks_IRoundEnd {
  public:
   static constexpr const char* StartTimeKey = "RoomTime";
   // [Units: s] a round's time is not up before the scene has been loaded this long.
@@ -75,13 +76,19 @@ class ks_RoundTime : public ks_Managed<ks_RoundTime>, public ks_IRoundTimer {
   // Restarts the clock and play keeping the scores; no flow calls it.
   void StartNewRoundAndKeepData();
 
-  // Ends the round. Raises OnRoundEnd on every call; only the first call of a
-  // round does the finishing work.
-  void FinishRound();
+  // ks_IRoundEnd. Ends the round: raises OnRoundEnd on every call; only the
+  // first call of a round does the finishing work.
+  void FinishRound() override;
+  void SetRoundStyle(RoundStyle style) override { m_RoundStyle = style; }
   // One second of the finish countdown.
   void Countdown();
   // After the countdown: the results screen, or a new round.
   void FinishGame();
+
+  // The round as the match end reads it on `from`'s client: the room, with
+  // the room settings' team scores and kill limit when the scene has them,
+  // and the scene's bot scores.
+  static ks_RoundState RoundState(ks_NexoHelper& from);
 
   // "mm:ss" of a time left, rounded up to whole seconds; minutes wrap after 59.
   static std::string FormatTime(float seconds);
@@ -109,6 +116,9 @@ class ks_RoundTime : public ks_Managed<ks_RoundTime>, public ks_IRoundTimer {
   // round before the master's new stamp arrives must not end it again on it.
   float finishedReference_ = 0.0f;
   bool hasFinishedReference_ = false;
+  // The stamp under which this client last saw time left in the round.
+  float runningReference_ = 0.0f;
+  bool sawRunning_ = false;
   bool subscribed_ = false;
   // Whole seconds on the HUD clock; -1 before the first.
   double shownSeconds_ = -1.0;

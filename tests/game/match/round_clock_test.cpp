@@ -160,6 +160,31 @@ TEST_F(RoundClockTest, AClientWithoutATeamStartsItsClockWhenAWaitingMatchStarts)
   }
 }
 
+TEST_F(RoundClockTest, AJoinerDuringTheFinishWaitsForTheMastersNextRound) {
+  RoundPeer& master = join("master", Room("TDM", 600));
+  startRound(master, 10);
+  // The first round closes the room for its end; the second leaves it open.
+  ASSERT_TRUE(runUntil([&] { return master.timer->isFinish; }, 11.0));
+  ASSERT_TRUE(runUntil([&] { return !master.timer->isFinish; }, 11.0));
+  ASSERT_TRUE(runUntil([&] { return master.timer->isFinish; }, 11.0));
+  EXPECT_TRUE(master.client().currentRoom()->isOpen);
+  run(1.0);
+
+  // Joins on the finished round's stamp with the time up; the master ends
+  // rounds, so the joiner waits for the next stamp instead of ending one.
+  RoundPeer& late = join("late");
+  run(8.0);
+  EXPECT_TRUE(late.timer->Initialized);
+  EXPECT_FALSE(late.timer->isFinish);
+  EXPECT_TRUE(late.hud->finals.empty());
+  ASSERT_TRUE(runUntil([&] { return !master.timer->isFinish; }, 3.0));
+  run(0.5);
+  EXPECT_FLOAT_EQ(late.timer->m_Reference, master.timer->m_Reference);
+  EXPECT_NEAR(late.timer->CurrentTime, master.timer->CurrentTime, 0.1);
+  EXPECT_FALSE(late.timer->isFinish);
+  EXPECT_TRUE(late.hud->finals.empty());
+}
+
 TEST_F(RoundClockTest, AClientThatHasJustLoadedDoesNotEndARoundItFindsOver) {
   // The round is shorter than the time a freshly loaded scene waits: the
   // master restarts the clock instead of ending the round.

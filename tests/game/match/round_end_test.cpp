@@ -57,7 +57,6 @@ TEST_F(RoundEndTest, ARoundEndsOnTheClockWithTheRightWinnerInEveryMode) {
       EXPECT_GE(peer->roundEnds, 1);
       EXPECT_EQ(peer->timer->CurrentTime, 0.0f);
       EXPECT_TRUE(peer->manager->GameFinish);
-      EXPECT_TRUE(peer->hud->menuFinish);
       EXPECT_FALSE(peer->hud->crosshair);
       EXPECT_EQ(peer->manager->GameMatchState, MatchState::Finishing);
     }
@@ -95,8 +94,6 @@ TEST_F(RoundEndTest, RoundPlayRestartsAfterTheCountdownWithScoresResetByTheMaste
     }
     EXPECT_EQ(peer->hud->resets, 1);
     EXPECT_GE(peer->hud->killCamsHidden, 1);
-    EXPECT_FALSE(peer->hud->menuFinish);
-    EXPECT_FALSE(peer->hud->menuPlaying);
     EXPECT_FALSE(peer->manager->GameFinish);
     EXPECT_FALSE(peer->manager->OurPlayer);
     EXPECT_EQ(peer->timer->m_countdown, 10);
@@ -140,9 +137,16 @@ TEST_F(RoundEndTest, TheKillLimitsFinishCallEndsTheRoundOnceAndRaisesRoundEndEac
 
 // --- the rules, apart from the network
 
-struct FakeBots : ks_IBotStats {
-  std::optional<ks_BotKills> top;
-  std::optional<ks_BotKills> GetBotWithMoreKills() const override { return top; }
+struct FakeBots : ks_IBotScores {
+  std::string name;
+  int kills = 0;
+  bool HasActiveBots() const override { return true; }
+  std::string TopBotName() const override { return name; }
+  int TopBotKills() const override { return kills; }
+};
+struct Bot {
+  std::string name;
+  int kills;
 };
 
 net::Player Player(std::int32_t actor, std::string name, int kills, Team team = Team::None) {
@@ -161,7 +165,7 @@ TEST(RoundRules, WinnerAndKillLimitPerMode) {
     const char* what;
     GameMode mode;
     int delta, recon, limit;
-    std::optional<ks_BotKills> bot;
+    std::optional<Bot> bot;
     const char* winner;
     bool limitReached;
   };
@@ -171,21 +175,21 @@ TEST(RoundRules, WinnerAndKillLimitPerMode) {
       {"no limit", GameMode::TDM, 50, 4, 0, std::nullopt, "Delta", false},
       {"tie", GameMode::DM, 4, 4, 10, std::nullopt, "No One", false},
       {"top player, tie to lower actor", GameMode::FFA, 0, 0, 5, std::nullopt, "bob", true},
-      {"bot with fewer kills", GameMode::FFA, 0, 0, 0, ks_BotKills{"Bot1", 0}, "bob", false},
-      {"bot at the limit, player ahead", GameMode::FFA, 0, 0, 4, ks_BotKills{"Bot1", 4}, "bob",
-       true},
-      {"bot ahead", GameMode::FFA, 0, 0, 7, ks_BotKills{"Bot2", 7}, "Bot2", true},
-      {"below the limit", GameMode::FFA, 0, 0, 6, ks_BotKills{"Bot2", 2}, "bob", false},
+      {"bot with fewer kills", GameMode::FFA, 0, 0, 0, Bot{"Bot1", 0}, "bob", false},
+      {"bot at the limit, player ahead", GameMode::FFA, 0, 0, 4, Bot{"Bot1", 4}, "bob", true},
+      {"bot ahead", GameMode::FFA, 0, 0, 7, Bot{"Bot2", 7}, "Bot2", true},
+      {"below the limit", GameMode::FFA, 0, 0, 6, Bot{"Bot2", 2}, "bob", false},
   };
   ks_GameData data;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    net::Room room;
-    room.customProperties =
-        Hashtable{{"Team1Score", c.delta}, {"Team2Score", c.recon}, {"RoomMaxKills", c.limit}};
     FakeBots bots;
-    bots.top = c.bot;
-    const ks_RoundState state{&room, {&ann, &bob, &cat}, c.mode, c.bot ? &bots : nullptr};
+    if (c.bot) {
+      bots.name = c.bot->name;
+      bots.kills = c.bot->kills;
+    }
+    const ks_RoundState state{
+        c.limit, c.delta, c.recon, {&ann, &bob, &cat}, c.mode, c.bot ? &bots : nullptr};
     const ks_RoundWinner winner = ks_MatchEnd::GetWinner(state, data);
     EXPECT_EQ(winner.Name, c.winner);
     EXPECT_EQ(ks_MatchEnd::ScoreLimitReached(state), c.limitReached);
@@ -195,21 +199,18 @@ TEST(RoundRules, WinnerAndKillLimitPerMode) {
 TEST(RoundRules, TheWinBonusGoesToTheWinnerByActorOrToTheWinningTeam) {
   const net::Player twinA = Player(1, "twin", 2, Team::Delta);
   const net::Player twinB = Player(2, "twin", 9, Team::Recon);
-  net::Room room;
-  room.customProperties = Hashtable{{"Team1Score", 3}, {"Team2Score", 8}};
   ks_GameData data;
-
-  const ks_RoundState ffa{&room, {&twinA, &twinB}, GameMode::FFA, nullptr};
+  const ks_RoundState ffa{0, 3, 8, {&twinA, &twinB}, GameMode::FFA, nullptr};
   const ks_RoundWinner star = ks_MatchEnd::GetWinner(ffa, data);
   EXPECT_EQ(star.Actor, 2);
   EXPECT_TRUE(ks_MatchEnd::LocalPlayerWon(ffa, star, twinB));
   EXPECT_FALSE(ks_MatchEnd::LocalPlayerWon(ffa, star, twinA));  // same name, not the winner
 
-  const ks_RoundState tdm{&room, {&twinA, &twinB}, GameMode::TDM, nullptr};
+  ks_RoundState tdm{0, 3, 8, {&twinA, &twinB}, GameMode::TDM, nullptr};
   const ks_RoundWinner team = ks_MatchEnd::GetWinner(tdm, data);
   EXPECT_TRUE(ks_MatchEnd::LocalPlayerWon(tdm, team, twinB));
   EXPECT_FALSE(ks_MatchEnd::LocalPlayerWon(tdm, team, twinA));
-  room.customProperties = Hashtable{{"Team1Score", 8}, {"Team2Score", 8}};
+  tdm.DeltaScore = 8;
   EXPECT_FALSE(ks_MatchEnd::LocalPlayerWon(tdm, ks_MatchEnd::GetWinner(tdm, data), twinA));
   EXPECT_FALSE(ks_MatchEnd::LocalPlayerWon(tdm, ks_MatchEnd::GetWinner(tdm, data), twinB));
 }

@@ -33,12 +33,11 @@
 
 namespace zorn::game::testing {
 
-// Stand-in of the HUD, the room menu and the results view.
+// Stand-in of the HUD and the results view.
 struct RoundHud : engine::Component,
                   ks_IMatchHud,
                   ks_IRoundHud,
                   ks_IPlayerHealthHud,
-                  ks_IRoundMenu,
                   ks_IGameFinishView {
   std::vector<std::string> waitingTexts;
   std::string clock;
@@ -48,8 +47,6 @@ struct RoundHud : engine::Component,
   int killCamsHidden = 0;
   int resultsShown = 0;
   bool crosshair = true;
-  bool menuFinish = false;
-  bool menuPlaying = true;
 
   void SetWaitingPlayersText(const std::string& text, bool) override {
     waitingTexts.push_back(text);
@@ -67,8 +64,6 @@ struct RoundHud : engine::Component,
     if (!show) ++killCamsHidden;
   }
   void SetHealth(const std::string&, float, const Color&) override {}
-  void SetRoundFinish(bool finish) override { menuFinish = finish; }
-  void SetPlaying(bool playing) override { menuPlaying = playing; }
   void ShowResults(const ks_GameFinish&) override { ++resultsShown; }
 };
 
