@@ -61,6 +61,31 @@ class ks_IRoomMenu {
   virtual void ChangeClass(PlayerClass /*playerClass*/) {}
 };
 
+// How a match goes on after a round: a new round, or one match with results.
+enum class RoundStyle { Rounds = 0, OneMacht = 1 };
+
+// The round timer as the room settings drive it: the kill limit finishes the
+// round, and the room's "GamePerRounds" sets the style.
+class ks_IRoundEnd {
+ public:
+  virtual ~ks_IRoundEnd() = default;
+  // Every call raises OnRoundEnd; only the first of a round finishes it.
+  virtual void FinishRound() = 0;
+  virtual void SetRoundStyle(RoundStyle style) = 0;
+};
+
+// The bot manager's kill table, for the kill limit and the winner of the
+// one-team mode.
+class ks_IBotScores {
+ public:
+  virtual ~ks_IBotScores() = default;
+  // Bots are on and at least one bot record exists.
+  virtual bool HasActiveBots() const = 0;
+  // The bot with most kills; empty name and 0 without bots.
+  virtual std::string TopBotName() const = 0;
+  virtual int TopBotKills() const = 0;
+};
+
 // The local player's damage manager, as the room menu's suicide reaches it.
 class ks_ILocalPlayerDamage {
  public:

@@ -278,7 +278,11 @@ void ks_RoomMenu::JoinTeam(int id) {
   if (!GM) GM = ks_GameManager::Instance();
   // The HUD hides its change button past the limit; the menu holds the line
   // for any other caller too.
-  const bool change = GM && ks_GameManager::Static(world()).Joined;
+  // A player without a team (a new round reset it) is joining, not changing.
+  const net::NetworkClient* client = Client();
+  const net::Player* local = client != nullptr ? client->localPlayer() : nullptr;
+  const bool inTeam = local != nullptr && PlayerProperties::GetPlayerTeam(*local) != Team::None;
+  const bool change = GM && ks_GameManager::Static(world()).Joined && inTeam;
   if (change) {
     if (!CanChangeTeam()) {
       Log::info("Team change refused: {} changes already made in this match", TeamChanges);

@@ -15,7 +15,6 @@
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/match/MatchTypes.h"
 #include "game/match/ks_MatchParts.h"
-#include "game/match/ks_RoundParts.h"
 #include "platform/engine/input.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transient.h"
@@ -28,7 +27,7 @@ namespace zorn::game {
 
 class ks_GameManager;
 
-class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu, public ks_IRoundMenu {
+class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
  public:
   // Per-world statics, kept across scene loads.
   struct Statics {
@@ -123,10 +122,7 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu, public 
   void SetWaitForSpectator(bool wait) override { WaitForSpectator = wait; }
   bool isPlayingNow() const override { return isPlaying; }
   bool isAutoTeam() const override { return AutoTeamSelection; }
-  // ks_IRoomMenu and ks_IRoundMenu
   void SetPlaying(bool playing) override { isPlaying = playing; }
-  // ks_IRoundMenu
-  void SetRoundFinish(bool finish) override { isFinish = finish; }
 
   void OnUpdate() override;
   void OnLeftRoom();

@@ -54,7 +54,7 @@ void ks_RoomSettings::FindParts() {
   if (!TimeManager) TimeManager = ks_RoundTime::Instance();
   ks_IRoomHud* hud = FindInterface<ks_IRoomHud>(world(), hudRef_);
   UIReferences = hudRef_ ? hud : nullptr;
-  ks_IBotStats* bots = FindInterface<ks_IBotStats>(world(), botsRef_);
+  ks_IBotScores* bots = FindInterface<ks_IBotScores>(world(), botsRef_);
   AIMananger = botsRef_ ? bots : nullptr;
   GameData = ks_GameData::Instance();
 }
@@ -91,8 +91,9 @@ void ks_RoomSettings::start() {
   }
 }
 
+// Enable and disable leave the tick registration to creation: without a room
+// the settings never tick.
 void ks_RoomSettings::onEnable() {
-  ks_Managed<ks_RoomSettings>::onEnable();
   if (subscribed_) return;
   ks_NexoCallbacks::Of(world()).RoomPropertiesUpdate.Subscribe(
       this, &ks_RoomSettings::OnNexoCustomRoomPropertiesChanged);
@@ -102,7 +103,6 @@ void ks_RoomSettings::onEnable() {
 }
 
 void ks_RoomSettings::onDisable() {
-  ks_Managed<ks_RoomSettings>::onDisable();
   if (!subscribed_) return;
   ks_NexoCallbacks::Of(world()).RoomPropertiesUpdate.Unsubscribe(
       this, &ks_RoomSettings::OnNexoCustomRoomPropertiesChanged);
@@ -170,6 +170,9 @@ void ks_RoomSettings::GetRoomInfo() {
 
 void ks_RoomSettings::OnUpdate() {
   if (m_GameMode != GameMode::FFA || UIReferences == nullptr || !hudRef_ || !RoomMenu) return;
+  // The label changes with the leader only; no text is built per frame.
+  if (shownStar_ && *shownStar_ == RoomMenu->PlayerStar) return;
+  shownStar_ = RoomMenu->PlayerStar;
   UIReferences->SetOneTeamScoreText(
       fmt::format(fmt::runtime(ks_GameTexts::PlayerStart), RoomMenu->PlayerStar));
 }
@@ -193,9 +196,9 @@ int ks_RoomSettings::TeamScore(Team team) const {
   return room;
 }
 
-std::optional<ks_BotKills> ks_RoomSettings::TopBot() const {
-  if (AIMananger == nullptr || !botsRef_) return std::nullopt;
-  return AIMananger->GetBotWithMoreKills();
+bool ks_RoomSettings::BotReachedLimit() const {
+  return AIMananger != nullptr && botsRef_ && AIMananger->HasActiveBots() &&
+         AIMananger->TopBotKills() >= MaxKills;
 }
 
 void ks_RoomSettings::Finish() {
@@ -214,7 +217,7 @@ void ks_RoomSettings::CheckScore() {
         return;
       }
     }
-    if (const std::optional<ks_BotKills> bot = TopBot(); bot && bot->Kills >= MaxKills) Finish();
+    if (BotReachedLimit()) Finish();
     return;
   }
   if (TeamScore(Team::Delta) >= MaxKills) Finish();
@@ -223,8 +226,7 @@ void ks_RoomSettings::CheckScore() {
 
 std::string ks_RoomSettings::GetWinnerName() {
   if (m_GameMode == GameMode::FFA) {
-    if (const std::optional<ks_BotKills> bot = TopBot(); bot && bot->Kills >= MaxKills)
-      return bot->Name;
+    if (BotReachedLimit()) return AIMananger->TopBotName();
     if (RoomMenu) {
       RoomMenu->SortPlayers();
       return RoomMenu->PlayerStar;

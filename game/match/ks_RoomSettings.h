@@ -15,7 +15,6 @@
 
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/match/ks_MatchParts.h"
-#include "game/match/ks_RoundParts.h"
 #include "platform/net/value.h"
 
 namespace zorn::net {
@@ -28,7 +27,7 @@ class ks_GameData;
 class ks_RoomMenu;
 class ks_RoundTime;
 
-class ks_RoomSettings : public ks_Managed<ks_RoomSettings>, public ks_IRoundSettings {
+class ks_RoomSettings : public ks_Managed<ks_RoomSettings> {
  public:
   // The settings of the current world's scene, found and cached on first use.
   static engine::Ref<ks_RoomSettings> Instance();
@@ -43,10 +42,9 @@ class ks_RoomSettings : public ks_Managed<ks_RoomSettings>, public ks_IRoundSett
   // The room's "RoomMaxKills"; below 1 there is no limit.
   int MaxKills = 0;
   const ks_GameData* GameData = nullptr;
-  const ks_IBotStats* AIMananger = nullptr;
+  const ks_IBotScores* AIMananger = nullptr;
 
-  // ks_IRoundSettings
-  void ResetRoom() override;
+  void ResetRoom();
   void GetRoomInfo();
   void CheckScore();
   std::string GetWinnerName();
@@ -67,14 +65,15 @@ class ks_RoomSettings : public ks_Managed<ks_RoomSettings>, public ks_IRoundSett
  private:
   void FindParts();
   void Finish();
-  // The bot with most kills; none without a bot manager, bots or records.
-  std::optional<ks_BotKills> TopBot() const;
+  // Bots are on, have records, and the best of them reached the limit.
+  bool BotReachedLimit() const;
   // Kills of the room's players in the team.
   int TeamKills(Team team) const;
 
   engine::Ref<engine::Component> hudRef_;
   engine::Ref<engine::Component> botsRef_;
   bool subscribed_ = false;
+  std::optional<std::string> shownStar_;
 };
 
 }  // namespace zorn::game

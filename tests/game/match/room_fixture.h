@@ -73,6 +73,7 @@ struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud {
   std::vector<Notice> notices;
   std::vector<float> afkCounts;
   int afkHidden = 0;
+  std::vector<std::string> leaderLabels;
   int lobbyFades = 0;
   bool menu = false;
   bool scoreboard = false;
@@ -112,7 +113,7 @@ struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud {
   Ref<GameObject> ClassPanel() const override { return classPanel; }
   void SetScorePanels(bool, bool, bool) override {}
   void SetTeamScores(int, int) override {}
-  void SetOneTeamScoreText(const std::string&) override {}
+  void SetOneTeamScoreText(const std::string& text) override { leaderLabels.push_back(text); }
   void SetAFKCount(float seconds) override { afkCounts.push_back(seconds); }
   void HideAFK() override { ++afkHidden; }
 };

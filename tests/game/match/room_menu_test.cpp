@@ -136,6 +136,13 @@ TEST_F(RoomMenuTest, TeamChangesStopAtTheGameDataLimit) {
   run(0.2);
   EXPECT_EQ(a.team(), Team::Delta);
   EXPECT_TRUE(log.contains("Team change refused"));
+  // A new round takes the team away: joining again is not a change.
+  a.in([&] { return a.settings->ResetRoom(), 0; });
+  run(0.2);
+  EXPECT_EQ(a.team(), Team::None);
+  a.in([&] { return a.menu->JoinTeam(2), 0; });
+  run(0.2);
+  EXPECT_EQ(a.team(), Team::Recon);
 }
 
 // The class picked during play is kept and stored, and the weapons read it
@@ -283,6 +290,81 @@ TEST_F(RoomMenuTest, SpectatorModeHoldsTheSpawnAndSwitchesTheCamera) {
   a.in([&] { return a.menu->JoinTeam(Team::Delta), 0; });
   run(0.2);
   EXPECT_TRUE(a.gm().OurPlayer);
+}
+
+}  // namespace
+}  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+struct BotStatsStub : engine::Component, ks_IBotScores {
+  std::string name = "Bot 7";
+  int kills = 0;
+  bool HasActiveBots() const override { return true; }
+  std::string TopBotName() const override { return name; }
+  int TopBotKills() const override { return kills; }
+};
+
+// In the one-team mode a bot reaching the limit ends the round and wins it.
+TEST_F(RoomMenuTest, BotReachingTheLimitInTheOneTeamModeEndsTheRoundAndWins) {
+  RoomPeer& a = join("Ann", Room(GameMode::FFA, 3));
+  Ref<BotStatsStub> bots = a.world->createObject("Bots")->addComponent<BotStatsStub>();
+  a.in([&] { return a.menu->JoinTeam(0), 0; });
+  creditKill(a, GameMode::FFA);
+  run(0.3);
+  bots->kills = 2;
+  a.in([&] { return a.settings->start(), 0; });  // the bot manager came after the scene
+  a.in([&] { return a.settings->CheckScore(), 0; });
+  EXPECT_EQ(a.parts->finishes, 0);
+  bots->kills = 3;
+  a.in([&] { return a.settings->CheckScore(), 0; });
+  EXPECT_EQ(a.parts->finishes, 1);
+  EXPECT_EQ(a.in([&] { return a.settings->GetWinnerName(); }), "Bot 7");
+}
+
+// Entering the scene resets the local player's counters and, on the master
+// client, the team scores; the room's settings reach the menu and the timer.
+TEST_F(RoomMenuTest, SceneStartResetsScoresAndReadsTheRoom) {
+  net::Hashtable room = Room(GameMode::TDM, 25, true);
+  room.set("Team1Score", 4);
+  room.set("GamePerRounds", 0);
+  RoomPeer& a = join("Ann", room);
+  run(0.3);
+  const net::Room& r = *a.client().currentRoom();
+  EXPECT_EQ(PlayerProperties::GetRoomScore(r, Team::Delta), 0);
+  EXPECT_EQ(PlayerProperties::GetKills(a.player()), 0);
+  EXPECT_EQ(PlayerProperties::GetDeaths(a.player()), 0);
+  EXPECT_EQ(a.settings->MaxKills, 25);
+  EXPECT_TRUE(a.menu->AutoTeamSelection);
+  EXPECT_EQ(a.timer->m_RoundStyle, RoundStyle::Rounds);
+}
+
+}  // namespace
+}  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+// The one-team label names the player with most kills, on every client;
+// equal kills go to the earlier joiner, so all clients agree.
+TEST_F(RoomMenuTest, OneTeamLeaderLabelFollowsTheKills) {
+  RoomPeer& a = join("Ann", Room(GameMode::FFA, 10));
+  RoomPeer& b = join("Bob", Room(GameMode::FFA, 10));
+  a.in([&] { return a.menu->JoinTeam(0), 0; });
+  b.in([&] { return b.menu->JoinTeam(0), 0; });
+  run(0.3);
+  EXPECT_EQ(b.menu->PlayerStar, "Ann");
+  creditKill(b, GameMode::FFA);
+  run(0.3);
+  for (RoomPeer* peer : {&a, &b}) {
+    EXPECT_EQ(peer->menu->PlayerStar, "Bob");
+    ASSERT_FALSE(peer->parts->leaderLabels.empty());
+    EXPECT_NE(peer->parts->leaderLabels.back().find("Bob"), std::string::npos);
+  }
+  const std::size_t labels = a.parts->leaderLabels.size();
+  run(0.5);
+  EXPECT_EQ(a.parts->leaderLabels.size(), labels);  // unchanged leader, no new text
 }
 
 }  // namespace
