@@ -16,6 +16,7 @@
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/match/ks_NexoGame.h"
+#include "game/match/ks_RoomMenu.h"
 #include "platform/engine/input.h"
 #include "platform/engine/world.h"
 #include "platform/net/client.h"
@@ -67,8 +68,10 @@ ks_IRoomMenu* ks_UIReferences::RoomMenu() const {
 }
 
 bool ks_UIReferences::isMatchFinished() const {
-  const ks_IMatchFinish* finish = FindScenePart<ks_IMatchFinish>(world());
-  return finish != nullptr && finish->isFinish();
+  if (const ks_IMatchFinish* finish = FindScenePart<ks_IMatchFinish>(world()))
+    return finish->isFinish();
+  const Ref<ks_RoomMenu> menu = world().findObjectOfType<ks_RoomMenu>(true);
+  return menu && menu->isFinish;
 }
 
 const std::string& ks_UIReferences::Locale(std::size_t index) const {

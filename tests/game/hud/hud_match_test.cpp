@@ -10,6 +10,9 @@
 #include "game/hud/HudLayout.h"
 #include "game/hud/ks_HudParts.h"
 #include "game/match/ks_NexoGame.h"
+#include "game/match/ks_RoomMenu.h"
+#include "game/match/ks_RoundTime.h"
+#include "platform/engine/input.h"
 #include "platform/ui/ui.h"
 #include "tests/game/player/damage_fixture.h"
 
@@ -159,6 +162,82 @@ TEST_F(HudMatchTest, ChangeTeamButtonStaysWhileTheChangesLast) {
   EXPECT_FALSE(ui.ChangeTeamButton->activeSelf());
   ui.ShowMenu(true);
   EXPECT_FALSE(ui.ChangeTeamButton->activeSelf());
+}
+
+// The room menu on the match object finds the HUD at its start and drives it.
+TEST_F(HudMatchTest, TheRoomMenusPauseKeyOpensAndClosesTheHudMenu) {
+  DamagePeer& a = join("A");
+  DamagePeer& b = join("B");
+  HudLayout hud = buildHud(a);
+  Ref<ks_RoomMenu> menu;
+  {
+    World::Scope scope(*a.world);
+    menu = a.manager->gameObject().addComponent<ks_RoomMenu>();
+  }
+  run(0.1);
+  // Before the first spawn the player panel is down.
+  EXPECT_FALSE(hud.PlayerUI->PlayerUICanvas->activeSelf());
+  // A joins on the HUD's button, which the room menu turns into a spawn.
+  {
+    World::Scope scope(*a.world);
+    hud.Controller->TDMJoinButton[0]->getComponent<ui::Button>()->press();
+  }
+  spawnAll({{&b, Team::Recon}});
+  ASSERT_TRUE(a.gm().EnterInGamePlay);
+  EXPECT_TRUE(hud.PlayerUI->PlayerUICanvas->activeSelf());
+  EXPECT_FALSE(hud.Controller->isMenuActive());
+
+  engine::InputState& input = a.world->local<engine::InputState>();
+  input.pressKey(engine::KeyCode::Escape);
+  run(1.0 / 60.0);
+  input.releaseKey(engine::KeyCode::Escape);
+  run(0.1);
+  EXPECT_EQ(hud.Controller->State, ks_UIReferences::RoomMenuState::Full);
+  EXPECT_TRUE(hud.Controller->ScoreboardUI->activeSelf());
+  EXPECT_TRUE(hud.Controller->SuicideButton->activeSelf());  // the room menu says playing
+
+  input.pressKey(engine::KeyCode::Escape);
+  run(1.0 / 60.0);
+  input.releaseKey(engine::KeyCode::Escape);
+  run(0.1);
+  EXPECT_FALSE(hud.Controller->isMenuActive());
+  EXPECT_FALSE(hud.Controller->ScoreboardUI->activeSelf());
+
+  // Once the match is over a respawn fade only clears the black.
+  menu->isFinish = true;
+  hud.Controller->FinalFade(true, false, 1.0f);
+  run(1.5);
+  EXPECT_FLOAT_EQ(hud.Controller->FinalFadeAlpha->alpha(), 0.0f);
+}
+
+// The round timer on the match object runs the clock, the final panel and
+// its countdown on the HUD.
+TEST_F(HudMatchTest, TheRoundTimerDrivesTheClockAndTheFinalPanel) {
+  DamagePeer& a = join("A", {{"GameMode", "TDM"}, {"TimeRoom", 600}});
+  HudLayout hud = buildHud(a);
+  Ref<ks_RoundTime> timer;
+  {
+    World::Scope scope(*a.world);
+    timer = a.manager->gameObject().addComponent<ks_RoundTime>();
+  }
+  run(0.2);
+  a.client().setRoomProperties({{"TimeRoom", 3}});
+  run(0.2);
+  {
+    World::Scope scope(*a.world);
+    timer->Init();  // as the match manager does once the round may start
+    timer->RestartTime();
+  }
+  run(1.0);
+  EXPECT_EQ(hud.PlayerUI->TimeText->text.rfind("00:0", 0), 0u) << hud.PlayerUI->TimeText->text;
+  // The timer ends no round in the scene's first seconds.
+  ASSERT_TRUE(runUntil(20.0, [&] { return timer->isFinish; }));
+  run(0.3);
+  EXPECT_TRUE(hud.Controller->FinalUI->activeSelf());
+  EXPECT_EQ(hud.Controller->FinalUIText->text, "Round over");
+  EXPECT_EQ(hud.Controller->FinalWinnerText->text, "NO ONE WINS");
+  EXPECT_FALSE(hud.Controller->FinalCountText->text.empty());
+  EXPECT_TRUE(hud.Controller->ScoreboardUI->activeSelf());
 }
 
 TEST(HudRoomFacts, PlayerCountLabelSplitsTheRoom) {
