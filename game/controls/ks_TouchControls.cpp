@@ -1,5 +1,6 @@
 #include "game/controls/ks_TouchControls.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/controls/ks_Joystick.h"
@@ -63,6 +64,19 @@ Vector2 ks_TouchControls::Center(Control control) const {
 Vector2 ks_TouchControls::LookPoint() const {
   const Vector2 size = Canvas ? Canvas->size : Vector2{1280.0f, 720.0f};
   return Vector2{size.x * 0.5f, size.y * 0.55f};
+}
+
+Vector2 ks_TouchControls::StickPoint(Vector2 value) const {
+  Ref<ui::RectTransform> rect = RectOf(Control::Joystick);
+  if (!rect || !Joystick) return Vector2{0.0f};
+  const ui::Rect area = rect->rect();
+  const float length = std::min(glm::length(value), 1.0f);
+  Vector2 raw{0.0f};
+  if (length > 0.0f) {
+    const float dz = Joystick->DeadZone;
+    raw = glm::normalize(value) * (dz + length * (1.0f - dz));
+  }
+  return area.center() + raw * area.size * 0.5f;
 }
 
 namespace {

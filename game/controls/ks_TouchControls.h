@@ -83,6 +83,9 @@ class ks_TouchControls : public engine::Component {
   engine::Vector2 Center(Control control) const;
   // A point on the look area: right of the stick, clear of every button.
   engine::Vector2 LookPoint() const;
+  // Where a finger on the stick gives this value (x sideways, y forward;
+  // longer than 1 is cut to 1), dead zone included.
+  engine::Vector2 StickPoint(engine::Vector2 value) const;
 };
 
 // Builds the controls' canvas (1280 x 720 canvas units unless given) in the

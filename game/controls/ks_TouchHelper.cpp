@@ -57,6 +57,11 @@ void ks_TouchHelper::awake() {
   if (m_Canvas) m_Canvas->setEnabled(false);
 }
 
+void ks_TouchHelper::start() {
+  engine::Ref<ks_GameManager> manager = ks_GameManager::Instance();
+  if (manager && manager->OurPlayer && !controller_) OnSpawn();
+}
+
 void ks_TouchHelper::onDestroy() {
   spawned_->reset();
   BindPlayer({});

@@ -98,6 +98,8 @@ class ks_TouchHelper : public engine::Component {
   engine::Ref<ks_FirstPersonController> BoundController() const { return controller_; }
 
   void awake() override;
+  // Controls built after the local player spawned show and bind at once.
+  void start() override;
   void onDestroy() override;
 
  private:

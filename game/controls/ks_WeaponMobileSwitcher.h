@@ -4,7 +4,8 @@
 // and show the icon of the weapon selected, at once (the weapon itself is
 // drawn after the manager's switch delay).
 
-#include "game/core/ks_ManagedBehaviour.h"
+#include "game/match/ks_GameManager.h"
+#include "game/weapons/ks_GunManager.h"
 #include "platform/engine/object.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transient.h"
@@ -14,10 +15,6 @@ class Image;
 }
 
 namespace zorn::game {
-
-class ks_GameData;
-class ks_GameManager;
-class ks_GunManager;
 
 class ks_WeaponMobileSwitcher : public engine::Component {
  public:

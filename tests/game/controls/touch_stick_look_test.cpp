@@ -35,6 +35,20 @@ TEST_F(ControlsWorld, StickGivesAxesWithinTheUnitDiscWithADeadZone) {
   }
 }
 
+TEST_F(ControlsWorld, StickPointGivesTheValueAskedFor) {
+  int finger = 30;
+  for (Vector2 wanted : {Vector2{0.0f, 1.0f}, Vector2{-0.3f, 0.4f}, Vector2{0.05f, 0.0f},
+                         Vector2{0.0f, 0.0f}, Vector2{2.0f, 0.0f}}) {
+    fingers.down(++finger, controls->StickPoint(wanted));
+    step();
+    const Vector2 expected = glm::length(wanted) > 1.0f ? glm::normalize(wanted) : wanted;
+    EXPECT_NEAR(stick().Horizontal(), expected.x, 1e-4f) << wanted.x << "," << wanted.y;
+    EXPECT_NEAR(stick().Vertical(), expected.y, 1e-4f) << wanted.x << "," << wanted.y;
+    fingers.up(finger);
+    step();
+  }
+}
+
 TEST_F(ControlsWorld, StickDraggedPastItsRimRestsAtTheEdgeAndRecentresOnRelease) {
   const Vector2 centre = at(Control::Joystick);
   const float half = halfStick();
