@@ -5,9 +5,13 @@
 // server runs in-process on the loopback network, or the clients reach a
 // running server over UDP. The first client creates the room with the
 // lobby's room properties, the others join; each loads the map the room
-// names, spawns at a spawn point of its team as the armed player of its
-// class, and its pilot walks and fights. Kills come out as lines of the
-// account (kills()), and the players' own properties make the scoreboard.
+// names with the whole match flow (round timer, room menu and settings, idle
+// watch, results screen, HUD with kill feed and scoreboard, touch controls),
+// joins its team through the room menu, picks a character card, spawns at a
+// spawn point of its team as the armed player of its class, and its pilot
+// walks and fights through the touch controls. Kills come out as lines of
+// the account (kills()), round ends as rounds(), and the players' own
+// properties make the scoreboard and the results.
 
 #include <cstdint>
 #include <functional>
@@ -59,7 +63,7 @@ struct HeadlessMatchOptions {
   // Empty: the in-process relay on the loopback network with these conditions.
   std::string server;
   net::LinkConditions link{0.03, 0.0, 0.0};
-  // Players needed before the master starts the round.
+  // Players the match manager waits for in a mode that waits (CTF).
   int waitForPlayers = 2;
   // The classes the clients play, handed out in turn (client i plays
   // classes[i % size]); the class picks the weapon loadout.
