@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "game/core/ks_EventHandler.h"
+#include "game/hud/ks_KillFeed.h"
+#include "game/match/ks_RoomMenu.h"
 
 namespace zorn::app {
 
@@ -28,8 +30,11 @@ void HeadlessKillFeed::onEnable() {
   // Deaths the victim's own client announces: no killer client hands them in.
   selfKills_ = game::ks_EventHandler::OnKillFeed().Connect(
       [this](const std::string& killer, const std::string& victim, const std::string& how,
-             const std::string&, int, int) {
-        if (victim.empty()) pending_.push_back(HeadlessKill{killer, "", how});
+             const std::string&, int gunId, int marker) {
+        // The room menu's join notices travel the same way; they are no deaths.
+        const bool notice =
+            gunId == game::ks_RoomMenu::kNoticeGunId && marker == game::ks_RoomMenu::kNoticeMarker;
+        if (victim.empty() && !notice) pending_.push_back(HeadlessKill{killer, "", how});
       });
   // The killer's client raises its local kill right after the kill line.
   localKills_ = game::ks_EventHandler::OnKill().Connect([this](const game::LocalKillInfo& kill) {
@@ -53,8 +58,12 @@ void HeadlessKillFeed::onDisable() {
 }
 
 void HeadlessKillFeed::OnKillFeed(const std::string& killer, const std::string& victim,
-                                  const std::string& how, const std::string&, int, int) {
+                                  const std::string& how, const std::string& team, int gunId,
+                                  int marker) {
   pending_.push_back(HeadlessKill{killer, victim, WeaponOf(how)});
+  // The room's feed shares the line with every client's HUD.
+  if (engine::Ref<game::ks_KillFeed> feed = getComponent<game::ks_KillFeed>())
+    feed->OnKillFeed(killer, victim, how, team, gunId, marker);
 }
 
 }  // namespace zorn::app

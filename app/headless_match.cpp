@@ -8,13 +8,26 @@
 #include "app/headless_player.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
+#include "game/controls/ks_TouchControls.h"
 #include "game/core/ks_NexoHelper.h"
 #include "game/core/ks_UpdateManager.h"
+#include "game/hud/HudLayout.h"
+#include "game/hud/ks_KillFeed.h"
+#include "game/hud/ks_KillFeedPanel.h"
+#include "game/hud/ks_Scoreboard.h"
+#include "game/lobby/ks_PlayerSelector.h"
+#include "game/lobby/ks_SelectionPilot.h"
 #include "game/match/PlayerProperties.h"
+#include "game/match/ks_AFK.h"
+#include "game/match/ks_GameFinish.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_MatchParts.h"
 #include "game/match/ks_MatchScene.h"
 #include "game/match/ks_NexoCallbacks.h"
+#include "game/match/ks_NexoGame.h"
+#include "game/match/ks_RoomMenu.h"
+#include "game/match/ks_RoomSettings.h"
+#include "game/match/ks_RoundTime.h"
 #include "game/match/ks_SpawnPoint.h"
 #include "game/player/ks_MapParts.h"
 #include "game/weapons/ks_ArmedPlayer.h"
@@ -32,6 +45,9 @@
 #include "platform/net/network_system.h"
 #include "platform/net/network_view_component.h"
 #include "platform/net/room_server.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/widgets.h"
 
 namespace zorn::app {
 
@@ -49,7 +65,12 @@ using net::Value;
 namespace {
 
 constexpr const char* kRoomName = "zorn-match";
-constexpr double kCheckInterval = 1.0;  // [s] how often a waiting master counts players
+// The card choice takes a tap, the card's flight and its rest; past this the
+// client is reported as not spawning. [s]
+constexpr double kSelectionLimit = 10.0;
+constexpr const char* kMainMenu = "MainMenu";
+// The HUD's fade from the room to the main menu takes about this long. [s]
+constexpr double kFadeToLobby = 2.0;
 
 std::string describe(const Vector3& v) {
   return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z);
@@ -59,63 +80,6 @@ std::filesystem::path contentRoot() {
   return std::filesystem::path(ZORN_SOURCE_DIR) / "content";
 }
 
-// Until the round timer lands: the master announces "waiting", starts the
-// countdown once enough players are in, and after it announces "playing".
-class HeadlessRound : public engine::Component, public game::ks_IRoundTimer {
- public:
-  bool isInitialized() const override { return initialized_; }
-  void Init() override {}
-  void GetTime(bool) override { initialized_ = true; }
-
-  void awake() override {
-    if (Ref<net::NetworkViewComponent> view = getComponent<net::NetworkViewComponent>())
-      view->addMethod("RpcStartTime", [this](std::span<const Value> args, const net::MessageInfo&) {
-        const std::int32_t* seconds = args.empty() ? nullptr : args[0].as<std::int32_t>();
-        initialized_ = true;
-        playAt_ =
-            world().time().time() + (seconds != nullptr ? *seconds : HeadlessMatch::kCountdown);
-      });
-  }
-
-  void update() override {
-    Ref<ks_GameManager> manager = getComponent<ks_GameManager>();
-    if (manager) ReleaseWhenStarted(*manager);
-    net::NetworkSystem* system = net::NetworkSystem::of(world());
-    if (!manager || system == nullptr || !system->client().isMasterClient()) return;
-    const double now = world().time().time();
-    if (manager->GameMatchState == MatchState::Starting && !initialized_ && !announced_) {
-      announced_ = true;
-      manager->SetGameState(MatchState::Waiting);
-    } else if (manager->GameMatchState == MatchState::Waiting && now >= nextCheck_) {
-      nextCheck_ = now + kCheckInterval;
-      manager->CheckPlayersInMatch();
-    } else if (manager->GameMatchState == MatchState::Starting && playAt_ && now >= *playAt_) {
-      playAt_.reset();
-      manager->SetGameState(MatchState::Playing);
-    }
-  }
-
- private:
-  // A player spawned while the match waited has its weapons blocked; the
-  // round's start gives them back (the round timer will respawn instead).
-  void ReleaseWhenStarted(ks_GameManager& manager) {
-    const bool waiting = manager.GameMatchState == MatchState::Waiting;
-    if (wasWaiting_ && !waiting && manager.OurPlayer) {
-      if (Ref<game::ks_GunManager> guns =
-              manager.OurPlayer->getComponentInChildren<game::ks_GunManager>();
-          guns && !guns->CanSwich)
-        guns->ReleaseWeapons(true);
-    }
-    wasWaiting_ = waiting;
-  }
-
-  bool wasWaiting_ = false;
-  bool initialized_ = false;
-  bool announced_ = false;
-  double nextCheck_ = 0.0;
-  std::optional<double> playAt_;
-};
-
 // Until the pick-ups are built: a weapon dropped at death leaves the game
 // (counted, not thrown on the ground for others).
 class HeadlessDrops : public engine::Component, public game::ks_IPickGunManager {
@@ -123,6 +87,21 @@ class HeadlessDrops : public engine::Component, public game::ks_IPickGunManager 
   int dropped = 0;
   void TrownGun(int, Vector3, const std::vector<int>&, bool) override { ++dropped; }
 };
+
+// The room menu's team id: 1 Delta, 2 Recon, 0 the one team of the free-for-all.
+int TeamButton(Team team) {
+  return team == Team::Delta ? 1 : team == Team::Recon ? 2 : 0;
+}
+
+// The balance the world's store holds for the user.
+int StoredCoins(World& world, const std::string& userName) {
+  const game::ks_GameData* data = game::ks_GameData::Instance();
+  engine::KeyValueStore* store = world.findLocal<engine::KeyValueStore>();
+  if (data == nullptr || store == nullptr) return 0;
+  game::ks_GameData::VirtualCoin coins = data->VirtualCoins;
+  coins.LoadCoins(*store, userName);
+  return coins.UserCoins;
+}
 
 bool isLoopbackAddress(const std::string& address) {
   const std::size_t colon = address.rfind(':');
@@ -141,11 +120,24 @@ struct HeadlessMatch::Shared {
   std::shared_ptr<const map::MapData> map;
   std::vector<Vector3> waypoints;
   std::vector<HeadlessKill> kills;
+  std::vector<HeadlessMatch::RoundResult> rounds;
   bool roomCreated = false;
 };
 
 struct HeadlessMatch::Client : net::ClientListener {
-  enum class Phase { Connecting, Connected, Joining, Loading, Loaded, Playing, Failed, Left };
+  enum class Phase {
+    Connecting,
+    Connected,
+    Joining,
+    Loading,
+    Loaded,
+    Selecting,
+    Playing,
+    // Out of the room, back on the main menu.
+    InLobby,
+    Failed,
+    Left
+  };
 
   HeadlessMatch* match = nullptr;
   int index = 0;
@@ -154,6 +146,13 @@ struct HeadlessMatch::Client : net::ClientListener {
   Phase phase = Phase::Connecting;
   std::optional<MatchState> lastState;
   std::optional<Vector3> spawnedAt;
+  // The stored coin balance when the client joined.
+  int coinsAtStart = 0;
+  double selectingSince = 0.0;
+  double leftRoomAt = 0.0;
+  bool roundFinished = false;
+  // What the main menu told the player on the way back from the room.
+  std::vector<std::string> lobbyNotices;
   std::unique_ptr<net::NetworkClient> client;
   net::ListenerSubscription subscription;
   // Destroyed before the client its network system refers to.
@@ -164,7 +163,10 @@ struct HeadlessMatch::Client : net::ClientListener {
     return ks_GameManager::Instance();
   }
 
-  void onConnectedToMaster() override { phase = Phase::Connected; }
+  // Back on the master server after leaving a room, the client stays in the lobby.
+  void onConnectedToMaster() override {
+    if (phase == Phase::Connecting) phase = Phase::Connected;
+  }
   void onCreatedRoom() override { match->shared_->roomCreated = true; }
   void onCreateRoomFailed(net::ErrorCode, const std::string& message) override {
     match->say(fmt::format("{} could not create the room: {}", nickname, message));
@@ -185,6 +187,11 @@ struct HeadlessMatch::Client : net::ClientListener {
     World::Scope scope(*world);
     world->loadScene(game::MatchSceneToLoad(client->currentRoom()));
     phase = Phase::Loading;
+  }
+  void onLeftRoom() override {
+    match->say(fmt::format("{} left the room", nickname));
+    leftRoomAt = match->time();
+    phase = Phase::InLobby;
   }
   void onMasterClientSwitched(const net::Player& master) override {
     if (master.actorNumber == client->localPlayer()->actorNumber)
@@ -292,12 +299,36 @@ int HeadlessMatch::addClient() {
   // Several worlds share the process: settings stay in memory.
   world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
   net::NetworkSystem::install(world, *c->client);
+  // The selection cards and the touch controls take the world's touches.
+  ui::EventSystem::install(world);
   {
     World::Scope scope(world);
     game::RegisterCombatContent(world);
     RegisterHeadlessPlayerTemplates(world);
+    if (game::ks_GameData* data = game::ks_GameData::Instance()) {
+      if (options_.gameData) options_.gameData(*data);
+      c->coinsAtStart = StoredCoins(world, c->nickname);
+    }
   }
-  world.registerScene("MainMenu", [](World&) {});
+  // The lobby's part of coming back from a room: the notices of why.
+  world.registerScene(kMainMenu, [this, index](World& w) {
+    Client& back = *clients_.at(static_cast<std::size_t>(index));
+    engine::KeyValueStore& store = w.local<engine::KeyValueStore>();
+    std::vector<std::string> notices;
+    if (store.getInt(PropertiesKeys::KickKey) == 1) {
+      store.setInt(PropertiesKeys::KickKey, 0);
+      notices.emplace_back("kicked from the room");
+    }
+    if (Ref<game::ks_NexoGame> session = game::ks_NexoGame::Instance();
+        session && session->hasAFKKick()) {
+      session->hasAFKKick(false);
+      notices.emplace_back("removed from the room for being idle");
+    }
+    for (std::string& notice : notices) {
+      say(fmt::format("{} is back in the lobby: {}", back.nickname, notice));
+      back.lobbyNotices.push_back(std::move(notice));
+    }
+  });
   const std::shared_ptr<const map::MapData> mapData = shared_->map;
   const std::uint32_t seed = options_.seed * 7919u + static_cast<std::uint32_t>(index);
   const int waitFor = options_.waitForPlayers;
@@ -313,18 +344,44 @@ int HeadlessMatch::addClient() {
       map::buildMapScene(w, *mapData, sceneOptions, nullptr);
     }
     game::AddCombatPool(w);
+    // The HUD, its first spawn through the card choice tapped by the
+    // selection pilot, the kill feed's panel and the scoreboard's rows.
+    Ref<ui::Canvas> canvas = ui::createCanvas(w, "Hud");
+    game::HudLayout hud = game::BuildHud(*canvas);
+    hud.Selector->UseGameDataCharacters();
+    hud.Selector->gameObject().addComponent<game::ks_SelectionPilot>()->Seed = seed;
+    game::ks_UIReferences& ui = *hud.Controller;
+    if (ui.KillfeedPanel && ui.LocalKillPanel)
+      game::AttachKillFeedPanel(canvas->gameObject(), ui.KillfeedPanel, ui.LocalKillPanel);
+    game::AttachScoreboard(canvas->gameObject(), ui.Team1Panel, ui.Team2Panel, ui.TeamFFAPanel,
+                           ui.SpectatorsCountText);
+    // The pilots play through the touch controls.
+    game::BuildTouchControls(w);
     Ref<GameObject> object = w.createObject("Match");
     object->addComponent<net::NetworkViewComponent>()->sceneViewId = 1;
     Ref<ks_GameManager> manager = object->addComponent<ks_GameManager>();
     manager->RandomSeed = seed;
     manager->WaitingPlayersAmount = waitFor;
-    object->addComponent<HeadlessRound>();
+    object->addComponent<game::ks_RoundTime>();
+    object->addComponent<game::ks_RoomMenu>();
+    object->addComponent<game::ks_RoomSettings>();
+    w.createObject("AFK")->addComponent<game::ks_AFK>();
+    // The one-match results screen, hidden until the finish countdown ends.
+    Ref<GameObject> results = w.createObject("GameFinish");
+    Ref<GameObject> content = w.createObject("Content", results);
+    content->setActive(false);
+    results->addComponent<game::ks_GameFinish>()->Content = content;
+    // The session object the lobby would have made; it outlives the scene.
+    game::ks_NexoGame::Ensure(w);
     object->addComponent<game::ks_NexoCallbacks>();
     object->addComponent<HeadlessDrops>();
+    // The account's feed first, so the match finds it; it hands every line
+    // on to the room's kill feed.
     object->addComponent<HeadlessKillFeed>()->sink = [this](const HeadlessKill& kill) {
       shared_->kills.push_back(kill);
       say(KillLine(kill));
     };
+    object->addComponent<game::ks_KillFeed>();
   });
   c->client->connect();
   return index;
@@ -345,10 +402,11 @@ void HeadlessMatch::stepClient(Client& c) {
             {std::string(PropertiesKeys::TimeRoomKey), Value(std::int32_t{options_.roundSeconds})},
             {std::string(PropertiesKeys::GameModeKey), Value(options_.mode)},
             {std::string(PropertiesKeys::SceneNameKey), Value(info.RealSceneName)},
-            {std::string(PropertiesKeys::RoomRoundKey), Value(std::int32_t{1})},
-            {std::string(PropertiesKeys::TeamSelectionKey), Value(false)},
+            {std::string(PropertiesKeys::RoomRoundKey),
+             Value(std::int32_t{options_.oneMatch ? 1 : 0})},
+            {std::string(PropertiesKeys::TeamSelectionKey), Value(options_.autoTeam)},
             {std::string(PropertiesKeys::CustomSceneName), Value(info.ShowName)},
-            {std::string(PropertiesKeys::RoomMaxKills), Value(std::int32_t{0})},
+            {std::string(PropertiesKeys::RoomMaxKills), Value(std::int32_t{options_.maxKills})},
             {std::string(PropertiesKeys::RoomFriendlyFire), Value(false)},
             {std::string(PropertiesKeys::MaxPing), Value(std::int32_t{500})},
             {std::string(PropertiesKeys::WithBotsKey), Value(false)},
@@ -380,25 +438,65 @@ void HeadlessMatch::stepClient(Client& c) {
       if (!options_.classes.empty())
         game::PlayerProperties::SavePlayerClass(
             options_.classes[static_cast<std::size_t>(c.index) % options_.classes.size()]);
-      manager->SpawnPlayer(c.team);
-      if (!manager->OurPlayer) {
-        say(fmt::format("{} could not spawn", c.nickname));
-        c.phase = Client::Phase::Failed;
+      // The team through the room menu, as its join buttons do; with
+      // automatic teams the menu picks one itself.
+      if (!options_.autoTeam) {
+        if (Ref<game::ks_RoomMenu> menu = game::ks_RoomMenu::Instance())
+          menu->JoinTeam(TeamButton(c.team));
+        else
+          manager->SpawnPlayer(c.team);
+      }
+      c.selectingSince = time();
+      c.phase = Client::Phase::Selecting;
+      [[fallthrough]];
+    }
+    case Client::Phase::Selecting: {
+      Ref<ks_GameManager> manager = c.manager();
+      if (!manager || !manager->OurPlayer) {
+        if (time() - c.selectingSince > kSelectionLimit) {
+          say(fmt::format("{} could not spawn", c.nickname));
+          c.phase = Client::Phase::Failed;
+        }
         break;
       }
       c.spawnedAt = manager->OurPlayer->transform().position();
+      if (const net::Player* local = c.client->localPlayer())
+        c.team = game::PlayerProperties::GetPlayerTeam(*local);
       say(fmt::format("{} spawned for team {} at {}", c.nickname, game::TeamName(c.team),
                       describe(manager->OurPlayer->transform().position())));
       c.phase = Client::Phase::Playing;
       break;
     }
+    case Client::Phase::Playing: {
+      // A new round resets the teams and removes the player: it chooses its
+      // team again through the room menu.
+      Ref<ks_GameManager> manager = c.manager();
+      Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance();
+      const net::Player* local = c.client->localPlayer();
+      if (!manager || manager->OurPlayer || manager->GameFinish || !timer || timer->isFinish ||
+          local == nullptr || game::PlayerProperties::GetPlayerTeam(*local) != Team::None)
+        break;
+      if (Ref<game::ks_RoomMenu> menu = game::ks_RoomMenu::Instance()) {
+        menu->JoinTeam(TeamButton(c.team));
+        c.selectingSince = time();
+        c.phase = Client::Phase::Selecting;
+      }
+      break;
+    }
+    case Client::Phase::InLobby:
+      // Leaving fades to the main menu; without a HUD to fade, go at once.
+      if (c.world->activeSceneName() != kMainMenu && time() - c.leftRoomAt > kFadeToLobby)
+        c.world->loadScene(kMainMenu);
+      break;
     default:
       break;
   }
 }
 
 void HeadlessMatch::watchState(Client& c) {
-  if (c.phase != Client::Phase::Playing && c.phase != Client::Phase::Loaded) return;
+  if (c.phase != Client::Phase::Playing && c.phase != Client::Phase::Loaded &&
+      c.phase != Client::Phase::Selecting)
+    return;
   Ref<ks_GameManager> manager = c.manager();
   if (!manager) return;
   if (c.lastState != manager->GameMatchState) {
@@ -407,6 +505,59 @@ void HeadlessMatch::watchState(Client& c) {
                       game::MatchStateName(manager->GameMatchState)));
     c.lastState = manager->GameMatchState;
   }
+  // A round's end: the master's timer finishing (later rounds keep the match
+  // state, so the state alone does not tell).
+  World::Scope scope(*c.world);
+  Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance();
+  const bool finished = timer && timer->isFinish;
+  if (finished && !c.roundFinished && c.client->isMasterClient()) recordRound(c);
+  if (finished != c.roundFinished && c.roundFinished && c.client->isMasterClient())
+    say(fmt::format("round {} starts", shared_->rounds.size() + 1));
+  c.roundFinished = finished;
+}
+
+void HeadlessMatch::recordRound(Client& master) {
+  World::Scope scope(*master.world);
+  RoundResult result;
+  result.round = static_cast<int>(shared_->rounds.size()) + 1;
+  result.at = time();
+  const net::Room* room = master.client->currentRoom();
+  Ref<game::ks_RoomSettings> settings = game::ks_RoomSettings::Instance();
+  if (settings) {
+    result.winner = settings->GetWinnerName();
+    result.delta = settings->TeamScore(Team::Delta);
+    result.recon = settings->TeamScore(Team::Recon);
+  }
+  for (const net::Player* player : master.client->players())
+    result.leaderKills = std::max(result.leaderKills, game::PlayerProperties::GetKills(*player));
+  const int limit =
+      room ? game::PlayerProperties::ReadInt(room->customProperties, PropertiesKeys::RoomMaxKills)
+           : 0;
+  const bool oneTeam = options_.mode == "FFA";
+  result.killLimit = limit > 0 && (oneTeam ? result.leaderKills >= limit
+                                           : std::max(result.delta, result.recon) >= limit);
+  std::string scores = oneTeam
+                           ? fmt::format("top {} kills", result.leaderKills)
+                           : fmt::format("{} {} : {} {}", game::TeamName(Team::Delta), result.delta,
+                                         result.recon, game::TeamName(Team::Recon));
+  say(fmt::format("round {} over on the {}: winner {}; {}", result.round,
+                  result.killLimit ? "kill limit" : "clock",
+                  result.winner.empty() ? "no one" : result.winner, scores));
+  shared_->rounds.push_back(std::move(result));
+}
+
+const std::vector<HeadlessMatch::RoundResult>& HeadlessMatch::rounds() const {
+  return shared_->rounds;
+}
+
+std::optional<MatchState> HeadlessMatch::masterState() {
+  for (auto& c : clients_) {
+    if (c->phase == Client::Phase::Left || c->phase == Client::Phase::InLobby ||
+        !c->client->isMasterClient())
+      continue;
+    if (Ref<ks_GameManager> manager = c->manager()) return manager->GameMatchState;
+  }
+  return std::nullopt;
 }
 
 void HeadlessMatch::run(double seconds) {
@@ -419,6 +570,8 @@ void HeadlessMatch::run(double seconds) {
         World::Scope scope(*c->world);
         stepClient(*c);
       }
+      // The thumbs touch the screen before the frame reads it.
+      DriveOwnPlayer(*c->world, static_cast<float>(kFrame));
       c->world->step(kFrame);
       watchState(*c);
     }
@@ -446,21 +599,24 @@ void HeadlessMatch::disconnect(int index) {
 }
 
 void HeadlessMatch::setScripted(bool scripted) {
-  for (auto& c : clients_) {
-    if (c->phase == Client::Phase::Left) continue;
-    c->world->local<HeadlessPilotSettings>().scripted = scripted;
-    ks_GameManager* manager = c->manager().get();
-    if (manager == nullptr || !manager->OurPlayer) continue;
-    if (Ref<HeadlessPlayer> player = manager->OurPlayer->getComponent<HeadlessPlayer>())
-      player->scripted = scripted;
-  }
+  for (int i = 0; i < clientCount(); ++i) setScripted(i, scripted);
+}
+
+void HeadlessMatch::setScripted(int index, bool scripted) {
+  Client& c = *clients_.at(index);
+  if (c.phase == Client::Phase::Left) return;
+  c.world->local<HeadlessPilotSettings>().scripted = scripted;
+  ks_GameManager* manager = c.manager().get();
+  if (manager == nullptr || !manager->OurPlayer) return;
+  if (Ref<HeadlessPlayer> player = manager->OurPlayer->getComponent<HeadlessPlayer>())
+    player->scripted = scripted;
 }
 
 void HeadlessMatch::finish() {
   for (auto& c : clients_) {
     if (c->phase != Client::Phase::Playing || !c->client->isMasterClient()) continue;
     World::Scope scope(*c->world);
-    c->manager()->SetGameState(MatchState::Finishing);
+    if (Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance()) timer->FinishRound();
   }
 }
 
@@ -469,6 +625,12 @@ int HeadlessMatch::clientCount() const {
 }
 bool HeadlessMatch::isActive(int index) const {
   return clients_.at(index)->phase != Client::Phase::Left;
+}
+bool HeadlessMatch::isInLobby(int index) const {
+  return clients_.at(index)->phase == Client::Phase::InLobby;
+}
+const std::vector<std::string>& HeadlessMatch::lobbyNotices(int index) const {
+  return clients_.at(index)->lobbyNotices;
 }
 bool HeadlessMatch::isSpawned(int index) const {
   return clients_.at(index)->phase == Client::Phase::Playing;
@@ -576,6 +738,55 @@ std::vector<std::string> HeadlessMatch::scoreboardLines() {
   lines.push_back(fmt::format("total: {} kills, {} deaths ({} without a killer); kill lines {}",
                               kills, deaths, withoutKiller,
                               shared_->kills.size() - static_cast<std::size_t>(withoutKiller)));
+  return lines;
+}
+
+}  // namespace zorn::app
+
+namespace zorn::app {
+
+std::vector<HeadlessMatch::ResultRow> HeadlessMatch::results() {
+  std::vector<ResultRow> rows;
+  std::vector<ScoreRow> scores = scoreboard();
+  for (const auto& c : clients_) {
+    if (c->phase == Client::Phase::Left || c->client->localPlayer() == nullptr) continue;
+    const auto row = std::find_if(scores.begin(), scores.end(),
+                                  [&](const ScoreRow& s) { return s.name == c->nickname; });
+    if (row == scores.end()) continue;
+    World::Scope scope(*c->world);
+    rows.push_back(ResultRow{*row, StoredCoins(*c->world, c->nickname) - c->coinsAtStart});
+  }
+  return rows;
+}
+
+std::pair<int, int> HeadlessMatch::teamScores() {
+  for (const auto& c : clients_) {
+    if (c->phase == Client::Phase::Left) continue;
+    if (const net::Room* room = c->client->currentRoom())
+      return {game::PlayerProperties::GetRoomScore(*room, Team::Delta),
+              game::PlayerProperties::GetRoomScore(*room, Team::Recon)};
+  }
+  return {0, 0};
+}
+
+std::vector<std::string> HeadlessMatch::resultsLines() {
+  std::vector<ResultRow> rows = results();
+  std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) {
+    return a.score.score != b.score.score ? a.score.score > b.score.score
+                                          : a.score.kills > b.score.kills;
+  });
+  std::vector<std::string> lines;
+  if (options_.mode != "FFA") {
+    const auto [delta, recon] = teamScores();
+    lines.push_back(fmt::format("{} {} : {} {}", game::TeamName(Team::Delta), delta, recon,
+                                game::TeamName(Team::Recon)));
+  }
+  lines.push_back(fmt::format("{:<12} {:<6} {:>5} {:>6} {:>6} {:>6}", "player", "team", "kills",
+                              "deaths", "score", "coins"));
+  for (const ResultRow& row : rows)
+    lines.push_back(fmt::format("{:<12} {:<6} {:>5} {:>6} {:>6} {:>6}", row.score.name,
+                                row.score.team, row.score.kills, row.score.deaths, row.score.score,
+                                row.coins));
   return lines;
 }
 

@@ -5,15 +5,20 @@
 // server runs in-process on the loopback network, or the clients reach a
 // running server over UDP. The first client creates the room with the
 // lobby's room properties, the others join; each loads the map the room
-// names, spawns at a spawn point of its team as the armed player of its
-// class, and its pilot walks and fights. Kills come out as lines of the
-// account (kills()), and the players' own properties make the scoreboard.
+// names with the whole match flow (round timer, room menu and settings, idle
+// watch, results screen, HUD with kill feed and scoreboard, touch controls),
+// joins its team through the room menu, picks a character card, spawns at a
+// spawn point of its team as the armed player of its class, and its pilot
+// walks and fights through the touch controls. Kills come out as lines of
+// the account (kills()), round ends as rounds(), and the players' own
+// properties make the scoreboard and the results.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/headless_kill_feed.h"
@@ -30,8 +35,9 @@ namespace zorn::net {
 class NetworkClient;
 }
 namespace zorn::game {
+class ks_GameData;
 class ks_GameManager;
-}
+}  // namespace zorn::game
 
 namespace zorn::app {
 
@@ -46,16 +52,26 @@ struct HeadlessMatchOptions {
   std::string map = "arena";  // a scene of the game data's maps
   std::string mode = "TDM";
   int roundSeconds = 600;  // written to the room; the run length is the caller's
+  // The room's kill limit ("RoomMaxKills"); below 1 there is none.
+  int maxKills = 0;
+  // One match that ends on the results screen, or rounds that restart.
+  bool oneMatch = true;
+  // The room hands out teams itself ("AutoTeam"); otherwise each client joins
+  // its team through the room menu.
+  bool autoTeam = false;
   std::uint32_t seed = 1;
   // Empty: the in-process relay on the loopback network with these conditions.
   std::string server;
   net::LinkConditions link{0.03, 0.0, 0.0};
-  // Players needed before the master starts the round.
+  // Players the match manager waits for in a mode that waits (CTF).
   int waitForPlayers = 2;
   // The classes the clients play, handed out in turn (client i plays
   // classes[i % size]); the class picks the weapon loadout.
   std::vector<game::PlayerClass> classes{game::PlayerClass::Assault, game::PlayerClass::Recon,
                                          game::PlayerClass::Support, game::PlayerClass::Engineer};
+  // Adjusts each client world's game data before the scene loads (tests
+  // shorten the idle limit or the coin value); none when empty.
+  std::function<void(game::ks_GameData&)> gameData;
   // Receives every line of the match's account; none when empty.
   std::function<void(const std::string&)> print;
 };
@@ -63,7 +79,6 @@ struct HeadlessMatchOptions {
 class HeadlessMatch {
  public:
   static constexpr double kFrame = 1.0 / 60.0;  // [s]
-  static constexpr double kCountdown = 3.0;     // [s] from "starting" to "playing"
 
   // Checks the options: an unknown map or mode, or a server address off this
   // machine, is an error in the result and nothing is started.
@@ -87,12 +102,19 @@ class HeadlessMatch {
   void disconnect(int index);
   // Stops or resumes every owner's scripted input.
   void setScripted(bool scripted);
+  // The same for one client (unscripted and not aiming, its fingers are off
+  // the screen: an idle player).
+  void setScripted(int index, bool scripted);
   // The master ends the round.
   void finish();
 
   int clientCount() const;
   bool isActive(int index) const;
   bool isSpawned(int index) const;
+  // Out of the room and back on the main menu.
+  bool isInLobby(int index) const;
+  // The notices the main menu showed the client on its way back, in order.
+  const std::vector<std::string>& lobbyNotices(int index) const;
   engine::World& world(int index);
   net::NetworkClient& client(int index);
   game::ks_GameManager* manager(int index);
@@ -111,6 +133,20 @@ class HeadlessMatch {
   // Every kill line and death without a killer so far, in the order reported.
   const std::vector<HeadlessKill>& kills() const;
 
+  // A round's end as the master client saw it.
+  struct RoundResult {
+    int round = 0;           // from 1
+    double at = 0.0;         // [s] match time
+    bool killLimit = false;  // the kill limit ended it, not the clock
+    std::string winner;
+    int delta = 0;  // team scores (team modes)
+    int recon = 0;
+    int leaderKills = 0;  // kills of the leading player
+  };
+  const std::vector<RoundResult>& rounds() const;
+  // The master client's match state; none before a client is in the scene.
+  std::optional<game::MatchState> masterState();
+
   // One row per active client, from its own player properties.
   struct ScoreRow {
     std::string name;
@@ -122,6 +158,19 @@ class HeadlessMatch {
   std::vector<ScoreRow> scoreboard();
   // The scoreboard as a table, best score first, with the totals under it.
   std::vector<std::string> scoreboardLines();
+
+  // One row per active client for the results screen: its scoreboard row
+  // and the coins its store gained since it joined.
+  struct ResultRow {
+    ScoreRow score;
+    int coins = 0;
+  };
+  std::vector<ResultRow> results();
+  // The room's team scores as the first active client sees them.
+  std::pair<int, int> teamScores();
+  // The results screen as a table: team scores (team modes), then per player
+  // kills, deaths, score and coins earned, best score first.
+  std::vector<std::string> resultsLines();
   double time() const;
 
   struct Client;
@@ -131,6 +180,7 @@ class HeadlessMatch {
   void say(const std::string& line) const;
   void stepClient(Client& client);
   void watchState(Client& client);
+  void recordRound(Client& master);
 
   struct Shared;
   HeadlessMatchOptions options_;

@@ -5,7 +5,10 @@
 
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
+#include "game/controls/ks_Joystick.h"
+#include "game/controls/ks_TouchControls.h"
 #include "game/core/ks_EventHandler.h"
+#include "game/lobby/ks_WeaponsUI.h"
 #include "game/match/PlayerProperties.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "game/weapons/ks_ArmedPlayer.h"
@@ -21,6 +24,7 @@
 #include "platform/net/network_view_component.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/physics_system.h"
+#include "platform/ui/rect_transform.h"
 
 namespace zorn::app {
 
@@ -76,6 +80,83 @@ Vector3 AimPoint(const GameObject& target) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- fingers
+
+void HeadlessFingers::Stick(engine::InputState& input, const game::ks_TouchControls& controls,
+                            engine::Vector2 value) {
+  const int finger = FingerOf(Control::Joystick);
+  Ref<ui::RectTransform> back = controls.RectOf(Control::Joystick);
+  const float length = glm::length(value);
+  if (!back || length < 1e-4f) {
+    if (stickAt_) input.endTouch(finger);
+    stickAt_.reset();
+    return;
+  }
+  // The stick reads the finger's reach from the centre, past its dead zone.
+  const float deadZone = controls.Joystick ? controls.Joystick->DeadZone : 0.0f;
+  const float reach = deadZone + std::min(length, 1.0f) * (1.0f - deadZone);
+  const ui::Rect rect = back->rect();
+  const engine::Vector2 at = rect.center() + value / length * reach * rect.size * 0.5f;
+  if (!stickAt_)
+    input.beginTouch(finger, at);
+  else if (*stickAt_ != at)
+    input.moveTouch(finger, at);
+  stickAt_ = at;
+}
+
+void HeadlessFingers::Look(engine::InputState& input, const game::ks_TouchControls& controls,
+                           engine::Vector2 look, float dt) {
+  // A finger far out on an idle look comes back to the middle of the pad.
+  constexpr float kRecentre = 300.0f;
+  const engine::Vector2 home = controls.LookPoint();
+  const bool idle = glm::length(look) < 1e-6f;
+  if (lookAt_ && idle && glm::length(*lookAt_ - home) > kRecentre) {
+    input.endTouch(kLookFinger);
+    lookAt_.reset();
+    return;
+  }
+  if (!lookAt_) {
+    input.beginTouch(kLookFinger, home);
+    lookAt_ = home;
+    return;
+  }
+  if (idle || dt <= 0.0f) return;
+  // The pad hands the controller the drag times the frame time.
+  *lookAt_ += look / dt;
+  input.moveTouch(kLookFinger, *lookAt_);
+}
+
+void HeadlessFingers::Hold(engine::InputState& input, const game::ks_TouchControls& controls,
+                           Control control, bool down) {
+  bool& held = held_[static_cast<std::size_t>(control)];
+  if (down == held) return;
+  if (down)
+    input.beginTouch(FingerOf(control), controls.Center(control));
+  else
+    input.endTouch(FingerOf(control));
+  held = down;
+}
+
+void HeadlessFingers::Tap(engine::InputState& input, const game::ks_TouchControls& controls,
+                          Control control) {
+  if (isHeld(control)) return;
+  input.beginTouch(FingerOf(control), controls.Center(control));
+  input.endTouch(FingerOf(control));
+}
+
+void HeadlessFingers::LiftAll(engine::InputState& input) {
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    if (held_[i]) input.endTouch(kFirstFinger + static_cast<int>(i));
+    held_[i] = false;
+  }
+  if (stickAt_) input.endTouch(FingerOf(Control::Joystick));
+  if (lookAt_) input.endTouch(kLookFinger);
+  stickAt_.reset();
+  lookAt_.reset();
+}
+
+// ---------------------------------------------------------------- pilot
 
 Vector3 EyePosition(const GameObject& player) {
   if (Ref<game::ks_FirstPersonController> controller =
@@ -141,10 +222,10 @@ void HeadlessPlayer::start() {
 
 void HeadlessPlayer::onDestroy() {
   if (announced_) game::ks_EventHandler::OnRemoteActorChange(&transform(), false, true);
-}
-
-void HeadlessPlayer::update() {
-  if (isMine()) Drive(world().time().deltaTime());
+  // The thumbs leave the screen with the life they steered.
+  if (input_ != nullptr)
+    if (HeadlessPilotSettings* settings = world().findLocal<HeadlessPilotSettings>())
+      settings->fingers.LiftAll(*input_);
 }
 
 void HeadlessPlayer::PickWaypoint() {
@@ -156,26 +237,35 @@ void HeadlessPlayer::PickWaypoint() {
 }
 
 void HeadlessPlayer::Drive(float dt) {
-  engine::InputState& input = world().local<engine::InputState>();
+  if (!isMine() || !gameObject().activeInHierarchy()) return;
+  const Ref<game::ks_TouchControls> controls = world().findObjectOfType<game::ks_TouchControls>();
+  if (!controls) return;
+  input_ = &world().local<engine::InputState>();
+  controls_ = controls.get();
+  HeadlessFingers& fingers = world().local<HeadlessPilotSettings>().fingers;
+  look_ = engine::Vector2{0.0f};
   if (!scripted) {
-    input.setAxis("Horizontal", 0.0f);
-    input.setAxis("Vertical", 0.0f);
-    input.setAxis("Mouse X", 0.0f);
-    input.setAxis("Mouse Y", 0.0f);
+    fingers.Stick(*input_, *controls_, engine::Vector2{0.0f});
     // Let go of the trigger once; after that the fire controls are the caller's.
     if (wasScripted_) Trigger(false);
     wasScripted_ = false;
-    if (aimAt) TurnTowards(*aimAt, input);
-    return;
+    if (!aimAt) {
+      // Hands off the screen.
+      fingers.LiftAll(*input_);
+      return;
+    }
+    TurnTowards(*aimAt);
+  } else {
+    wasScripted_ = true;
+    // Fighting or not, the legs keep walking the waypoints; the look is the fight's.
+    const bool fighting = Fight(dt);
+    if (!fighting) Trigger(false);
+    Walk(dt, !fighting);
   }
-  wasScripted_ = true;
-  // Fighting or not, the legs keep walking the waypoints; the look is the fight's.
-  const bool fighting = Fight(dt, input);
-  if (!fighting) Trigger(false);
-  Walk(dt, input, !fighting);
+  fingers.Look(*input_, *controls_, look_, dt);
 }
 
-bool HeadlessPlayer::Fight(float dt, engine::InputState& input) {
+bool HeadlessPlayer::Fight(float dt) {
   nextLook_ -= dt;
   if (nextLook_ <= 0.0f) {
     nextLook_ = kLookInterval;
@@ -191,7 +281,7 @@ bool HeadlessPlayer::Fight(float dt, engine::InputState& input) {
   if (!target_) return false;
 
   const Vector3 aim = AimPoint(*target_);
-  const float error = TurnTowards(aim, input);
+  const float error = TurnTowards(aim);
   // A closer target is wider: the cone grows to cover the chest at short range.
   const float flat = std::hypot(aim.x - transform().position().x, aim.z - transform().position().z);
   const float cone = std::max(FireCone, rad2Deg * std::atan2(0.35f, std::max(flat, 0.1f)));
@@ -199,7 +289,7 @@ bool HeadlessPlayer::Fight(float dt, engine::InputState& input) {
   return true;
 }
 
-float HeadlessPlayer::TurnTowards(Vector3 point, engine::InputState& input) {
+float HeadlessPlayer::TurnTowards(Vector3 point) {
   Ref<game::ks_FirstPersonController> controller = getComponent<game::ks_FirstPersonController>();
   const engine::Transform* head =
       controller && controller->HeatRoot ? &controller->HeatRoot->transform() : &transform();
@@ -215,51 +305,58 @@ float HeadlessPlayer::TurnTowards(Vector3 point, engine::InputState& input) {
       -rad2Deg * std::atan2(to.y, flat) - -rad2Deg * std::asin(std::clamp(look.y, -1.0f, 1.0f));
   const float xSensitivity = controller ? controller->m_MouseLook.XSensitivity : 1.0f;
   const float ySensitivity = controller ? controller->m_MouseLook.YSensitivity : 1.0f;
-  input.setAxis("Mouse X", std::clamp(yawError, -MaxTurn, MaxTurn) / xSensitivity);
-  input.setAxis("Mouse Y", -std::clamp(pitchError, -MaxTurn, MaxTurn) / ySensitivity);
+  look_ = engine::Vector2{std::clamp(yawError, -MaxTurn, MaxTurn) / xSensitivity,
+                          -std::clamp(pitchError, -MaxTurn, MaxTurn) / ySensitivity};
   return std::max(std::abs(yawError), std::abs(pitchError));
 }
 
 void HeadlessPlayer::Trigger(bool down) {
-  game::ks_WeaponInput& input = world().local<game::ks_WeaponInput>();
+  using Control = game::ks_TouchControls::Control;
+  HeadlessFingers& fingers = world().local<HeadlessPilotSettings>().fingers;
+  engine::InputState& input = *input_;
+  const game::ks_TouchControls& controls = *controls_;
+  // The aim button toggles: tapped when the aim is not what the fight wants.
+  auto aim = [&](bool wanted) {
+    if (world().local<game::ks_WeaponInput>().isAim != wanted)
+      fingers.Tap(input, controls, Control::Aim);
+  };
   Ref<game::ks_GunManager> manager = getComponentInChildren<game::ks_GunManager>();
   Ref<game::ks_Gun> gun = manager ? manager->GetCurrentWeapon() : Ref<game::ks_Gun>();
   if (!gun || !gun->gameObject().activeInHierarchy()) {
-    input.ReleaseFire();
-    input.isAim = false;
+    fingers.Hold(input, controls, Control::Fire, false);
+    aim(false);
     return;
   }
   // A gun with nothing left to load is put away for the next slot.
   if (gun->bulletsLeft <= 0 && gun->numberOfClips <= 0 && !gun->isReloading && manager->CanSwich) {
-    input.ReleaseFire();
-    manager->SwitchNext();
+    fingers.Hold(input, controls, Control::Fire, false);
+    fingers.Tap(input, controls, Control::NextWeapon);
     return;
   }
   // An empty magazine is reloaded at once, in a fight or not.
   if (gun->bulletsLeft <= 0) {
-    input.ReleaseFire();
-    if (!gun->isReloading && !gun->isReloadPending() && gun->m_CanReload()) input.PressReload();
+    fingers.Hold(input, controls, Control::Fire, false);
+    if (!gun->isReloading && !gun->isReloadPending() && gun->m_CanReload())
+      fingers.Tap(input, controls, Control::Reload);
     return;
   }
-  input.isAim =
-      down && target_ &&
-      engine::distance(target_->transform().position(), transform().position()) > kAimFrom;
+  aim(down && target_ &&
+      engine::distance(target_->transform().position(), transform().position()) > kAimFrom);
   if (!down) {
-    input.ReleaseFire();
+    fingers.Hold(input, controls, Control::Fire, false);
     return;
   }
-  // Held fire serves the automatic weapons; the others fire on a press, and
-  // the gun's fire-rate clock turns a press every frame into its own rate.
-  if (gun->Type() == game::GunType::Machinegun) {
-    if (!input.FireDown) input.PressFire();
-  } else {
-    input.ReleaseFire();
-    input.PressFire();
-  }
+  // A held button serves the automatic weapons; the others fire on a press,
+  // so the thumb lifts and presses again on alternate frames.
+  if (gun->Type() == game::GunType::Machinegun)
+    fingers.Hold(input, controls, Control::Fire, true);
+  else
+    fingers.Hold(input, controls, Control::Fire, !fingers.isHeld(Control::Fire));
 }
 
-void HeadlessPlayer::Walk(float dt, engine::InputState& input, bool look) {
-  if (look) input.setAxis("Mouse Y", 0.0f);
+void HeadlessPlayer::Walk(float dt, bool look) {
+  using Control = game::ks_TouchControls::Control;
+  HeadlessFingers& fingers = world().local<HeadlessPilotSettings>().fingers;
   const Vector3 position = transform().position();
   const Vector3 flat{waypoint_.x - position.x, 0.0f, waypoint_.z - position.z};
   const float distance = engine::magnitude(flat);
@@ -274,29 +371,32 @@ void HeadlessPlayer::Walk(float dt, engine::InputState& input, bool look) {
     const float heading = engine::mathf::rad2Deg * std::atan2(local.x, local.z);
     turn = std::clamp(heading * kTurnGain, -1.0f, 1.0f);
   }
-  input.setAxis("Horizontal", local.x * kWalkInput);
-  input.setAxis("Vertical", local.z * kWalkInput);
+  fingers.Stick(*input_, *controls_, engine::Vector2{local.x, local.z} * kWalkInput);
   if (!look) return;
-  input.setAxis("Mouse X", turn);
+  look_ = engine::Vector2{turn, 0.0f};
 
   nextAction_ -= dt;
   if (nextAction_ > 0.0f) return;
   std::uniform_int_distribution<int> action(0, 2);
   std::uniform_real_distribution<float> pause(0.5f, 2.0f);
-  if (Ref<game::ks_FirstPersonController> controller =
-          getComponent<game::ks_FirstPersonController>()) {
-    switch (action(random_)) {
-      case 0:
-        controller->OnJump();
-        break;
-      case 1:
-        controller->OnCrouchClicked();
-        break;
-      default:
-        break;
-    }
+  switch (action(random_)) {
+    case 0:
+      fingers.Tap(*input_, *controls_, Control::Jump);
+      break;
+    case 1:
+      fingers.Tap(*input_, *controls_, Control::Crouch);
+      break;
+    default:
+      break;
   }
   nextAction_ = pause(random_);
+}
+
+void DriveOwnPlayer(World& world, float dt) {
+  World::Scope scope(world);
+  for (const Ref<HeadlessPlayer>& player : world.findObjectsOfType<HeadlessPlayer>()) {
+    if (player && player->isMine()) player->Drive(dt);
+  }
 }
 
 void RegisterHeadlessPlayerTemplates(engine::World& world) {
@@ -306,6 +406,9 @@ void RegisterHeadlessPlayerTemplates(engine::World& world) {
        {data ? data->Player1 : fallback.Player1, data ? data->Player2 : fallback.Player2}) {
     world.registerTemplate(name, [](engine::GameObject& root) {
       game::AssembleArmedPlayer(root);
+      // The ammunition counter beside the weapon manager; the HUD hands it its texts.
+      if (Ref<game::ks_GunManager> guns = root.getComponentInChildren<game::ks_GunManager>(true))
+        guns->gameObject().addComponent<game::ks_WeaponsUI>();
       root.addComponent<HeadlessPlayer>();
     });
   }

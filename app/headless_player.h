@@ -3,17 +3,22 @@
 // The scripted pilot of a headless match's player: the real player object
 // (first-person controller on the character collider, player sync, weapons)
 // with this component on top. On the owner's client it plays the part of the
-// thumbs: it turns towards the nearest enemy it can see and fires at it
-// through the weapon input, reloads when the magazine is empty, and otherwise
-// walks the controller to random waypoints through the world's input axes,
-// now and then jumping or toggling crouch. Remote copies are moved by the
-// player stream; the pilot only announces them to the match.
+// thumbs on the touch controls, through the world's input touches as a
+// phone's screen would report them: it turns towards the nearest enemy it
+// can see with the look pad and fires at it with the fire button, reloads
+// when the magazine is empty, and otherwise walks the stick to random
+// waypoints, now and then tapping jump or crouch. The match feeds its
+// fingers before each frame (Drive), as the platform layer feeds a phone's.
+// Remote copies are moved by the player stream; the pilot only announces
+// them to the match.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <vector>
 
+#include "game/controls/ks_TouchControls.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -26,11 +31,49 @@ class World;
 
 namespace zorn::app {
 
+// A pilot's fingers on the touch controls: each control has a finger of its
+// own, and the look pad one more, fed to the world's input touches.
+class HeadlessFingers {
+ public:
+  using Control = game::ks_TouchControls::Control;
+
+  // The stick pushed to `value` (x sideways, y forward, length at most 1);
+  // zero lifts the thumb.
+  void Stick(engine::InputState& input, const game::ks_TouchControls& controls,
+             engine::Vector2 value);
+  // Drags the look finger by what the movement controller will read as
+  // `look` this frame (the mouse axes' units); the finger goes down on the
+  // look area first.
+  void Look(engine::InputState& input, const game::ks_TouchControls& controls, engine::Vector2 look,
+            float dt);
+  // Holds or lets go of a button.
+  void Hold(engine::InputState& input, const game::ks_TouchControls& controls, Control control,
+            bool down);
+  bool isHeld(Control control) const { return held_[static_cast<std::size_t>(control)]; }
+  // Down and up within this frame.
+  void Tap(engine::InputState& input, const game::ks_TouchControls& controls, Control control);
+  // Every finger off the screen.
+  void LiftAll(engine::InputState& input);
+
+  static int FingerOf(Control control) { return kFirstFinger + static_cast<int>(control); }
+  static constexpr int kLookFinger = 40;
+
+ private:
+  // Clear of the ids other headless parts use (the card choice taps with 9).
+  static constexpr int kFirstFinger = 20;
+  std::array<bool, game::ks_TouchControls::kControls> held_{};
+  std::optional<engine::Vector2> stickAt_;
+  std::optional<engine::Vector2> lookAt_;
+};
+
 // What a respawned pilot takes over from the match: kept per client world.
 struct HeadlessPilotSettings {
   std::vector<engine::Vector3> waypoints;
   std::uint32_t seed = 1;
   bool scripted = true;
+  // Kept with the world, not the life: a finger down when the player died
+  // is still on the screen.
+  HeadlessFingers fingers;
 };
 
 class HeadlessPlayer : public engine::Component {
@@ -51,27 +94,31 @@ class HeadlessPlayer : public engine::Component {
   std::optional<engine::Vector3> aimAt;
 
   void start() override;
-  void update() override;
   void onDestroy() override;
+  // One frame of the owner's thumbs, before the world steps; nothing on a
+  // remote copy or before the controls are in the scene.
+  void Drive(float dt);
 
   bool isMine() const;
   // The enemy being fought; none while walking.
   engine::Ref<engine::GameObject> Target() const { return target_; }
 
  private:
-  void Drive(float dt);
-  // The sticks towards the next waypoint; with look, also the turn towards it
-  // and now and then a jump or a crouch.
-  void Walk(float dt, engine::InputState& input, bool look);
+  // The stick towards the next waypoint; with look, also the turn towards it
+  // and now and then a tap on jump or crouch.
+  void Walk(float dt, bool look);
   // Turns towards the target and presses fire; false when there is none.
-  bool Fight(float dt, engine::InputState& input);
+  bool Fight(float dt);
   // One frame of turning the look onto the point; returns the larger of the
   // heading and pitch errors left. [Units: degrees]
-  float TurnTowards(engine::Vector3 point, engine::InputState& input);
-  // The trigger and reload of the held gun, through the world's weapon input.
+  float TurnTowards(engine::Vector3 point);
+  // The trigger, aim, reload and weapon switch of the held gun, on their buttons.
   void Trigger(bool down);
   void PickWaypoint();
 
+  engine::InputState* input_ = nullptr;
+  const game::ks_TouchControls* controls_ = nullptr;
+  engine::Vector2 look_{0.0f};
   std::mt19937 random_;
   engine::Vector3 waypoint_{0.0f};
   engine::Ref<engine::GameObject> target_;
@@ -93,6 +140,9 @@ bool CanSee(engine::World& world, const engine::GameObject& self, engine::Vector
 // other player in the free-for-all, the other team otherwise), alive and seen.
 engine::Ref<engine::GameObject> NearestVisibleEnemy(engine::World& world,
                                                     const engine::GameObject& self, float range);
+
+// Feeds the fingers of the world's own player for the coming frame.
+void DriveOwnPlayer(engine::World& world, float dt);
 
 // Registers the player templates the game data names for both teams: the
 // armed player with the pilot.

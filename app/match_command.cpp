@@ -4,8 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,21 +22,33 @@ struct MatchOptions {
   std::string mode = "TDM";
   int players = 4;
   int bots = 0;
-  double time = 20.0;
+  double time = 120.0;
+  int kills = 5;
+  int rounds = 1;
   std::uint32_t seed = 1;
   bool realtime = false;
   std::string server;
 };
 
+// After the last round's end: the finish countdown, then a moment on the
+// results screen; with rounds, the end comes before the next round resets
+// the scores. [s]
+constexpr double kAfterLastMatch = 11.0;
+constexpr double kAfterLastRound = 9.0;
 // The scripted input stops this long before the end, so the last lines show
 // how closely the copies settle on their owners. [s]
 constexpr double kSettle = 1.0;
+// A round that the clock has not ended this long after its time is ended by
+// the master. [s]
+constexpr double kRoundGrace = 10.0;
 
 int runMatch(const MatchOptions& options) {
   HeadlessMatchOptions settings;
   settings.map = options.map;
   settings.mode = options.mode;
   settings.roundSeconds = static_cast<int>(options.time);
+  settings.maxKills = options.kills;
+  settings.oneMatch = options.rounds <= 1;
   settings.seed = options.seed;
   settings.server = options.server;
   settings.waitForPlayers = options.players;
@@ -47,26 +61,32 @@ int runMatch(const MatchOptions& options) {
   HeadlessMatch& match = *made.match;
   // Over UDP the messages take wall time, so the frames do too.
   const bool realtime = options.realtime || !options.server.empty();
-  fmt::print("zorn match: map {}, mode {}, players {}, {} s, seed {}, relay {}, {}\n", options.map,
-             options.mode, options.players, options.time, options.seed,
-             options.server.empty() ? "in-process (loopback)" : options.server,
-             realtime ? "real time" : "faster than real time");
+  fmt::print(
+      "zorn match: map {}, mode {}, players {}, rounds of {} s, kill limit {}, {}, seed {}, relay "
+      "{}, {}\n",
+      options.map, options.mode, options.players, options.time,
+      options.kills > 0 ? std::to_string(options.kills) : "none",
+      options.rounds <= 1 ? "one match" : fmt::format("{} rounds", options.rounds), options.seed,
+      options.server.empty() ? "in-process (loopback)" : options.server,
+      realtime ? "real time" : "faster than real time");
   if (options.bots > 0)
     fmt::print("zorn match: bots come later; {} requested, none added\n", options.bots);
 
   for (int i = 0; i < options.players; ++i) match.addClient();
   const auto started = std::chrono::steady_clock::now();
-  const double end = options.time;
+  const int rounds = std::max(options.rounds, 1);
+  // Joining, the card choice and the start countdown come before the first round.
+  const double limit = 10.0 + rounds * (options.time + kAfterLastMatch + kRoundGrace);
+  std::optional<double> end;
   bool settled = false;
-  bool finished = false;
-  while (match.time() < end) {
-    if (!settled && match.time() >= end - kSettle) {
+  while (match.time() < limit && (!end || match.time() < *end)) {
+    if (!end && static_cast<int>(match.rounds().size()) >= rounds)
+      end = match.time() + (rounds > 1 ? kAfterLastRound : kAfterLastMatch);
+    if (!end && match.time() > 10.0 + (match.rounds().size() + 1) * (options.time + kRoundGrace))
+      match.finish();
+    if (!settled && end && match.time() >= *end - kSettle) {
       match.setScripted(false);
       settled = true;
-    }
-    if (!finished && match.time() >= end - HeadlessMatch::kFrame * 30) {
-      match.finish();
-      finished = true;
     }
     match.run(HeadlessMatch::kFrame);
     if (realtime) {
@@ -77,6 +97,8 @@ int runMatch(const MatchOptions& options) {
   for (const std::string& line : match.finalLines()) fmt::print("{}\n", line);
   fmt::print("scoreboard:\n");
   for (const std::string& line : match.scoreboardLines()) fmt::print("  {}\n", line);
+  fmt::print("results:\n");
+  for (const std::string& line : match.resultsLines()) fmt::print("  {}\n", line);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   fmt::print("zorn match: {:.1f} s of match in {:.2f} s of wall time\n", match.time(), wall);
@@ -98,8 +120,16 @@ void addMatchCommand(CLI::App& app) {
   command->add_option("--bots", options->bots, "bots in the room (not yet)")
       ->check(CLI::Range(0, 64))
       ->capture_default_str();
-  command->add_option("--time", options->time, "seconds of match to run")
+  command->add_option("--time", options->time, "seconds of a round (the room's round time)")
       ->check(CLI::Range(1.0, 3600.0))
+      ->capture_default_str();
+  command->add_option("--kills", options->kills, "the room's kill limit (0: none)")
+      ->check(CLI::Range(0, 1000))
+      ->capture_default_str();
+  command
+      ->add_option("--rounds", options->rounds,
+                   "rounds to play (1: one match that ends on the results)")
+      ->check(CLI::Range(1, 100))
       ->capture_default_str();
   command->add_option("--seed", options->seed, "random seed")->capture_default_str();
   command->add_flag("--realtime", options->realtime, "pace frames to the wall clock");
