@@ -250,6 +250,7 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
     shared.serverTransport = shared.network->listen();
     net::ServerSettings relaySettings;
     relaySettings.masterOnlyMethods = MatchMasterOnlyMethods();
+    relaySettings.roomWideMethods = MatchRoomWideMethods();
     shared.server =
         std::make_unique<net::RoomServer>(*shared.serverTransport, shared.clock, relaySettings);
   }

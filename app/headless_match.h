@@ -43,10 +43,15 @@ namespace zorn::app {
 
 class HeadlessPlayer;
 
-// Remote calls the relay takes from the master client only: the match state.
+// Remote calls the relay takes from the master client only: the match state
+// and the round clock.
 inline std::vector<std::string> MatchMasterOnlyMethods() {
-  return {"RPCMatchState", "RPCSyncGame"};
+  return {"RPCMatchState", "RPCSyncGame", "RpcStartTime"};
 }
+
+// Remote calls the relay takes only when they go to the whole room through
+// it: a hit sent to one client alone would kill only that client's copy.
+inline std::vector<std::string> MatchRoomWideMethods() { return {"SyncDamage"}; }
 
 struct HeadlessMatchOptions {
   std::string map = "arena";  // a scene of the game data's maps

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/core/ks_NexoHelper.h"
+#include "game/match/ks_MatchParts.h"
 
 namespace zorn::net {
 struct Player;
@@ -41,15 +42,6 @@ class ks_IScoreboardPopUp {
   virtual ~ks_IScoreboardPopUp() = default;
   // `player`: the row's actor number (0 none).
   virtual void OpenScoreboardPopUp(bool active, std::int32_t player) = 0;
-};
-
-// Removes a player from the room. Only the master client's request counts,
-// and the relay checks that again; the scoreboard's kick entry calls this
-// and nothing else.
-class ks_IPlayerKicker {
- public:
-  virtual ~ks_IPlayerKicker() = default;
-  virtual void KickPlayer(const net::Player& player) = 0;
 };
 
 }  // namespace zorn::game

@@ -16,6 +16,7 @@
 #include "game/core/ks_NexoHelper.h"
 #include "game/hud/ks_HudParts.h"
 #include "game/hud/ks_PlayerUIBank.h"
+#include "game/hud/ks_ScoreboardParts.h"
 #include "game/match/MatchTypes.h"
 #include "game/match/ks_MatchParts.h"
 #include "game/match/ks_RoundParts.h"
@@ -47,7 +48,8 @@ class ks_UIReferences : public ks_NexoHelper,
                         public ks_IPlayerHealthHud,
                         public ks_IWeaponHud,
                         public ks_IRoomHud,
-                        public ks_IRoundHud {
+                        public ks_IRoundHud,
+                        public ks_IScoreboardPopUp {
  public:
   enum class RoomMenuState { Scoreboard = 0, Options = 1, Full = 2, Hidde = 3, Init = 4 };
 
@@ -169,7 +171,7 @@ class ks_UIReferences : public ks_NexoHelper,
   void ActiveOptions();
   void ActiveScoreboard();
   void ShowScoreboard(bool active) override;
-  void OpenScoreboardPopUp(bool active, std::int32_t player);
+  void OpenScoreboardPopUp(bool active, std::int32_t player) override;
   // ---- teams and classes ----
   void JoinTeam(int id);
   void ActiveChangeTeam();

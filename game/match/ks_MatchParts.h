@@ -87,6 +87,15 @@ class ks_IBotScores {
 };
 
 // The local player's damage manager, as the room menu's suicide reaches it.
+// Removes a player from the room. Only the master client's request counts,
+// and the relay checks that again; the scoreboard's kick entry calls this
+// and nothing else.
+class ks_IPlayerKicker {
+ public:
+  virtual ~ks_IPlayerKicker() = default;
+  virtual void KickPlayer(const net::Player& player) = 0;
+};
+
 class ks_ILocalPlayerDamage {
  public:
   virtual ~ks_ILocalPlayerDamage() = default;

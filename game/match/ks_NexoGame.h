@@ -6,12 +6,13 @@
 // can tell the player.
 
 #include "game/core/ks_NexoHelper.h"
+#include "game/match/ks_MatchParts.h"
 #include "platform/engine/transient.h"
 #include "platform/net/client.h"
 
 namespace zorn::game {
 
-class ks_NexoGame : public ks_NexoHelper, public net::ClientListener {
+class ks_NexoGame : public ks_NexoHelper, public net::ClientListener, public ks_IPlayerKicker {
  public:
   // The session object of the current world, searched in the loaded scenes
   // on first use.
@@ -28,7 +29,7 @@ class ks_NexoGame : public ks_NexoHelper, public net::ClientListener {
   void hasAFKKick(bool value) { afkKick_ = value; }
 
   // Sends the kick message to that player alone.
-  void KickPlayer(const net::Player& player);
+  void KickPlayer(const net::Player& player) override;
   void OnPingKick() { hasPingKick = true; }
   void OnEventCustom(const net::EventData& data);
   // Stores the kicked flag and leaves the room; nothing outside a room.

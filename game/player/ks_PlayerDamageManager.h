@@ -34,6 +34,7 @@
 #include "game/core/DamageCause.h"
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/core/ks_OnDamageInfo.h"
+#include "game/match/ks_MatchParts.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -69,7 +70,9 @@ struct ks_ColorGradient {
   Color Evaluate(float t) const;
 };
 
-class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>, public ks_IFallDamage {
+class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>,
+                               public ks_IFallDamage,
+                               public ks_ILocalPlayerDamage {
  public:
   // Weapon id that fall damage travels with.
   static constexpr int kFallWeaponID = 103;
@@ -142,7 +145,7 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>, public
   // --- Requests (on the client that detects the hit) ---
   void GetDamage(const ks_OnDamageInfo& e);
   void GetFallDamage(int damage) override;
-  void Suicide();
+  void Suicide() override;
   // damage every `each` seconds, the first at once; info (may be none) is the template.
   void DoRepetingDamage(int damage, float each, const ks_OnDamageInfo* info);
   void CancelRepetingDamage();

@@ -20,9 +20,11 @@
 #include "game/hud/ks_PlayerUIBank.h"
 #include "game/hud/ks_UIReferences.h"
 #include "game/match/MatchTypes.h"
+#include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameFinish.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoGame.h"
+#include "game/match/ks_RoomMenu.h"
 #include "game/match/ks_RoundTime.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -335,6 +337,36 @@ TEST_F(RoundFlow, EveryHudShowsTheKillTheScoresAndTheClock) {
       EXPECT_FALSE(bank->AmmoText->plainText().empty());
     }
   }
+}
+
+}  // namespace
+}  // namespace zorn::app
+
+namespace zorn::app {
+namespace {
+
+// The room menu's suicide reaches the player's own damage manager: the
+// player dies once, on every client, and no kill is credited.
+TEST_F(RoundFlow, SuicideFromTheRoomMenuKillsThePlayerThroughItsDamageManager) {
+  std::unique_ptr<HeadlessMatch> match = Start(Room("TDM", 2), &lines_);
+  ASSERT_TRUE(match);
+  ASSERT_TRUE(match->runUntilSpawned(10.0));
+  match->setScripted(false);
+  match->run(4.0);  // past the spawn protection
+  {
+    World::Scope scope(match->world(0));
+    Ref<game::ks_RoomMenu> menu = game::ks_RoomMenu::Instance();
+    ASSERT_TRUE(menu);
+    menu->Suicide();
+  }
+  match->run(1.0);
+  for (int watcher = 0; watcher < 2; ++watcher) {
+    const net::Player* victim = match->client(watcher).players().front();
+    for (const net::Player* p : match->client(watcher).players())
+      if (p->actorNumber == match->client(0).localPlayer()->actorNumber) victim = p;
+    EXPECT_EQ(game::PlayerProperties::GetDeaths(*victim), 1) << watcher;
+  }
+  for (const HeadlessMatch::ScoreRow& row : match->scoreboard()) EXPECT_EQ(row.kills, 0);
 }
 
 }  // namespace
