@@ -1,5 +1,6 @@
 #include "game/hud/ks_KillFeedUI.h"
 
+#include "game/hud/ks_HudFade.h"
 #include "platform/engine/world.h"
 
 namespace zorn::game {
@@ -16,18 +17,7 @@ void ks_KillFeedUI::Init(const KillFeed& feed) {
   if (WeaponText) WeaponText->text = feed.HowKill;
   if (KillTypeImage) KillTypeImage->gameObject().setActive(feed.HeatShot);
   if (Alpha) Alpha->setAlpha(1.0f);
-  startRoutine(Hide());
-}
-
-engine::Routine ks_KillFeedUI::Hide() {
-  co_await engine::wait::seconds(kShowTime);
-  if (Alpha) {
-    while (Alpha->alpha() > 0.0f) {
-      Alpha->setAlpha(Alpha->alpha() - world().time().deltaTime());
-      co_await engine::wait::nextFrame();
-    }
-  }
-  world().destroy(gameObject().ref());
+  startRoutine(FadeOutAndDestroy(*this, Alpha, kShowTime));
 }
 
 }  // namespace zorn::game

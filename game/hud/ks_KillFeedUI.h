@@ -24,9 +24,6 @@ class ks_KillFeedUI : public engine::Component {
   engine::Ref<ui::CanvasGroup> Alpha;
 
   void Init(const KillFeed& feed);
-
- private:
-  engine::Routine Hide();
 };
 
 }  // namespace zorn::game

@@ -5,6 +5,7 @@
 #include "game/config/TextFormat.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_GameTexts.h"
+#include "game/hud/ks_HudFade.h"
 #include "platform/engine/world.h"
 
 namespace zorn::game {
@@ -55,7 +56,7 @@ void ks_LocalKillUI::InitMultiple(const ks_KillFeed::LocalKillInfo& info, bool h
   if (ExtraText) ExtraText->text.clear();
   gameObject().setActive(true);
   if (Alpha) Alpha->setAlpha(1.0f);
-  startRoutine(FadeAndDestroy());
+  startRoutine(FadeOutAndDestroy(*this, Alpha, kMultipleShowTime));
 }
 
 engine::Routine ks_LocalKillUI::HideIndividual(float showTime) {
@@ -80,17 +81,6 @@ void ks_LocalKillUI::lateUpdate() {
   *hidden_ = false;
   gameObject().setActive(false);
   if (KillFeed) KillFeed->LocalDisplayDone();
-}
-
-engine::Routine ks_LocalKillUI::FadeAndDestroy() {
-  co_await engine::wait::seconds(kMultipleShowTime);
-  if (Alpha) {
-    while (Alpha->alpha() > 0.0f) {
-      Alpha->setAlpha(Alpha->alpha() - world().time().deltaTime());
-      co_await engine::wait::nextFrame();
-    }
-  }
-  world().destroy(gameObject().ref());
 }
 
 }  // namespace zorn::game

@@ -47,7 +47,6 @@ class ks_LocalKillUI : public engine::Component {
 
  private:
   engine::Routine HideIndividual(float showTime);
-  engine::Routine FadeAndDestroy();
   engine::Transient<engine::RoutineHandle> hiding_;
   engine::Transient<bool> hidden_;
 };

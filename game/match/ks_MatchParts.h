@@ -14,6 +14,7 @@
 #include "game/match/MatchTypes.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/math.h"
+#include "platform/engine/world.h"
 
 namespace zorn::engine {
 class Transform;
@@ -226,5 +227,15 @@ class ks_IBotKills {
   virtual ~ks_IBotKills() = default;
   virtual void SetBotKill(const std::string& botName) = 0;
 };
+
+// The scene part offering I (inactive objects included), remembered in
+// `cache` so later calls skip the search while the part lives.
+template <class I>
+I* FindCachedPart(const engine::World& world, engine::Ref<engine::Component>& cache) {
+  if (cache) return dynamic_cast<I*>(cache.get());
+  I* found = world.findInterface<I>(true);
+  cache = dynamic_cast<engine::Component*>(found);
+  return found;
+}
 
 }  // namespace zorn::game

@@ -27,18 +27,6 @@ using engine::Ref;
 
 namespace {
 
-template <class Interface>
-Interface* FindInterface(engine::World& world, Ref<engine::Component>& cache) {
-  if (cache) return dynamic_cast<Interface*>(cache.get());
-  for (const Ref<engine::Component>& part : world.findObjectsOfType<engine::Component>(true)) {
-    if (auto* found = dynamic_cast<Interface*>(part.get())) {
-      cache = part;
-      return found;
-    }
-  }
-  return nullptr;
-}
-
 std::string LocalizedText(int id) {
   const ks_Localization* texts = ks_Localization::Instance();
   return texts != nullptr ? texts->GetText(id) : std::string();
@@ -79,7 +67,7 @@ ks_IRoomHud* ks_RoomMenu::Hud() const {
 }
 
 void ks_RoomMenu::FindHud() {
-  if (!hudRef_) hud_ = FindInterface<ks_IRoomHud>(world(), hudRef_);
+  if (!hudRef_) hud_ = FindCachedPart<ks_IRoomHud>(world(), hudRef_);
 }
 
 void ks_RoomMenu::start() {

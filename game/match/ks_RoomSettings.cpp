@@ -25,18 +25,6 @@ struct Cache {
   Ref<ks_RoomSettings> instance;
 };
 
-template <class Interface>
-Interface* FindInterface(engine::World& world, Ref<engine::Component>& cache) {
-  if (cache) return dynamic_cast<Interface*>(cache.get());
-  for (const Ref<engine::Component>& part : world.findObjectsOfType<engine::Component>(true)) {
-    if (auto* found = dynamic_cast<Interface*>(part.get())) {
-      cache = part;
-      return found;
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 Ref<ks_RoomSettings> ks_RoomSettings::Instance() {
@@ -52,9 +40,9 @@ void ks_RoomSettings::FindParts() {
   if (!RoomMenu) RoomMenu = ks_RoomMenu::Instance();
   if (!TimeManager) TimeManager = getComponent<ks_RoundTime>();
   if (!TimeManager) TimeManager = ks_RoundTime::Instance();
-  ks_IRoomHud* hud = FindInterface<ks_IRoomHud>(world(), hudRef_);
+  ks_IRoomHud* hud = FindCachedPart<ks_IRoomHud>(world(), hudRef_);
   UIReferences = hudRef_ ? hud : nullptr;
-  ks_IBotScores* bots = FindInterface<ks_IBotScores>(world(), botsRef_);
+  ks_IBotScores* bots = FindCachedPart<ks_IBotScores>(world(), botsRef_);
   AIMananger = botsRef_ ? bots : nullptr;
   GameData = ks_GameData::Instance();
 }
