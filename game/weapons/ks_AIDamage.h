@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/core/ks_NexoHelper.h"
+#include "game/core/ks_OnDamageInfo.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 
@@ -18,6 +19,10 @@ class ks_IAIShooterHealth : public engine::Component {
   // bot's shot, whose firing team is `team`.
   virtual void DoDamage(int damage, const std::string& wn, engine::Vector3 direction, int vi,
                         bool fromBot, Team team, bool ishead) = 0;
+  // Damage now and every `each` seconds until cancelled (fire areas); `info`
+  // (copied) names who is behind it, none for the map's own hazards.
+  virtual void DoRepetingDamage(int damage, int each, const ks_OnDamageInfo* info) = 0;
+  virtual void CancelRepetingDamage() = 0;
 };
 
 // One hit box of a bot's body; applies its own multiplier and passes the hit on.

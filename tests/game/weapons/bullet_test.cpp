@@ -304,6 +304,8 @@ struct TestBotHealth : ks_IAIShooterHealth {
                 Team team, bool ishead) override {
     taken.push_back({damage, wn, direction, vi, fromBot, team, ishead, "health"});
   }
+  void DoRepetingDamage(int, int, const ks_OnDamageInfo*) override {}
+  void CancelRepetingDamage() override {}
 };
 struct TestBotHitBox : ks_IAIHitBox {
   std::vector<BotDamage> taken;

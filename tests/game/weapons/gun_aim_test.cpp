@@ -101,6 +101,8 @@ struct TestBotHealth : ks_IAIShooterHealth {
   void DoDamage(int damage, const std::string&, Vector3, int, bool, Team, bool) override {
     damages.push_back(damage);
   }
+  void DoRepetingDamage(int, int, const ks_OnDamageInfo*) override {}
+  void CancelRepetingDamage() override {}
 };
 
 struct TestBotHitBox : ks_IAIHitBox {
