@@ -21,8 +21,7 @@ engine::Ref<engine::GameObject> AddWeaponRoot(engine::GameObject& playerRoot) {
     world.createObject("WeaponCamera", camera.ref());
   }
   engine::Ref<engine::GameObject> weapons = world.createObject("WeaponRoot", camera.ref());
-  if (!playerRoot.getComponentInChildren<ks_SyncWeapon>(true))
-    weapons->addComponent<ks_SyncWeapon>();
+  if (!playerRoot.getComponentInChildren<ks_SyncWeapon>(true)) weapons->addComponent<ks_SyncWeapon>();
   return weapons;
 }
 
