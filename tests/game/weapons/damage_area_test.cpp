@@ -41,6 +41,10 @@ class DamageAreaTest : public DamageFixture {
       if (ks_PlayerDamageManager* dm = damageOf(peer, *p)) dm->HealthRegeneration = false;
   }
   float Health(DamagePeer& peer) { return damageOf(peer, peer)->health; }
+  static int FireWeaponOf(DamagePeer& peer) {
+    World::Scope scope(*peer.world);
+    return ks_PlayerDamageManager::FireAreaWeaponID(*ks_GameData::Instance());
+  }
 };
 
 TEST_F(DamageAreaTest, AOneTimeAreaHitsOnEachEntryWithFire) {
@@ -268,6 +272,39 @@ TEST(DamageAreaMapHooks, BuildAreasAndZonesFromTheMapsObjects) {
   EXPECT_EQ(zone->getComponent<ks_DeathZone>()->TimeToDeath, 3);
   EXPECT_EQ(zone->getComponent<ks_DeathZone>()->CountDown, 3);
   EXPECT_EQ(zone->getComponent<physics::BoxCollider>()->size, Vector3(200.0f, 4.0f, 200.0f));
+}
+
+}  // namespace
+}  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+TEST_F(DamageAreaTest, AReplayedFireBombBurnsInItsThrowersName) {
+  DamagePeer& thrower = join("Thrower");
+  DamagePeer& victim = join("Victim");
+  spawnAll({{&thrower, Team::Delta}, {&victim, Team::Recon}});
+  World::Scope scope(*victim.world);
+  RegisterCombatContent(*victim.world);
+  Ref<GameObject> copy = copyOf(thrower, victim);
+  ASSERT_TRUE(copy);
+  // What the thrower's network gun on this client hands over.
+  ks_BulletSettings shot;
+  shot.WeaponName = "Fire Bomb";
+  shot.WeaponID = FireWeaponOf(victim);
+  shot.Speed = 0.0f;
+  shot.Position = copy->transform().position();
+  shot.isNetwork = true;
+  Ref<GameObject> bomb = victim.world->instantiate(kFireBombTemplate, kAreaAt + Vector3{0, 2, 0},
+                                                   engine::quat::identity);
+  bomb->getComponent<ks_Projectile>()->SetUp(shot);
+  run(1.0);
+  std::vector<Ref<ks_DamageArea>> areas = victim.world->findObjectsOfType<ks_DamageArea>();
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_TRUE(areas[0]->isNetwork);
+  ASSERT_TRUE(areas[0]->cacheInformation);
+  EXPECT_EQ(areas[0]->cacheInformation->From, "Thrower");
+  EXPECT_EQ(areas[0]->cacheInformation->Cause, DamageCause::Player);
 }
 
 }  // namespace
