@@ -274,12 +274,6 @@ TEST(DamageAreaMapHooks, BuildAreasAndZonesFromTheMapsObjects) {
   EXPECT_EQ(zone->getComponent<physics::BoxCollider>()->size, Vector3(200.0f, 4.0f, 200.0f));
 }
 
-}  // namespace
-}  // namespace zorn::game::testing
-
-namespace zorn::game::testing {
-namespace {
-
 TEST_F(DamageAreaTest, AReplayedFireBombBurnsInItsThrowersName) {
   DamagePeer& thrower = join("Thrower");
   DamagePeer& victim = join("Victim");
@@ -305,6 +299,24 @@ TEST_F(DamageAreaTest, AReplayedFireBombBurnsInItsThrowersName) {
   ASSERT_TRUE(areas[0]->cacheInformation);
   EXPECT_EQ(areas[0]->cacheInformation->From, "Thrower");
   EXPECT_EQ(areas[0]->cacheInformation->Cause, DamageCause::Player);
+}
+
+TEST_F(DamageAreaTest, InATeamModeAPlayersFireSparesHisTeamMatesButNotHimself) {
+  DamagePeer& thrower = join("Thrower");
+  DamagePeer& mate = join("Mate");
+  spawnAll({{&thrower, Team::Delta}, {&mate, Team::Delta}});
+  NoRegeneration(thrower);
+  NoRegeneration(mate);
+  for (DamagePeer* peer : {&thrower, &mate}) {
+    Ref<ks_DamageArea> area = Area(*peer, ks_DamageArea::AreaType::Repeting, 10);
+    World::Scope scope(*peer->world);
+    area->SetInfo("Thrower", peer != &thrower);
+  }
+  MoveTo(mate, kAreaAt);
+  MoveTo(thrower, kAreaAt + Vector3{0.5f, 0.0f, 0.5f});
+  run(1.5);
+  EXPECT_FLOAT_EQ(Health(mate), 100.0f);
+  EXPECT_FLOAT_EQ(Health(thrower), 80.0f);
 }
 
 }  // namespace
