@@ -51,10 +51,11 @@ void ks_DamageArea::SetInfo(const std::string& from, bool network, bool fromBot)
 }
 
 bool ks_DamageArea::sparesLocalPlayer() {
-  if (!cacheInformation || cacheInformation->Cause != DamageCause::Player || isOneTeamMode())
-    return false;
+  if (!cacheInformation || isOneTeamMode()) return false;
   const net::NetworkClient* client = Client();
   if (client == nullptr || client->localPlayer() == nullptr) return false;
+  if (cacheInformation->Cause == DamageCause::Bot)
+    return BotTeam != Team::None && GetTeamEnum(client->localPlayer()) == BotTeam;
   if (cacheInformation->From == client->localPlayer()->nickName) return false;
   for (const net::Player* player : client->players()) {
     if (player->nickName != cacheInformation->From) continue;

@@ -46,6 +46,8 @@ class ks_DamageArea : public ks_NexoHelper, public physics::ContactReceiver {
   // Marks the area as left by `from`'s fire bomb (a bot's when fromBot);
   // isNetwork for a replica of another client's throw.
   void SetInfo(const std::string& from, bool isNetwork, bool fromBot = false);
+  // The throwing bot's team: in a team mode its fire spares that team's players.
+  Team BotTeam = Team::None;
 
   void onTriggerEnter(physics::Collider& other) override;
   void onTriggerExit(physics::Collider& other) override;

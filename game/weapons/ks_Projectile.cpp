@@ -140,8 +140,10 @@ Ref<GameObject> ks_Projectile::Explode(Vector3 position, engine::Quaternion rota
       // A timed fire bomb names its thrower too: otherwise its fire is the map's.
       // A replica names the thrower, not this client's player: the fire's
       // kills are his.
-      if (Ref<ks_DamageArea> area = object->getComponent<ks_DamageArea>())
+      if (Ref<ks_DamageArea> area = object->getComponent<ks_DamageArea>()) {
         area->SetInfo(AIFrom ? BotName : ThrowerName, isNetwork, AIFrom);
+        if (AIFrom) area->BotTeam = AITeam;
+      }
       break;
     case ProjectileType::Smoke:
       break;

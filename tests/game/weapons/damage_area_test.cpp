@@ -319,5 +319,24 @@ TEST_F(DamageAreaTest, InATeamModeAPlayersFireSparesHisTeamMatesButNotHimself) {
   EXPECT_FLOAT_EQ(Health(thrower), 80.0f);
 }
 
+TEST_F(DamageAreaTest, InATeamModeABotsFireSparesItsTeamsPlayers) {
+  DamagePeer& master = join("Master");
+  DamagePeer& enemy = join("Enemy");
+  spawnAll({{&master, Team::Delta}, {&enemy, Team::Recon}});
+  NoRegeneration(master);
+  NoRegeneration(enemy);
+  for (DamagePeer* peer : {&master, &enemy}) {
+    Ref<ks_DamageArea> area = Area(*peer, ks_DamageArea::AreaType::Repeting, 10);
+    World::Scope scope(*peer->world);
+    area->SetInfo("Bot 3", peer != &master, true);
+    area->BotTeam = Team::Delta;
+  }
+  MoveTo(master, kAreaAt);
+  MoveTo(enemy, kAreaAt + Vector3{0.5f, 0.0f, 0.5f});
+  run(1.5);
+  EXPECT_FLOAT_EQ(Health(master), 100.0f);
+  EXPECT_EQ(healthEverywhere(enemy), (std::vector<float>{80.0f, 80.0f}));
+}
+
 }  // namespace
 }  // namespace zorn::game::testing
