@@ -70,10 +70,8 @@ void ks_AIShooterAgent::onEnable() {
   if (subscribed_) return;
   subscribed_ = true;
   ks_EventHandler::OnLocalPlayerSpawn().Subscribe(this, &ks_AIShooterAgent::OnLocalSpawn);
-  ks_NexoCallbacks::PlayerEnteredRoom().Subscribe(this,
-                                                  &ks_AIShooterAgent::OnNexoPlayerConnected);
-  ks_AIMananger::OnMaterStatsReceived().Subscribe(this,
-                                                  &ks_AIShooterAgent::OnMasterStatsReceived);
+  ks_NexoCallbacks::PlayerEnteredRoom().Subscribe(this, &ks_AIShooterAgent::OnNexoPlayerConnected);
+  ks_AIMananger::OnMaterStatsReceived().Subscribe(this, &ks_AIShooterAgent::OnMasterStatsReceived);
   ks_AIMananger::OnBotStatUpdate().Subscribe(this, &ks_AIShooterAgent::OnBotStatUpdate);
 }
 
@@ -182,8 +180,8 @@ void ks_AIShooterAgent::SyncTargetAI(std::span<const net::Value> args,
   if (!FromMaster("SyncTargetAI", info)) return;
   const std::int32_t* view = arg<std::int32_t>(args, 0);
   if (view == nullptr || *view <= 0) {
-    engine::Log::warning("Bot call {} from actor {} dropped: {}", "SyncTargetAI",
-                         info.senderActor, "bad view id");
+    engine::Log::warning("Bot call {} from actor {} dropped: {}", "SyncTargetAI", info.senderActor,
+                         "bad view id");
     return;
   }
   if (engine::Ref<engine::GameObject> root = FindPlayerRoot(*view)) Target = root;
@@ -255,8 +253,7 @@ void ks_AIShooterAgent::OnBotStatUpdate(const BotsStats& stat) {
 
 // ---------------------------------------------------------------- death
 
-void ks_AIShooterAgent::DestroyRpc(std::span<const net::Value> args,
-                                   const net::MessageInfo& info) {
+void ks_AIShooterAgent::DestroyRpc(std::span<const net::Value> args, const net::MessageInfo& info) {
   if (!FromMaster("DestroyRpc", info)) return;
   const engine::Vector3* position = arg<engine::Vector3>(args, 0);
   if (position == nullptr || !finite(*position)) {

@@ -76,9 +76,13 @@ void ks_AIShooterAgent::FireWeapon(FireReason reason) {
   AIWeapon->Fire(static_cast<ks_AIShooterWeapon::FireReason>(static_cast<int>(reason)));
 }
 
-bool ks_AIShooterAgent::CanCover(float seconds) const { return time - CoverTime >= seconds; }
+bool ks_AIShooterAgent::CanCover(float seconds) const {
+  return time - CoverTime >= seconds;
+}
 
-float ks_AIShooterAgent::Speed() const { return Agent ? Agent->speed : 0.0f; }
+float ks_AIShooterAgent::Speed() const {
+  return Agent ? Agent->speed : 0.0f;
+}
 
 void ks_AIShooterAgent::Speed(float value) {
   if (!Agent) return;
@@ -189,7 +193,7 @@ void ks_AIShooterAgent::OnUpdate() {
   } else if (streamReceived_) {
     const float t = delta * kFollowStreamRate;
     transform().setPositionAndRotation(
-        engine::vec3::lerp(transform().position(), correctPlayerPos, t),
+        engine::lerp(transform().position(), correctPlayerPos, t),
         engine::quat::lerp(transform().rotation(), correctPlayerRot, t));
   }
   if (!Target) return;
@@ -505,7 +509,7 @@ void ks_AIShooterAgent::CheckEnemysDistances() {
     const Vector3 there = candidate->transform().position();
     const float d = glm::distance(here, there);
     if (toTarget - d > 5.0f && d < toTarget && d <= LosseRange &&
-        engine::vec3::angleBetween(forward, there - here) < 55.0f) {
+        engine::angleBetween(forward, there - here) < 55.0f) {
       Target = candidate;
       nextEnemysCheck = time + 3.0f;
     }

@@ -30,14 +30,14 @@ TEST_P(AgentBands, DistanceDecidesTheBehaviour) {
 // Exactly LosseRange is lost (a bot that was not chasing drops it and patrols;
 // a chasing one searches near it); exactly FollowRange follows; exactly
 // LookRange looks (full health, no cover needed).
-INSTANTIATE_TEST_SUITE_P(
-    Edges, AgentBands,
-    ::testing::Values(BandCase{50.0f, State::Idle, false, State::Patroling},
-                      BandCase{50.0f, State::Following, true, State::Searching},
-                      BandCase{49.9f, State::Idle, true, State::Looking},
-                      BandCase{10.0f, State::Idle, true, State::Following},
-                      BandCase{10.1f, State::Idle, true, State::Looking},
-                      BandCase{25.0f, State::Idle, true, State::Looking}));
+INSTANTIATE_TEST_SUITE_P(Edges, AgentBands,
+                         ::testing::Values(BandCase{50.0f, State::Idle, false, State::Patroling},
+                                           BandCase{50.0f, State::Following, true,
+                                                    State::Searching},
+                                           BandCase{49.9f, State::Idle, true, State::Looking},
+                                           BandCase{10.0f, State::Idle, true, State::Following},
+                                           BandCase{10.1f, State::Idle, true, State::Looking},
+                                           BandCase{25.0f, State::Idle, true, State::Looking}));
 
 TEST_F(AgentFixture, ExactlyLookRangeOverridesTheCoverItHasNotReachedYet) {
   // Low health takes cover; at LookRange the bot asks for a different point,

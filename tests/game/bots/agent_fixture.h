@@ -75,7 +75,8 @@ class AgentFixture : public ::testing::Test {
   }
   void PlaceAt(const Ref<GameObject>& object, float d, float degrees = 0.0f) {
     const float radians = degrees * engine::mathf::deg2Rad;
-    object->transform().setPosition(ground + Vector3{std::sin(radians), 0.0f, std::cos(radians)} * d);
+    object->transform().setPosition(ground +
+                                    Vector3{std::sin(radians), 0.0f, std::cos(radians)} * d);
   }
   Ref<ks_AICoverPoint> AddCover(Vector3 at, bool crouch = false) {
     Ref<GameObject> object = world.createObject("Cover");
@@ -86,6 +87,8 @@ class AgentFixture : public ::testing::Test {
   }
 
   engine::World world;
+  // Decisions called between frames find the world's singletons through it.
+  engine::World::Scope scope_{world};
   Ref<ks_AICovertPointManager> coverManager;
   Ref<nav::NavMeshAgent> navAgent;
   Ref<ks_BotAnimator> animator;
