@@ -100,7 +100,9 @@ void ks_AIMananger::awake() {
   ManagerStatics& statics = Statics(world());
   if (!statics.instance) statics.instance = Ref<ks_AIMananger>(this);
   gameManager_ = ks_GameManager::Instance();
-  BotsNames.assign(ks_GameTexts::RandomNames.begin(), ks_GameTexts::RandomNames.end());
+  // A pool authored on the object replaces the game texts' names.
+  if (BotsNames.empty())
+    BotsNames.assign(ks_GameTexts::RandomNames.begin(), ks_GameTexts::RandomNames.end());
   if (Ref<net::NetworkViewComponent> view = getComponent<net::NetworkViewComponent>()) {
     view->addMethod("SyncBotStat", this, &ks_AIMananger::SyncBotStat);
     view->addMethod("SyncAllBotsStats", this, &ks_AIMananger::SyncAllBotsStats);
