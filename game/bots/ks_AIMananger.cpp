@@ -343,7 +343,12 @@ void ks_AIMananger::Register(ks_AIShooterAgent& agent) {
 }
 
 void ks_AIMananger::Adopt(ks_AIShooterAgent& agent) {
+  if (!agent.AimTarget) {
+    if (engine::Transform* aim = agent.transform().findDeep(kBotAimTargetName))
+      agent.AimTarget = Ref<engine::GameObject>(&aim->gameObject());
+  }
   AllBots.emplace_back(&agent);
+  // Without an aim point the other bots aim at the bot's root.
   AllBotsTransforms.push_back(agent.AimTarget ? agent.AimTarget
                                               : Ref<engine::GameObject>(&agent.gameObject()));
 }
