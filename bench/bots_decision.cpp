@@ -46,15 +46,13 @@ Arena& arena() {
     built.world = std::make_unique<zorn::engine::World>();
     zorn::engine::World& world = *built.world;
     built.scope = std::make_unique<zorn::engine::World::Scope>(world);
-    auto loaded =
-        zorn::map::loadMap(std::string(ZORN_SOURCE_DIR) + "/content/maps/arena.json");
+    auto loaded = zorn::map::loadMap(std::string(ZORN_SOURCE_DIR) + "/content/maps/arena.json");
     zorn::map::MapSceneOptions options;
     game::AddBotMapHooks(options);
     {
       zorn::engine::LogCapture quiet;  // map objects no hook builds are plain markers
-      zorn::map::registerMapScene(world, std::make_shared<const zorn::map::MapData>(
-                                             std::move(*loaded.map)),
-                                  options);
+      zorn::map::registerMapScene(
+          world, std::make_shared<const zorn::map::MapData>(std::move(*loaded.map)), options);
       world.createObject("UpdateManager")->addComponent<game::ks_UpdateManager>();
       world.loadScene("arena");
       world.step(1.0 / 60.0);

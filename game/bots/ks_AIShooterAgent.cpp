@@ -52,7 +52,8 @@ void ks_AIShooterAgent::awake() {
   if (!Anim) Anim = getComponentInChildren<ks_BotAnimator>(true);
   if (!DrawName) DrawName = getComponentInChildren<ks_IDrawName>(true);
   if (!AimTarget)
-    if (engine::Transform* aim = transform().find(kBotAimTargetName)) AimTarget = &aim->gameObject();
+    if (engine::Transform* aim = transform().find(kBotAimTargetName))
+      AimTarget = &aim->gameObject();
   if (Agent) defaultSpeed = Agent->speed;
   ObstacleBetweenTarget = false;
   manager_ = ks_AIMananger::Instance();
