@@ -211,6 +211,7 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   // not replan every frame.
   engine::Vector3 lastDestination_{0.0f};
   bool hasDestination_ = false;
+  float nextLookup_ = 0;
   engine::Ref<ks_AIMananger> manager_;
   engine::Ref<ks_AICovertPointManager> covers_;
   engine::Ref<ks_RoundTime> timeManager_;

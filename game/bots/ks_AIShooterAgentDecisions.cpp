@@ -184,7 +184,6 @@ void ks_AIShooterAgent::OnUpdate() {
   if (drives_ != (authority ? 1 : 0)) BecomeAuthority(authority);
   if (authority) {
     vel = Agent ? Agent->velocity() : Vector3{0.0f};
-    if (!timeManager_) timeManager_ = ks_RoundTime::Instance();
     if (timeManager_ && timeManager_->isFinish) {
       if (Agent) Agent->stop();
       return;
@@ -418,9 +417,13 @@ void ks_AIShooterAgent::OnGetHit(Vector3 origin) {
 
 void ks_AIShooterAgent::OnSlowUpdate() {
   if (death) return;
-  if (!timeManager_) timeManager_ = ks_RoundTime::Instance();
-  if (timeManager_ && timeManager_->isFinish) return;
   time = world().time().time();
+  // A scan by type is dear: a scene without a round timer is asked again every few seconds.
+  if (!timeManager_ && time >= nextLookup_) {
+    timeManager_ = ks_RoundTime::Instance();
+    nextLookup_ = time + 5.0f;
+  }
+  if (timeManager_ && timeManager_->isFinish) return;
   if (!Target) {
     SearchPlayers();
     RandomPatrol(m_GameMode == GameMode::TDM);
