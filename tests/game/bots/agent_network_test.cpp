@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bots/ks_AIMananger.h"
 #include "platform/engine/log.h"
 #include "platform/net/network_system.h"
 #include "platform/net/network_view_component.h"
@@ -176,6 +177,33 @@ TEST_F(AgentNetwork, NewMasterTakesTheBotOverAndDrives) {
   run(8.0);
   EXPECT_GT(glm::distance(bot->transform().position(), before), 1.0f);
   EXPECT_LT(glm::distance(bot->Agent->nextPosition(), bot->transform().position()), 0.01f);
+}
+
+TEST_F(AgentNetwork, CopiesTakeTheirIdentityFromTheRecordOfTheirView) {
+  RelayPeer& master = join("Host");
+  RelayPeer& other = join("Guest");
+  const std::int32_t view = spawnBot(master, {0.0f, 0.0f, 0.0f});
+  Ref<ks_AIShooterAgent> copy = other.bot(view);
+  ASSERT_TRUE(copy);
+  engine::World::Scope scope(*other.world);
+
+  // The full list: only the record of this copy's view counts.
+  ks_AIMananger::OnMaterStatsReceived().Raise(
+      {BotsStats{"BOT Ann", 1, 0, 10, Team::Delta, view + 1},
+       BotsStats{"BOT Zed", 3, 2, 30, Team::Recon, view}});
+  EXPECT_EQ(copy->AIName(), "BOT Zed");
+  EXPECT_EQ(copy->gameObject().name(), "BOT Zed");
+  EXPECT_EQ(copy->AITeam, Team::Recon);
+  EXPECT_EQ(copy->BotStat.Kills, 3);
+  EXPECT_EQ(copy->BotStat.Deaths, 2);
+
+  // One record re-bound to another object leaves this one alone; to this one, it applies.
+  ks_AIMananger::OnBotStatUpdate().Raise(BotsStats{"BOT Ann", 1, 0, 10, Team::Delta, view + 1});
+  EXPECT_EQ(copy->AIName(), "BOT Zed");
+  ks_AIMananger::OnBotStatUpdate().Raise(BotsStats{"BOT Ann", 1, 0, 10, Team::Delta, view});
+  EXPECT_EQ(copy->AIName(), "BOT Ann");
+  EXPECT_EQ(copy->AITeam, Team::Delta);
+  EXPECT_EQ(copy->BotStat.Score, 10);
 }
 
 }  // namespace
