@@ -12,8 +12,7 @@
 //               bool fromBot, bool ishead)              all, through the server
 //     counts from the master, or (fromBot false) from the client that owns
 //     view viewID; damage 0..1000.
-//   RpcSync(int health)     master -> a joiner (registered by the agent, which
-//                           forwards the value to TakeSyncedHealth)
+//   RpcSync(int health)     master -> a joiner (sent by the agent), 0..1000
 //   DestroyRpc(Vector3 position)    master -> all, buffered (handled by the agent)
 
 #include <cstdint>
