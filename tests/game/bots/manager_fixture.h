@@ -18,12 +18,14 @@
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
+#include "game/bots/ks_AIShooterHealth.h"
 #include "game/bots/ks_BotAnimator.h"
 #include "game/bots/ks_BotTemplate.h"
 #include "game/core/ks_UpdateManager.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/match/ks_SpawnPoint.h"
+#include "game/weapons/ks_ArmedPlayer.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
@@ -72,6 +74,8 @@ struct BotRoomOptions {
   bool withBots = true;
   // [s] the bots' respawn delay
   float respawnTime = 5.0f;
+  // The shipped bot templates (with weapon and health) instead of the stand-ins.
+  bool realBots = false;
   // Runs on each world's manager while its scene is built (before its first frame).
   std::function<void(ks_AIMananger&)> setup;
 };
@@ -98,7 +102,12 @@ class BotRoom {
         std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
     world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
     peer.system = &NetworkSystem::install(world, peer.client());
+    if (options_.realBots) {
+      RegisterCombatContent(world);
+      RegisterBotTemplates(world);
+    }
     for (const char* name : {kBotDeltaTemplate, kBotReconTemplate}) {
+      if (options_.realBots) break;
       world.registerTemplate(name, [](GameObject& root) {
         root.addComponent<NetworkViewComponent>();
         root.addComponent<nav::NavMeshAgent>();
@@ -116,6 +125,7 @@ class BotRoom {
     world.registerScene("Match", [raw, options, seed](engine::World& w) {
       w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
       nav::NavMeshSystem::of(w).setMesh(FlatFloorMesh());
+      if (options->realBots) AddCombatPool(w);
       const struct {
         const char* name;
         Team team;
