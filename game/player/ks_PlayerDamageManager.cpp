@@ -139,6 +139,11 @@ Color ks_ColorGradient::Evaluate(float t) const {
 ks_PlayerDamageManager::ks_PlayerDamageManager(const ks_PlayerDamageManager& other) noexcept =
     default;
 
+int ks_PlayerDamageManager::FireAreaWeaponID(const ks_GameData& data) {
+  const int id = data.GetWeaponID(kFireAreaWeapon);
+  return id >= 0 ? id : data.GetWeaponID(kFireBombWeapon);
+}
+
 // ---------------------------------------------------------------- lifecycle
 
 void ks_PlayerDamageManager::awake() {
@@ -319,15 +324,20 @@ bool ks_PlayerDamageManager::acceptDamage(float damage, const std::string& kille
   const bool senderIsKiller = info.sender != nullptr && info.sender->nickName == killer;
   const bool killerIsPlayer = PlayerNamed(*client, killer) != nullptr;
 
-  bool senderOk = false;
+  const ks_GameData* data = ks_GameData::Instance();
+  // A fire area burns on the victim's own client, which deals its damage in
+  // the name of whoever threw the fire bomb.
+  const bool ownFire = owner && data != nullptr && weaponID == FireAreaWeaponID(*data) &&
+                       (cause == DamageCause::Player || cause == DamageCause::Bot);
+  bool senderOk = ownFire;
   switch (cause) {
     case DamageCause::Player:
     case DamageCause::Explosion:
       // A bot's grenade (or a world blast) has no player behind it: the master deals it.
-      senderOk = senderIsKiller || (fromMaster && !killerIsPlayer);
+      senderOk = senderOk || senderIsKiller || (fromMaster && !killerIsPlayer);
       break;
     case DamageCause::Bot:
-      senderOk = fromMaster;
+      senderOk = senderOk || fromMaster;
       break;
     case DamageCause::FallDamage:
     case DamageCause::Self:
@@ -339,7 +349,6 @@ bool ks_PlayerDamageManager::acceptDamage(float damage, const std::string& kille
   if (!senderOk) return false;
 
   if (!std::isfinite(damage) || damage < 0.0f) return false;
-  const ks_GameData* data = ks_GameData::Instance();
   const int weapons = data != nullptr ? static_cast<int>(data->AllWeapons.size()) : 0;
   const bool knownWeapon = weaponID >= 0 && weaponID < weapons;
   if (!knownWeapon && weaponID != kFallWeaponID) return false;
@@ -351,6 +360,8 @@ bool ks_PlayerDamageManager::acceptDamage(float damage, const std::string& kille
     bound = static_cast<float>(data->GetWeapon(weaponID).Damage) + largestPartValue();
     // Suicide: the owner naming itself.
     if (owner && senderIsKiller) bound = std::max(bound, kSuicideDamage);
+    // Fire is no body hit: the weapon's damage per burn at most.
+    if (ownFire && !senderIsKiller) bound = static_cast<float>(data->GetWeapon(weaponID).Damage);
   }
   return damage <= bound;
 }
@@ -562,6 +573,8 @@ void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
 
   const std::string localName = LocalName();
   const std::string team = myTeam().value_or("");
+  // The master runs the bots, so it alone counts their kills, on whichever copy dies there.
+  if (cause == DamageCause::Bot) CountBotKill(killer);
   if (!local) {
     if (m_LastShot == localName) AddKill(isHeat, weaponName, gunID);
     Ref<net::NetworkViewComponent> view = nexoView();
@@ -605,9 +618,25 @@ void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
   if (cause == DamageCause::Bot) {
     ks_EventHandler::KillEvent(killer, gameObject().name(), weaponName, team, kNoticeGunId,
                                kNoticeMarker);
-    if (auto* bots = FindPart<ks_IBotKills>(world())) bots->SetBotKill(killer);
   }
   startRoutine(DestroyThis());
+}
+
+void ks_PlayerDamageManager::CountBotKill(const std::string& bot) {
+  net::NetworkClient* client = Client();
+  const net::Player* master = client != nullptr ? client->masterClient() : nullptr;
+  const net::Player* local = client != nullptr ? client->localPlayer() : nullptr;
+  // Offline there is one copy, and it is the master's.
+  if (client != nullptr && (master == nullptr || local == nullptr || master != local)) return;
+  if (auto* bots = FindPart<ks_IBotKills>(world())) bots->SetBotKill(bot);
+  if (client == nullptr || client->currentRoom() == nullptr || GetGameMode() != GameMode::TDM)
+    return;
+  // The bot's side is the victim's other side.
+  Ref<net::NetworkViewComponent> view = nexoView();
+  const net::Player* victim = view ? view->owner() : nullptr;
+  const bool victimRecon =
+      victim != nullptr && GetTeam(victim).value_or("") == TeamName(Team::Recon);
+  PlayerProperties::SetTeamScore(*client->currentRoom(), victimRecon ? Team::Delta : Team::Recon);
 }
 
 engine::Routine ks_PlayerDamageManager::DestroyThis() {

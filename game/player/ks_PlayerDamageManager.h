@@ -80,6 +80,12 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>,
   static constexpr float kSuicideDamage = 500.0f;
   // Largest single fall, map or fire hit a copy accepts.
   static constexpr float kMaxWorldDamage = 1000.0f;
+  // Names of the weapon whose fire areas burn as its thrower's damage: the
+  // first of the two the game data has.
+  static constexpr const char* kFireAreaWeapon = "Molotov";
+  static constexpr const char* kFireBombWeapon = "Fire Bomb";
+  // That weapon's id, or -1.
+  static int FireAreaWeaponID(const ks_GameData& data);
 
   ks_PlayerDamageManager() = default;
   ks_PlayerDamageManager(const ks_PlayerDamageManager& other) noexcept;
@@ -169,6 +175,8 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>,
            engine::Vector3 hitPos, std::int32_t senderActor);
   void AddKill(bool m_heat, const std::string& m_weapon, int W_id);
   void AddDeath();
+  // On the master client: the bot's kill for the bot manager and, in TDM, its team's point.
+  void CountBotKill(const std::string& bot);
   void OnProtectCount();
   void RegenerateHealth();
 

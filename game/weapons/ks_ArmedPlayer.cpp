@@ -12,6 +12,7 @@
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_NetworkGun.h"
+#include "game/weapons/ks_Projectile.h"
 #include "game/weapons/ks_WeaponModel.h"
 #include "game/weapons/ks_WeaponModels.h"
 #include "platform/engine/game_object.h"
@@ -34,25 +35,11 @@ namespace {
 // Where a gun model rests in front of the camera, and its muzzle on it. [Units: m]
 constexpr Vector3 kGunRest{0.12f, -0.18f, 0.32f};
 constexpr Vector3 kMuzzle{0.0f, 0.04f, 0.45f};
-// The grenade stand-in's fuse. [Units: s]
-constexpr float kGrenadeFuse = 3.0f;
 
 // The models once per world: every player copy of a match reads them.
 struct WorldWeaponContent {
   bool tried = false;
   std::shared_ptr<const ks_WeaponModels> models;
-};
-
-// Stands in for the projectile until projectiles are built: it flies as
-// thrown, falls, and is gone after its fuse without dealing damage.
-class ks_GrenadeStandIn : public ks_IProjectile {
- public:
-  ks_BulletSettings Settings;
-  void SetUp(const ks_BulletSettings& settings) override {
-    Settings = settings;
-    cancelInvoke("Fuse");
-    invoke("Fuse", kGrenadeFuse, [this] { world().destroy(gameObject().ref()); });
-  }
 };
 
 // The third-person models, one per gun, in the body's right hand: they
@@ -168,7 +155,8 @@ engine::Ref<ks_FirstPersonController> AssembleArmedPlayer(engine::GameObject& ro
     const int gunId = static_cast<int>(id);
     AddGun(*weaponRoot, gunId, [&](ks_Gun& gun) {
       if (models) ApplyWeaponModel(models->ForWeapon(gunId), gun);
-      if (data->AllWeapons[id].Type == GunType::Grenade) gun.grenade = kGrenadeTemplate;
+      if (data->AllWeapons[id].Type == GunType::Grenade)
+        gun.grenade = ProjectileTemplateFor(data->AllWeapons[id]);
       gun.transform().setLocalPosition(kGunRest);
       Ref<GameObject> muzzle = root.world().createObject("Muzzle", gun.gameObject().ref());
       muzzle->transform().setLocalPosition(kMuzzle);
@@ -200,12 +188,7 @@ void RegisterArmedPlayerTemplates(engine::World& world, const std::vector<std::s
 
 void RegisterCombatContent(engine::World& world) {
   RegisterBulletTemplates(world);
-  world.registerTemplate(kGrenadeTemplate, [](GameObject& root) {
-    auto body = root.addComponent<physics::Rigidbody>();
-    body->mass = 0.4f;
-    root.addComponent<physics::SphereCollider>()->radius = 0.06f;
-    root.addComponent<ks_GrenadeStandIn>();
-  });
+  RegisterProjectileTemplates(world);
 }
 
 void AddCombatPool(engine::World& world) {

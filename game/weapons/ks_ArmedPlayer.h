@@ -33,8 +33,8 @@ class ks_GunManager;
 struct ks_WeaponModel;
 struct ks_WeaponModels;
 
-// Template of the projectile grenade-type guns throw until projectiles are
-// built: a small body that flies, falls and is gone after its fuse, harmless.
+// Template of the frag grenade: a timed projectile (3 s fuse) whose blast
+// hurts within 8 m (ks_Projectile.h has the fire bomb and smoke templates).
 inline constexpr const char* kGrenadeTemplate = "grenade";
 
 // Puts a model's authored settings on a gun (before it wakes).
@@ -60,7 +60,7 @@ engine::Ref<ks_FirstPersonController> AssembleArmedPlayer(engine::GameObject& ro
 
 void RegisterArmedPlayerTemplates(engine::World& world, const std::vector<std::string>& names);
 
-// Registers the bullet and impact templates and the grenade stand-in.
+// Registers the bullet and impact templates, the projectiles and their explosions.
 void RegisterCombatContent(engine::World& world);
 
 // The scene's object pool with the bullet and effect rings; call in a scene
