@@ -47,12 +47,12 @@
 #include "platform/map/map_loader.h"
 #include "platform/map/map_navigation.h"
 #include "platform/map/map_scene.h"
+#include "platform/nav/nav_mesh.h"
 #include "platform/net/client.h"
 #include "platform/net/enet_client_transport.h"
 #include "platform/net/network_system.h"
 #include "platform/net/network_view_component.h"
 #include "platform/net/room_server.h"
-#include "platform/nav/nav_mesh.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/widgets.h"
@@ -296,8 +296,8 @@ int HeadlessMatch::addClient(Role role) {
   c->match = this;
   c->index = index;
   c->role = role;
-  c->nickname = role == Role::Host ? fmt::format("Host {}", index + 1)
-                                   : fmt::format("Player {}", index + 1);
+  c->nickname =
+      role == Role::Host ? fmt::format("Host {}", index + 1) : fmt::format("Player {}", index + 1);
   const bool oneTeam = options_.mode == "FFA";
   // Players take the teams in turn; hosts take none.
   const auto players = std::count_if(clients_.begin(), clients_.end() - 1,
@@ -401,7 +401,7 @@ int HeadlessMatch::addClient(Role role) {
     // finds at creation; in a room without bots it makes none.
     Ref<GameObject> bots = w.createObject("AIManager");
     bots->addComponent<net::NetworkViewComponent>()->sceneViewId = 2;
-    bots->addComponent<game::ks_AIMananger>();
+    bots->addComponent<game::ks_AIMananger>()->RandomSeed = seed;
     bots->addComponent<game::ks_AICovertPointManager>();
     w.createObject("AFK")->addComponent<game::ks_AFK>();
     // The one-match results screen, hidden until the finish countdown ends.
@@ -814,8 +814,8 @@ std::vector<std::string> HeadlessMatch::scoreboardLines() {
   std::vector<ScoreRow> rows = scoreboard();
   // The bots' rows, as every scoreboard shows them beside the players'.
   for (const BotRow& bot : botRows())
-    rows.push_back(
-        ScoreRow{bot.name, std::string(game::TeamName(bot.team)), bot.kills, bot.deaths, bot.score});
+    rows.push_back(ScoreRow{bot.name, std::string(game::TeamName(bot.team)), bot.kills, bot.deaths,
+                            bot.score});
   std::stable_sort(rows.begin(), rows.end(), [](const ScoreRow& a, const ScoreRow& b) {
     return a.score != b.score ? a.score > b.score : a.kills > b.kills;
   });

@@ -50,15 +50,16 @@ class HeadlessPlayer;
 // the round clock, and everything about the bots but the damage a player's
 // client deals one.
 inline std::vector<std::string> MatchMasterOnlyMethods() {
-  return {"RPCMatchState", "RPCSyncGame",    "RpcStartTime", "SyncBotStat",
-          "SyncAllBotsStats", "SyncAIWeapon", "RpcFire",      "FireGrenadeRPC",
-          "RpcReload",     "SyncTargetAI",   "ResetTarget",  "RpcSync",
-          "DestroyRpc"};
+  return {"RPCMatchState", "RPCSyncGame", "RpcStartTime",   "SyncBotStat", "SyncAllBotsStats",
+          "SyncAIWeapon",  "RpcFire",     "FireGrenadeRPC", "RpcReload",   "SyncTargetAI",
+          "ResetTarget",   "RpcSync",     "DestroyRpc"};
 }
 
 // Remote calls the relay takes only when they go to the whole room through
 // it: a hit sent to one client alone would kill only that client's copy.
-inline std::vector<std::string> MatchRoomWideMethods() { return {"SyncDamage"}; }
+inline std::vector<std::string> MatchRoomWideMethods() {
+  return {"SyncDamage"};
+}
 
 struct HeadlessMatchOptions {
   std::string map = "arena";  // a scene of the game data's maps

@@ -22,8 +22,7 @@ namespace zorn::app::bots {
 
 using Role = HeadlessMatch::Role;
 
-inline HeadlessMatchOptions BotOptions(int bots, std::uint32_t seed = 7,
-                                       const char* mode = "TDM") {
+inline HeadlessMatchOptions BotOptions(int bots, std::uint32_t seed = 7, const char* mode = "TDM") {
   HeadlessMatchOptions options;
   options.map = "arena";
   options.mode = mode;

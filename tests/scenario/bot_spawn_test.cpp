@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "game/bots/ks_AIShooterHealth.h"
 #include "platform/engine/log.h"
+#include "platform/net/client.h"
 #include "tests/scenario/bot_scenario.h"
 
 namespace zorn::app::bots {
@@ -134,9 +136,8 @@ TEST(BotMasterSwitch, TheNextMasterTakesTheBotsOverAndTheyCarryOn) {
   match->run(6.0);
   for (int i : {1, 2}) {
     const std::vector<HeadlessMatch::BotSeen> live = LiveBots(*match, i);
-    const auto back = std::find_if(live.begin(), live.end(), [&](const auto& bot) {
-      return bot.name == victim.name;
-    });
+    const auto back = std::find_if(live.begin(), live.end(),
+                                   [&](const auto& bot) { return bot.name == victim.name; });
     ASSERT_NE(back, live.end()) << "client " << i << " misses " << victim.name;
     EXPECT_NE(back->viewId, victim.viewId) << "a new object";
     EXPECT_EQ(back->team, victim.team);
