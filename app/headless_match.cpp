@@ -402,7 +402,7 @@ int HeadlessMatch::addClient(Role role) {
     Ref<GameObject> bots = w.createObject("AIManager");
     bots->addComponent<net::NetworkViewComponent>()->sceneViewId = 2;
     bots->addComponent<game::ks_AIMananger>()->RandomSeed = seed;
-    bots->addComponent<game::ks_AICovertPointManager>();
+    bots->addComponent<game::ks_AICovertPointManager>()->RandomSeed = seed;
     w.createObject("AFK")->addComponent<game::ks_AFK>();
     // The one-match results screen, hidden until the finish countdown ends.
     Ref<GameObject> results = w.createObject("GameFinish");

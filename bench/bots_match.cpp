@@ -166,7 +166,7 @@ class BotMatch {
     Ref<GameObject> bots = w.createObject("AIManager");
     bots->addComponent<net::NetworkViewComponent>()->sceneViewId = 2;
     bots->addComponent<game::ks_AIMananger>()->RandomSeed = 1;
-    bots->addComponent<game::ks_AICovertPointManager>();
+    bots->addComponent<game::ks_AICovertPointManager>()->RandomSeed = 1;
   }
 
   zorn::engine::FakeClock clock_;
