@@ -67,8 +67,15 @@ class ks_AIMananger : public ks_NexoHelper,
   bool BotsActive = false;
   // First names not yet given to a bot.
   std::vector<std::string> BotsNames;
+  // A bot waiting for its respawn: its name, team and dead object (none
+  // when the object is already gone, as after a master switch).
+  struct PendingBot {
+    std::string Name;
+    Team AITeam = Team::None;
+    engine::Ref<ks_AIShooterAgent> Agent;
+  };
   // Dead bots waiting for their respawn, oldest first (master only).
-  std::vector<engine::Ref<ks_AIShooterAgent>> SpawningBots;
+  std::vector<PendingBot> SpawningBots;
   bool hasMasterInfo = false;
   // [Units: s] respawn delay; below 0 takes the game data's PlayerRespawnTime.
   float RespawnTime = -1.0f;
@@ -112,6 +119,7 @@ class ks_AIMananger : public ks_NexoHelper,
   // agent: none for a new bot, else the dead bot being respawned.
   ks_AIShooterAgent* SpawnBot(ks_AIShooterAgent* agent, Team team);
   bool CheckPlayerSlot(const ks_AIShooterAgent& agent, Team team);
+  bool CheckPlayerSlot(const std::string& botName, Team team);
   void SpawnPendingBot();
   // Takes the bots over after this client became master.
   void TakeOverBots();
@@ -148,6 +156,11 @@ class ks_AIMananger : public ks_NexoHelper,
   void RemoveScoreboardRow(const std::string& name);
   void CheckScore();
   void Register(ks_AIShooterAgent& agent);
+  void Adopt(ks_AIShooterAgent& agent);
+  ks_AIShooterAgent* Respawn(const std::string& name, Team team);
+  void QueueRespawn(PendingBot pending);
+  std::vector<PlayersSlots>* SlotsOf(Team team);
+  const std::vector<PlayersSlots>* SlotsOf(Team team) const;
   void ReadRoom();
 
   std::vector<BotsStats> records_;

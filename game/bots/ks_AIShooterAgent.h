@@ -20,7 +20,6 @@
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/hud/ks_ScoreboardParts.h"
 #include "platform/engine/math.h"
-#include "platform/engine/routine.h"
 #include "platform/engine/transient.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/net/network_view.h"
@@ -41,6 +40,7 @@ class ks_AIMananger;
 class ks_AICoverPoint;
 class ks_AICovertPointManager;
 class ks_BotAnimator;
+class ks_IDrawName;
 class ks_RoundTime;
 
 class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
@@ -107,11 +107,15 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   engine::Ref<ks_BotAnimator> Anim;
   engine::Ref<ks_AIShooterWeapon> AIWeapon;
   engine::Ref<ks_AIShooterHealth> AIHealth;
+  engine::Ref<ks_IDrawName> DrawName;
   GameMode m_GameMode = GameMode::FFA;
   float time = 0;   // game time at the start of this frame tick
   float delta = 0;  // frame time of this frame tick
   float nextEnemysCheck = 0;
   BotsStats BotStat;
+  // Stand-in for the ragdoll: set when the body fell, pushed away from ragdollFrom.
+  bool ragdolled = false;
+  engine::Vector3 ragdollFrom{0.0f};
 
   // --- lifecycle ---
   void awake() override;
@@ -174,6 +178,8 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   void OnSerialize(net::NetworkStream& stream, const net::MessageInfo& info);
   void OnNexoPlayerConnected(const net::Player& player);
   void OnLocalSpawn();
+  // The death: `age` is how long ago [s of network time] the master sent it.
+  void DestroyNetwork(engine::Vector3 position, double age);
 
  private:
   enum class FireReason { Normal = 0, OnMove = 1, Forced = 2 };
@@ -190,15 +196,21 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   void SendResetTarget(bool includeSelf);
   void BecomeAuthority(bool authority);
   void ShowNamePlate();
-  engine::Routine DestroyNetwork(engine::Vector3 position, double sentAt);
-  void RegisterNetwork();
+  std::mt19937& Random();
+  int RandomInt(int low, int high);  // inclusive
 
   std::string aiName_;
   engine::Transient<std::mt19937> rng_;
   bool seeded_ = false;
-  // Whether this copy drove the agent last frame; flips on a master switch.
-  bool drives_ = false;
-  bool networkRegistered_ = false;
+  // Whether this copy drove the agent last frame (-1: not yet known); flips on
+  // a master switch.
+  int drives_ = -1;
+  bool streamReceived_ = false;
+  bool subscribed_ = false;
+  // Last destination handed to the agent: a target that barely moved does
+  // not replan every frame.
+  engine::Vector3 lastDestination_{0.0f};
+  bool hasDestination_ = false;
   engine::Ref<ks_AIMananger> manager_;
   engine::Ref<ks_AICovertPointManager> covers_;
   engine::Ref<ks_RoundTime> timeManager_;

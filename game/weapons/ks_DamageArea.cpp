@@ -29,6 +29,12 @@ engine::Ref<ks_IAIShooterHealth> BotHealthOf(const physics::Collider& collider) 
   return collider.transform().root().gameObject().getComponent<ks_IAIShooterHealth>();
 }
 
+// Remote copies carry the tag too; each client hurts its own player only.
+engine::Ref<ks_PlayerDamageManager> LocalPlayerOn(const physics::Collider& collider) {
+  Ref<ks_PlayerDamageManager> player = collider.getComponent<ks_PlayerDamageManager>();
+  return player && player->isLocalPlayer() ? player : Ref<ks_PlayerDamageManager>();
+}
+
 }  // namespace
 
 void ks_DamageArea::SetInfo(const std::string& from, bool network, bool fromBot) {
@@ -56,7 +62,7 @@ const ks_OnDamageInfo* ks_DamageArea::fillCache() {
 
 void ks_DamageArea::onTriggerEnter(physics::Collider& other) {
   if (other.compareTag("Player")) {
-    Ref<ks_PlayerDamageManager> player = other.getComponent<ks_PlayerDamageManager>();
+    Ref<ks_PlayerDamageManager> player = LocalPlayerOn(other);
     if (!player) return;
     if (m_Type == AreaType::OneTime) {
       ks_OnDamageInfo info;
@@ -92,7 +98,7 @@ void ks_DamageArea::onTriggerEnter(physics::Collider& other) {
 
 void ks_DamageArea::onTriggerExit(physics::Collider& other) {
   if (other.compareTag("Player")) {
-    Ref<ks_PlayerDamageManager> player = other.getComponent<ks_PlayerDamageManager>();
+    Ref<ks_PlayerDamageManager> player = LocalPlayerOn(other);
     if (!player || m_Type != AreaType::Repeting) return;
     player->CancelRepetingDamage();
     std::erase(AllHitted, player);

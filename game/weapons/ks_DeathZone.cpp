@@ -54,14 +54,18 @@ void ks_DeathZone::onTriggerEnter(physics::Collider& other) {
   if (!other.compareTag("Player") || mOn) return;
   Ref<ks_PlayerDamageManager> player =
       other.transform().root().gameObject().getComponent<ks_PlayerDamageManager>();
-  if (!player || player->health <= 0.0f) return;
+  // Remote copies carry the tag too: only the local player counts down.
+  if (!player || !player->isLocalPlayer() || player->health <= 0.0f) return;
   invokeRepeating(kTick, 1.0f, 1.0f, [this] { Tick(); });
   ShowWarning(true);
   mOn = true;
 }
 
 void ks_DeathZone::onTriggerExit(physics::Collider& other) {
-  if (!other.compareTag("Player")) return;
+  if (!other.compareTag("Player") || !mOn) return;
+  Ref<ks_PlayerDamageManager> player =
+      other.transform().root().gameObject().getComponent<ks_PlayerDamageManager>();
+  if (player && !player->isLocalPlayer()) return;
   Stop();
 }
 

@@ -95,7 +95,7 @@ TEST_F(DamageDeathTest, AFallenTeamMateGetsAMarkerOnItsTeamsClientsOnly) {
   EXPECT_FALSE(shown(bob));
 }
 
-TEST_F(DamageDeathTest, ABotKillIsAnnouncedAndCountedOnTheVictimsClient) {
+TEST_F(DamageDeathTest, ABotKillIsAnnouncedOnTheVictimsClientAndCountedOnTheMaster) {
   DamagePeer& master = join("Master");
   DamagePeer& bob = join("Bob");
   spawnAll({{&master, Team::Delta}, {&bob, Team::Recon}});
@@ -119,7 +119,9 @@ TEST_F(DamageDeathTest, ABotKillIsAnnouncedAndCountedOnTheVictimsClient) {
   }
   run(0.3);
   // hit() names the master as the source; the bot's own name comes last.
-  EXPECT_EQ(bob.bots->kills, (std::vector<std::string>{"Bot 3"}));
+  // The master runs the bots and counts their kills; the victim's client only announces it.
+  EXPECT_EQ(master.bots->kills, (std::vector<std::string>{"Bot 3"}));
+  EXPECT_TRUE(bob.bots->kills.empty());
   EXPECT_EQ(notices, (std::vector<std::string>{"Bot 3 [Kestrel Carbine] Bob"}));
   EXPECT_TRUE(master.hud->kills.empty());  // no player earned it
   EXPECT_EQ(Kills(master.player()), 0);
