@@ -12,8 +12,7 @@
 //               bool fromBot, bool ishead)              all, through the server
 //     counts from the master, or (fromBot false) from the client that owns
 //     view viewID; damage 0..1000.
-//   RpcSync(int health)     master -> a joiner (registered by the agent, which
-//                           forwards the value to TakeSyncedHealth)
+//   RpcSync(int health)     master -> a joiner (sent by the agent), 0..1000
 //   DestroyRpc(Vector3 position)    master -> all, buffered (handled by the agent)
 
 #include <cstdint>
@@ -56,8 +55,8 @@ class ks_AIShooterHealth : public ks_IAIShooterHealth {
   void awake() override;
 
   // On the client where the hit is real (not a replay).
-  void DoDamage(int damage, const std::string& wn, engine::Vector3 direction, int vi,
-                bool fromBot, Team team, bool ishead) override;
+  void DoDamage(int damage, const std::string& wn, engine::Vector3 direction, int vi, bool fromBot,
+                Team team, bool ishead) override;
   // [Units: s] each
   void DoRepetingDamage(int damage, int each, const ks_OnDamageInfo* info) override;
   void CancelRepetingDamage() override;
@@ -75,8 +74,7 @@ class ks_AIShooterHealth : public ks_IAIShooterHealth {
   int RefusedCalls() const { return refused_; }
 
  private:
-  void Die(const std::string& wn, engine::Vector3 direction, int viewID, bool fromBot,
-           bool ishead);
+  void Die(const std::string& wn, engine::Vector3 direction, int viewID, bool fromBot, bool ishead);
   void CreditLocalPlayer(const std::string& wn, bool ishead);
   void CreditBot(const std::string& wn, int viewID);
   GameMode Mode() const;
