@@ -25,6 +25,8 @@ using game::Team;
 
 constexpr int kHost = 0;
 constexpr int kPlayer = 1;  // plays for Delta (the first player joins the first team)
+// More than any bot gun needs to bring a player down. [shots]
+constexpr int kMaxShots = 30;
 
 // A host, one player and four bots: the player took a Delta seat, so one
 // Delta bot left the records (it plays on until it dies).
@@ -49,6 +51,36 @@ class BotCreditTest : public ::testing::Test {
     return {};
   }
 
+  // One bullet of the bot's gun, as its weapon sets it up, from 1.5 m in
+  // front of the player's chest (on the master, where the bot's shots count).
+  void FireAtPlayer(const HeadlessMatch::BotSeen& bot) {
+    engine::World& world = match_->world(kHost);
+    engine::World::Scope scope(world);
+    engine::Ref<engine::GameObject> victim = match_->playerOf(kHost, kPlayer);
+    engine::Ref<game::ks_AIShooterAgent> agent = AgentOf(*match_, kHost, bot.viewId);
+    ASSERT_TRUE(victim && agent && agent->AIWeapon);
+    const game::ks_AIShooterWeapon& weapon = *agent->AIWeapon;
+    ASSERT_GE(weapon.WeaponID, 0);
+    const game::ks_AIShooterWeapon::AIWeapon& gun =
+        weapon.m_AIWeapons[static_cast<std::size_t>(weapon.WeaponID)];
+    const Vector3 chest = victim->transform().position() + Vector3{0.0f, 0.3f, 0.0f};
+    const Vector3 from = chest + Vector3{0.0f, 0.0f, 1.5f};
+    engine::Ref<engine::GameObject> shot = game::ks_ObjectPooling::Instance(world)->Instantiate(
+        gun.BulletName, from, engine::quat::lookRotation(chest - from));
+    ASSERT_TRUE(shot);
+    engine::Ref<game::ks_Bullet> bullet = shot->getComponent<game::ks_Bullet>();
+    ASSERT_TRUE(bullet);
+    game::ks_BulletSettings settings;
+    settings.WeaponName = gun.Name;
+    settings.Damage = gun.Damage;
+    settings.Position = from;
+    settings.Speed = 200.0f;
+    settings.LifeTime = 10.0f;
+    settings.WeaponID = gun.GunID;
+    bullet->SetUp(settings);
+    bullet->AISetUp(bot.name, bot.viewId, bot.team);
+  }
+
   bool HasKillLine(const std::string& killer, const std::string& victim) const {
     return std::any_of(match_->kills().begin(), match_->kills().end(), [&](const HeadlessKill& k) {
       return k.killer == killer && k.victim == victim;
@@ -63,27 +95,11 @@ class BotCreditTest : public ::testing::Test {
 TEST_F(BotCreditTest, ABotsShotThatKillsAPlayerCountsForTheBotAndItsTeam) {
   const HeadlessMatch::BotSeen bot = FirstBotOf(Team::Recon);
   const HeadlessMatch::BotRow before = *RowOf(match_->botRows(kHost), bot.name);
-  {
-    // The master's copy of the bot fires, point blank into the player's chest.
-    engine::World& world = match_->world(kHost);
-    engine::World::Scope scope(world);
-    engine::Ref<engine::GameObject> victim = match_->playerOf(kHost, kPlayer);
-    ASSERT_TRUE(victim);
-    const Vector3 chest = victim->transform().position() + Vector3{0.0f, 0.3f, 0.0f};
-    const Vector3 from = chest + Vector3{0.0f, 0.0f, 1.5f};
-    engine::Ref<engine::GameObject> shot = game::ks_ObjectPooling::Instance(world)->Instantiate(
-        "bullet", from, engine::quat::lookRotation(chest - from));
-    ASSERT_TRUE(shot);
-    engine::Ref<game::ks_Bullet> bullet = shot->getComponent<game::ks_Bullet>();
-    ASSERT_TRUE(bullet);
-    game::ks_BulletSettings settings;
-    settings.WeaponName = "Kestrel Carbine";
-    settings.Damage = 500.0f;
-    settings.Position = from;
-    settings.Speed = 200.0f;
-    settings.LifeTime = 10.0f;
-    bullet->SetUp(settings);
-    bullet->AISetUp(bot.name, bot.viewId, bot.team);
+  // The master's copy of the bot fires its own gun point blank into the
+  // player's chest until the player falls.
+  for (int shot = 0; shot < kMaxShots && match_->scoreboard()[0].deaths == 0; ++shot) {
+    FireAtPlayer(bot);
+    RunHoldingFire(*match_, kHost, 0.25);
   }
   RunHoldingFire(*match_, kHost, 1.5);
 

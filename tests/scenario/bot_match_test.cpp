@@ -95,8 +95,14 @@ TEST(BotMatch, ASeedReplaysTheSameMatch) {
     EXPECT_EQ(first.rows[i].name, again.rows[i].name);
     EXPECT_EQ(first.rows[i].kills, again.rows[i].kills);
   }
+  // Another seed draws other names.
   const Played other = Play(6, 600, 25.0);
-  EXPECT_NE(first.positions, other.positions);
+  auto namesOf = [](const Played& played) {
+    std::vector<std::string> names;
+    for (const HeadlessMatch::BotRow& row : played.rows) names.push_back(row.name);
+    return names;
+  };
+  EXPECT_NE(namesOf(first), namesOf(other));
 }
 
 }  // namespace
