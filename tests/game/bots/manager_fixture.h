@@ -24,6 +24,8 @@
 #include "game/core/ks_UpdateManager.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoCallbacks.h"
+#include "game/match/ks_RoomSettings.h"
+#include "game/match/ks_RoundTime.h"
 #include "game/match/ks_SpawnPoint.h"
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "platform/engine/key_value_store.h"
@@ -76,6 +78,10 @@ struct BotRoomOptions {
   float respawnTime = 5.0f;
   // The shipped bot templates (with weapon and health) instead of the stand-ins.
   bool realBots = false;
+  // The round timer and the room settings on the match object, and the
+  // room's kill limit (0: none).
+  bool roomSettings = false;
+  int maxKills = 0;
   // Runs on each world's manager while its scene is built (before its first frame).
   std::function<void(ks_AIMananger&)> setup;
 };
@@ -144,6 +150,10 @@ class BotRoom {
       match->addComponent<NetworkViewComponent>()->sceneViewId = 1;
       raw->match = match->addComponent<ks_GameManager>();
       raw->match->RandomSeed = seed;
+      if (options->roomSettings) {
+        match->addComponent<ks_RoundTime>();
+        match->addComponent<ks_RoomSettings>();
+      }
       match->addComponent<ks_NexoCallbacks>();
       Ref<GameObject> ai = w.createObject("AIManager");
       ai->addComponent<NetworkViewComponent>()->sceneViewId = ks_AIMananger::kSceneViewId;
@@ -161,6 +171,7 @@ class BotRoom {
       room.name = "r";
       room.maxPlayers = static_cast<std::uint8_t>(options_.maxPlayers);
       room.properties = {{"GameMode", options_.mode}, {"withbots", options_.withBots}};
+      if (options_.maxKills > 0) room.properties.set("RoomMaxKills", options_.maxKills);
       peer.client().createRoom(room);
     } else {
       peer.client().joinRoom("r");
