@@ -166,6 +166,7 @@ class ks_AIMananger : public ks_NexoHelper,
   std::vector<PlayersSlots>* SlotsOf(Team team);
   const std::vector<PlayersSlots>* SlotsOf(Team team) const;
   void ReadRoom();
+  void SendListToOthers();
 
   std::vector<BotsStats> records_;
   engine::Ref<ks_GameManager> gameManager_;

@@ -98,7 +98,8 @@ class BotRoom {
  public:
   explicit BotRoom(BotRoomOptions options = {}) : options_(std::move(options)) {}
 
-  BotRoomPeer& join(const std::string& nickname) {
+  // loadScene false: in the room with no scene (messages not held) until enter().
+  BotRoomPeer& join(const std::string& nickname, bool loadScene = true) {
     BotRoomPeer& peer = *peers_.emplace_back(std::make_unique<BotRoomPeer>());
     peer.nickname = nickname;
     peer.net = &h_.addClient(nickname);
@@ -163,7 +164,9 @@ class BotRoom {
       raw->bots->RandomSeed = 11;
       if (options->setup) options->setup(*raw->bots);
     });
-    peer.net->recorder.pauseOnJoin = &peer.client();
+    // Held messages wait for the scene; a peer entering later keeps taking
+    // them meanwhile, so what arrives before its scene finds no one.
+    if (loadScene) peer.net->recorder.pauseOnJoin = &peer.client();
     peer.client().connect();
     run(0.3);
     if (peers_.size() == 1) {
@@ -178,9 +181,14 @@ class BotRoom {
     }
     run(0.3);
     EXPECT_TRUE(peer.client().inRoom()) << nickname;
-    world.loadScene("Match");
-    run(0.5);
+    if (loadScene) enter(peer);
     return peer;
+  }
+
+  // Loads the match scene of a peer that joined without it.
+  void enter(BotRoomPeer& peer) {
+    peer.world->loadScene("Match");
+    run(0.5);
   }
 
   void leave(BotRoomPeer& peer) {
