@@ -9,6 +9,7 @@
 #include "game/core/ks_ObjectPooling.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/weapons/ks_Bullet.h"
+#include "game/weapons/ks_Projectile.h"
 #include "game/weapons/ks_WeaponParts.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
@@ -369,8 +370,13 @@ engine::Routine ks_AIShooterWeapon::ThrowGrenade(bool network, Vector3 velocity,
   settings.WeaponID = 0;
   settings.isNetwork = network;
   Ref<net::NetworkViewComponent> view = nexoView();
-  thrown->forEachComponent<ks_IProjectile>(
-      [&](ks_IProjectile& projectile) { projectile.SetUp(settings); });
+  if (Ref<ks_Projectile> projectile = thrown->getComponent<ks_Projectile>()) {
+    projectile->SetUp(settings);
+    // The bot is behind the blast: its name, its view and its team, never the master's player.
+    if (AI) projectile->AISetUp(view ? view->viewId() : 0, AI->AITeam, AI->AIName());
+  } else {
+    thrown->forEachComponent<ks_IProjectile>([&](ks_IProjectile& other) { other.SetUp(settings); });
+  }
 
   Ref<physics::Rigidbody> body = thrown->getComponent<physics::Rigidbody>();
   const Vector3 torque = thrown->transform().right() * kGrenadeTorque;

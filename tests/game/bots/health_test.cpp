@@ -327,14 +327,9 @@ TEST_F(BotHealth, AJoinerTakesTheMastersHealthAndTheBufferedDeath) {
                    ks_GameManager::Static(*peer(1).world).m_view, false, Team::Delta, false);
   }
   run(0.5);
+  // The master's agent answers a player entering with the health it holds.
   BotPeer& c = join("C");
-  EXPECT_EQ(HealthOn(c, victim)->Health, 100);
-  {
-    // The agent's answer to a player entering.
-    World::Scope scope(*peer(0).world);
-    victim->getComponent<NetworkViewComponent>()->rpc("RpcSync", c.actor(),
-                                                      {net::Value(std::int32_t{60})});
-  }
+  EXPECT_EQ(HealthOn(c, victim)->Health, 60);
   {
     engine::LogCapture logs;
     World::Scope scope(*peer(1).world);
