@@ -67,6 +67,16 @@ bool finite(const Vector3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// The game data's first thrown weapon: the blast's weapon for the kill line
+// and for the bound a player's copy checks its damage against (weapon 0 is a
+// rifle, whose bound would refuse the blast).
+int GrenadeGunID() {
+  if (const ks_GameData* data = ks_GameData::Instance())
+    for (std::size_t id = 0; id < data->AllWeapons.size(); ++id)
+      if (data->AllWeapons[id].Type == GunType::Grenade) return static_cast<int>(id);
+  return 0;
+}
+
 void SetUpper(const Ref<ks_BotAnimator>& anim, int state) {
   if (anim) anim->SetInteger("UpperState", state);
 }
@@ -367,7 +377,7 @@ engine::Routine ks_AIShooterWeapon::ThrowGrenade(bool network, Vector3 velocity,
   settings.Spread = kBotSpread;
   settings.Speed = GrenadeSpeed;
   settings.LifeTime = kGrenadeLife;
-  settings.WeaponID = 0;
+  settings.WeaponID = GrenadeGunID();
   settings.isNetwork = network;
   Ref<net::NetworkViewComponent> view = nexoView();
   if (Ref<ks_Projectile> projectile = thrown->getComponent<ks_Projectile>()) {
