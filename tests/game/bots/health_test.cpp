@@ -182,6 +182,20 @@ TEST_F(BotHealth, ABotsKillCreditsThatBotOnceAndNoPlayer) {
   EXPECT_EQ(copyOf(peer(1), victim)->name(), "Victim (die)");
 }
 
+TEST_F(BotHealth, AfterTheRoundsEndHitsAreNoLongerSent) {
+  SetUpMatch();
+  BotPeer& b = peer(1);
+  {
+    World::Scope scope(*b.world);
+    ks_EventHandler::OnRoundEndEvent();
+    HealthOn(b, victim)->DoDamage(50, "Kestrel Carbine", Vector3{0.0f},
+                                  ks_GameManager::Static(*b.world).m_view, false, Team::Delta,
+                                  false);
+  }
+  run(0.5);
+  for (auto& p : peers_) EXPECT_EQ(HealthOn(*p, victim)->Health, 100);
+}
+
 TEST_F(BotHealth, AHitThatDoesNotKillTurnsTheBotOnANearerAttacker) {
   SetUpMatch();
   BotPeer& a = peer(0);

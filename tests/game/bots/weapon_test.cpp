@@ -168,6 +168,16 @@ TEST_F(BotWeapon, OnlyTheMastersCopyShoots) {
   EXPECT_EQ(copy->ShotsFired(), 0);
 }
 
+TEST_F(BotWeapon, TheRoundsEndStopsTheShooting) {
+  SetUpBot();
+  {
+    World::Scope scope(*peer(0).world);
+    ks_EventHandler::OnRoundEndEvent();
+  }
+  Ask(FireReason::Forced);
+  EXPECT_EQ(weapon->ShotsFired(), 0);
+}
+
 TEST_F(BotWeapon, AnEmptyMagazineReloadsHereAndOnTheCopies) {
   SetUpBot();
   const ks_AIShooterWeapon::AIWeapon& gun = *weapon->Weapon();
