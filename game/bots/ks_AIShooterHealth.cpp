@@ -263,12 +263,21 @@ void ks_AIShooterHealth::ApplyDamage(int damage, const std::string& wn, Vector3 
     if (!Agent) return;
     Ref<ks_GameManager> manager = ks_GameManager::Instance();
     Ref<engine::GameObject> attacker = manager ? manager->FindActor(viewID) : nullptr;
+    if (!attacker && viewID > 0)
+      if (net::NetworkSystem* system = net::NetworkSystem::of(world()))
+        attacker = system->objectOf(viewID);
+    // A bot is aimed at through its aim point, as the manager lists bots.
+    if (Ref<ks_AIShooterAgent> bot =
+            attacker ? attacker->getComponent<ks_AIShooterAgent>() : Ref<ks_AIShooterAgent>();
+        bot && bot->AimTarget)
+      attacker = bot->AimTarget;
     if (attacker) {
       const float distance =
           engine::distance(attacker->transform().position(), transform().position());
+      const bool sameActor =
+          Agent->Target && &Agent->Target->transform().root() == &attacker->transform().root();
       const bool switchTarget =
-          !Agent->Target ||
-          (attacker != Agent->Target && distance + kSwitchCloser < Agent->TargetDistance());
+          !Agent->Target || (!sameActor && distance + kSwitchCloser < Agent->TargetDistance());
       if (switchTarget) {
         Agent->personal = true;
         Agent->Target = attacker;

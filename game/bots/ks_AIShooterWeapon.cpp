@@ -9,6 +9,7 @@
 #include "game/core/ks_ObjectPooling.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/weapons/ks_Bullet.h"
+#include "game/weapons/ks_Projectile.h"
 #include "game/weapons/ks_WeaponParts.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
@@ -64,6 +65,16 @@ constexpr const char* kReplicaBullet = "bullet";
 
 bool finite(const Vector3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The game data's first thrown weapon: the blast's weapon for the kill line
+// and for the bound a player's copy checks its damage against (weapon 0 is a
+// rifle, whose bound would refuse the blast).
+int GrenadeGunID() {
+  if (const ks_GameData* data = ks_GameData::Instance())
+    for (std::size_t id = 0; id < data->AllWeapons.size(); ++id)
+      if (data->AllWeapons[id].Type == GunType::Grenade) return static_cast<int>(id);
+  return 0;
 }
 
 void SetUpper(const Ref<ks_BotAnimator>& anim, int state) {
@@ -366,11 +377,16 @@ engine::Routine ks_AIShooterWeapon::ThrowGrenade(bool network, Vector3 velocity,
   settings.Spread = kBotSpread;
   settings.Speed = GrenadeSpeed;
   settings.LifeTime = kGrenadeLife;
-  settings.WeaponID = 0;
+  settings.WeaponID = GrenadeGunID();
   settings.isNetwork = network;
   Ref<net::NetworkViewComponent> view = nexoView();
-  thrown->forEachComponent<ks_IProjectile>(
-      [&](ks_IProjectile& projectile) { projectile.SetUp(settings); });
+  if (Ref<ks_Projectile> projectile = thrown->getComponent<ks_Projectile>()) {
+    projectile->SetUp(settings);
+    // The bot is behind the blast: its name, its view and its team, never the master's player.
+    if (AI) projectile->AISetUp(view ? view->viewId() : 0, AI->AITeam, AI->AIName());
+  } else {
+    thrown->forEachComponent<ks_IProjectile>([&](ks_IProjectile& other) { other.SetUp(settings); });
+  }
 
   Ref<physics::Rigidbody> body = thrown->getComponent<physics::Rigidbody>();
   const Vector3 torque = thrown->transform().right() * kGrenadeTorque;
