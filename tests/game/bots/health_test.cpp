@@ -182,6 +182,55 @@ TEST_F(BotHealth, ABotsKillCreditsThatBotOnceAndNoPlayer) {
   EXPECT_EQ(copyOf(peer(1), victim)->name(), "Victim (die)");
 }
 
+TEST_F(BotHealth, AfterTheRoundsEndHitsAreNoLongerSent) {
+  SetUpMatch();
+  BotPeer& b = peer(1);
+  {
+    World::Scope scope(*b.world);
+    ks_EventHandler::OnRoundEndEvent();
+    HealthOn(b, victim)->DoDamage(50, "Kestrel Carbine", Vector3{0.0f},
+                                  ks_GameManager::Static(*b.world).m_view, false, Team::Delta,
+                                  false);
+  }
+  run(0.5);
+  for (auto& p : peers_) EXPECT_EQ(HealthOn(*p, victim)->Health, 100);
+}
+
+TEST_F(BotHealth, AHitThatDoesNotKillTurnsTheBotOnANearerAttacker) {
+  SetUpMatch();
+  BotPeer& a = peer(0);
+  auto hit = [&](BotPeer& from, std::int32_t view, bool fromBot) {
+    World::Scope scope(*from.world);
+    HealthOn(from, victim)
+        ->DoDamage(10, "Kestrel Carbine", Vector3{0.0f}, view, fromBot, Team::Delta, false);
+    run(0.3);
+  };
+  Ref<ks_AIShooterAgent> brain = victim->getComponent<ks_AIShooterAgent>();
+  brain->Target = {};
+  // No target: the attacker becomes it.
+  hit(peer(1), ks_GameManager::Static(*peer(1).world).m_view, false);
+  EXPECT_EQ(brain->Target, copyOf(a, peer(1).player));
+  EXPECT_TRUE(brain->personal);
+  EXPECT_EQ(HealthOn(a, victim)->LastActorEnemy, ViewOf(peer(1).player));
+
+  // The killer bot (farther than the target) only ends the personal chase.
+  hit(a, ViewOf(killer), true);
+  EXPECT_EQ(brain->Target, copyOf(a, peer(1).player));
+  EXPECT_FALSE(brain->personal);
+
+  // Past the target by more than 7 m: the bot turns on the killer's aim point.
+  {
+    World::Scope scope(*a.world);
+    Ref<GameObject> far = a.world->createObject("Far");
+    far->transform().setPosition(victim->transform().position() + Vector3{0.0f, 0.0f, 30.0f});
+    brain->Target = far;
+  }
+  hit(a, ViewOf(killer), true);
+  EXPECT_EQ(brain->Target, killer->getComponent<ks_AIShooterAgent>()->AimTarget);
+  EXPECT_TRUE(brain->personal);
+  EXPECT_EQ(HealthOn(a, victim)->Health, 70);
+}
+
 // A shot by a bot of `shooter` team at the Recon victim, in `mode`.
 struct TeamRuleCase {
   const char* mode;
@@ -327,14 +376,9 @@ TEST_F(BotHealth, AJoinerTakesTheMastersHealthAndTheBufferedDeath) {
                    ks_GameManager::Static(*peer(1).world).m_view, false, Team::Delta, false);
   }
   run(0.5);
+  // The master's agent answers a player entering with the health it holds.
   BotPeer& c = join("C");
-  EXPECT_EQ(HealthOn(c, victim)->Health, 100);
-  {
-    // The agent's answer to a player entering.
-    World::Scope scope(*peer(0).world);
-    victim->getComponent<NetworkViewComponent>()->rpc("RpcSync", c.actor(),
-                                                      {net::Value(std::int32_t{60})});
-  }
+  EXPECT_EQ(HealthOn(c, victim)->Health, 60);
   {
     engine::LogCapture logs;
     World::Scope scope(*peer(1).world);
