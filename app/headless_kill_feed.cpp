@@ -35,6 +35,9 @@ void HeadlessKillFeed::onEnable() {
         const bool notice =
             gunId == game::ks_RoomMenu::kNoticeGunId && marker == game::ks_RoomMenu::kNoticeMarker;
         if (victim.empty() && !notice) pending_.push_back(HeadlessKill{killer, "", how});
+        // Kills by or of a bot come as events too, raised once in the room:
+        // on the master for a bot's kill, on the killer's client otherwise.
+        if (!victim.empty()) pending_.push_back(HeadlessKill{killer, victim, WeaponOf(how)});
       });
   // The killer's client raises its local kill right after the kill line.
   localKills_ = game::ks_EventHandler::OnKill().Connect([this](const game::LocalKillInfo& kill) {

@@ -2,7 +2,8 @@
 
 // The kill feed of a headless client: the killer's client hands it each kill
 // line, and the victim's client each death without a killer (a fall, a
-// suicide); both go to the match's account as one line. Kill lines go on to
+// suicide); kills by or of a bot arrive as kill-feed events on the client
+// that credits them. Each goes to the match's account as one line. Kill lines go on to
 // the room's kill feed beside it (ks_KillFeed), which the HUDs show.
 
 #include <functional>

@@ -6,6 +6,10 @@
 #include <filesystem>
 
 #include "app/headless_player.h"
+#include "game/bots/ks_AICoverPoint.h"
+#include "game/bots/ks_AIMananger.h"
+#include "game/bots/ks_AIShooterAgent.h"
+#include "game/bots/ks_BotTemplate.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/controls/ks_TouchControls.h"
@@ -15,6 +19,7 @@
 #include "game/hud/ks_KillFeed.h"
 #include "game/hud/ks_KillFeedPanel.h"
 #include "game/hud/ks_Scoreboard.h"
+#include "game/hud/ks_UIReferences.h"
 #include "game/lobby/ks_PlayerSelector.h"
 #include "game/lobby/ks_SelectionPilot.h"
 #include "game/match/PlayerProperties.h"
@@ -31,6 +36,7 @@
 #include "game/match/ks_SpawnPoint.h"
 #include "game/player/ks_MapParts.h"
 #include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ks_DamageArea.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/clock.h"
@@ -39,7 +45,9 @@
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
 #include "platform/map/map_loader.h"
+#include "platform/map/map_navigation.h"
 #include "platform/map/map_scene.h"
+#include "platform/nav/nav_mesh.h"
 #include "platform/net/client.h"
 #include "platform/net/enet_client_transport.h"
 #include "platform/net/network_system.h"
@@ -118,6 +126,8 @@ struct HeadlessMatch::Shared {
   std::unique_ptr<net::ServerTransport> serverTransport;
   std::unique_ptr<net::RoomServer> server;
   std::shared_ptr<const map::MapData> map;
+  // Built once for the match; every client world walks the same mesh.
+  std::shared_ptr<const nav::NavMesh> navMesh;
   std::vector<Vector3> waypoints;
   std::vector<HeadlessKill> kills;
   std::vector<HeadlessMatch::RoundResult> rounds;
@@ -133,6 +143,8 @@ struct HeadlessMatch::Client : net::ClientListener {
     Loaded,
     Selecting,
     Playing,
+    // A host in the spectator view: in the room, never on the field.
+    Watching,
     // Out of the room, back on the main menu.
     InLobby,
     Failed,
@@ -141,6 +153,7 @@ struct HeadlessMatch::Client : net::ClientListener {
 
   HeadlessMatch* match = nullptr;
   int index = 0;
+  Role role = Role::Player;
   std::string nickname;
   Team team = Team::None;
   Phase phase = Phase::Connecting;
@@ -238,10 +251,17 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
     made.error = loaded.error.message();
     return made;
   }
+  nav::NavBuildResult navigation =
+      nav::NavMesh::build(map::navigationGeometry(*loaded.map), nav::NavMeshSettings{});
+  if (!navigation.ok()) {
+    made.error = fmt::format("map \"{}\": no navigation mesh: {}", options.map, navigation.error);
+    return made;
+  }
 
   made.match.reset(new HeadlessMatch(std::move(options)));
   Shared& shared = *made.match->shared_;
   shared.map = std::make_shared<const map::MapData>(std::move(*loaded.map));
+  shared.navMesh = std::move(navigation.mesh);
   for (const map::MapObject* point : shared.map->objectsOf("SpawnPoint"))
     shared.waypoints.push_back(point->position);
   if (made.match->options_.server.empty()) {
@@ -270,14 +290,21 @@ double HeadlessMatch::time() const {
   return shared_->clock.now();
 }
 
-int HeadlessMatch::addClient() {
+int HeadlessMatch::addClient(Role role) {
   const int index = static_cast<int>(clients_.size());
   auto& c = clients_.emplace_back(std::make_unique<Client>());
   c->match = this;
   c->index = index;
-  c->nickname = fmt::format("Player {}", index + 1);
+  c->role = role;
+  c->nickname =
+      role == Role::Host ? fmt::format("Host {}", index + 1) : fmt::format("Player {}", index + 1);
   const bool oneTeam = options_.mode == "FFA";
-  c->team = oneTeam ? Team::All : (index % 2 == 0 ? Team::Delta : Team::Recon);
+  // Players take the teams in turn; hosts take none.
+  const auto players = std::count_if(clients_.begin(), clients_.end() - 1,
+                                     [](const auto& other) { return other->role == Role::Player; });
+  c->team = role == Role::Host ? Team::None
+            : oneTeam          ? Team::All
+                               : (players % 2 == 0 ? Team::Delta : Team::Recon);
 
   net::ClientSettings settings;
   settings.nickname = c->nickname;
@@ -305,6 +332,7 @@ int HeadlessMatch::addClient() {
   {
     World::Scope scope(world);
     game::RegisterCombatContent(world);
+    game::RegisterBotTemplates(world);
     RegisterHeadlessPlayerTemplates(world);
     if (game::ks_GameData* data = game::ks_GameData::Instance()) {
       if (options_.gameData) options_.gameData(*data);
@@ -331,18 +359,21 @@ int HeadlessMatch::addClient() {
     }
   });
   const std::shared_ptr<const map::MapData> mapData = shared_->map;
+  const std::shared_ptr<const nav::NavMesh> navMesh = shared_->navMesh;
   const std::uint32_t seed = options_.seed * 7919u + static_cast<std::uint32_t>(index);
   const int waitFor = options_.waitForPlayers;
-  world.registerScene(mapData->name, [this, mapData, seed, waitFor](World& w) {
+  world.registerScene(mapData->name, [this, mapData, navMesh, seed, waitFor](World& w) {
     // First: ticked components register with it as they wake.
     w.createObject("UpdateManager")->addComponent<game::ks_UpdateManager>();
     map::MapSceneOptions sceneOptions;
     game::ks_SpawnPoint::AddMapHook(sceneOptions);
     game::AddPlayerMapHooks(sceneOptions);
+    game::AddBotMapHooks(sceneOptions);
+    game::AddDamageAreaMapHooks(sceneOptions);
     {
       // Placed objects no game part builds yet become plain markers, with a warning each.
       engine::LogCapture quiet;
-      map::buildMapScene(w, *mapData, sceneOptions, nullptr);
+      map::buildMapScene(w, *mapData, sceneOptions, navMesh);
     }
     game::AddCombatPool(w);
     // The HUD, its first spawn through the card choice tapped by the
@@ -366,6 +397,12 @@ int HeadlessMatch::addClient() {
     object->addComponent<game::ks_RoundTime>();
     object->addComponent<game::ks_RoomMenu>();
     object->addComponent<game::ks_RoomSettings>();
+    // The bots' manager and the cover registry, after the match object it
+    // finds at creation; in a room without bots it makes none.
+    Ref<GameObject> bots = w.createObject("AIManager");
+    bots->addComponent<net::NetworkViewComponent>()->sceneViewId = 2;
+    bots->addComponent<game::ks_AIMananger>()->RandomSeed = seed;
+    bots->addComponent<game::ks_AICovertPointManager>()->RandomSeed = seed;
     w.createObject("AFK")->addComponent<game::ks_AFK>();
     // The one-match results screen, hidden until the finish countdown ends.
     Ref<GameObject> results = w.createObject("GameFinish");
@@ -410,8 +447,10 @@ void HeadlessMatch::stepClient(Client& c) {
             {std::string(PropertiesKeys::RoomMaxKills), Value(std::int32_t{options_.maxKills})},
             {std::string(PropertiesKeys::RoomFriendlyFire), Value(false)},
             {std::string(PropertiesKeys::MaxPing), Value(std::int32_t{500})},
-            {std::string(PropertiesKeys::WithBotsKey), Value(false)},
+            {std::string(PropertiesKeys::WithBotsKey), Value(options_.bots > 0)},
         };
+        // The bot manager makes as many bots as the room has seats.
+        if (options_.bots > 0) room.maxPlayers = static_cast<std::uint8_t>(options_.bots);
         for (const auto* key : {&PropertiesKeys::TimeRoomKey, &PropertiesKeys::GameModeKey,
                                 &PropertiesKeys::SceneNameKey, &PropertiesKeys::RoomRoundKey,
                                 &PropertiesKeys::TeamSelectionKey, &PropertiesKeys::CustomSceneName,
@@ -432,6 +471,14 @@ void HeadlessMatch::stepClient(Client& c) {
     case Client::Phase::Loaded: {
       Ref<ks_GameManager> manager = c.manager();
       World::Scope scope(*c.world);
+      if (c.role == Role::Host) {
+        // The HUD's spectate button: no team, no spawn, the match goes on.
+        if (Ref<game::ks_UIReferences> ui = game::ks_UIReferences::Instance())
+          ui->SpectatorMode(true);
+        say(fmt::format("{} watches the match", c.nickname));
+        c.phase = Client::Phase::Watching;
+        break;
+      }
       // Before the spawn: the pilot of every life of this client reads them.
       HeadlessPilotSettings& pilot = c.world->local<HeadlessPilotSettings>();
       pilot.waypoints = shared_->waypoints;
@@ -496,7 +543,7 @@ void HeadlessMatch::stepClient(Client& c) {
 
 void HeadlessMatch::watchState(Client& c) {
   if (c.phase != Client::Phase::Playing && c.phase != Client::Phase::Loaded &&
-      c.phase != Client::Phase::Selecting)
+      c.phase != Client::Phase::Selecting && c.phase != Client::Phase::Watching)
     return;
   Ref<ks_GameManager> manager = c.manager();
   if (!manager) return;
@@ -531,6 +578,8 @@ void HeadlessMatch::recordRound(Client& master) {
   }
   for (const net::Player* player : master.client->players())
     result.leaderKills = std::max(result.leaderKills, game::PlayerProperties::GetKills(*player));
+  for (const BotRow& bot : botRows(master.index))
+    result.leaderKills = std::max(result.leaderKills, bot.kills);
   const int limit =
       room ? game::PlayerProperties::ReadInt(room->customProperties, PropertiesKeys::RoomMaxKills)
            : 0;
@@ -583,7 +632,8 @@ bool HeadlessMatch::runUntilSpawned(double limitSeconds) {
   const double until = time() + limitSeconds;
   while (time() < until) {
     const bool all = std::all_of(clients_.begin(), clients_.end(), [](const auto& c) {
-      return c->phase == Client::Phase::Playing || c->phase == Client::Phase::Left;
+      return c->phase == Client::Phase::Playing || c->phase == Client::Phase::Watching ||
+             c->phase == Client::Phase::Left;
     });
     if (all) return true;
     run(kFrame);
@@ -615,7 +665,9 @@ void HeadlessMatch::setScripted(int index, bool scripted) {
 
 void HeadlessMatch::finish() {
   for (auto& c : clients_) {
-    if (c->phase != Client::Phase::Playing || !c->client->isMasterClient()) continue;
+    if ((c->phase != Client::Phase::Playing && c->phase != Client::Phase::Watching) ||
+        !c->client->isMasterClient())
+      continue;
     World::Scope scope(*c->world);
     if (Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance()) timer->FinishRound();
   }
@@ -679,6 +731,10 @@ std::vector<std::string> HeadlessMatch::finalLines() {
   std::vector<std::string> lines;
   for (int owner = 0; owner < clientCount(); ++owner) {
     if (!isActive(owner)) continue;
+    if (clients_[owner]->role == Role::Host) {
+      lines.push_back(fmt::format("{}: watching", clients_[owner]->nickname));
+      continue;
+    }
     const std::optional<Vector3> at = ownPosition(owner);
     if (!at) {
       lines.push_back(fmt::format("{}: {}", clients_[owner]->nickname,
@@ -703,10 +759,47 @@ const std::vector<HeadlessKill>& HeadlessMatch::kills() const {
   return shared_->kills;
 }
 
+std::vector<HeadlessMatch::BotSeen> HeadlessMatch::bots(int index) {
+  Client& c = *clients_.at(index);
+  std::vector<BotSeen> seen;
+  if (c.phase == Client::Phase::Left) return seen;
+  World::Scope scope(*c.world);
+  // A dead bot's agent is switched off; its object stays until the death routine ends.
+  for (const Ref<game::ks_AIShooterAgent>& agent :
+       c.world->findObjectsOfType<game::ks_AIShooterAgent>(true)) {
+    Ref<net::NetworkViewComponent> view = agent->getComponent<net::NetworkViewComponent>();
+    seen.push_back(BotSeen{agent->AIName(), agent->AITeam, view ? view->viewId() : 0,
+                           agent->transform().position(),
+                           agent->death || !agent->enabled() ||
+                               agent->gameObject().name().find("(die)") != std::string::npos});
+  }
+  std::sort(seen.begin(), seen.end(),
+            [](const BotSeen& a, const BotSeen& b) { return a.viewId < b.viewId; });
+  return seen;
+}
+
+std::vector<HeadlessMatch::BotRow> HeadlessMatch::botRows(int index) {
+  Client& c = *clients_.at(index);
+  std::vector<BotRow> rows;
+  if (c.phase == Client::Phase::Left) return rows;
+  World::Scope scope(*c.world);
+  Ref<game::ks_AIMananger> manager = game::ks_AIMananger::Instance();
+  if (!manager) return rows;
+  for (const game::BotsStats& stat : manager->BotsStatistics())
+    rows.push_back(BotRow{stat.Name, stat.Team, stat.Kills, stat.Deaths, stat.Score});
+  return rows;
+}
+
+std::vector<HeadlessMatch::BotRow> HeadlessMatch::botRows() {
+  for (int i = 0; i < clientCount(); ++i)
+    if (isActive(i) && !isInLobby(i)) return botRows(i);
+  return {};
+}
+
 std::vector<HeadlessMatch::ScoreRow> HeadlessMatch::scoreboard() {
   std::vector<ScoreRow> rows;
   for (const auto& c : clients_) {
-    if (c->phase == Client::Phase::Left) continue;
+    if (c->phase == Client::Phase::Left || c->role == Role::Host) continue;
     const net::Player* player = c->client->localPlayer();
     if (player == nullptr) continue;
     rows.push_back(ScoreRow{
@@ -719,16 +812,20 @@ std::vector<HeadlessMatch::ScoreRow> HeadlessMatch::scoreboard() {
 
 std::vector<std::string> HeadlessMatch::scoreboardLines() {
   std::vector<ScoreRow> rows = scoreboard();
+  // The bots' rows, as every scoreboard shows them beside the players'.
+  for (const BotRow& bot : botRows())
+    rows.push_back(ScoreRow{bot.name, std::string(game::TeamName(bot.team)), bot.kills, bot.deaths,
+                            bot.score});
   std::stable_sort(rows.begin(), rows.end(), [](const ScoreRow& a, const ScoreRow& b) {
     return a.score != b.score ? a.score > b.score : a.kills > b.kills;
   });
   std::vector<std::string> lines;
   lines.push_back(
-      fmt::format("{:<12} {:<6} {:>5} {:>6} {:>6}", "player", "team", "kills", "deaths", "score"));
+      fmt::format("{:<16} {:<6} {:>5} {:>6} {:>6}", "player", "team", "kills", "deaths", "score"));
   int kills = 0;
   int deaths = 0;
   for (const ScoreRow& row : rows) {
-    lines.push_back(fmt::format("{:<12} {:<6} {:>5} {:>6} {:>6}", row.name, row.team, row.kills,
+    lines.push_back(fmt::format("{:<16} {:<6} {:>5} {:>6} {:>6}", row.name, row.team, row.kills,
                                 row.deaths, row.score));
     kills += row.kills;
     deaths += row.deaths;
@@ -772,6 +869,12 @@ std::pair<int, int> HeadlessMatch::teamScores() {
 
 std::vector<std::string> HeadlessMatch::resultsLines() {
   std::vector<ResultRow> rows = results();
+  // Bots earn no coins: their column stays empty.
+  for (const BotRow& bot : botRows()) {
+    rows.push_back(ResultRow{
+        ScoreRow{bot.name, std::string(game::TeamName(bot.team)), bot.kills, bot.deaths, bot.score},
+        -1});
+  }
   std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) {
     return a.score.score != b.score.score ? a.score.score > b.score.score
                                           : a.score.kills > b.score.kills;
@@ -782,12 +885,12 @@ std::vector<std::string> HeadlessMatch::resultsLines() {
     lines.push_back(fmt::format("{} {} : {} {}", game::TeamName(Team::Delta), delta, recon,
                                 game::TeamName(Team::Recon)));
   }
-  lines.push_back(fmt::format("{:<12} {:<6} {:>5} {:>6} {:>6} {:>6}", "player", "team", "kills",
+  lines.push_back(fmt::format("{:<16} {:<6} {:>5} {:>6} {:>6} {:>6}", "player", "team", "kills",
                               "deaths", "score", "coins"));
   for (const ResultRow& row : rows)
-    lines.push_back(fmt::format("{:<12} {:<6} {:>5} {:>6} {:>6} {:>6}", row.score.name,
+    lines.push_back(fmt::format("{:<16} {:<6} {:>5} {:>6} {:>6} {:>6}", row.score.name,
                                 row.score.team, row.score.kills, row.score.deaths, row.score.score,
-                                row.coins));
+                                row.coins < 0 ? std::string("-") : std::to_string(row.coins)));
   return lines;
 }
 

@@ -9,9 +9,11 @@
 // watch, results screen, HUD with kill feed and scoreboard, touch controls),
 // joins its team through the room menu, picks a character card, spawns at a
 // spawn point of its team as the armed player of its class, and its pilot
-// walks and fights through the touch controls. Kills come out as lines of
-// the account (kills()), round ends as rounds(), and the players' own
-// properties make the scoreboard and the results.
+// walks and fights through the touch controls. A room with bots has them
+// made by its master client's bot manager and streamed to every other
+// client; a host client may watch without playing. Kills come out as lines
+// of the account (kills()), round ends as rounds(), and the players' own
+// properties with the bots' records make the scoreboard and the results.
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "app/headless_kill_feed.h"
+#include "game/core/ks_NexoHelper.h"
 #include "game/match/MatchTypes.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -43,15 +46,20 @@ namespace zorn::app {
 
 class HeadlessPlayer;
 
-// Remote calls the relay takes from the master client only: the match state
-// and the round clock.
+// Remote calls the relay takes from the master client only: the match state,
+// the round clock, and everything about the bots but the damage a player's
+// client deals one.
 inline std::vector<std::string> MatchMasterOnlyMethods() {
-  return {"RPCMatchState", "RPCSyncGame", "RpcStartTime"};
+  return {"RPCMatchState", "RPCSyncGame", "RpcStartTime",   "SyncBotStat", "SyncAllBotsStats",
+          "SyncAIWeapon",  "RpcFire",     "FireGrenadeRPC", "RpcReload",   "SyncTargetAI",
+          "ResetTarget",   "RpcSync",     "DestroyRpc"};
 }
 
 // Remote calls the relay takes only when they go to the whole room through
 // it: a hit sent to one client alone would kill only that client's copy.
-inline std::vector<std::string> MatchRoomWideMethods() { return {"SyncDamage"}; }
+inline std::vector<std::string> MatchRoomWideMethods() {
+  return {"SyncDamage"};
+}
 
 struct HeadlessMatchOptions {
   std::string map = "arena";  // a scene of the game data's maps
@@ -68,6 +76,9 @@ struct HeadlessMatchOptions {
   // Empty: the in-process relay on the loopback network with these conditions.
   std::string server;
   net::LinkConditions link{0.03, 0.0, 0.0};
+  // Bots in the room ("withbots", and the room's seats: the bot manager makes
+  // as many bots as the room has seats, half per team in team modes); 0: none.
+  int bots = 0;
   // Players the match manager waits for in a mode that waits (CTF).
   int waitForPlayers = 2;
   // The classes the clients play, handed out in turn (client i plays
@@ -96,9 +107,13 @@ class HeadlessMatch {
   HeadlessMatch(const HeadlessMatch&) = delete;
   HeadlessMatch& operator=(const HeadlessMatch&) = delete;
 
+  // A player plays (joins its team and spawns); a host only watches: it
+  // makes or joins the room, loads the map and turns to the spectator view,
+  // so the round runs and the bots fight without it on the field.
+  enum class Role { Player, Host };
   // A new client that connects, creates or joins the room, loads and spawns
   // over the next frames. Returns its index.
-  int addClient();
+  int addClient(Role role = Role::Player);
   // Steps every client world (and the in-process relay) by frames of kFrame.
   void run(double seconds);
   // Steps until every client is spawned or the limit passes; false on the limit.
@@ -138,6 +153,28 @@ class HeadlessMatch {
   // Every kill line and death without a killer so far, in the order reported.
   const std::vector<HeadlessKill>& kills() const;
 
+  // A bot as one client's world holds it.
+  struct BotSeen {
+    std::string name;
+    game::Team team = game::Team::None;
+    std::int32_t viewId = 0;
+    engine::Vector3 position{0.0f};
+    bool dead = false;
+  };
+  // The bots in the client's world, by view id.
+  std::vector<BotSeen> bots(int index);
+  // The bots' records (the client's bot manager statistics), in its order.
+  struct BotRow {
+    std::string name;
+    game::Team team = game::Team::None;
+    int kills = 0;
+    int deaths = 0;
+    int score = 0;
+  };
+  std::vector<BotRow> botRows(int index);
+  // The same from the first active client.
+  std::vector<BotRow> botRows();
+
   // A round's end as the master client saw it.
   struct RoundResult {
     int round = 0;           // from 1
@@ -146,7 +183,7 @@ class HeadlessMatch {
     std::string winner;
     int delta = 0;  // team scores (team modes)
     int recon = 0;
-    int leaderKills = 0;  // kills of the leading player
+    int leaderKills = 0;  // kills of the leading player or bot
   };
   const std::vector<RoundResult>& rounds() const;
   // The master client's match state; none before a client is in the scene.
@@ -165,7 +202,7 @@ class HeadlessMatch {
   std::vector<std::string> scoreboardLines();
 
   // One row per active client for the results screen: its scoreboard row
-  // and the coins its store gained since it joined.
+  // and the coins its store gained since it joined (-1 on a bot's row).
   struct ResultRow {
     ScoreRow score;
     int coins = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/bots/ks_AIShooterAgent.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/controls/ks_Joystick.h"
@@ -55,6 +56,8 @@ using engine::mathf::rad2Deg;
 
 bool IsAlive(const GameObject& player) {
   if (!player.activeInHierarchy() || player.name().find("(die)") != std::string::npos) return false;
+  if (Ref<game::ks_AIShooterAgent> bot = player.getComponent<game::ks_AIShooterAgent>())
+    return !bot->death;
   Ref<physics::CharacterController> capsule = player.getComponent<physics::CharacterController>();
   return !capsule || capsule->enabled();
 }
@@ -69,13 +72,20 @@ bool IsEnemy(World& world, const GameObject& self, const GameObject& other) {
            : std::nullopt;
   if (mode && game::ParseGameMode(*mode) == game::GameMode::FFA) return true;
   Ref<NetworkViewComponent> mine = self.getComponent<NetworkViewComponent>();
+  if (!mine || mine->owner() == nullptr) return false;
+  const game::Team team = game::PlayerProperties::GetPlayerTeam(*mine->owner());
+  if (Ref<game::ks_AIShooterAgent> bot = other.getComponent<game::ks_AIShooterAgent>())
+    return bot->AITeam != team;
   Ref<NetworkViewComponent> theirs = other.getComponent<NetworkViewComponent>();
-  if (!mine || !theirs || mine->owner() == nullptr || theirs->owner() == nullptr) return false;
-  return game::PlayerProperties::GetPlayerTeam(*mine->owner()) !=
-         game::PlayerProperties::GetPlayerTeam(*theirs->owner());
+  if (!theirs || theirs->owner() == nullptr) return false;
+  return team != game::PlayerProperties::GetPlayerTeam(*theirs->owner());
 }
 
 Vector3 AimPoint(const GameObject& target) {
+  // A bot is aimed at where other bots aim: its chest marker.
+  if (Ref<game::ks_AIShooterAgent> bot = target.getComponent<game::ks_AIShooterAgent>();
+      bot && bot->AimTarget)
+    return bot->AimTarget->transform().position();
   return target.transform().position() + Vector3{0.0f, kChest, 0.0f};
 }
 
@@ -188,14 +198,17 @@ Ref<GameObject> NearestVisibleEnemy(World& world, const GameObject& self, float 
   const Vector3 eye = EyePosition(self);
   Ref<GameObject> best;
   float bestDistance = range;
-  for (const Ref<GameObject>& other : world.findGameObjectsWithTag("Player")) {
-    if (!other || other.get() == &self || !IsAlive(*other)) continue;
+  auto consider = [&](const Ref<GameObject>& other) {
+    if (!other || other.get() == &self || !IsAlive(*other)) return;
     const float distance = engine::distance(other->transform().position(), eye);
-    if (distance >= bestDistance || !IsEnemy(world, self, *other)) continue;
-    if (!CanSee(world, self, eye, *other)) continue;
+    if (distance >= bestDistance || !IsEnemy(world, self, *other)) return;
+    if (!CanSee(world, self, eye, *other)) return;
     best = other;
     bestDistance = distance;
-  }
+  };
+  for (const Ref<GameObject>& other : world.findGameObjectsWithTag("Player")) consider(other);
+  for (const Ref<game::ks_AIShooterAgent>& bot : world.findObjectsOfType<game::ks_AIShooterAgent>())
+    consider(bot->gameObject().ref());
   return best;
 }
 

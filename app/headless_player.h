@@ -4,8 +4,8 @@
 // (first-person controller on the character collider, player sync, weapons)
 // with this component on top. On the owner's client it plays the part of the
 // thumbs on the touch controls, through the world's input touches as a
-// phone's screen would report them: it turns towards the nearest enemy it
-// can see with the look pad and fires at it with the fire button, reloads
+// phone's screen would report them: it turns towards the nearest enemy (a
+// player or a bot) it can see with the look pad and fires at it with the fire button, reloads
 // when the magazine is empty, and otherwise walks the stick to random
 // waypoints, now and then tapping jump or crouch. The match feeds its
 // fingers before each frame (Drive), as the platform layer feeds a phone's.
@@ -136,8 +136,8 @@ engine::Vector3 EyePosition(const engine::GameObject& player);
 // (its capsule or a hit box) and nothing else; self's colliders are passed by.
 bool CanSee(engine::World& world, const engine::GameObject& self, engine::Vector3 eye,
             const engine::GameObject& target);
-// The nearest other player within range that is an enemy of self (every
-// other player in the free-for-all, the other team otherwise), alive and seen.
+// The nearest other player or bot within range that is an enemy of self
+// (every other one in the free-for-all, the other team otherwise), alive and seen.
 engine::Ref<engine::GameObject> NearestVisibleEnemy(engine::World& world,
                                                     const engine::GameObject& self, float range);
 

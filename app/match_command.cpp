@@ -21,6 +21,9 @@ struct MatchOptions {
   std::string map = "arena";
   std::string mode = "TDM";
   int players = 4;
+  // Whether --players was given: with bots and without it, a host watches
+  // and no human plays.
+  bool playersGiven = false;
   int bots = 0;
   double time = 120.0;
   int kills = 5;
@@ -51,7 +54,15 @@ int runMatch(const MatchOptions& options) {
   settings.oneMatch = options.rounds <= 1;
   settings.seed = options.seed;
   settings.server = options.server;
-  settings.waitForPlayers = options.players;
+  settings.bots = options.bots;
+  const int players = options.bots > 0 && !options.playersGiven ? 0 : options.players;
+  if (options.bots > 0 && players > options.bots) {
+    fmt::print(stderr,
+               "zorn match: --players {} is more than the room's {} seats (--bots sets them)\n",
+               players, options.bots);
+    return 2;
+  }
+  settings.waitForPlayers = std::max(players, 1);
   settings.print = [](const std::string& line) { fmt::print("{}\n", line); };
   HeadlessMatch::Made made = HeadlessMatch::make(settings);
   if (!made.match) {
@@ -62,17 +73,16 @@ int runMatch(const MatchOptions& options) {
   // Over UDP the messages take wall time, so the frames do too.
   const bool realtime = options.realtime || !options.server.empty();
   fmt::print(
-      "zorn match: map {}, mode {}, players {}, rounds of {} s, kill limit {}, {}, seed {}, relay "
-      "{}, {}\n",
-      options.map, options.mode, options.players, options.time,
+      "zorn match: map {}, mode {}, players {}, bots {}, rounds of {} s, kill limit {}, {}, seed "
+      "{}, relay {}, {}\n",
+      options.map, options.mode, players, options.bots, options.time,
       options.kills > 0 ? std::to_string(options.kills) : "none",
       options.rounds <= 1 ? "one match" : fmt::format("{} rounds", options.rounds), options.seed,
       options.server.empty() ? "in-process (loopback)" : options.server,
       realtime ? "real time" : "faster than real time");
-  if (options.bots > 0)
-    fmt::print("zorn match: bots come later; {} requested, none added\n", options.bots);
-
-  for (int i = 0; i < options.players; ++i) match.addClient();
+  // Without players a host makes the room and watches; the bots play.
+  if (players == 0) match.addClient(HeadlessMatch::Role::Host);
+  for (int i = 0; i < players; ++i) match.addClient();
   const auto started = std::chrono::steady_clock::now();
   const int rounds = std::max(options.rounds, 1);
   // Joining, the card choice and the start countdown come before the first round.
@@ -101,7 +111,8 @@ int runMatch(const MatchOptions& options) {
   for (const std::string& line : match.resultsLines()) fmt::print("  {}\n", line);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  fmt::print("zorn match: {:.1f} s of match in {:.2f} s of wall time\n", match.time(), wall);
+  fmt::print("zorn match: {:.1f} s of match in {:.2f} s of wall time ({:.1f}x real time)\n",
+             match.time(), wall, wall > 0.0 ? match.time() / wall : 0.0);
   return 0;
 }
 
@@ -114,10 +125,16 @@ void addMatchCommand(CLI::App& app) {
   command->add_option("--mode", options->mode, "game mode")
       ->check(CLI::IsMember({"TDM", "FFA", "CTF", "DM"}))
       ->capture_default_str();
-  command->add_option("--players", options->players, "headless human clients")
-      ->check(CLI::Range(1, 16))
-      ->capture_default_str();
-  command->add_option("--bots", options->bots, "bots in the room (not yet)")
+  CLI::Option* players =
+      command
+          ->add_option("--players", options->players,
+                       "headless human clients (with --bots and without this: none, a host "
+                       "watches)")
+          ->check(CLI::Range(1, 16))
+          ->capture_default_str();
+  command
+      ->add_option("--bots", options->bots,
+                   "bots in the room: its seats, half per team in team modes (0: none)")
       ->check(CLI::Range(0, 64))
       ->capture_default_str();
   command->add_option("--time", options->time, "seconds of a round (the room's round time)")
@@ -135,7 +152,8 @@ void addMatchCommand(CLI::App& app) {
   command->add_flag("--realtime", options->realtime, "pace frames to the wall clock");
   command->add_option("--server", options->server,
                       "HOST:PORT of a running `zorn server` on this machine (default: in-process)");
-  command->callback([options] {
+  command->callback([options, players] {
+    options->playersGiven = players->count() > 0;
     if (const int code = runMatch(*options); code != 0) throw CLI::RuntimeError(code);
   });
 }

@@ -1,0 +1,221 @@
+#pragma once
+
+// The brain of one bot, on the root of the bot's network object beside its
+// weapon and health. It keeps a target (a human's registered actor or an enemy
+// bot's aim point), picks a behaviour from fixed distance bands and timers
+// (patrol, follow, look, cover, search) and asks the weapon to fire. The
+// master client's copy drives a navigation agent and streams the pose; every
+// other copy runs the same decisions but is pulled toward the streamed pose.
+//
+// Remote calls on the bot's view: "SyncTargetAI"(int view), "ResetTarget"(),
+// "DestroyRpc"(Vector3 position); all count only from the master client.
+// Stream: position, rotation, navigation velocity.
+
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "game/core/ks_ManagedBehaviour.h"
+#include "game/hud/ks_ScoreboardParts.h"
+#include "platform/engine/math.h"
+#include "platform/engine/transient.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "platform/net/network_view.h"
+#include "platform/physics/layers.h"
+
+namespace zorn::audio {
+class AudioSource;
+}
+namespace zorn::net {
+struct Player;
+}
+
+namespace zorn::game {
+
+class ks_AIShooterWeapon;
+class ks_AIShooterHealth;
+class ks_AIMananger;
+class ks_AICoverPoint;
+class ks_AICovertPointManager;
+class ks_BotAnimator;
+class ks_IDrawName;
+class ks_RoundTime;
+
+class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
+ public:
+  enum class AIAgentState {
+    Idle = 0,
+    Patroling = 1,
+    Following = 2,
+    Covering = 3,
+    Looking = 4,
+    Searching = 5
+  };
+
+  // [m] A bot in cover moves to another point only with its target at least this far.
+  static constexpr float kMinCoverSwitchDistance = 7.0f;
+  // At or below this health a bot in sight of its target takes cover.
+  static constexpr float kLowHealth = 50.0f;
+  // Seconds of network time after which a death call is too old for a ragdoll.
+  static constexpr double kLateDeath = 2.2;
+  // Seconds a non-master copy of a dead bot stays before it is destroyed.
+  static constexpr float kCorpseTime = 5.0f;
+  // Share of the gap to the streamed pose closed per second on other clients.
+  static constexpr float kFollowStreamRate = 7.0f;
+
+  // --- authored settings and state (construction defaults) ---
+  engine::Ref<engine::GameObject> Target;  // none: no target
+  AIAgentState AgentState = AIAgentState::Idle;
+  Team AITeam = Team::None;
+  bool GetRandomTargetOnStart = true;
+  float FollowRange = 10;      // [m]
+  float LookRange = 25;        // [m]
+  float PatrolRadius = 20;     // [m]
+  float LosseRange = 50;       // [m]
+  float RotationLerp = 6;      // [1/s]
+  float UpdatePlayerEach = 5;  // [s] between candidate refreshes
+  physics::LayerMask ObstaclesLayer = physics::kDefaultRaycastLayers;
+  std::vector<engine::Ref<engine::GameObject>> PlayersInRoom;  // target candidates
+  engine::Ref<engine::GameObject> AimTarget;                   // child the other bots aim at
+  engine::Ref<audio::AudioSource> FootStepSource;
+  std::vector<std::string> FootSteps;  // clip names
+  engine::Vector3 correctPlayerPos{0.0f};
+  engine::Quaternion correctPlayerRot{1.0f, 0.0f, 0.0f, 0.0f};
+  engine::Ref<nav::NavMeshAgent> Agent;
+  bool death = false;
+  bool personal = false;
+  bool playerInFront = false;
+  bool ObstacleBetweenTarget = false;
+  engine::Vector3 finalPosition{0.0f};
+  float lastPathTime = 0;
+  float defaultSpeed = 0;
+  float stepTime = 0;
+  engine::Vector3 vel{0.0f};
+  engine::Ref<ks_AICoverPoint> CoverPoint;
+  bool ForceCoverFire = false;
+  float CoverTime = 0;
+  bool lookToDirection = false;
+  engine::Vector3 LastHitDirection{0.0f};
+  int SwitchCoverTimes = 0;
+  float lookTime = 0;
+  bool strafing = false;
+  bool randomOnStartTake = false;
+  float strafingTime = 0;
+  engine::Vector2 strafingPosition{0.0f};
+  bool AllOrNothing = false;
+  engine::Ref<ks_BotAnimator> Anim;
+  engine::Ref<ks_AIShooterWeapon> AIWeapon;
+  engine::Ref<ks_AIShooterHealth> AIHealth;
+  engine::Ref<ks_IDrawName> DrawName;
+  GameMode m_GameMode = GameMode::FFA;
+  float time = 0;   // game time at the start of this frame tick
+  float delta = 0;  // frame time of this frame tick
+  float nextEnemysCheck = 0;
+  BotsStats BotStat;
+  // Stand-in for the ragdoll: set when the body fell, pushed away from ragdollFrom.
+  bool ragdolled = false;
+  engine::Vector3 ragdollFrom{0.0f};
+
+  // --- lifecycle ---
+  void awake() override;
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+  void OnUpdate() override;
+  void OnSlowUpdate() override;
+
+  // Master, right after the manager created the bot.
+  void Init();
+  // Master, from the health: `origin` is where the damage came from.
+  void OnGetHit(engine::Vector3 origin);
+  // The bot killed `target` (master).
+  void KillTheTarget(engine::GameObject* target);
+  // Drops a target that died.
+  void CheckTargets();
+  engine::Vector3 TargetPosition() const;
+  float TargetDistance() const;
+  float Speed() const;
+  // A crouching bot walks at 2 m/s whatever is asked.
+  void Speed(float value);
+  void SetCrouch(bool crouch);
+  const std::string& AIName() const { return aiName_; }
+  // Also names the object.
+  void AIName(const std::string& name);
+  // (game time - CoverTime) >= seconds.
+  bool CanCover(float seconds) const;
+
+  // Identity from the bot manager's records.
+  void ApplyMasterInfo(const std::vector<BotsStats>& stats);
+  void OnMasterStatsReceived(const std::vector<BotsStats>& stats);
+  void OnBotStatUpdate(const BotsStats& stat);
+
+  // --- decisions (public for the weapon, the health and tests) ---
+  void UpdateList();
+  std::vector<engine::Ref<engine::GameObject>> AllPlayers();
+  void TargetControll();
+  void OnTargetInSight(bool overrideCover);
+  void Follow();
+  bool Cover(bool overridePoint, bool toTarget);
+  void OnCovering();
+  void SwichCover();
+  void Look();
+  void LookToHitDirection();
+  void SearchPlayers();
+  void GetTarget(const engine::Ref<engine::GameObject>& target);
+  void RandomPatrol(bool precision);
+  void CheckEnemysDistances();
+  void CalculateAngle();
+  void FootStep();
+  void ResetStrafing();
+  // This client drives the bot (the master's copy).
+  bool isAuthority() const;
+
+  // --- network ---
+  void SyncTargetAI(std::span<const net::Value> args, const net::MessageInfo& info);
+  void ResetTarget(std::span<const net::Value> args, const net::MessageInfo& info);
+  void DestroyRpc(std::span<const net::Value> args, const net::MessageInfo& info);
+  void OnSerialize(net::NetworkStream& stream, const net::MessageInfo& info);
+  void OnNexoPlayerConnected(const net::Player& player);
+  void OnLocalSpawn();
+  // The death: `age` is how long ago [s of network time] the master sent it.
+  void DestroyNetwork(engine::Vector3 position, double age);
+
+ private:
+  enum class FireReason { Normal = 0, OnMove = 1, Forced = 2 };
+  void FireWeapon(FireReason reason);
+  float HealthValue() const;
+  bool PathComplete() const;
+  void SetDestination(engine::Vector3 destination);
+  void StoppingDistance(float distance);
+  void TurnToward(engine::Vector3 direction);
+  engine::Vector3 StrafePoint();
+  const engine::GameObject* NearestCandidate() const;
+  // The view's sender is the master client; logs the refusal otherwise.
+  bool FromMaster(const char* call, const net::MessageInfo& info) const;
+  void SendResetTarget(bool includeSelf);
+  void BecomeAuthority(bool authority);
+  void ShowNamePlate();
+  std::mt19937& Random();
+  int RandomInt(int low, int high);  // inclusive
+
+  std::string aiName_;
+  engine::Transient<std::mt19937> rng_;
+  bool seeded_ = false;
+  // Whether this copy drove the agent last frame (-1: not yet known); flips on
+  // a master switch.
+  int drives_ = -1;
+  bool streamReceived_ = false;
+  bool subscribed_ = false;
+  // Last destination handed to the agent: a target that barely moved does
+  // not replan every frame.
+  engine::Vector3 lastDestination_{0.0f};
+  bool hasDestination_ = false;
+  float nextLookup_ = 0;
+  engine::Ref<ks_AIMananger> manager_;
+  engine::Ref<ks_AICovertPointManager> covers_;
+  engine::Ref<ks_RoundTime> timeManager_;
+};
+
+}  // namespace zorn::game

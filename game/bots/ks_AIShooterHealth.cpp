@@ -1,0 +1,389 @@
+#include "game/bots/ks_AIShooterHealth.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/bots/ks_AIMananger.h"
+#include "game/bots/ks_AIShooterAgent.h"
+#include "game/config/ks_GameData.h"
+#include "game/core/LocalKillInfo.h"
+#include "game/core/ks_EventHandler.h"
+#include "game/core/ks_ObjectPooling.h"
+#include "game/match/PlayerProperties.h"
+#include "game/match/ks_GameManager.h"
+#include "game/match/ks_MatchParts.h"
+#include "game/player/ks_PlayerSync.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "platform/net/client.h"
+#include "platform/net/network_system.h"
+#include "platform/net/network_view_component.h"
+
+namespace zorn::game {
+
+using engine::Log;
+using engine::Ref;
+using engine::Vector3;
+using net::Value;
+
+namespace {
+
+// Kill-feed line of a bot's death: gun id of the notice and the marker size.
+constexpr int kNoticeGunId = 5;
+constexpr int kNoticeMarker = 20;
+// A nearer attacker takes over from the target when closer by more than this. [Units: m]
+constexpr float kSwitchCloser = 7.0f;
+// Marker over a dead team-mate bot. [Units: s, px]
+constexpr float kDeathIconTime = 5.0f;
+constexpr float kDeathIconSize = 20.0f;
+constexpr const char* kDeathIconRing = "deathicon";
+
+bool finite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+template <class Interface>
+Interface* FindOn(const engine::GameObject& object) {
+  Interface* found = nullptr;
+  object.forEachComponent<Interface>([&](Interface& part) {
+    if (found == nullptr) found = &part;
+  });
+  return found;
+}
+
+// The live bot of that name in this world, or none.
+Ref<ks_AIShooterAgent> BotNamed(engine::World& world, const std::string& name) {
+  if (name.empty()) return {};
+  for (const Ref<ks_AIShooterAgent>& agent : world.findObjectsOfType<ks_AIShooterAgent>(true))
+    if (!agent->death && agent->AIName() == name) return agent;
+  return {};
+}
+
+}  // namespace
+
+void ks_AIShooterHealth::awake() {
+  if (!Agent) Agent = getComponent<ks_AIShooterAgent>();
+  if (Ref<net::NetworkViewComponent> own = view()) {
+    own->addMethod("RpcDoDamage", this, &ks_AIShooterHealth::RpcDoDamage);
+    own->addMethod("RpcSync", [this](std::span<const Value> args, const net::MessageInfo& info) {
+      const std::int32_t* value = args.size() == 1 ? args[0].as<std::int32_t>() : nullptr;
+      const net::NetworkClient* c = client();
+      const net::Player* master = c != nullptr ? c->masterClient() : nullptr;
+      const char* why = nullptr;
+      if (master == nullptr || info.senderActor != master->actorNumber)
+        why = "not the master client";
+      else if (value == nullptr || *value < 0 || *value > kMaxDamage)
+        why = "malformed arguments";
+      if (why != nullptr) {
+        ++refused_;
+        Log::warning("Bot call RpcSync from actor {} dropped: {}", info.senderActor, why);
+        return;
+      }
+      TakeSyncedHealth(*value);
+    });
+  }
+}
+
+void ks_AIShooterHealth::onEnable() {
+  *roundEnd_ = ks_EventHandler::Of(world()).OnRoundEnd.Connect([this] { DamageEnabled = false; });
+}
+
+void ks_AIShooterHealth::onDisable() {
+  *roundEnd_ = engine::Subscription();
+}
+
+// ---------------------------------------------------------------- queries
+
+net::NetworkClient* ks_AIShooterHealth::client() const {
+  net::NetworkSystem* system = net::NetworkSystem::of(world());
+  return system != nullptr ? &system->client() : nullptr;
+}
+
+Ref<net::NetworkViewComponent> ks_AIShooterHealth::view() const {
+  return transform().root().gameObject().getComponent<net::NetworkViewComponent>();
+}
+
+bool ks_AIShooterHealth::isMaster() const {
+  const net::NetworkClient* c = client();
+  return c == nullptr || !c->inRoom() || c->isMasterClient();
+}
+
+GameMode ks_AIShooterHealth::Mode() const {
+  const net::NetworkClient* c = client();
+  if (c == nullptr || c->currentRoom() == nullptr) return GameMode::FFA;
+  const std::string* name = c->currentRoom()->customProperties.get("GameMode").as<std::string>();
+  if (name == nullptr) return GameMode::FFA;
+  return ParseGameMode(*name).value_or(GameMode::FFA);
+}
+
+Team ks_AIShooterHealth::LocalTeam() const {
+  const net::NetworkClient* c = client();
+  const net::Player* local = c != nullptr ? c->localPlayer() : nullptr;
+  return local != nullptr ? PlayerProperties::GetPlayerTeam(*local) : Team::None;
+}
+
+int ks_AIShooterHealth::LocalView() const {
+  return ks_GameManager::Static(world()).m_view;
+}
+
+bool ks_AIShooterHealth::dead() const {
+  return dead_ || (Agent && Agent->death);
+}
+
+// ---------------------------------------------------------------- requests
+
+void ks_AIShooterHealth::DoDamage(int damage, const std::string& wn, Vector3 direction, int vi,
+                                  bool fromBot, Team team, bool ishead) {
+  if (dead() || !DamageEnabled) return;
+  if (Mode() == GameMode::TDM && Agent && team == Agent->AITeam) return;
+  Ref<net::NetworkViewComponent> own = view();
+  if (client() == nullptr || !own || !own->isBound()) {
+    ApplyDamage(damage, wn, direction, vi, fromBot, ishead);
+    return;
+  }
+  // Through the server, so every client takes the hits of one bot in the
+  // same order and the same hit kills it everywhere.
+  own->rpc("RpcDoDamage", net::RpcTarget::AllViaServer,
+           {Value(static_cast<std::int32_t>(damage)), Value(wn), Value(direction),
+            Value(static_cast<std::int32_t>(vi)), Value(fromBot), Value(ishead)});
+}
+
+void ks_AIShooterHealth::DoRepetingDamage(int damage, int each, const ks_OnDamageInfo* info) {
+  m_RepetingDamage = damage;
+  RepetingDamageInfo = info != nullptr ? std::optional<ks_OnDamageInfo>(*info) : std::nullopt;
+  MakeDamageRepeting();
+  const float period = static_cast<float>(std::max(each, 1));
+  invokeRepeating("MakeDamageRepeting", period, period, [this] { MakeDamageRepeting(); });
+}
+
+void ks_AIShooterHealth::CancelRepetingDamage() {
+  cancelInvoke("MakeDamageRepeting");
+}
+
+void ks_AIShooterHealth::MakeDamageRepeting() {
+  if (dead() || !DamageEnabled) return;
+  ks_OnDamageInfo info;
+  if (RepetingDamageInfo) {
+    info = *RepetingDamageInfo;
+  } else {
+    info.Direction = Vector3{0.0f};
+    info.Cause = DamageCause::Map;
+  }
+  info.Damage = static_cast<float>(m_RepetingDamage);
+
+  // Who is behind the fire: a bot's fire bomb credits that bot (only the
+  // master runs bots), a player's the local player, the map's nobody.
+  int viewID = 0;
+  bool fromBot = false;
+  Team team = LocalTeam();
+  if (Ref<ks_AIShooterAgent> thrower =
+          RepetingDamageInfo ? BotNamed(world(), info.From) : nullptr) {
+    if (!isMaster()) return;
+    Ref<net::NetworkViewComponent> throwerView =
+        thrower->transform().root().gameObject().getComponent<net::NetworkViewComponent>();
+    viewID = throwerView ? throwerView->viewId() : 0;
+    fromBot = true;
+    team = thrower->AITeam;
+  } else if (RepetingDamageInfo) {
+    viewID = LocalView();
+  } else if (!isMaster()) {
+    return;
+  }
+  if (Mode() == GameMode::TDM && Agent && team == Agent->AITeam) return;
+
+  const int points = static_cast<int>(info.Damage);
+  Ref<net::NetworkViewComponent> own = view();
+  if (client() == nullptr || !own || !own->isBound()) {
+    ApplyDamage(points, kBurnName, info.Direction, viewID, fromBot, false);
+    return;
+  }
+  own->rpc("RpcDoDamage", net::RpcTarget::AllViaServer,
+           {Value(static_cast<std::int32_t>(points)), Value(std::string(kBurnName)),
+            Value(info.Direction), Value(static_cast<std::int32_t>(viewID)), Value(fromBot),
+            Value(false)});
+}
+
+// ---------------------------------------------------------------- remote calls
+
+void ks_AIShooterHealth::RpcDoDamage(std::span<const Value> args, const net::MessageInfo& info) {
+  const bool shape = args.size() == 6;
+  const std::int32_t* damage = shape ? args[0].as<std::int32_t>() : nullptr;
+  const std::string* wn = shape ? args[1].as<std::string>() : nullptr;
+  const Vector3* direction = shape ? args[2].as<Vector3>() : nullptr;
+  const std::int32_t* viewID = shape ? args[3].as<std::int32_t>() : nullptr;
+  const bool* fromBot = shape ? args[4].as<bool>() : nullptr;
+  const bool* ishead = shape ? args[5].as<bool>() : nullptr;
+  const char* why = nullptr;
+  if (damage == nullptr || wn == nullptr || direction == nullptr || viewID == nullptr ||
+      fromBot == nullptr || ishead == nullptr || !finite(*direction))
+    why = "malformed arguments";
+  else if (*damage < 0 || *damage > kMaxDamage)
+    why = "damage out of range";
+  else if (*viewID < 0)
+    why = "view id out of range";
+  if (why == nullptr) {
+    const net::NetworkClient* c = client();
+    const net::Player* master = c != nullptr ? c->masterClient() : nullptr;
+    const bool fromMaster = master != nullptr && info.senderActor == master->actorNumber;
+    if (!fromMaster) {
+      // A human's client tells of its own player's hit, never of a bot's.
+      bool owner = false;
+      if (!*fromBot && info.senderActor != 0) {
+        net::NetworkSystem* system = net::NetworkSystem::of(world());
+        Ref<net::NetworkViewComponent> attacker =
+            system != nullptr ? system->findView(*viewID) : Ref<net::NetworkViewComponent>();
+        // A player object already gone (a late fire or blast): its id range names its owner.
+        owner = attacker ? attacker->ownerActor() == info.senderActor
+                         : *viewID / net::viewsPerActor == info.senderActor;
+      }
+      if (!owner)
+        why = *fromBot ? "bot damage not from the master client" : "not the attacker's client";
+    }
+  }
+  if (why != nullptr) {
+    ++refused_;
+    Log::warning("Bot call RpcDoDamage from actor {} dropped: {}", info.senderActor, why);
+    return;
+  }
+  ApplyDamage(*damage, *wn, *direction, *viewID, *fromBot, *ishead);
+}
+
+void ks_AIShooterHealth::TakeSyncedHealth(int health) {
+  if (dead()) return;
+  Health = health;
+}
+
+// ---------------------------------------------------------------- applying
+
+void ks_AIShooterHealth::ApplyDamage(int damage, const std::string& wn, Vector3 direction,
+                                     int viewID, bool fromBot, bool ishead) {
+  if (dead()) return;
+  Health -= damage;
+  if (viewID != LastActorEnemy && Agent) Agent->personal = false;
+  LastActorEnemy = viewID;
+  const bool master = isMaster();
+  if (master && Agent) Agent->OnGetHit(direction);
+  if (viewID == LocalView() && !fromBot)
+    if (auto* marker = world().findInterface<ks_IHitMarker>()) marker->OnHit();
+
+  if (Health >= 1) {
+    if (!Agent) return;
+    Ref<ks_GameManager> manager = ks_GameManager::Instance();
+    Ref<engine::GameObject> attacker = manager ? manager->FindActor(viewID) : nullptr;
+    if (!attacker && viewID > 0)
+      if (net::NetworkSystem* system = net::NetworkSystem::of(world()))
+        attacker = system->objectOf(viewID);
+    // A bot is aimed at through its aim point, as the manager lists bots.
+    if (Ref<ks_AIShooterAgent> bot =
+            attacker ? attacker->getComponent<ks_AIShooterAgent>() : Ref<ks_AIShooterAgent>();
+        bot && bot->AimTarget)
+      attacker = bot->AimTarget;
+    if (attacker) {
+      const float distance =
+          engine::distance(attacker->transform().position(), transform().position());
+      const bool sameActor =
+          Agent->Target && &Agent->Target->transform().root() == &attacker->transform().root();
+      const bool switchTarget =
+          !Agent->Target || (!sameActor && distance + kSwitchCloser < Agent->TargetDistance());
+      if (switchTarget) {
+        Agent->personal = true;
+        Agent->Target = attacker;
+      }
+    }
+    return;
+  }
+  Die(wn, direction, viewID, fromBot, ishead);
+}
+
+void ks_AIShooterHealth::Die(const std::string& wn, Vector3 direction, int viewID, bool fromBot,
+                             bool ishead) {
+  dead_ = true;
+  CancelRepetingDamage();
+  const std::string name = Agent ? Agent->AIName() : gameObject().name();
+  const Team team = Agent ? Agent->AITeam : Team::None;
+  if (Agent) {
+    Agent->death = true;
+    Agent->setEnabled(false);
+    if (Agent->Agent) Agent->Agent->stop();
+  }
+  for (const Ref<ks_IDrawName>& plate : getComponentsInChildren<ks_IDrawName>(true))
+    plate->setEnabled(false);
+
+  const bool master = isMaster();
+  if (viewID == LocalView() && !fromBot)
+    CreditLocalPlayer(wn, ishead);
+  else if (fromBot && master)
+    CreditBot(wn, viewID);
+
+  Ref<ks_AIMananger> bots = ks_AIMananger::Instance();
+  if (bots) bots->SetBotDeath(name);
+  gameObject().setName(name + " (die)");
+
+  if (!master) return;
+  net::NetworkClient* c = client();
+  if (Mode() == GameMode::TDM && c != nullptr && c->currentRoom() != nullptr)
+    PlayerProperties::SetTeamScore(*c->currentRoom(),
+                                   team == Team::Recon ? Team::Delta : Team::Recon);
+  if (team == LocalTeam() && Mode() != GameMode::FFA && !DeathIcon.empty()) {
+    Ref<ks_ObjectPooling> pool = ks_ObjectPooling::Instance(world());
+    const bool hasRing =
+        pool && std::any_of(pool->PoolObjectList.begin(), pool->PoolObjectList.end(),
+                            [](const auto& ring) { return ring.Name == kDeathIconRing; });
+    if (hasRing)
+      if (Ref<engine::GameObject> icon =
+              pool->Instantiate(kDeathIconRing, transform().position(), transform().rotation()))
+        if (auto* clamp = FindOn<ks_IClampIcon>(*icon))
+          clamp->SetTempIcon(DeathIcon, kDeathIconTime, kDeathIconSize);
+  }
+  if (bots && Agent) bots->OnBotDeath(*Agent);
+  // Sent once, by the master, and kept for later joiners: their copy goes at once.
+  if (Ref<net::NetworkViewComponent> own = view(); own && own->isBound() && c != nullptr)
+    own->rpc("DestroyRpc", net::RpcTarget::AllBufferedViaServer, {Value(direction)});
+}
+
+void ks_AIShooterHealth::CreditLocalPlayer(const std::string& wn, bool ishead) {
+  net::NetworkClient* c = client();
+  const net::Player* local = c != nullptr ? c->localPlayer() : nullptr;
+  const std::string localName = local != nullptr ? local->nickName : std::string("None");
+  const std::string botName = Agent ? Agent->AIName() : gameObject().name();
+  ks_EventHandler::KillEvent(localName, botName, wn, std::string(TeamName(LocalTeam())),
+                             kNoticeGunId, kNoticeMarker);
+  if (local != nullptr) PlayerProperties::PostKill(*local, 1);
+  int score = 0;
+  if (const ks_GameData* data = ks_GameData::Instance()) score = data->ScoreReward.ScorePerKill;
+  if (ishead) {
+    if (Ref<ks_GameManager> manager = ks_GameManager::Instance()) ++manager->Headshots;
+    if (const ks_GameData* data = ks_GameData::Instance())
+      score = data->ScoreReward.ScorePerKill + data->ScoreReward.ScorePerHeadShot;
+  }
+  LocalKillInfo kill;
+  kill.Killed = botName;
+  kill.Weapon = wn;
+  kill.HeadShot = ishead;
+  ks_EventHandler::OnKillEvent(kill);
+  if (local != nullptr) PlayerProperties::PostScore(*local, score);
+}
+
+void ks_AIShooterHealth::CreditBot(const std::string& wn, int viewID) {
+  net::NetworkSystem* system = net::NetworkSystem::of(world());
+  Ref<engine::GameObject> killer = system != nullptr ? system->objectOf(viewID) : nullptr;
+  Ref<ks_AIShooterAgent> killerAgent = killer ? killer->getComponent<ks_AIShooterAgent>() : nullptr;
+  // A killer that died meanwhile carries " (die)" in its object's name; its record is its AIName.
+  const std::string killerName = killerAgent ? killerAgent->AIName()
+                                 : killer    ? killer->name()
+                                             : std::string("Unknown");
+  if (killer)
+    if (auto* kills = world().findInterface<ks_IBotKills>()) kills->SetBotKill(killerName);
+  const std::string botName = Agent ? Agent->AIName() : gameObject().name();
+  ks_EventHandler::KillEvent(killerName, botName, wn,
+                             std::string(TeamName(Agent ? Agent->AITeam : Team::None)),
+                             kNoticeGunId, kNoticeMarker);
+  if (!killer) return;
+  if (killerAgent)
+    killerAgent->KillTheTarget(&transform().root().gameObject());
+  else
+    Log::warning("Bot can't be found");
+}
+
+}  // namespace zorn::game

@@ -1,0 +1,425 @@
+#include "game/bots/ks_AIShooterWeapon.h"
+
+#include <cmath>
+
+#include "game/bots/ks_AIShooterAgent.h"
+#include "game/bots/ks_BotAnimator.h"
+#include "game/config/ks_GameData.h"
+#include "game/core/ks_BulletSettings.h"
+#include "game/core/ks_EventHandler.h"
+#include "game/core/ks_ObjectPooling.h"
+#include "game/match/ks_NexoCallbacks.h"
+#include "game/weapons/ks_Bullet.h"
+#include "game/weapons/ks_Projectile.h"
+#include "game/weapons/ks_WeaponParts.h"
+#include "platform/audio/audio_source.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/net/client.h"
+#include "platform/net/network_system.h"
+#include "platform/net/network_view_component.h"
+#include "platform/physics/physics_system.h"
+#include "platform/physics/rigidbody.h"
+
+namespace zorn::game {
+
+using engine::Log;
+using engine::Ref;
+using engine::Vector3;
+using net::Value;
+
+namespace {
+
+// Grenade draw: a whole number in [0, 200) at or above this (7 in 100).
+constexpr int kGrenadeRoll = 200;
+constexpr int kGrenadeRollAbove = 186;
+// [Units: m] nearer targets never draw a grenade.
+constexpr float kGrenadeMinDistance = 12.0f;
+// Shots in a row before a grenade or a burst pause may come.
+constexpr int kShotsBeforePause = 6;
+// Burst pause draw: a whole number in [0, 15) at or above this (2 in 15).
+constexpr int kPauseRoll = 15;
+constexpr int kPauseRollAbove = 13;
+// [Units: s]
+constexpr float kGrenadeRecovery = 3.3f;
+constexpr float kGrenadeWindUp = 0.7f;
+constexpr float kReloadStart = 0.25f;
+constexpr float kReloadClipGap = 0.5f;
+constexpr float kMinPause = 0.01f;
+constexpr float kMaxPause = 5.0f;
+// Shot pitch range.
+constexpr float kMinPitch = 0.85f;
+constexpr float kMaxPitch = 1.1f;
+// The bot's bullets.
+constexpr float kBotMaxSpread = 3.0f;
+constexpr float kBotSpread = 2.0f;
+constexpr float kBotBulletSpeed = 200.0f;
+constexpr float kBotBulletLife = 10.0f;
+// The grenade's spin about its right axis at the throw.
+constexpr float kGrenadeTorque = -5500.0f;
+constexpr float kGrenadeDamage = 100.0f;
+constexpr float kGrenadeLife = 5.0f;
+// Upward share of an out-of-reach throw's direction.
+constexpr float kOutOfReachLift = 0.7f;
+// Replica shots come from this ring.
+constexpr const char* kReplicaBullet = "bullet";
+
+bool finite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The game data's first thrown weapon: the blast's weapon for the kill line
+// and for the bound a player's copy checks its damage against (weapon 0 is a
+// rifle, whose bound would refuse the blast).
+int GrenadeGunID() {
+  if (const ks_GameData* data = ks_GameData::Instance())
+    for (std::size_t id = 0; id < data->AllWeapons.size(); ++id)
+      if (data->AllWeapons[id].Type == GunType::Grenade) return static_cast<int>(id);
+  return 0;
+}
+
+void SetUpper(const Ref<ks_BotAnimator>& anim, int state) {
+  if (anim) anim->SetInteger("UpperState", state);
+}
+
+}  // namespace
+
+const ks_GunInfo* ks_AIShooterWeapon::AIWeapon::Info() const {
+  const ks_GameData* data = ks_GameData::Instance();
+  if (data == nullptr || GunID < 0 || GunID >= static_cast<int>(data->AllWeapons.size()))
+    return nullptr;
+  return &data->GetWeapon(GunID);
+}
+
+ks_AIShooterWeapon::ks_AIShooterWeapon(const ks_AIShooterWeapon& other) noexcept = default;
+
+const ks_AIShooterWeapon::AIWeapon* ks_AIShooterWeapon::Weapon() const {
+  if (WeaponID < 0 || WeaponID >= static_cast<int>(m_AIWeapons.size())) return nullptr;
+  return &m_AIWeapons[static_cast<std::size_t>(WeaponID)];
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void ks_AIShooterWeapon::awake() {
+  if (!AI) AI = getComponent<ks_AIShooterAgent>();
+  if (!Anim) Anim = getComponentInChildren<ks_BotAnimator>(true);
+  if (Ref<net::NetworkViewComponent> view = nexoView()) {
+    view->addMethod("SyncAIWeapon", this, &ks_AIShooterWeapon::SyncAIWeapon);
+    view->addMethod("RpcFire", this, &ks_AIShooterWeapon::RpcFire);
+    view->addMethod("FireGrenadeRPC", this, &ks_AIShooterWeapon::FireGrenadeRPC);
+    view->addMethod("RpcReload", this, &ks_AIShooterWeapon::RpcReload);
+    random_->seed(static_cast<std::uint32_t>(view->viewId()) * 2246822519u + 7u);
+  }
+}
+
+void ks_AIShooterWeapon::onEnable() {
+  *entered_ = ks_NexoCallbacks::Of(world()).PlayerEnteredRoom.Connect(
+      this, &ks_AIShooterWeapon::OnPlayerEntered);
+  *roundEnd_ = ks_EventHandler::Of(world()).OnRoundEnd.Connect([this] { Finish = true; });
+}
+
+void ks_AIShooterWeapon::onDisable() {
+  *entered_ = engine::Subscription();
+  *roundEnd_ = engine::Subscription();
+}
+
+void ks_AIShooterWeapon::start() {
+  attackTime = world().time().time();
+  if (!isMaster() || m_AIWeapons.empty()) return;
+  const int id = random_->range(0, static_cast<int>(m_AIWeapons.size()));
+  Ref<net::NetworkViewComponent> view = nexoView();
+  if (Client() != nullptr && view && view->isBound())
+    view->rpc("SyncAIWeapon", net::RpcTarget::All, {Value(static_cast<std::int32_t>(id))});
+  else
+    ApplyWeapon(id);
+}
+
+bool ks_AIShooterWeapon::isMaster() const {
+  const net::NetworkClient* client = Client();
+  return client == nullptr || !client->inRoom() || client->isMasterClient();
+}
+
+bool ks_AIShooterWeapon::fromMaster(const char* call, const net::MessageInfo& info) {
+  const net::NetworkClient* client = Client();
+  const net::Player* master = client != nullptr ? client->masterClient() : nullptr;
+  if (master != nullptr && info.senderActor == master->actorNumber) return true;
+  ++refused_;
+  Log::warning("Bot call {} from actor {} dropped: not the master client", call, info.senderActor);
+  return false;
+}
+
+void ks_AIShooterWeapon::OnPlayerEntered(const net::Player& player) {
+  if (!isMaster() || WeaponID == -1) return;
+  if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound())
+    view->rpc("SyncAIWeapon", player.actorNumber, {Value(static_cast<std::int32_t>(WeaponID))});
+}
+
+void ks_AIShooterWeapon::ApplyWeapon(int id) {
+  WeaponID = id;
+  for (AIWeapon& gun : m_AIWeapons)
+    if (gun.WeaponObject) gun.WeaponObject->setActive(false);
+  const AIWeapon& gun = m_AIWeapons[static_cast<std::size_t>(id)];
+  bullets = gun.Bullets;
+  if (gun.WeaponObject) gun.WeaponObject->setActive(true);
+  if (Anim) {
+    const ks_GunInfo* info = gun.Info();
+    Anim->SetInteger("GunType", info != nullptr ? static_cast<int>(info->Type) : 0);
+  }
+}
+
+// ---------------------------------------------------------------- shooting
+
+Vector3 ks_AIShooterWeapon::FirePointPosition() const {
+  const AIWeapon* gun = Weapon();
+  if (gun != nullptr && gun->FirePoint) return gun->FirePoint->transform().position();
+  return transform().position();
+}
+
+Vector3 ks_AIShooterWeapon::TargetPosition() const {
+  return AI ? AI->TargetPosition() : transform().position() + transform().forward();
+}
+
+void ks_AIShooterWeapon::Fire(FireReason reason) {
+  // Every client's agent asks; the master's copy shoots and the others replay it.
+  if (!isMaster()) return;
+  const AIWeapon* gun = Weapon();
+  const float now = world().time().time();
+  if (Finish || !canFire || !AI || AI->ObstacleBetweenTarget) return;
+  if (reason == FireReason::Normal && !AI->playerInFront) return;
+  if (gun == nullptr || now < attackTime) return;
+
+  if (Grenades >= 1 && AI->TargetDistance() >= kGrenadeMinDistance &&
+      FollowingShoots >= kShotsBeforePause &&
+      random_->range(0, kGrenadeRoll) >= kGrenadeRollAbove) {
+    // Taken now, not at the release: no second throw can start during the wind-up.
+    --Grenades;
+    startRoutine(ThrowGrenade(false, Vector3{0.0f}, Vector3{0.0f}));
+    attackTime = now + kGrenadeRecovery;
+    return;
+  }
+
+  SetUpper(Anim, 1);
+  const float delay = reason == FireReason::OnMove
+                          ? random_->range(2.0f * gun->AttackRate, 5.0f * gun->AttackRate)
+                          : gun->AttackRate;
+  attackTime = now + delay;
+
+  const Vector3 from = FirePointPosition();
+  const Vector3 look = TargetPosition();
+  if (Ref<ks_ObjectPooling> pool = ks_ObjectPooling::Instance(world())) {
+    bullet = pool->Instantiate(gun->BulletName, from, transform().root().rotation());
+    if (bullet) {
+      bullet->transform().lookAt(look);
+      if (Ref<ks_Bullet> shot = bullet->getComponent<ks_Bullet>()) {
+        ks_BulletSettings settings;
+        const ks_GunInfo* info = gun->Info();
+        settings.WeaponName = info != nullptr ? info->Name : gun->Name;
+        settings.Damage = gun->Damage;
+        settings.Position = transform().root().position();
+        settings.ImpactForce = 0.0f;
+        settings.MaxSpread = kBotMaxSpread;
+        settings.Spread = kBotSpread;
+        settings.Speed = kBotBulletSpeed;
+        settings.LifeTime = kBotBulletLife;
+        settings.WeaponID = gun->GunID;
+        settings.isNetwork = false;
+        shot->SetUp(settings);
+        Ref<net::NetworkViewComponent> view = nexoView();
+        shot->AISetUp(AI->AIName(), view ? view->viewId() : 0, AI->AITeam);
+      }
+    }
+  }
+  PlayShot(*gun);
+  ++shots_;
+  --bullets;
+  ++FollowingShoots;
+  if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
+    view->rpc("RpcFire", net::RpcTarget::Others, {Value(from), Value(look)});
+
+  if (bullets < 1) {
+    canFire = false;
+    startRoutine(Reload());
+  } else if (FollowingShoots >= kShotsBeforePause &&
+             random_->range(0, kPauseRoll) >= kPauseRollAbove) {
+    attackTime += random_->range(kMinPause, kMaxPause);
+    FollowingShoots = 0;
+  }
+  isFiring = true;
+}
+
+void ks_AIShooterWeapon::PlayShot(const AIWeapon& gun) {
+  if (FireSource && FireSource->enabled()) {
+    // The source has no pitch of its own yet; the draw keeps the sequence of
+    // the bot's random numbers the same once it has.
+    (void)random_->range(kMinPitch, kMaxPitch);
+    FireSource->clip = gun.FireAudio;
+    FireSource->play();
+  }
+  if (gun.MuzzleFlash) gun.MuzzleFlash->Play();
+}
+
+void ks_AIShooterWeapon::RpcFire(std::span<const Value> args, const net::MessageInfo& info) {
+  if (!fromMaster("RpcFire", info)) return;
+  const Vector3* pos = args.size() == 2 ? args[0].as<Vector3>() : nullptr;
+  const Vector3* look = args.size() == 2 ? args[1].as<Vector3>() : nullptr;
+  if (pos == nullptr || look == nullptr || !finite(*pos) || !finite(*look)) {
+    ++refused_;
+    Log::warning("Bot call RpcFire from actor {} dropped: malformed arguments", info.senderActor);
+    return;
+  }
+  const AIWeapon* gun = Weapon();
+  if (gun == nullptr) return;
+  SetUpper(Anim, 1);
+  if (Ref<ks_ObjectPooling> pool = ks_ObjectPooling::Instance(world())) {
+    Ref<engine::GameObject> replica =
+        pool->Instantiate(kReplicaBullet, *pos, engine::Quaternion{1.0f, 0.0f, 0.0f, 0.0f});
+    if (replica) {
+      replica->transform().lookAt(*look);
+      if (Ref<ks_Bullet> shot = replica->getComponent<ks_Bullet>()) {
+        ks_BulletSettings settings;
+        const ks_GunInfo* weaponInfo = gun->Info();
+        settings.WeaponName = weaponInfo != nullptr ? weaponInfo->Name : gun->Name;
+        settings.Damage = 0.0f;
+        settings.Position = transform().root().position();
+        settings.MaxSpread = kBotMaxSpread;
+        settings.Spread = kBotSpread;
+        settings.Speed = kBotBulletSpeed;
+        settings.LifeTime = kBotBulletLife;
+        settings.WeaponID = gun->GunID;
+        settings.isNetwork = true;
+        shot->SetUp(settings);
+      }
+    }
+  }
+  PlayShot(*gun);
+  ++replayedShots_;
+}
+
+void ks_AIShooterWeapon::SyncAIWeapon(std::span<const Value> args, const net::MessageInfo& info) {
+  if (!fromMaster("SyncAIWeapon", info)) return;
+  const std::int32_t* id = args.size() == 1 ? args[0].as<std::int32_t>() : nullptr;
+  if (id == nullptr || *id < 0 || *id >= static_cast<std::int32_t>(m_AIWeapons.size())) {
+    ++refused_;
+    Log::warning("Bot call SyncAIWeapon from actor {} dropped: no such gun", info.senderActor);
+    return;
+  }
+  ApplyWeapon(*id);
+}
+
+// ---------------------------------------------------------------- reloading
+
+engine::Routine ks_AIShooterWeapon::ReloadSounds() {
+  const AIWeapon* gun = Weapon();
+  if (gun == nullptr) co_return;
+  for (const std::string& clip : gun->ReloadAudio) {
+    if (FireSource && FireSource->enabled()) {
+      FireSource->clip = clip;
+      FireSource->play();
+    }
+    co_await engine::wait::seconds(kReloadClipGap);
+  }
+}
+
+engine::Routine ks_AIShooterWeapon::Reload() {
+  if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
+    view->rpc("RpcReload", net::RpcTarget::Others, {});
+  co_await engine::wait::seconds(kReloadStart);
+  SetUpper(Anim, 2);
+  co_await ReloadSounds();
+  SetUpper(Anim, 0);
+  if (const AIWeapon* gun = Weapon()) bullets = gun->Bullets;
+  canFire = true;
+}
+
+void ks_AIShooterWeapon::RpcReload(std::span<const Value>, const net::MessageInfo& info) {
+  if (!fromMaster("RpcReload", info)) return;
+  startRoutine([](ks_AIShooterWeapon* self) -> engine::Routine {
+    SetUpper(self->Anim, 2);
+    co_await self->ReloadSounds();
+    SetUpper(self->Anim, 0);
+  }(this));
+}
+
+// ---------------------------------------------------------------- grenades
+
+Vector3 ks_AIShooterWeapon::GetVelocity(Vector3 from, Vector3 target, Vector3 gravity) {
+  const float v = kLaunchSpeed;
+  const Vector3 d = target - from;
+  const float g2 = glm::dot(gravity, gravity);
+  const float b = glm::dot(d, gravity) + v * v;
+  const float disc = b * b - g2 * glm::dot(d, d);
+  if (disc >= 0.0f && g2 > 0.0f) {
+    // The longer of the two flights: a lob over cover.
+    const float t = std::sqrt(2.0f * (b + std::sqrt(disc)) / g2);
+    if (t > 0.0f) return d / t - gravity * (t * 0.5f);
+  }
+  Vector3 flat{d.x, 0.0f, d.z};
+  const float length = engine::magnitude(flat);
+  flat = length > 1e-6f ? flat / length : Vector3{0.0f, 0.0f, 1.0f};
+  flat.y = kOutOfReachLift;
+  return flat * v;
+}
+
+engine::Routine ks_AIShooterWeapon::ThrowGrenade(bool network, Vector3 velocity, Vector3 forward) {
+  SetUpper(Anim, 2);
+  if (Anim) Anim->SetTrigger("Grenade");
+  if (const AIWeapon* gun = Weapon()) attackTime = world().time().time() + gun->AttackRate;
+  co_await engine::wait::seconds(kGrenadeWindUp);
+  if (Grenade.empty() || !world().hasTemplate(Grenade)) co_return;
+
+  const Vector3 at = GrenadeFirePoint ? GrenadeFirePoint->transform().position()
+                                      : transform().position() + Vector3{0.0f, 1.5f, 0.0f};
+  Ref<engine::GameObject> thrown = world().instantiate(Grenade, at, transform().root().rotation());
+  if (!thrown) co_return;
+  ++grenadesThrown_;
+  ks_BulletSettings settings;
+  settings.WeaponName = "Grenade";
+  settings.Damage = kGrenadeDamage;
+  settings.Position = transform().root().position();
+  settings.MaxSpread = kBotMaxSpread;
+  settings.Spread = kBotSpread;
+  settings.Speed = GrenadeSpeed;
+  settings.LifeTime = kGrenadeLife;
+  settings.WeaponID = GrenadeGunID();
+  settings.isNetwork = network;
+  Ref<net::NetworkViewComponent> view = nexoView();
+  if (Ref<ks_Projectile> projectile = thrown->getComponent<ks_Projectile>()) {
+    projectile->SetUp(settings);
+    // The bot is behind the blast: its name, its view and its team, never the master's player.
+    if (AI) projectile->AISetUp(view ? view->viewId() : 0, AI->AITeam, AI->AIName());
+  } else {
+    thrown->forEachComponent<ks_IProjectile>([&](ks_IProjectile& other) { other.SetUp(settings); });
+  }
+
+  Ref<physics::Rigidbody> body = thrown->getComponent<physics::Rigidbody>();
+  const Vector3 torque = thrown->transform().right() * kGrenadeTorque;
+  if (!network) {
+    const Vector3 gravity = physics::PhysicsSystem::of(world()).physics().gravity();
+    velocity = GetVelocity(transform().root().position(), TargetPosition(), gravity);
+    forward = TargetPosition() - thrown->transform().position();
+  }
+  if (body) {
+    body->setVelocity(velocity);
+    body->addTorque(torque);
+  }
+  if (engine::magnitude(forward) > 1e-6f)
+    thrown->transform().setRotation(engine::quat::lookRotation(engine::normalized(forward)));
+  if (network) co_return;
+  if (view && view->isBound() && Client())
+    view->rpc("FireGrenadeRPC", net::RpcTarget::Others, {Value(velocity), Value(forward)});
+}
+
+void ks_AIShooterWeapon::FireGrenadeRPC(std::span<const Value> args, const net::MessageInfo& info) {
+  if (!fromMaster("FireGrenadeRPC", info)) return;
+  const Vector3* velocity = args.size() == 2 ? args[0].as<Vector3>() : nullptr;
+  const Vector3* forward = args.size() == 2 ? args[1].as<Vector3>() : nullptr;
+  if (velocity == nullptr || forward == nullptr || !finite(*velocity) || !finite(*forward)) {
+    ++refused_;
+    Log::warning("Bot call FireGrenadeRPC from actor {} dropped: malformed arguments",
+                 info.senderActor);
+    return;
+  }
+  startRoutine(ThrowGrenade(true, *velocity, *forward));
+}
+
+}  // namespace zorn::game

@@ -1,0 +1,361 @@
+// The bot's gun: the master's choice reaches every copy, the firing rules
+// decide whether a shot happens, shots and reloads replay on the other
+// clients, forged calls are refused, and the grenade lob lands on its target.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/bots/ks_AIShooterWeapon.h"
+#include "game/bots/ks_BotAnimator.h"
+#include "game/bots/ks_BotTemplate.h"
+#include "game/weapons/ks_Bullet.h"
+#include "game/weapons/ks_Projectile.h"
+#include "tests/game/bots/bot_fixture.h"
+
+namespace zorn::game::testing {
+namespace {
+
+using FireReason = ks_AIShooterWeapon::FireReason;
+
+// One master and one other client, a Recon bot at the origin facing +Z and
+// its target, a plain marker, `distance` ahead.
+class BotWeapon : public BotFixture {
+ protected:
+  void SetUpBot(float distance = 8.0f, float sideways = 0.0f) {
+    join("A");
+    join("B");
+    bot = spawnBot(kBotReconTemplate, Vector3{0.0f, 0.0f, -4.0f}, "Bot 1");
+    ASSERT_TRUE(bot);
+    World::Scope scope(*peer(0).world);
+    agent = bot->getComponent<ks_AIShooterAgent>();
+    weapon = bot->getComponent<ks_AIShooterWeapon>();
+    ASSERT_TRUE(agent && weapon);
+    // The decisions are the agent's; here the test makes them.
+    agent->setEnabled(false);
+    target = peer(0).world->createObject("Target");
+    target->transform().setPosition(bot->transform().position() +
+                                    Vector3{sideways, 1.2f, distance});
+    agent->Target = target;
+    agent->playerInFront = sideways < 2.0f;
+    agent->ObstacleBetweenTarget = false;
+  }
+
+  Ref<ks_AIShooterWeapon> CopyWeapon() {
+    Ref<GameObject> copy = copyOf(peer(1), bot);
+    return copy ? copy->getComponent<ks_AIShooterWeapon>() : Ref<ks_AIShooterWeapon>();
+  }
+
+  // Asks for one shot with the fire clock cleared, as if the delay had passed.
+  void Ask(FireReason reason) {
+    World::Scope scope(*peer(0).world);
+    weapon->attackTime = 0.0f;
+    weapon->Fire(reason);
+  }
+
+  Ref<GameObject> bot;
+  Ref<GameObject> target;
+  Ref<ks_AIShooterAgent> agent;
+  Ref<ks_AIShooterWeapon> weapon;
+};
+
+TEST_F(BotWeapon, TheMastersGunChoiceIsShownOnEveryCopyWithAFullMagazine) {
+  SetUpBot();
+  Ref<ks_AIShooterWeapon> copy = CopyWeapon();
+  ASSERT_TRUE(copy);
+  ASSERT_GE(weapon->WeaponID, 0);
+  EXPECT_EQ(copy->WeaponID, weapon->WeaponID);
+  World::Scope scope(*peer(0).world);
+  for (const Ref<ks_AIShooterWeapon>& w : {weapon, copy}) {
+    ASSERT_NE(w->Weapon(), nullptr);
+    EXPECT_EQ(w->bullets, w->Weapon()->Bullets);
+    for (std::size_t i = 0; i < w->m_AIWeapons.size(); ++i)
+      EXPECT_EQ(w->m_AIWeapons[i].WeaponObject->activeSelf(), static_cast<int>(i) == w->WeaponID);
+    ASSERT_TRUE(w->Anim);
+    EXPECT_EQ(w->Anim->GetInteger("GunType"),
+              static_cast<int>(ks_GameData::Instance()->GetWeapon(w->Weapon()->GunID).Type));
+  }
+}
+
+TEST_F(BotWeapon, AJoinerIsToldTheGunInHand) {
+  SetUpBot();
+  BotPeer& late = join("C");
+  Ref<GameObject> copy = copyOf(late, bot);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->getComponent<ks_AIShooterWeapon>()->WeaponID, weapon->WeaponID);
+}
+
+TEST_F(BotWeapon, TheFiringRulesDecideWhetherAShotLeaves) {
+  struct Case {
+    const char* name;
+    FireReason reason;
+    float sideways;
+    bool obstacle;
+    bool canFire;
+    bool shoots;
+  };
+  const Case cases[] = {
+      {"normal, target ahead", FireReason::Normal, 0.0f, false, true, true},
+      {"normal, target 3 m sideways", FireReason::Normal, 3.0f, false, true, false},
+      {"forced, target 3 m sideways", FireReason::Forced, 3.0f, false, true, true},
+      {"on the move, target 3 m sideways", FireReason::OnMove, 3.0f, false, true, true},
+      {"obstacle in between", FireReason::Forced, 0.0f, true, true, false},
+      {"reloading", FireReason::Forced, 0.0f, false, false, false},
+  };
+  SetUpBot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    agent->playerInFront = c.sideways < 2.0f;
+    agent->ObstacleBetweenTarget = c.obstacle;
+    weapon->canFire = c.canFire;
+    weapon->FollowingShoots = 0;
+    const int before = weapon->ShotsFired();
+    Ask(c.reason);
+    EXPECT_EQ(weapon->ShotsFired() - before, c.shoots ? 1 : 0);
+  }
+}
+
+TEST_F(BotWeapon, AShotWaitsForTheGunsDelayAndMovingShotsWaitLonger) {
+  SetUpBot();
+  const float rate = weapon->Weapon()->AttackRate;
+  Ask(FireReason::Normal);
+  World::Scope scope(*peer(0).world);
+  const float now = peer(0).world->time().time();
+  EXPECT_NEAR(weapon->attackTime, now + rate, 1e-4f);
+  weapon->Fire(FireReason::Normal);  // too soon
+  EXPECT_EQ(weapon->ShotsFired(), 1);
+  for (int i = 0; i < 20; ++i) {
+    weapon->FollowingShoots = 0;
+    weapon->attackTime = 0.0f;
+    weapon->Fire(FireReason::OnMove);
+    EXPECT_GE(weapon->attackTime, now + 2.0f * rate - 1e-4f);
+    EXPECT_LE(weapon->attackTime, now + 5.0f * rate + 1e-4f);
+  }
+}
+
+TEST_F(BotWeapon, AShotIsABotsBulletAtTheTargetAndReplaysHarmlesslyElsewhere) {
+  SetUpBot();
+  Ask(FireReason::Forced);
+  ASSERT_TRUE(weapon->bullet);
+  Ref<ks_Bullet> shot = weapon->bullet->getComponent<ks_Bullet>();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->AIFrom, "Bot 1");
+  EXPECT_EQ(shot->AITeam, Team::Recon);
+  EXPECT_EQ(shot->AIViewID, bot->getComponent<NetworkViewComponent>()->viewId());
+  EXPECT_FALSE(shot->isNetwork);
+  EXPECT_FLOAT_EQ(shot->damage, weapon->Weapon()->Damage);
+  const Vector3 toTarget =
+      engine::normalized(target->transform().position() - weapon->bullet->transform().position());
+  EXPECT_GT(glm::dot(weapon->bullet->transform().forward(), toTarget), 0.99f);
+  EXPECT_EQ(weapon->bullets, weapon->Weapon()->Bullets - 1);
+
+  run(0.3);
+  Ref<ks_AIShooterWeapon> copy = CopyWeapon();
+  EXPECT_EQ(copy->ReplayedShots(), 1);
+  EXPECT_EQ(copy->ShotsFired(), 0);
+  EXPECT_EQ(copy->Anim->GetInteger("UpperState"), 1);
+}
+
+TEST_F(BotWeapon, OnlyTheMastersCopyShoots) {
+  SetUpBot();
+  Ref<ks_AIShooterWeapon> copy = CopyWeapon();
+  Ref<ks_AIShooterAgent> copyAgent = copy->getComponent<ks_AIShooterAgent>();
+  World::Scope scope(*peer(1).world);
+  copyAgent->setEnabled(false);
+  copyAgent->playerInFront = true;
+  copy->attackTime = 0.0f;
+  copy->Fire(FireReason::Forced);
+  EXPECT_EQ(copy->ShotsFired(), 0);
+}
+
+TEST_F(BotWeapon, TheRoundsEndStopsTheShooting) {
+  SetUpBot();
+  {
+    World::Scope scope(*peer(0).world);
+    ks_EventHandler::OnRoundEndEvent();
+  }
+  Ask(FireReason::Forced);
+  EXPECT_EQ(weapon->ShotsFired(), 0);
+}
+
+TEST_F(BotWeapon, AnEmptyMagazineReloadsHereAndOnTheCopies) {
+  SetUpBot();
+  const ks_AIShooterWeapon::AIWeapon& gun = *weapon->Weapon();
+  for (int i = 0; i < gun.Bullets; ++i) {
+    weapon->FollowingShoots = 0;  // no burst pause, no grenade
+    Ask(FireReason::Forced);
+  }
+  EXPECT_EQ(weapon->bullets, 0);
+  EXPECT_FALSE(weapon->canFire);
+  Ask(FireReason::Forced);
+  EXPECT_EQ(weapon->ShotsFired(), gun.Bullets);
+
+  // 0.25 s, then one reload clip each 0.5 s.
+  const double reload = 0.25 + 0.5 * static_cast<double>(gun.ReloadAudio.size());
+  run(0.3);
+  EXPECT_EQ(weapon->Anim->GetInteger("UpperState"), 2);
+  EXPECT_EQ(CopyWeapon()->Anim->GetInteger("UpperState"), 2);
+  run(reload);
+  EXPECT_TRUE(weapon->canFire);
+  EXPECT_EQ(weapon->bullets, gun.Bullets);
+  EXPECT_EQ(weapon->Anim->GetInteger("UpperState"), 0);
+  EXPECT_EQ(CopyWeapon()->Anim->GetInteger("UpperState"), 0);
+}
+
+TEST_F(BotWeapon, GrenadesComeOnlyFromTwelveMetresAfterSixShots) {
+  struct Case {
+    const char* name;
+    float distance;
+    int followingShoots;
+    bool grenades;
+  };
+  const Case cases[] = {
+      {"11.9 m", 11.9f, 6, false},
+      {"five shots in a row", 14.0f, 5, false},
+      {"12.5 m after six shots", 12.5f, 6, true},
+  };
+  SetUpBot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      World::Scope scope(*peer(0).world);
+      target->transform().setPosition(bot->transform().position() +
+                                      Vector3{0.0f, 1.2f, c.distance});
+    }
+    weapon->Grenades = 1000;
+    const int before = weapon->GrenadesThrown();
+    int asks = 0;
+    for (; asks < 200; ++asks) {
+      weapon->FollowingShoots = c.followingShoots;
+      weapon->canFire = true;
+      weapon->bullets = 30;
+      Ask(FireReason::Forced);
+    }
+    run(1.0);  // the throw leaves after its wind-up
+    if (c.grenades) {
+      // 7 in 100: 200 asks give about 14.
+      EXPECT_GT(weapon->GrenadesThrown() - before, 3);
+      EXPECT_LT(weapon->GrenadesThrown() - before, 40);
+    } else {
+      EXPECT_EQ(weapon->GrenadesThrown(), before);
+    }
+  }
+}
+
+TEST_F(BotWeapon, AThrownGrenadeIsReplayedOnTheCopies) {
+  SetUpBot(14.0f);
+  weapon->Grenades = 1;
+  for (int i = 0; i < 500 && weapon->Grenades == 1; ++i) {
+    weapon->FollowingShoots = 6;
+    weapon->canFire = true;
+    Ask(FireReason::Forced);
+    run(kBotFrame);
+  }
+  run(2.0);  // the wind-up here, then the copy's own wind-up
+  EXPECT_EQ(weapon->Grenades, 0);
+  EXPECT_EQ(weapon->GrenadesThrown(), 1);
+  EXPECT_EQ(CopyWeapon()->GrenadesThrown(), 1);
+  EXPECT_EQ(weapon->Anim->Triggers().back(), "Grenade");
+  // The bot's grenade is the bot's: its name, view and team, the game data's grenade.
+  const std::vector<Ref<ks_Projectile>> thrown = peer(0).world->findObjectsOfType<ks_Projectile>();
+  ASSERT_EQ(thrown.size(), 1u);
+  EXPECT_FALSE(thrown[0]->isNetwork);
+  EXPECT_TRUE(thrown[0]->AIFrom);
+  EXPECT_EQ(thrown[0]->BotName, "Bot 1");
+  EXPECT_EQ(thrown[0]->AITeam, Team::Recon);
+  EXPECT_EQ(thrown[0]->AIViewID, bot->getComponent<NetworkViewComponent>()->viewId());
+  {
+    World::Scope scope(*peer(0).world);
+    EXPECT_EQ(ks_GameData::Instance()->GetWeapon(thrown[0]->ID).Type, GunType::Grenade);
+  }
+  const std::vector<Ref<ks_Projectile>> replica = peer(1).world->findObjectsOfType<ks_Projectile>();
+  ASSERT_EQ(replica.size(), 1u);
+  EXPECT_TRUE(replica[0]->isNetwork);
+  // No more grenades: only shots from now on.
+  for (int i = 0; i < 100; ++i) {
+    weapon->FollowingShoots = 6;
+    weapon->canFire = true;
+    weapon->bullets = 30;
+    Ask(FireReason::Forced);
+  }
+  run(1.0);
+  EXPECT_EQ(weapon->GrenadesThrown(), 1);
+}
+
+TEST_F(BotWeapon, CallsNotFromTheMasterOrOutOfRangeAreDropped) {
+  SetUpBot();
+  BotPeer& other = peer(1);
+  Ref<ks_AIShooterWeapon> copy = CopyWeapon();
+  const int gun = weapon->WeaponID;
+  engine::LogCapture logs;
+  {
+    World::Scope scope(*other.world);
+    Ref<NetworkViewComponent> view = copyOf(other, bot)->getComponent<NetworkViewComponent>();
+    view->rpc("RpcFire", net::RpcTarget::Others,
+              {net::Value(Vector3{0.0f}), net::Value(Vector3{0.0f, 0.0f, 1.0f})});
+    view->rpc("RpcReload", net::RpcTarget::Others, {});
+    view->rpc("FireGrenadeRPC", net::RpcTarget::Others,
+              {net::Value(Vector3{0.0f, 5.0f, 5.0f}), net::Value(Vector3{0.0f, 0.0f, 1.0f})});
+    view->rpc("SyncAIWeapon", net::RpcTarget::All, {net::Value(std::int32_t{0})});
+  }
+  {
+    World::Scope scope(*peer(0).world);
+    Ref<NetworkViewComponent> view = bot->getComponent<NetworkViewComponent>();
+    view->rpc("SyncAIWeapon", net::RpcTarget::Others, {net::Value(std::int32_t{99})});
+    view->rpc("RpcFire", net::RpcTarget::Others,
+              {net::Value(Vector3{NAN, 0.0f, 0.0f}), net::Value(Vector3{0.0f})});
+  }
+  run(0.5);
+  EXPECT_EQ(weapon->RefusedCalls(), 4);
+  EXPECT_EQ(copy->RefusedCalls(), 3);  // its own SyncAIWeapon, the bad id, the bad vector
+  EXPECT_EQ(weapon->ReplayedShots(), 0);
+  EXPECT_EQ(weapon->GrenadesThrown(), 0);
+  EXPECT_EQ(weapon->WeaponID, gun);
+  EXPECT_EQ(copy->WeaponID, gun);
+  EXPECT_TRUE(logs.contains("Bot call RpcFire from actor 2 dropped: not the master client"));
+}
+
+// Integrates a flight under gravity and reports where it crosses the target's height.
+Vector3 Land(Vector3 from, Vector3 velocity, Vector3 gravity, float targetY) {
+  const double dt = 1e-4;
+  Vector3 p = from;
+  Vector3 v = velocity;
+  bool rising = v.y > 0.0f;
+  for (int i = 0; i < 200000; ++i) {
+    const Vector3 next =
+        p + v * static_cast<float>(dt) + gravity * static_cast<float>(0.5 * dt * dt);
+    v += gravity * static_cast<float>(dt);
+    if (!rising && p.y >= targetY && next.y < targetY) return next;
+    if (v.y <= 0.0f) rising = false;
+    p = next;
+  }
+  return p;
+}
+
+TEST(BotGrenadeLob, TheLaunchVelocityLandsOnTheTarget) {
+  const Vector3 gravity{0.0f, -9.81f, 0.0f};
+  const Vector3 from{1.0f, 1.0f, 2.0f};
+  const Vector3 targets[] = {
+      {1.0f, 1.0f, 14.0f}, {-10.0f, 0.0f, 8.0f}, {6.0f, 4.0f, 12.0f}, {3.0f, -2.0f, -18.0f}};
+  for (const Vector3& target : targets) {
+    SCOPED_TRACE(::testing::Message() << target.x << "," << target.y << "," << target.z);
+    const Vector3 v = ks_AIShooterWeapon::GetVelocity(from, target, gravity);
+    EXPECT_NEAR(engine::magnitude(v), ks_AIShooterWeapon::kLaunchSpeed, 1e-3f);
+    // The lob: the steeper of the two arcs.
+    EXPECT_GT(v.y, 0.0f);
+    const Vector3 landed = Land(from, v, gravity, target.y);
+    EXPECT_NEAR(engine::distance(landed, target), 0.0f, 0.05f);
+  }
+}
+
+TEST(BotGrenadeLob, AnOutOfReachTargetGetsAFifteenMetreThrowTiltedUp) {
+  const Vector3 v = ks_AIShooterWeapon::GetVelocity(Vector3{0.0f}, Vector3{40.0f, 3.0f, 30.0f},
+                                                    Vector3{0.0f, -9.81f, 0.0f});
+  // Horizontal unit direction (0.8, 0, 0.6) with 0.7 up, times 15.
+  EXPECT_NEAR(v.x, 0.8f * 15.0f, 1e-4f);
+  EXPECT_NEAR(v.y, 0.7f * 15.0f, 1e-4f);
+  EXPECT_NEAR(v.z, 0.6f * 15.0f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace zorn::game::testing
