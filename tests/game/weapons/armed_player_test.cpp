@@ -36,7 +36,7 @@ namespace {
 using engine::Ref;
 using engine::Vector3;
 
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kArmedFrame = 1.0 / 60.0;
 
 class ArmedPlayer : public ::testing::Test {
  protected:
@@ -55,7 +55,7 @@ class ArmedPlayer : public ::testing::Test {
     run(1.5);  // the first weapon is drawn
   }
   void run(double seconds) {
-    for (double t = 0.0; t < seconds; t += kFrame) world_.step(kFrame);
+    for (double t = 0.0; t < seconds; t += kArmedFrame) world_.step(kArmedFrame);
   }
   Ref<ks_GunManager> Manager() const { return player_->getComponentInChildren<ks_GunManager>(); }
 
