@@ -85,6 +85,14 @@ void ks_AIShooterHealth::awake() {
   }
 }
 
+void ks_AIShooterHealth::onEnable() {
+  *roundEnd_ = ks_EventHandler::Of(world()).OnRoundEnd.Connect([this] { DamageEnabled = false; });
+}
+
+void ks_AIShooterHealth::onDisable() {
+  *roundEnd_ = engine::Subscription();
+}
+
 // ---------------------------------------------------------------- queries
 
 net::NetworkClient* ks_AIShooterHealth::client() const {
@@ -127,7 +135,7 @@ bool ks_AIShooterHealth::dead() const {
 
 void ks_AIShooterHealth::DoDamage(int damage, const std::string& wn, Vector3 direction, int vi,
                                   bool fromBot, Team team, bool ishead) {
-  if (dead()) return;
+  if (dead() || !DamageEnabled) return;
   if (Mode() == GameMode::TDM && Agent && team == Agent->AITeam) return;
   Ref<net::NetworkViewComponent> own = view();
   if (client() == nullptr || !own || !own->isBound()) {
@@ -154,7 +162,7 @@ void ks_AIShooterHealth::CancelRepetingDamage() {
 }
 
 void ks_AIShooterHealth::MakeDamageRepeting() {
-  if (dead()) return;
+  if (dead() || !DamageEnabled) return;
   ks_OnDamageInfo info;
   if (RepetingDamageInfo) {
     info = *RepetingDamageInfo;

@@ -6,6 +6,7 @@
 #include "game/bots/ks_BotAnimator.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_BulletSettings.h"
+#include "game/core/ks_EventHandler.h"
 #include "game/core/ks_ObjectPooling.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/weapons/ks_Bullet.h"
@@ -114,10 +115,12 @@ void ks_AIShooterWeapon::awake() {
 void ks_AIShooterWeapon::onEnable() {
   *entered_ = ks_NexoCallbacks::Of(world()).PlayerEnteredRoom.Connect(
       this, &ks_AIShooterWeapon::OnPlayerEntered);
+  *roundEnd_ = ks_EventHandler::Of(world()).OnRoundEnd.Connect([this] { Finish = true; });
 }
 
 void ks_AIShooterWeapon::onDisable() {
   *entered_ = engine::Subscription();
+  *roundEnd_ = engine::Subscription();
 }
 
 void ks_AIShooterWeapon::start() {
@@ -181,7 +184,7 @@ void ks_AIShooterWeapon::Fire(FireReason reason) {
   if (!isMaster()) return;
   const AIWeapon* gun = Weapon();
   const float now = world().time().time();
-  if (!canFire || !AI || AI->ObstacleBetweenTarget) return;
+  if (Finish || !canFire || !AI || AI->ObstacleBetweenTarget) return;
   if (reason == FireReason::Normal && !AI->playerInFront) return;
   if (gun == nullptr || now < attackTime) return;
 

@@ -140,3 +140,60 @@ TEST(BotManagerRespawn, ANewMasterTakesTheBotsOverAndRespawnsThem) {
 
 }  // namespace
 }  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+TEST(BotManagerRespawn, AShippedBotKilledThroughItsHealthCountsOnceAndReturnsEverywhere) {
+  BotRoomOptions options = RoomOf("TDM", 4);
+  options.realBots = true;
+  BotRoom room(options);
+  BotRoomPeer& a = room.join("A");
+  BotRoomPeer& b = room.join("B");
+  BotRoomPeer& c = room.join("C");
+  ks_AIMananger& bots = a.manager();
+  ASSERT_EQ(bots.AllBots.size(), 4u);
+  ks_AIShooterAgent& victim = *bots.AllBots[0];
+  const std::string name = victim.AIName();
+  const std::int32_t oldView = victim.getComponent<NetworkViewComponent>()->viewId();
+  {
+    engine::World::Scope scope(*a.world);
+    Ref<ks_AIShooterHealth> health = victim.getComponent<ks_AIShooterHealth>();
+    ASSERT_TRUE(health);
+    health->DoDamage(1000, "Kestrel Carbine", Vector3{0.0f}, 0, false, Team::Recon, false);
+  }
+  room.run(1.0);
+  // The bots fight meanwhile: only the victim's own line is certain.
+  for (BotRoomPeer* peer : {&a, &b, &c}) EXPECT_EQ(peer->record(name)->Deaths, 1) << peer->nickname;
+  EXPECT_EQ(bots.GetBot(oldView), nullptr);
+
+  room.run(4.5);
+  ks_AIShooterAgent* back = nullptr;
+  for (const Ref<ks_AIShooterAgent>& bot : bots.AllBots)
+    if (bot->AIName() == name) back = bot.get();
+  ASSERT_NE(back, nullptr);
+  const std::int32_t newView = back->getComponent<NetworkViewComponent>()->viewId();
+  room.run(0.5);
+  for (BotRoomPeer* peer : {&a, &b, &c}) {
+    SCOPED_TRACE(peer->nickname);
+    EXPECT_EQ(peer->system->objectOf(oldView).get(), nullptr);
+    Ref<ks_AIShooterAgent> copy = peer->agent(newView);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->AIName(), name);
+    EXPECT_EQ(peer->record(name)->ViewID, newView);
+    EXPECT_EQ(peer->record(name)->Deaths, 1);
+  }
+  // Whatever the bots did to each other meanwhile, every client counted it alike.
+  for (const BotsStats& mine : bots.BotsStatistics()) {
+    for (BotRoomPeer* peer : {&b, &c}) {
+      ASSERT_NE(peer->record(mine.Name), nullptr);
+      EXPECT_EQ(peer->record(mine.Name)->Kills, mine.Kills)
+          << mine.Name << " on " << peer->nickname;
+      EXPECT_EQ(peer->record(mine.Name)->Deaths, mine.Deaths)
+          << mine.Name << " on " << peer->nickname;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorn::game::testing

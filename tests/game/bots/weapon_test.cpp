@@ -79,7 +79,7 @@ TEST_F(BotWeapon, TheMastersGunChoiceIsShownOnEveryCopyWithAFullMagazine) {
 
 TEST_F(BotWeapon, AJoinerIsToldTheGunInHand) {
   SetUpBot();
-  BotPeer& late = join("C");
+  BotTestPeer& late = join("C");
   Ref<GameObject> copy = copyOf(late, bot);
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->getComponent<ks_AIShooterWeapon>()->WeaponID, weapon->WeaponID);
@@ -166,6 +166,16 @@ TEST_F(BotWeapon, OnlyTheMastersCopyShoots) {
   copy->attackTime = 0.0f;
   copy->Fire(FireReason::Forced);
   EXPECT_EQ(copy->ShotsFired(), 0);
+}
+
+TEST_F(BotWeapon, TheRoundsEndStopsTheShooting) {
+  SetUpBot();
+  {
+    World::Scope scope(*peer(0).world);
+    ks_EventHandler::OnRoundEndEvent();
+  }
+  Ask(FireReason::Forced);
+  EXPECT_EQ(weapon->ShotsFired(), 0);
 }
 
 TEST_F(BotWeapon, AnEmptyMagazineReloadsHereAndOnTheCopies) {
@@ -274,7 +284,7 @@ TEST_F(BotWeapon, AThrownGrenadeIsReplayedOnTheCopies) {
 
 TEST_F(BotWeapon, CallsNotFromTheMasterOrOutOfRangeAreDropped) {
   SetUpBot();
-  BotPeer& other = peer(1);
+  BotTestPeer& other = peer(1);
   Ref<ks_AIShooterWeapon> copy = CopyWeapon();
   const int gun = weapon->WeaponID;
   engine::LogCapture logs;
