@@ -79,7 +79,7 @@ TEST_F(BotWeapon, TheMastersGunChoiceIsShownOnEveryCopyWithAFullMagazine) {
 
 TEST_F(BotWeapon, AJoinerIsToldTheGunInHand) {
   SetUpBot();
-  BotPeer& late = join("C");
+  BotTestPeer& late = join("C");
   Ref<GameObject> copy = copyOf(late, bot);
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->getComponent<ks_AIShooterWeapon>()->WeaponID, weapon->WeaponID);
@@ -284,7 +284,7 @@ TEST_F(BotWeapon, AThrownGrenadeIsReplayedOnTheCopies) {
 
 TEST_F(BotWeapon, CallsNotFromTheMasterOrOutOfRangeAreDropped) {
   SetUpBot();
-  BotPeer& other = peer(1);
+  BotTestPeer& other = peer(1);
   Ref<ks_AIShooterWeapon> copy = CopyWeapon();
   const int gun = weapon->WeaponID;
   engine::LogCapture logs;
