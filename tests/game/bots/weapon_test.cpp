@@ -178,6 +178,37 @@ TEST_F(BotWeapon, TheRoundsEndStopsTheShooting) {
   EXPECT_EQ(weapon->ShotsFired(), 0);
 }
 
+TEST_F(BotWeapon, AfterAMasterSwitchTheNewMastersCopyShootsAndIsReplayed) {
+  SetUpBot();
+  BotTestPeer& c = join("C");
+  const std::int32_t id = bot->getComponent<NetworkViewComponent>()->viewId();
+  peer(0).client().leaveRoom();
+  run(1.0);
+  BotTestPeer& b = peer(1);
+  ASSERT_TRUE(b.client().isMasterClient());
+  Ref<GameObject> bCopy = b.system->objectOf(id);
+  ASSERT_TRUE(bCopy);
+  Ref<ks_AIShooterWeapon> gun = bCopy->getComponent<ks_AIShooterWeapon>();
+  {
+    World::Scope scope(*b.world);
+    Ref<ks_AIShooterAgent> brain = gun->getComponent<ks_AIShooterAgent>();
+    brain->setEnabled(false);
+    Ref<GameObject> mark = b.world->createObject("Target");
+    mark->transform().setPosition(gun->transform().position() + Vector3{0.0f, 1.2f, 8.0f});
+    brain->Target = mark;
+    brain->playerInFront = true;
+    brain->ObstacleBetweenTarget = false;
+    gun->attackTime = 0.0f;
+    gun->Fire(FireReason::Forced);
+  }
+  run(0.3);
+  EXPECT_EQ(gun->ShotsFired(), 1);
+  Ref<GameObject> cCopy = c.system->objectOf(id);
+  ASSERT_TRUE(cCopy);
+  EXPECT_EQ(cCopy->getComponent<ks_AIShooterWeapon>()->ReplayedShots(), 1);
+  EXPECT_EQ(cCopy->getComponent<ks_AIShooterWeapon>()->RefusedCalls(), 0);
+}
+
 TEST_F(BotWeapon, AnEmptyMagazineReloadsHereAndOnTheCopies) {
   SetUpBot();
   const ks_AIShooterWeapon::AIWeapon& gun = *weapon->Weapon();
