@@ -184,7 +184,8 @@ void Run(benchmark::State& state, int bots) {
   zorn::engine::LogCapture quiet;
   zorn::engine::Log::setLevel(zorn::engine::LogLevel::Warning);
   BotMatch match(bots);
-  if (match.LiveBots() != bots) {
+  // Some may already be down, waiting for their respawn.
+  if (bots > 0 && match.LiveBots() == 0) {
     state.SkipWithError("the bots did not spawn");
     return;
   }

@@ -155,11 +155,22 @@ void ks_AIMananger::start() {
   if (!BotsActive) return;
   if (isOneTeamMode()) {
     for (int i = 0; i < NumberOfBots; ++i) SpawnBot(nullptr, Team::None);
+    SendListToOthers();
     return;
   }
   const int perTeam = NumberOfBots >= 2 ? NumberOfBots / 2 : 0;
   for (int i = 0; i < perTeam; ++i) SpawnBot(nullptr, Team::Delta);
   for (int i = 0; i < perTeam; ++i) SpawnBot(nullptr, Team::Recon);
+  SendListToOthers();
+}
+
+void ks_AIMananger::SendListToOthers() {
+  // Players who entered while this client was still loading got the list
+  // before there were bots in it.
+  const net::NetworkClient* client = Client();
+  if (client == nullptr || records_.empty()) return;
+  for (const net::Player* player : client->players())
+    if (!player->isLocal) OnPlayerEnter(*player);
 }
 
 // --- slots ---
@@ -401,7 +412,17 @@ void ks_AIMananger::SpawnPendingBot() {
 // --- master switch ---
 
 void ks_AIMananger::onMasterClientSwitched(const net::Player& newMaster) {
-  if (newMaster.isLocal) TakeOverBots();
+  if (newMaster.isLocal) {
+    TakeOverBots();
+    return;
+  }
+  // Handed to another client that stays in the room: it drives and respawns them now.
+  AllBots.clear();
+  AllBotsTransforms.clear();
+  SpawningBots.clear();
+  Team1PlayersSlots.clear();
+  Team2PlayersSlots.clear();
+  cancelInvoke("SpawnPendingBot");
 }
 
 void ks_AIMananger::TakeOverBots() {

@@ -51,7 +51,8 @@ bool ks_AIShooterAgent::PathComplete() const {
 }
 
 void ks_AIShooterAgent::SetDestination(Vector3 destination) {
-  if (!Agent) return;
+  // Copies that follow the stream plan no paths; a new master starts afresh.
+  if (!Agent || !isAuthority()) return;
   if (hasDestination_ && Agent->hasPath() &&
       glm::distance(destination, lastDestination_) < kReplanDistance)
     return;
@@ -494,9 +495,10 @@ void ks_AIShooterAgent::RandomPatrol(bool precision) {
   // Without anyone to head for, TargetPosition is the origin: patrol around here.
   const bool nobody = !Target && (m_GameMode == GameMode::FFA || PlayersInRoom.empty());
   if (nobody && r < 18) point += transform().position();
-  if (std::optional<Vector3> onMesh =
-          nav::NavMeshSystem::of(world()).samplePosition(point, radius, nav::kWalkableArea))
-    finalPosition = *onMesh;
+  if (isAuthority())
+    if (std::optional<Vector3> onMesh =
+            nav::NavMeshSystem::of(world()).samplePosition(point, radius, nav::kWalkableArea))
+      finalPosition = *onMesh;
   lastPathTime = time + static_cast<float>(RandomInt(0, 4));
   SetCrouch(false);
   SetDestination(finalPosition);

@@ -162,5 +162,25 @@ TEST_F(BotCreditTest, ABotsDamageFromAnyoneButTheMasterOrTheShooterIsDropped) {
   EXPECT_TRUE(log_.contains("Bot call RpcDoDamage from actor"));
 }
 
+TEST_F(BotCreditTest, TheRelayTakesTheBotsStatisticsFromTheMasterOnly) {
+  const HeadlessMatch::BotSeen bot = FirstBotOf(Team::Recon);
+  {
+    // A player's client claims kills for a bot on the bot manager's view.
+    engine::World& world = match_->world(kPlayer);
+    engine::World::Scope scope(world);
+    engine::Ref<engine::GameObject> manager = world.find("AIManager");
+    ASSERT_TRUE(manager);
+    engine::Ref<net::NetworkViewComponent> view =
+        manager->getComponent<net::NetworkViewComponent>();
+    ASSERT_TRUE(view);
+    for (int i = 0; i < 3; ++i)
+      view->rpc("SyncBotStat", net::RpcTarget::Others,
+                {net::Value(bot.name), net::Value(std::int32_t{0}), net::Value(std::uint8_t{0})});
+  }
+  RunHoldingFire(*match_, kHost, 0.5);
+  for (int i : {kHost, kPlayer}) EXPECT_EQ(RowOf(match_->botRows(i), bot.name)->kills, 0) << i;
+  EXPECT_TRUE(log_.contains("SyncBotStat is for the master client only"));
+}
+
 }  // namespace
 }  // namespace zorn::app::bots

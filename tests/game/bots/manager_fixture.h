@@ -18,12 +18,16 @@
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
+#include "game/bots/ks_AIShooterHealth.h"
 #include "game/bots/ks_BotAnimator.h"
 #include "game/bots/ks_BotTemplate.h"
 #include "game/core/ks_UpdateManager.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoCallbacks.h"
+#include "game/match/ks_RoomSettings.h"
+#include "game/match/ks_RoundTime.h"
 #include "game/match/ks_SpawnPoint.h"
+#include "game/weapons/ks_ArmedPlayer.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
@@ -72,6 +76,12 @@ struct BotRoomOptions {
   bool withBots = true;
   // [s] the bots' respawn delay
   float respawnTime = 5.0f;
+  // The shipped bot templates (with weapon and health) instead of the stand-ins.
+  bool realBots = false;
+  // The round timer and the room settings on the match object, and the
+  // room's kill limit (0: none).
+  bool roomSettings = false;
+  int maxKills = 0;
   // Runs on each world's manager while its scene is built (before its first frame).
   std::function<void(ks_AIMananger&)> setup;
 };
@@ -88,7 +98,8 @@ class BotRoom {
  public:
   explicit BotRoom(BotRoomOptions options = {}) : options_(std::move(options)) {}
 
-  BotRoomPeer& join(const std::string& nickname) {
+  // loadScene false: in the room with no scene (messages not held) until enter().
+  BotRoomPeer& join(const std::string& nickname, bool loadScene = true) {
     BotRoomPeer& peer = *peers_.emplace_back(std::make_unique<BotRoomPeer>());
     peer.nickname = nickname;
     peer.net = &h_.addClient(nickname);
@@ -98,7 +109,12 @@ class BotRoom {
         std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
     world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
     peer.system = &NetworkSystem::install(world, peer.client());
+    if (options_.realBots) {
+      RegisterCombatContent(world);
+      RegisterBotTemplates(world);
+    }
     for (const char* name : {kBotDeltaTemplate, kBotReconTemplate}) {
+      if (options_.realBots) break;
       world.registerTemplate(name, [](GameObject& root) {
         root.addComponent<NetworkViewComponent>();
         root.addComponent<nav::NavMeshAgent>();
@@ -116,6 +132,7 @@ class BotRoom {
     world.registerScene("Match", [raw, options, seed](engine::World& w) {
       w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
       nav::NavMeshSystem::of(w).setMesh(FlatFloorMesh());
+      if (options->realBots) AddCombatPool(w);
       const struct {
         const char* name;
         Team team;
@@ -134,6 +151,10 @@ class BotRoom {
       match->addComponent<NetworkViewComponent>()->sceneViewId = 1;
       raw->match = match->addComponent<ks_GameManager>();
       raw->match->RandomSeed = seed;
+      if (options->roomSettings) {
+        match->addComponent<ks_RoundTime>();
+        match->addComponent<ks_RoomSettings>();
+      }
       match->addComponent<ks_NexoCallbacks>();
       Ref<GameObject> ai = w.createObject("AIManager");
       ai->addComponent<NetworkViewComponent>()->sceneViewId = ks_AIMananger::kSceneViewId;
@@ -143,7 +164,9 @@ class BotRoom {
       raw->bots->RandomSeed = 11;
       if (options->setup) options->setup(*raw->bots);
     });
-    peer.net->recorder.pauseOnJoin = &peer.client();
+    // Held messages wait for the scene; a peer entering later keeps taking
+    // them meanwhile, so what arrives before its scene finds no one.
+    if (loadScene) peer.net->recorder.pauseOnJoin = &peer.client();
     peer.client().connect();
     run(0.3);
     if (peers_.size() == 1) {
@@ -151,15 +174,21 @@ class BotRoom {
       room.name = "r";
       room.maxPlayers = static_cast<std::uint8_t>(options_.maxPlayers);
       room.properties = {{"GameMode", options_.mode}, {"withbots", options_.withBots}};
+      if (options_.maxKills > 0) room.properties.set("RoomMaxKills", options_.maxKills);
       peer.client().createRoom(room);
     } else {
       peer.client().joinRoom("r");
     }
     run(0.3);
     EXPECT_TRUE(peer.client().inRoom()) << nickname;
-    world.loadScene("Match");
-    run(0.5);
+    if (loadScene) enter(peer);
     return peer;
+  }
+
+  // Loads the match scene of a peer that joined without it.
+  void enter(BotRoomPeer& peer) {
+    peer.world->loadScene("Match");
+    run(0.5);
   }
 
   void leave(BotRoomPeer& peer) {

@@ -190,3 +190,24 @@ TEST(BotManagerPlaces, AJoinerGetsTheFullListAndItsCopiesTakeNamesByView) {
 
 }  // namespace
 }  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+TEST(BotManagerPlaces, APlayerInTheRoomBeforeTheMastersSceneStartedStillLearnsTheBots) {
+  BotRoom room;
+  BotRoomPeer& master = room.join("A", false);
+  BotRoomPeer& early = room.join("B");
+  room.enter(master);
+  room.run(0.5);
+  ASSERT_EQ(master.manager().BotsStatistics().size(), 4u);
+  EXPECT_EQ(early.manager().BotsStatistics().size(), 4u);
+  for (const BotsStats& s : master.manager().BotsStatistics()) {
+    Ref<ks_AIShooterAgent> copy = early.agent(s.ViewID);
+    ASSERT_TRUE(copy) << s.Name;
+    EXPECT_EQ(copy->AIName(), s.Name);
+  }
+}
+
+}  // namespace
+}  // namespace zorn::game::testing

@@ -183,3 +183,39 @@ TEST(BotManagerStats, OtherBotsAreTheLiveEnemiesOrEveryoneInFreeForAll) {
 
 }  // namespace
 }  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+TEST(BotManagerStats, ABotReachingTheFreeForAllKillLimitEndsTheRoundOnEveryClient) {
+  BotRoomOptions options = RoomOf("FFA", 3);
+  options.roomSettings = true;
+  options.maxKills = 2;
+  BotRoom room(options);
+  BotRoomPeer& a = room.join("A");
+  BotRoomPeer& b = room.join("B");
+  const std::string leader = a.manager().BotsStatistics()[1].Name;
+  auto finished = [](BotRoomPeer& peer) {
+    return peer.world->findObjectOfType<ks_RoundTime>()->isFinish;
+  };
+  {
+    engine::World::Scope scope(*a.world);
+    a.manager().SetBotKill(leader);
+  }
+  room.run(0.5);
+  EXPECT_FALSE(finished(a));
+  EXPECT_FALSE(finished(b));
+  {
+    engine::World::Scope scope(*a.world);
+    a.manager().SetBotKill(leader);
+  }
+  room.run(0.5);
+  EXPECT_TRUE(finished(a));
+  EXPECT_TRUE(finished(b)) << "the kill reached B by SyncBotStat, and B checked the limit";
+  Ref<ks_RoomSettings> settings = b.world->findObjectOfType<ks_RoomSettings>();
+  engine::World::Scope scope(*b.world);
+  EXPECT_EQ(settings->GetWinnerName(), leader);
+}
+
+}  // namespace
+}  // namespace zorn::game::testing

@@ -118,5 +118,23 @@ TEST_F(DamageCreditTest, TheVictimsClientMayBurnItsPlayerInTheThrowersNameWithin
   }
 }
 
+TEST_F(DamageCreditTest, ABotsFireKillIsTheBotsAndCountedOnTheMaster) {
+  DamagePeer& master = join("Master");
+  DamagePeer& victim = join("Victim");
+  spawnAll({{&master, Team::Recon}, {&victim, Team::Delta}});
+  {
+    World::Scope scope(*victim.world);
+    ks_OnDamageInfo info;
+    info.From = "Bot 8";
+    info.Cause = DamageCause::Bot;
+    info.GunID = ks_PlayerDamageManager::FireAreaWeaponID(*ks_GameData::Instance());
+    damageOf(victim, victim)->DoRepetingDamage(40, 0.5f, &info);
+  }
+  run(2.0);
+  EXPECT_EQ(Deaths(victim.player()), 1);
+  EXPECT_EQ(master.bots->kills, (std::vector<std::string>{"Bot 8"}));
+  EXPECT_EQ(TeamScore(master, Team::Recon), 1);
+}
+
 }  // namespace
 }  // namespace zorn::game::testing

@@ -41,6 +41,10 @@ class DamageAreaTest : public DamageFixture {
       if (ks_PlayerDamageManager* dm = damageOf(peer, *p)) dm->HealthRegeneration = false;
   }
   float Health(DamagePeer& peer) { return damageOf(peer, peer)->health; }
+  static int FireWeaponOf(DamagePeer& peer) {
+    World::Scope scope(*peer.world);
+    return ks_PlayerDamageManager::FireAreaWeaponID(*ks_GameData::Instance());
+  }
 };
 
 TEST_F(DamageAreaTest, AOneTimeAreaHitsOnEachEntryWithFire) {
@@ -268,6 +272,70 @@ TEST(DamageAreaMapHooks, BuildAreasAndZonesFromTheMapsObjects) {
   EXPECT_EQ(zone->getComponent<ks_DeathZone>()->TimeToDeath, 3);
   EXPECT_EQ(zone->getComponent<ks_DeathZone>()->CountDown, 3);
   EXPECT_EQ(zone->getComponent<physics::BoxCollider>()->size, Vector3(200.0f, 4.0f, 200.0f));
+}
+
+TEST_F(DamageAreaTest, AReplayedFireBombBurnsInItsThrowersName) {
+  DamagePeer& thrower = join("Thrower");
+  DamagePeer& victim = join("Victim");
+  spawnAll({{&thrower, Team::Delta}, {&victim, Team::Recon}});
+  World::Scope scope(*victim.world);
+  RegisterCombatContent(*victim.world);
+  Ref<GameObject> copy = copyOf(thrower, victim);
+  ASSERT_TRUE(copy);
+  // What the thrower's network gun on this client hands over.
+  ks_BulletSettings shot;
+  shot.WeaponName = "Fire Bomb";
+  shot.WeaponID = FireWeaponOf(victim);
+  shot.Speed = 0.0f;
+  shot.Position = copy->transform().position();
+  shot.isNetwork = true;
+  Ref<GameObject> bomb = victim.world->instantiate(kFireBombTemplate, kAreaAt + Vector3{0, 2, 0},
+                                                   engine::quat::identity);
+  bomb->getComponent<ks_Projectile>()->SetUp(shot);
+  run(1.0);
+  std::vector<Ref<ks_DamageArea>> areas = victim.world->findObjectsOfType<ks_DamageArea>();
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_TRUE(areas[0]->isNetwork);
+  ASSERT_TRUE(areas[0]->cacheInformation);
+  EXPECT_EQ(areas[0]->cacheInformation->From, "Thrower");
+  EXPECT_EQ(areas[0]->cacheInformation->Cause, DamageCause::Player);
+}
+
+TEST_F(DamageAreaTest, InATeamModeAPlayersFireSparesHisTeamMatesButNotHimself) {
+  DamagePeer& thrower = join("Thrower");
+  DamagePeer& mate = join("Mate");
+  spawnAll({{&thrower, Team::Delta}, {&mate, Team::Delta}});
+  NoRegeneration(thrower);
+  NoRegeneration(mate);
+  for (DamagePeer* peer : {&thrower, &mate}) {
+    Ref<ks_DamageArea> area = Area(*peer, ks_DamageArea::AreaType::Repeting, 10);
+    World::Scope scope(*peer->world);
+    area->SetInfo("Thrower", peer != &thrower);
+  }
+  MoveTo(mate, kAreaAt);
+  MoveTo(thrower, kAreaAt + Vector3{0.5f, 0.0f, 0.5f});
+  run(1.5);
+  EXPECT_FLOAT_EQ(Health(mate), 100.0f);
+  EXPECT_FLOAT_EQ(Health(thrower), 80.0f);
+}
+
+TEST_F(DamageAreaTest, InATeamModeABotsFireSparesItsTeamsPlayers) {
+  DamagePeer& master = join("Master");
+  DamagePeer& enemy = join("Enemy");
+  spawnAll({{&master, Team::Delta}, {&enemy, Team::Recon}});
+  NoRegeneration(master);
+  NoRegeneration(enemy);
+  for (DamagePeer* peer : {&master, &enemy}) {
+    Ref<ks_DamageArea> area = Area(*peer, ks_DamageArea::AreaType::Repeting, 10);
+    World::Scope scope(*peer->world);
+    area->SetInfo("Bot 3", peer != &master, true);
+    area->BotTeam = Team::Delta;
+  }
+  MoveTo(master, kAreaAt);
+  MoveTo(enemy, kAreaAt + Vector3{0.5f, 0.0f, 0.5f});
+  run(1.5);
+  EXPECT_FLOAT_EQ(Health(master), 100.0f);
+  EXPECT_EQ(healthEverywhere(enemy), (std::vector<float>{80.0f, 80.0f}));
 }
 
 }  // namespace
