@@ -79,7 +79,7 @@ TEST_F(BotWeapon, TheMastersGunChoiceIsShownOnEveryCopyWithAFullMagazine) {
 
 TEST_F(BotWeapon, AJoinerIsToldTheGunInHand) {
   SetUpBot();
-  BotTestPeer& late = join("C");
+  BotPeer& late = join("C");
   Ref<GameObject> copy = copyOf(late, bot);
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->getComponent<ks_AIShooterWeapon>()->WeaponID, weapon->WeaponID);
@@ -180,11 +180,11 @@ TEST_F(BotWeapon, TheRoundsEndStopsTheShooting) {
 
 TEST_F(BotWeapon, AfterAMasterSwitchTheNewMastersCopyShootsAndIsReplayed) {
   SetUpBot();
-  BotTestPeer& c = join("C");
+  BotPeer& c = join("C");
   const std::int32_t id = bot->getComponent<NetworkViewComponent>()->viewId();
   peer(0).client().leaveRoom();
   run(1.0);
-  BotTestPeer& b = peer(1);
+  BotPeer& b = peer(1);
   ASSERT_TRUE(b.client().isMasterClient());
   Ref<GameObject> bCopy = b.system->objectOf(id);
   ASSERT_TRUE(bCopy);
@@ -315,7 +315,7 @@ TEST_F(BotWeapon, AThrownGrenadeIsReplayedOnTheCopies) {
 
 TEST_F(BotWeapon, CallsNotFromTheMasterOrOutOfRangeAreDropped) {
   SetUpBot();
-  BotTestPeer& other = peer(1);
+  BotPeer& other = peer(1);
   Ref<ks_AIShooterWeapon> copy = CopyWeapon();
   const int gun = weapon->WeaponID;
   engine::LogCapture logs;
