@@ -52,10 +52,13 @@ NavAgents::NavAgents(const NavMesh& mesh, int maxAgents, float maxAgentRadius)
       slots_(static_cast<std::size_t>(std::max(1, maxAgents))),
       maxAgentRadius_(maxAgentRadius) {
   crowd_->init(static_cast<int>(slots_.size()), maxAgentRadius, mesh.detail().mesh.get());
+  // Medium sampling: walkers a few metres apart steer round each other as
+  // well, at half the cost per agent of the finer grid (a 16-bot match spent
+  // a sixth of its time here).
   dtObstacleAvoidanceParams avoidance = *crowd_->getObstacleAvoidanceParams(0);
-  avoidance.adaptiveDivs = 7;
+  avoidance.adaptiveDivs = 5;
   avoidance.adaptiveRings = 2;
-  avoidance.adaptiveDepth = 3;
+  avoidance.adaptiveDepth = 2;
   crowd_->setObstacleAvoidanceParams(0, &avoidance);
 }
 
