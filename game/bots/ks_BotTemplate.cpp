@@ -63,7 +63,7 @@ bool IsPoolRing(const std::string& name) {
                      [&](const ks_ObjectPooling::PreRegister& ring) { return ring.Name == name; });
 }
 
-void ReadGun(ContentReader& r, const json& j, const ks_GameData* data, ks_BotGunSpec& gun) {
+void ReadGun(ContentReader& r, const json& j, const ks_GameData* data, ks_BotGun& gun) {
   std::string weapon;
   r.Object(j, {r.Bind("Name", gun.Name), r.Bind("Weapon", weapon), r.Bind("Bullets", gun.Bullets),
                r.Bind("AttackRate", gun.AttackRate), r.Bind("Damage", gun.Damage),
@@ -91,9 +91,9 @@ void ReadGun(ContentReader& r, const json& j, const ks_GameData* data, ks_BotGun
           fmt::format("\"{}\" is not a gun", weapon));
 }
 
-std::vector<ks_BotGunSpec> FromJson(const json& document, const std::string& source) {
+std::vector<ks_BotGun> FromJson(const json& document, const std::string& source) {
   ContentReader r{source};
-  std::vector<ks_BotGunSpec> guns;
+  std::vector<ks_BotGun> guns;
   const ks_GameData* data = ks_GameData::Instance();
   bool sawGuns = false;
   r.Object(document, {{"Guns", [&](const json& list) {
@@ -114,8 +114,8 @@ std::vector<ks_BotGunSpec> FromJson(const json& document, const std::string& sou
 }
 
 // The world's guns: the content file, else the built-in gun.
-std::vector<ks_BotGunSpec> WorldGuns(engine::World& world) {
-  std::vector<ks_BotGunSpec> guns;
+std::vector<ks_BotGun> WorldGuns(engine::World& world) {
+  std::vector<ks_BotGun> guns;
   engine::World::Scope scope(world);
   if (engine::Resources* resources = world.findLocal<engine::Resources>()) {
     if (auto resource = resources->loadJson(kContentName))
@@ -138,7 +138,7 @@ Ref<GameObject> Child(GameObject& parent, const char* name, Vector3 at) {
 
 }  // namespace
 
-std::vector<ks_BotGunSpec> ParseBotGuns(const std::string& text, const std::string& source) {
+std::vector<ks_BotGun> ParseBotGuns(const std::string& text, const std::string& source) {
   json document = json::parse(text, nullptr, false);
   if (document.is_discarded()) {
     Log::error("{}: /: not valid JSON", source);
@@ -147,7 +147,7 @@ std::vector<ks_BotGunSpec> ParseBotGuns(const std::string& text, const std::stri
   return FromJson(document, source);
 }
 
-std::vector<ks_BotGunSpec> LoadBotGuns(const std::string& path) {
+std::vector<ks_BotGun> LoadBotGuns(const std::string& path) {
   std::ifstream file(path);
   if (!file) {
     Log::error("{}: /: cannot be read", path);
@@ -158,8 +158,8 @@ std::vector<ks_BotGunSpec> LoadBotGuns(const std::string& path) {
   return ParseBotGuns(text.str(), path);
 }
 
-ks_BotGunSpec BuiltInBotGun() {
-  ks_BotGunSpec gun;
+ks_BotGun BuiltInBotGun() {
+  ks_BotGun gun;
   gun.Name = "Carbine";
   gun.GunID = 0;
   if (const ks_GameData* data = ks_GameData::Instance())
@@ -177,7 +177,7 @@ ks_BotGunSpec BuiltInBotGun() {
   return gun;
 }
 
-void AssembleBot(GameObject& root, Team team, const std::vector<ks_BotGunSpec>& guns) {
+void AssembleBot(GameObject& root, Team team, const std::vector<ks_BotGun>& guns) {
   root.setTag(kBotTag);
   root.addComponent<net::NetworkViewComponent>();
 
@@ -211,21 +211,21 @@ void AssembleBot(GameObject& root, Team team, const std::vector<ks_BotGunSpec>& 
 
   Ref<GameObject> hand = Child(root, "Weapons", kGunHand);
   std::vector<ks_AIShooterWeapon::AIWeapon> weapons;
-  for (const ks_BotGunSpec& spec : guns) {
-    Ref<GameObject> model3p = Child(*hand, spec.Name.c_str(), Vector3{0.0f});
+  for (const ks_BotGun& gun : guns) {
+    Ref<GameObject> model3p = Child(*hand, gun.Name.c_str(), Vector3{0.0f});
     Ref<GameObject> muzzle = Child(*model3p, "FirePoint", kMuzzle);
     ks_AIShooterWeapon::AIWeapon& weapon = weapons.emplace_back();
-    weapon.Name = spec.Name;
-    weapon.GunID = spec.GunID;
-    weapon.Bullets = spec.Bullets;
-    weapon.AttackRate = spec.AttackRate;
-    weapon.Damage = spec.Damage;
-    weapon.BulletName = spec.BulletName;
+    weapon.Name = gun.Name;
+    weapon.GunID = gun.GunID;
+    weapon.Bullets = gun.Bullets;
+    weapon.AttackRate = gun.AttackRate;
+    weapon.Damage = gun.Damage;
+    weapon.BulletName = gun.BulletName;
     weapon.WeaponObject = model3p;
     weapon.FirePoint = muzzle;
     weapon.MuzzleFlash = muzzle->addComponent<ks_WeaponEffect>();
-    weapon.FireAudio = spec.FireAudio;
-    weapon.ReloadAudio = spec.ReloadAudio;
+    weapon.FireAudio = gun.FireAudio;
+    weapon.ReloadAudio = gun.ReloadAudio;
     model3p->setActive(false);
   }
 
@@ -256,7 +256,7 @@ void AssembleBot(GameObject& root, Team team, const std::vector<ks_BotGunSpec>& 
 }
 
 void RegisterBotTemplates(engine::World& world) {
-  auto guns = std::make_shared<const std::vector<ks_BotGunSpec>>(WorldGuns(world));
+  auto guns = std::make_shared<const std::vector<ks_BotGun>>(WorldGuns(world));
   world.registerTemplate(kBotDeltaTemplate,
                          [guns](GameObject& root) { AssembleBot(root, Team::Delta, *guns); });
   world.registerTemplate(kBotReconTemplate,

@@ -30,7 +30,7 @@ inline constexpr const char* kBotAimTargetName = "AimTarget";
 inline constexpr const char* kBotTag = "AI";
 
 // A gun of the bot content file.
-struct ks_BotGunSpec {
+struct ks_BotGun {
   std::string Name;
   int GunID = 0;
   int Bullets = 30;
@@ -43,14 +43,14 @@ struct ks_BotGunSpec {
 
 // The guns of a bot content file; empty after logging "<file>: <field>: <problem>"
 // when the file is missing or any field is wrong.
-std::vector<ks_BotGunSpec> LoadBotGuns(const std::string& path);
+std::vector<ks_BotGun> LoadBotGuns(const std::string& path);
 // The guns parsed from text (`source` names it in log lines).
-std::vector<ks_BotGunSpec> ParseBotGuns(const std::string& text, const std::string& source);
+std::vector<ks_BotGun> ParseBotGuns(const std::string& text, const std::string& source);
 // The one gun a bot carries when the content file cannot be used.
-ks_BotGunSpec BuiltInBotGun();
+ks_BotGun BuiltInBotGun();
 
 // Fills root with a whole bot of `team`.
-void AssembleBot(engine::GameObject& root, Team team, const std::vector<ks_BotGunSpec>& guns);
+void AssembleBot(engine::GameObject& root, Team team, const std::vector<ks_BotGun>& guns);
 
 void RegisterBotTemplates(engine::World& world);
 

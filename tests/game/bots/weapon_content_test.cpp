@@ -30,12 +30,12 @@ class BotGunContent : public ::testing::Test {
 
 TEST_F(BotGunContent, TheShippedFileGivesGunsOfTheGameData) {
   engine::LogCapture logs;
-  const std::vector<ks_BotGunSpec> guns =
+  const std::vector<ks_BotGun> guns =
       LoadBotGuns(std::string(ZORN_SOURCE_DIR) + "/content/bots/weapons.json");
   EXPECT_EQ(logs.count(engine::LogLevel::Error), 0u);
   ASSERT_GE(guns.size(), 1u);
   const ks_GameData& data = *ks_GameData::Instance();
-  for (const ks_BotGunSpec& gun : guns) {
+  for (const ks_BotGun& gun : guns) {
     SCOPED_TRACE(gun.Name);
     const ks_GunInfo& info = data.GetWeapon(gun.GunID);
     EXPECT_NE(info.Type, GunType::Grenade);
