@@ -32,14 +32,6 @@ const T* arg(std::span<const net::Value> args, std::size_t i) {
   return i < args.size() ? args[i].as<T>() : nullptr;
 }
 
-bool finite(const engine::Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-bool finite(const engine::Quaternion& q) {
-  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
-         glm::dot(q, q) > 1e-6f;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- lifecycle
@@ -206,8 +198,9 @@ void ks_AIShooterAgent::OnSerialize(net::NetworkStream& stream, const net::Messa
   const engine::Vector3* position = stream.receiveNext().as<engine::Vector3>();
   const engine::Quaternion* rotation = stream.receiveNext().as<engine::Quaternion>();
   const engine::Vector3* velocity = stream.receiveNext().as<engine::Vector3>();
-  if (position == nullptr || rotation == nullptr || velocity == nullptr || !finite(*position) ||
-      !finite(*rotation) || !finite(*velocity)) {
+  if (position == nullptr || rotation == nullptr || velocity == nullptr ||
+      !engine::mathf::isFinite(*position) || !engine::mathf::isUsableRotation(*rotation) ||
+      !engine::mathf::isFinite(*velocity)) {
     engine::Log::warning("Bot call {} from actor {} dropped: {}", "stream", info.senderActor,
                          "malformed pose");
     return;
@@ -260,7 +253,7 @@ void ks_AIShooterAgent::OnBotStatUpdate(const BotsStats& stat) {
 void ks_AIShooterAgent::DestroyRpc(std::span<const net::Value> args, const net::MessageInfo& info) {
   if (!FromMaster("DestroyRpc", info)) return;
   const engine::Vector3* position = arg<engine::Vector3>(args, 0);
-  if (position == nullptr || !finite(*position)) {
+  if (position == nullptr || !engine::mathf::isFinite(*position)) {
     engine::Log::warning("Bot call {} from actor {} dropped: {}", "DestroyRpc", info.senderActor,
                          "bad position");
     return;

@@ -39,10 +39,6 @@ constexpr float kDeathIconTime = 5.0f;
 constexpr float kDeathIconSize = 20.0f;
 constexpr const char* kDeathIconRing = "deathicon";
 
-bool finite(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 template <class Interface>
 Interface* FindOn(const engine::GameObject& object) {
   Interface* found = nullptr;
@@ -216,7 +212,7 @@ void ks_AIShooterHealth::RpcDoDamage(std::span<const Value> args, const net::Mes
   const bool* ishead = shape ? args[5].as<bool>() : nullptr;
   const char* why = nullptr;
   if (damage == nullptr || wn == nullptr || direction == nullptr || viewID == nullptr ||
-      fromBot == nullptr || ishead == nullptr || !finite(*direction))
+      fromBot == nullptr || ishead == nullptr || !engine::mathf::isFinite(*direction))
     why = "malformed arguments";
   else if (*damage < 0 || *damage > kMaxDamage)
     why = "damage out of range";

@@ -64,10 +64,6 @@ constexpr float kOutOfReachLift = 0.7f;
 // Replica shots come from this ring.
 constexpr const char* kReplicaBullet = "bullet";
 
-bool finite(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The game data's first thrown weapon: the blast's weapon for the kill line
 // and for the bound a player's copy checks its damage against (weapon 0 is a
 // rifle, whose bound would refuse the blast).
@@ -262,7 +258,8 @@ void ks_AIShooterWeapon::RpcFire(std::span<const Value> args, const net::Message
   if (!fromMaster("RpcFire", info)) return;
   const Vector3* pos = args.size() == 2 ? args[0].as<Vector3>() : nullptr;
   const Vector3* look = args.size() == 2 ? args[1].as<Vector3>() : nullptr;
-  if (pos == nullptr || look == nullptr || !finite(*pos) || !finite(*look)) {
+  if (pos == nullptr || look == nullptr || !engine::mathf::isFinite(*pos) ||
+      !engine::mathf::isFinite(*look)) {
     ++refused_;
     Log::warning("Bot call RpcFire from actor {} dropped: malformed arguments", info.senderActor);
     return;
@@ -413,7 +410,8 @@ void ks_AIShooterWeapon::FireGrenadeRPC(std::span<const Value> args, const net::
   if (!fromMaster("FireGrenadeRPC", info)) return;
   const Vector3* velocity = args.size() == 2 ? args[0].as<Vector3>() : nullptr;
   const Vector3* forward = args.size() == 2 ? args[1].as<Vector3>() : nullptr;
-  if (velocity == nullptr || forward == nullptr || !finite(*velocity) || !finite(*forward)) {
+  if (velocity == nullptr || forward == nullptr || !engine::mathf::isFinite(*velocity) ||
+      !engine::mathf::isFinite(*forward)) {
     ++refused_;
     Log::warning("Bot call FireGrenadeRPC from actor {} dropped: malformed arguments",
                  info.senderActor);

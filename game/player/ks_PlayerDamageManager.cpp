@@ -69,10 +69,6 @@ Interface* FindOn(const engine::GameObject& object) {
   return found;
 }
 
-bool finite(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 std::optional<DamageCause> ToCause(std::int32_t value) {
   switch (value) {
     case 0:
@@ -390,7 +386,7 @@ void ks_PlayerDamageManager::SyncDamage(std::span<const Value> args, const net::
   const char* problem = nullptr;
   std::optional<DamageCause> cause;
   if (damage == nullptr || killer == nullptr || causeValue == nullptr || direction == nullptr ||
-      head == nullptr || weapon == nullptr || !finite(*direction))
+      head == nullptr || weapon == nullptr || !engine::mathf::isFinite(*direction))
     problem = "malformed arguments";
   else if (!(cause = ToCause(*causeValue)))
     problem = "unknown cause";

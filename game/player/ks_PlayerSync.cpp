@@ -33,11 +33,10 @@ bool finite(float v) {
   return std::isfinite(v);
 }
 bool finite(const Vector3& v) {
-  return finite(v.x) && finite(v.y) && finite(v.z);
+  return engine::mathf::isFinite(v);
 }
 bool finite(const Quaternion& q) {
-  return finite(q.w) && finite(q.x) && finite(q.y) && finite(q.z) &&
-         (q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z) > 1e-6f;
+  return engine::mathf::isUsableRotation(q);
 }
 
 // Reads one value of type T; false when it is missing, mistyped or not finite.
@@ -59,7 +58,7 @@ Quaternion rotateTowards(const Quaternion& from, const Quaternion& to, float max
 
 // A rotation that came over the wire: finite and close to unit length.
 bool unitish(const Quaternion& q) {
-  if (!finite(q)) return false;
+  if (!engine::mathf::isUsableRotation(q)) return false;
   const float length = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
   return std::abs(length - 1.0f) < 0.05f;
 }
@@ -485,7 +484,7 @@ void ks_PlayerSync::onFireSync(std::span<const net::Value> args, const net::Mess
   const Quaternion* rot = arg<Quaternion>(args, 3);
   if (args.size() != 4 || !type || !spread || !pos || !rot || *type < 0 ||
       *type > static_cast<int>(GunType::Knife) || !finite(*spread) || *spread < 0.0f ||
-      !finite(*pos) || !unitish(*rot))
+      !engine::mathf::isFinite(*pos) || !unitish(*rot))
     return refuse("FireSync", info, "bad arguments");
   FireSync(*type, *spread, *pos, glm::normalize(*rot));
 }
@@ -498,7 +497,8 @@ void ks_PlayerSync::onFireGrenadeRpc(std::span<const net::Value> args,
   const Quaternion* rot = arg<Quaternion>(args, 2);
   const Vector3* angular = arg<Vector3>(args, 3);
   if (args.size() != 4 || !spread || !pos || !rot || !angular || !finite(*spread) ||
-      *spread < 0.0f || !finite(*pos) || !unitish(*rot) || !finite(*angular))
+      *spread < 0.0f || !engine::mathf::isFinite(*pos) || !unitish(*rot) ||
+      !engine::mathf::isFinite(*angular))
     return refuse("FireGrenadeRpc", info, "bad arguments");
   FireGrenadeRpc(*spread, *pos, glm::normalize(*rot), *angular);
 }

@@ -39,10 +39,18 @@ inline constexpr float deg2Rad = pi / 180.0f;
 inline constexpr float rad2Deg = 180.0f / pi;
 inline constexpr float epsilon = 1e-6f;
 
-inline float clamp(float value, float lo, float hi) { return std::clamp(value, lo, hi); }
-inline float clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
-inline float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
-inline float lerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+inline float clamp(float value, float lo, float hi) {
+  return std::clamp(value, lo, hi);
+}
+inline float clamp01(float value) {
+  return std::clamp(value, 0.0f, 1.0f);
+}
+inline float lerp(float a, float b, float t) {
+  return a + (b - a) * clamp01(t);
+}
+inline float lerpUnclamped(float a, float b, float t) {
+  return a + (b - a) * t;
+}
 inline float inverseLerp(float a, float b, float value) {
   return a == b ? 0.0f : clamp01((value - a) / (b - a));
 }
@@ -67,7 +75,9 @@ inline float deltaAngle(float current, float target) {
   if (delta > 180.0f) delta -= 360.0f;
   return delta;
 }
-inline float lerpAngle(float a, float b, float t) { return a + deltaAngle(a, b) * clamp01(t); }
+inline float lerpAngle(float a, float b, float t) {
+  return a + deltaAngle(a, b) * clamp01(t);
+}
 inline float moveTowardsAngle(float current, float target, float maxDelta) {
   const float delta = deltaAngle(current, target);
   if (-maxDelta < delta && delta < maxDelta) return target;
@@ -91,11 +101,27 @@ inline float smoothDamp(float current, float target, float& velocity, float smoo
   return target + (change + temp) * exp;
 }
 
+// Values from the network or a file are checked with these before use.
+inline bool isFinite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+// Finite and long enough to normalise into a rotation.
+inline bool isUsableRotation(const Quaternion& q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
+         glm::dot(q, q) > 1e-6f;
+}
+
 }  // namespace mathf
 
-inline float distance(const Vector3& a, const Vector3& b) { return glm::length(a - b); }
-inline float sqrMagnitude(const Vector3& v) { return glm::length2(v); }
-inline float magnitude(const Vector3& v) { return glm::length(v); }
+inline float distance(const Vector3& a, const Vector3& b) {
+  return glm::length(a - b);
+}
+inline float sqrMagnitude(const Vector3& v) {
+  return glm::length2(v);
+}
+inline float magnitude(const Vector3& v) {
+  return glm::length(v);
+}
 // Unit vector along v, or zero for a (near) zero vector.
 inline Vector3 normalized(const Vector3& v) {
   const float length = glm::length(v);
@@ -138,7 +164,9 @@ inline Quaternion euler(const Vector3& degrees) {
   return angleAxis(degrees.y, vec3::up) * angleAxis(degrees.x, vec3::right) *
          angleAxis(degrees.z, vec3::forward);
 }
-inline Quaternion euler(float x, float y, float z) { return euler(Vector3{x, y, z}); }
+inline Quaternion euler(float x, float y, float z) {
+  return euler(Vector3{x, y, z});
+}
 // Euler angles in degrees, each in [0, 360), the inverse of euler().
 Vector3 eulerAngles(const Quaternion& q);
 // Rotation whose forward is `forward` and whose up is as close to `up` as it can be.

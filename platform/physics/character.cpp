@@ -26,10 +26,6 @@ constexpr int kDepenetrationIterations = 4;
 constexpr float kProbeInset = 0.02f;
 constexpr float kProbeHeight = 0.05f;
 
-bool finite(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 std::unique_ptr<btCapsuleShape> sweepShapeFor(const CharacterDesc& desc) {
   return std::make_unique<btCapsuleShape>(desc.radius + desc.skinWidth,
                                           std::max(0.0f, desc.height - 2.0f * desc.radius));
@@ -44,7 +40,8 @@ std::string characterProblem(const CharacterDesc& desc) {
     return "step offset must not be negative";
   if (!std::isfinite(desc.skinWidth) || desc.skinWidth <= 0.0f)
     return "skin width must be positive";
-  if (!finite(desc.position) || !finite(desc.center)) return "position is not finite";
+  if (!engine::mathf::isFinite(desc.position) || !engine::mathf::isFinite(desc.center))
+    return "position is not finite";
   if (desc.layer < 0 || desc.layer >= kLayerCount) return "layer out of range";
   return "";
 }
@@ -404,7 +401,7 @@ ColliderHandle PhysicsWorld::colliderOf(CharacterHandle character) const {
 std::uint32_t PhysicsWorld::moveCharacter(CharacterHandle handle, const Vector3& delta,
                                           float deltaTime) {
   CharacterRecord* character = impl_->characters.get(handle);
-  if (!character || !finite(delta) || !std::isfinite(deltaTime)) return kCollidedNone;
+  if (!character || !engine::mathf::isFinite(delta) || !std::isfinite(deltaTime)) return kCollidedNone;
   return impl_->moveCharacter(handle, *character, delta, deltaTime);
 }
 
@@ -416,7 +413,7 @@ std::optional<Vector3> PhysicsWorld::characterPosition(CharacterHandle handle) c
 
 bool PhysicsWorld::setCharacterPosition(CharacterHandle handle, const Vector3& position) {
   CharacterRecord* character = impl_->characters.get(handle);
-  if (!character || !finite(position)) return false;
+  if (!character || !engine::mathf::isFinite(position)) return false;
   placeCapsule(*impl_, *impl_->colliders.get(character->collider), position);
   character->velocity = Vector3{0.0f};
   return true;
