@@ -327,8 +327,9 @@ int HeadlessMatch::addClient(Role role) {
   // Several worlds share the process: settings stay in memory.
   world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
   net::NetworkSystem::install(world, *c->client);
-  // The selection cards and the touch controls take the world's touches.
-  ui::EventSystem::install(world);
+  // The selection cards and the touch controls take the world's touches; a
+  // host only watches and touches nothing.
+  if (role == Role::Player) ui::EventSystem::install(world);
   {
     World::Scope scope(world);
     game::RegisterCombatContent(world);
