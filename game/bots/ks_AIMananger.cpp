@@ -100,7 +100,9 @@ void ks_AIMananger::awake() {
   ManagerStatics& statics = Statics(world());
   if (!statics.instance) statics.instance = Ref<ks_AIMananger>(this);
   gameManager_ = ks_GameManager::Instance();
-  BotsNames.assign(ks_GameTexts::RandomNames.begin(), ks_GameTexts::RandomNames.end());
+  // A pool authored on the object replaces the game texts' names.
+  if (BotsNames.empty())
+    BotsNames.assign(ks_GameTexts::RandomNames.begin(), ks_GameTexts::RandomNames.end());
   if (Ref<net::NetworkViewComponent> view = getComponent<net::NetworkViewComponent>()) {
     view->addMethod("SyncBotStat", this, &ks_AIMananger::SyncBotStat);
     view->addMethod("SyncAllBotsStats", this, &ks_AIMananger::SyncAllBotsStats);
@@ -153,11 +155,22 @@ void ks_AIMananger::start() {
   if (!BotsActive) return;
   if (isOneTeamMode()) {
     for (int i = 0; i < NumberOfBots; ++i) SpawnBot(nullptr, Team::None);
+    SendListToOthers();
     return;
   }
   const int perTeam = NumberOfBots >= 2 ? NumberOfBots / 2 : 0;
   for (int i = 0; i < perTeam; ++i) SpawnBot(nullptr, Team::Delta);
   for (int i = 0; i < perTeam; ++i) SpawnBot(nullptr, Team::Recon);
+  SendListToOthers();
+}
+
+void ks_AIMananger::SendListToOthers() {
+  // Players who entered while this client was still loading got the list
+  // before there were bots in it.
+  const net::NetworkClient* client = Client();
+  if (client == nullptr || records_.empty()) return;
+  for (const net::Player* player : client->players())
+    if (!player->isLocal) OnPlayerEnter(*player);
 }
 
 // --- slots ---
@@ -341,7 +354,12 @@ void ks_AIMananger::Register(ks_AIShooterAgent& agent) {
 }
 
 void ks_AIMananger::Adopt(ks_AIShooterAgent& agent) {
+  if (!agent.AimTarget) {
+    if (engine::Transform* aim = agent.transform().findDeep(kBotAimTargetName))
+      agent.AimTarget = Ref<engine::GameObject>(&aim->gameObject());
+  }
   AllBots.emplace_back(&agent);
+  // Without an aim point the other bots aim at the bot's root.
   AllBotsTransforms.push_back(agent.AimTarget ? agent.AimTarget
                                               : Ref<engine::GameObject>(&agent.gameObject()));
 }

@@ -5,7 +5,10 @@
 // how many bots play and on which team, names them, creates them as room
 // objects at spawn points, respawns them, and gives a bot's place to a human
 // who joins its team. Every client keeps the bot records (kills, deaths,
-// score); only the master changes them and tells the others.
+// score); only the master changes them and tells the others. A client that
+// becomes master takes the bots over: it adopts the live bot objects,
+// rebuilds the places from the records and the players' teams, and respawns
+// the bots whose objects died.
 //
 // Wire, on the manager's scene view (none buffered; all count only from the
 // master client):
@@ -65,7 +68,8 @@ class ks_AIMananger : public ks_NexoHelper,
   std::vector<PlayersSlots> Team1PlayersSlots, Team2PlayersSlots;
   // The room's "withbots".
   bool BotsActive = false;
-  // First names not yet given to a bot.
+  // First names not yet given to a bot; the game texts' names unless authored.
+  // Once empty, bots are named "BOT 1", "BOT 2", ... skipping names in use.
   std::vector<std::string> BotsNames;
   // A bot waiting for its respawn: its name, team and dead object (none
   // when the object is already gone, as after a master switch).
@@ -162,6 +166,7 @@ class ks_AIMananger : public ks_NexoHelper,
   std::vector<PlayersSlots>* SlotsOf(Team team);
   const std::vector<PlayersSlots>* SlotsOf(Team team) const;
   void ReadRoom();
+  void SendListToOthers();
 
   std::vector<BotsStats> records_;
   engine::Ref<ks_GameManager> gameManager_;

@@ -11,6 +11,7 @@
 #include "game/bots/ks_AIShooterHealth.h"
 #include "game/bots/ks_AIShooterWeapon.h"
 #include "game/bots/ks_BotAnimator.h"
+#include "game/bots/ks_BotTemplate.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoCallbacks.h"
@@ -50,6 +51,9 @@ void ks_AIShooterAgent::awake() {
   if (!AIHealth) AIHealth = getComponent<ks_AIShooterHealth>();
   if (!Anim) Anim = getComponentInChildren<ks_BotAnimator>(true);
   if (!DrawName) DrawName = getComponentInChildren<ks_IDrawName>(true);
+  if (!AimTarget)
+    if (engine::Transform* aim = transform().find(kBotAimTargetName))
+      AimTarget = &aim->gameObject();
   if (Agent) defaultSpeed = Agent->speed;
   ObstacleBetweenTarget = false;
   manager_ = ks_AIMananger::Instance();

@@ -54,8 +54,9 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
     Searching = 5
   };
 
-  // Distances [m] at which the bot looks for a new cover or strafes.
+  // [m] A bot in cover moves to another point only with its target at least this far.
   static constexpr float kMinCoverSwitchDistance = 7.0f;
+  // At or below this health a bot in sight of its target takes cover.
   static constexpr float kLowHealth = 50.0f;
   // Seconds of network time after which a death call is too old for a ragdoll.
   static constexpr double kLateDeath = 2.2;
@@ -211,6 +212,7 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   // not replan every frame.
   engine::Vector3 lastDestination_{0.0f};
   bool hasDestination_ = false;
+  float nextLookup_ = 0;
   engine::Ref<ks_AIMananger> manager_;
   engine::Ref<ks_AICovertPointManager> covers_;
   engine::Ref<ks_RoundTime> timeManager_;

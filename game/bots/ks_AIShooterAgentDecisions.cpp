@@ -51,7 +51,8 @@ bool ks_AIShooterAgent::PathComplete() const {
 }
 
 void ks_AIShooterAgent::SetDestination(Vector3 destination) {
-  if (!Agent) return;
+  // Copies that follow the stream plan no paths; a new master starts afresh.
+  if (!Agent || !isAuthority()) return;
   if (hasDestination_ && Agent->hasPath() &&
       glm::distance(destination, lastDestination_) < kReplanDistance)
     return;
@@ -184,7 +185,6 @@ void ks_AIShooterAgent::OnUpdate() {
   if (drives_ != (authority ? 1 : 0)) BecomeAuthority(authority);
   if (authority) {
     vel = Agent ? Agent->velocity() : Vector3{0.0f};
-    if (!timeManager_) timeManager_ = ks_RoundTime::Instance();
     if (timeManager_ && timeManager_->isFinish) {
       if (Agent) Agent->stop();
       return;
@@ -418,9 +418,13 @@ void ks_AIShooterAgent::OnGetHit(Vector3 origin) {
 
 void ks_AIShooterAgent::OnSlowUpdate() {
   if (death) return;
-  if (!timeManager_) timeManager_ = ks_RoundTime::Instance();
-  if (timeManager_ && timeManager_->isFinish) return;
   time = world().time().time();
+  // A scan by type is dear: a scene without a round timer is asked again every few seconds.
+  if (!timeManager_ && time >= nextLookup_) {
+    timeManager_ = ks_RoundTime::Instance();
+    nextLookup_ = time + 5.0f;
+  }
+  if (timeManager_ && timeManager_->isFinish) return;
   if (!Target) {
     SearchPlayers();
     RandomPatrol(m_GameMode == GameMode::TDM);
@@ -491,9 +495,10 @@ void ks_AIShooterAgent::RandomPatrol(bool precision) {
   // Without anyone to head for, TargetPosition is the origin: patrol around here.
   const bool nobody = !Target && (m_GameMode == GameMode::FFA || PlayersInRoom.empty());
   if (nobody && r < 18) point += transform().position();
-  if (std::optional<Vector3> onMesh =
-          nav::NavMeshSystem::of(world()).samplePosition(point, radius, nav::kWalkableArea))
-    finalPosition = *onMesh;
+  if (isAuthority())
+    if (std::optional<Vector3> onMesh =
+            nav::NavMeshSystem::of(world()).samplePosition(point, radius, nav::kWalkableArea))
+      finalPosition = *onMesh;
   lastPathTime = time + static_cast<float>(RandomInt(0, 4));
   SetCrouch(false);
   SetDestination(finalPosition);

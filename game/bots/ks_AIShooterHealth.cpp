@@ -85,6 +85,14 @@ void ks_AIShooterHealth::awake() {
   }
 }
 
+void ks_AIShooterHealth::onEnable() {
+  *roundEnd_ = ks_EventHandler::Of(world()).OnRoundEnd.Connect([this] { DamageEnabled = false; });
+}
+
+void ks_AIShooterHealth::onDisable() {
+  *roundEnd_ = engine::Subscription();
+}
+
 // ---------------------------------------------------------------- queries
 
 net::NetworkClient* ks_AIShooterHealth::client() const {
@@ -127,7 +135,7 @@ bool ks_AIShooterHealth::dead() const {
 
 void ks_AIShooterHealth::DoDamage(int damage, const std::string& wn, Vector3 direction, int vi,
                                   bool fromBot, Team team, bool ishead) {
-  if (dead()) return;
+  if (dead() || !DamageEnabled) return;
   if (Mode() == GameMode::TDM && Agent && team == Agent->AITeam) return;
   Ref<net::NetworkViewComponent> own = view();
   if (client() == nullptr || !own || !own->isBound()) {
@@ -154,7 +162,7 @@ void ks_AIShooterHealth::CancelRepetingDamage() {
 }
 
 void ks_AIShooterHealth::MakeDamageRepeting() {
-  if (dead()) return;
+  if (dead() || !DamageEnabled) return;
   ks_OnDamageInfo info;
   if (RepetingDamageInfo) {
     info = *RepetingDamageInfo;
@@ -263,12 +271,21 @@ void ks_AIShooterHealth::ApplyDamage(int damage, const std::string& wn, Vector3 
     if (!Agent) return;
     Ref<ks_GameManager> manager = ks_GameManager::Instance();
     Ref<engine::GameObject> attacker = manager ? manager->FindActor(viewID) : nullptr;
+    if (!attacker && viewID > 0)
+      if (net::NetworkSystem* system = net::NetworkSystem::of(world()))
+        attacker = system->objectOf(viewID);
+    // A bot is aimed at through its aim point, as the manager lists bots.
+    if (Ref<ks_AIShooterAgent> bot =
+            attacker ? attacker->getComponent<ks_AIShooterAgent>() : Ref<ks_AIShooterAgent>();
+        bot && bot->AimTarget)
+      attacker = bot->AimTarget;
     if (attacker) {
       const float distance =
           engine::distance(attacker->transform().position(), transform().position());
+      const bool sameActor =
+          Agent->Target && &Agent->Target->transform().root() == &attacker->transform().root();
       const bool switchTarget =
-          !Agent->Target ||
-          (attacker != Agent->Target && distance + kSwitchCloser < Agent->TargetDistance());
+          !Agent->Target || (!sameActor && distance + kSwitchCloser < Agent->TargetDistance());
       if (switchTarget) {
         Agent->personal = true;
         Agent->Target = attacker;

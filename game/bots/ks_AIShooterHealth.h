@@ -24,6 +24,8 @@
 #include "game/weapons/ks_AIDamage.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
+#include "platform/engine/subscription.h"
+#include "platform/engine/transient.h"
 
 namespace zorn::net {
 class NetworkClient;
@@ -44,6 +46,8 @@ class ks_AIShooterHealth : public ks_IAIShooterHealth {
   static constexpr const char* kBurnName = "[Burn]";
 
   int Health = 100;
+  // Cleared by the round's end: hits found here are no longer sent.
+  bool DamageEnabled = true;
   // Texture of the marker over a dead team-mate bot.
   std::string DeathIcon;
   engine::Ref<ks_AIShooterAgent> Agent;
@@ -53,6 +57,8 @@ class ks_AIShooterHealth : public ks_IAIShooterHealth {
   std::optional<ks_OnDamageInfo> RepetingDamageInfo;
 
   void awake() override;
+  void onEnable() override;
+  void onDisable() override;
 
   // On the client where the hit is real (not a replay).
   void DoDamage(int damage, const std::string& wn, engine::Vector3 direction, int vi, bool fromBot,
@@ -86,6 +92,7 @@ class ks_AIShooterHealth : public ks_IAIShooterHealth {
 
   int refused_ = 0;
   bool dead_ = false;
+  engine::Transient<engine::Subscription> roundEnd_;
 };
 
 }  // namespace zorn::game

@@ -6,9 +6,11 @@
 #include "game/bots/ks_BotAnimator.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_BulletSettings.h"
+#include "game/core/ks_EventHandler.h"
 #include "game/core/ks_ObjectPooling.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/weapons/ks_Bullet.h"
+#include "game/weapons/ks_Projectile.h"
 #include "game/weapons/ks_WeaponParts.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
@@ -66,6 +68,16 @@ bool finite(const Vector3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// The game data's first thrown weapon: the blast's weapon for the kill line
+// and for the bound a player's copy checks its damage against (weapon 0 is a
+// rifle, whose bound would refuse the blast).
+int GrenadeGunID() {
+  if (const ks_GameData* data = ks_GameData::Instance())
+    for (std::size_t id = 0; id < data->AllWeapons.size(); ++id)
+      if (data->AllWeapons[id].Type == GunType::Grenade) return static_cast<int>(id);
+  return 0;
+}
+
 void SetUpper(const Ref<ks_BotAnimator>& anim, int state) {
   if (anim) anim->SetInteger("UpperState", state);
 }
@@ -103,10 +115,12 @@ void ks_AIShooterWeapon::awake() {
 void ks_AIShooterWeapon::onEnable() {
   *entered_ = ks_NexoCallbacks::Of(world()).PlayerEnteredRoom.Connect(
       this, &ks_AIShooterWeapon::OnPlayerEntered);
+  *roundEnd_ = ks_EventHandler::Of(world()).OnRoundEnd.Connect([this] { Finish = true; });
 }
 
 void ks_AIShooterWeapon::onDisable() {
   *entered_ = engine::Subscription();
+  *roundEnd_ = engine::Subscription();
 }
 
 void ks_AIShooterWeapon::start() {
@@ -170,7 +184,7 @@ void ks_AIShooterWeapon::Fire(FireReason reason) {
   if (!isMaster()) return;
   const AIWeapon* gun = Weapon();
   const float now = world().time().time();
-  if (!canFire || !AI || AI->ObstacleBetweenTarget) return;
+  if (Finish || !canFire || !AI || AI->ObstacleBetweenTarget) return;
   if (reason == FireReason::Normal && !AI->playerInFront) return;
   if (gun == nullptr || now < attackTime) return;
 
@@ -366,11 +380,16 @@ engine::Routine ks_AIShooterWeapon::ThrowGrenade(bool network, Vector3 velocity,
   settings.Spread = kBotSpread;
   settings.Speed = GrenadeSpeed;
   settings.LifeTime = kGrenadeLife;
-  settings.WeaponID = 0;
+  settings.WeaponID = GrenadeGunID();
   settings.isNetwork = network;
   Ref<net::NetworkViewComponent> view = nexoView();
-  thrown->forEachComponent<ks_IProjectile>(
-      [&](ks_IProjectile& projectile) { projectile.SetUp(settings); });
+  if (Ref<ks_Projectile> projectile = thrown->getComponent<ks_Projectile>()) {
+    projectile->SetUp(settings);
+    // The bot is behind the blast: its name, its view and its team, never the master's player.
+    if (AI) projectile->AISetUp(view ? view->viewId() : 0, AI->AITeam, AI->AIName());
+  } else {
+    thrown->forEachComponent<ks_IProjectile>([&](ks_IProjectile& other) { other.SetUp(settings); });
+  }
 
   Ref<physics::Rigidbody> body = thrown->getComponent<physics::Rigidbody>();
   const Vector3 torque = thrown->transform().right() * kGrenadeTorque;

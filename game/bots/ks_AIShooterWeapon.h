@@ -90,6 +90,8 @@ class ks_AIShooterWeapon : public ks_NexoHelper {
   // Shots since the last burst pause.
   int FollowingShoots = 0;
   bool isFiring = false;
+  // Set by the round's end: no more shots.
+  bool Finish = false;
   engine::Ref<ks_AIShooterAgent> AI;
   engine::Ref<ks_BotAnimator> Anim;
   // The last bullet fired.
@@ -143,6 +145,7 @@ class ks_AIShooterWeapon : public ks_NexoHelper {
 
   engine::Transient<engine::Random> random_;
   engine::Transient<engine::Subscription> entered_;
+  engine::Transient<engine::Subscription> roundEnd_;
   int refused_ = 0;
   int shots_ = 0;
   int replayedShots_ = 0;

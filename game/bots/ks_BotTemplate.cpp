@@ -231,6 +231,7 @@ void AssembleBot(GameObject& root, Team team, const std::vector<ks_BotGunSpec>& 
 
   // Health before the agent and the weapon, which look it up when they wake.
   Ref<ks_AIShooterHealth> health = root.addComponent<ks_AIShooterHealth>();
+  health->DeathIcon = "icon_death";
   for (const Ref<GameObject>& part : {body, head}) {
     Ref<ks_AIHitBox> box = part->addComponent<ks_AIHitBox>();
     box->AI = health;

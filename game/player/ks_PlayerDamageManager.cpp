@@ -220,7 +220,10 @@ bool ks_PlayerDamageManager::isLocalPlayer() const {
 void ks_PlayerDamageManager::GetDamage(const ks_OnDamageInfo& e) {
   Ref<ks_GameManager> manager = ks_GameManager::Instance();
   const bool waiting = manager && manager->GameMatchState == MatchState::Waiting;
-  if (DamageEnabled && protecTime < 1 && !waiting) {
+  // On a remote copy DamageEnabled is the local player's friendly-fire rule;
+  // a bot's hit, which the master deals, has its own team rule.
+  const bool enabled = DamageEnabled || (e.Cause == DamageCause::Bot && !isLocalPlayer());
+  if (enabled && protecTime < 1 && !waiting) {
     // A dead copy takes nothing more: sending would only fill the room's buffer.
     if (!dead) sendDamage(e.Damage, e.From, e.Cause, e.Direction, e.isHeadShot, e.GunID);
     return;

@@ -50,6 +50,21 @@ void ks_DamageArea::SetInfo(const std::string& from, bool network, bool fromBot)
   cacheInformation = info;
 }
 
+bool ks_DamageArea::sparesLocalPlayer() {
+  if (!cacheInformation || isOneTeamMode()) return false;
+  const net::NetworkClient* client = Client();
+  if (client == nullptr || client->localPlayer() == nullptr) return false;
+  if (cacheInformation->Cause == DamageCause::Bot)
+    return BotTeam != Team::None && GetTeamEnum(client->localPlayer()) == BotTeam;
+  if (cacheInformation->From == client->localPlayer()->nickName) return false;
+  for (const net::Player* player : client->players()) {
+    if (player->nickName != cacheInformation->From) continue;
+    const std::optional<std::string> team = GetTeam(player);
+    return team && team == myTeam();
+  }
+  return false;
+}
+
 const ks_OnDamageInfo* ks_DamageArea::fillCache() {
   if (!cacheInformation) return nullptr;
   cacheInformation->Direction = transform().position();
@@ -72,7 +87,7 @@ void ks_DamageArea::onTriggerEnter(physics::Collider& other) {
       player->GetDamage(info);
     } else if (!isPlayerCaused) {
       player->DoRepetingDamage(Damage, kRepeatEvery, nullptr);
-    } else {
+    } else if (!sparesLocalPlayer()) {
       player->DoRepetingDamage(Damage, kRepeatEvery, fillCache());
       if (std::find(AllHitted.begin(), AllHitted.end(), player) == AllHitted.end())
         AllHitted.push_back(player);

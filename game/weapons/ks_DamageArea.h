@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/ks_NexoHelper.h"
 #include "game/core/ks_OnDamageInfo.h"
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
@@ -28,7 +29,7 @@ namespace zorn::game {
 class ks_PlayerDamageManager;
 class ks_IAIShooterHealth;
 
-class ks_DamageArea : public engine::Component, public physics::ContactReceiver {
+class ks_DamageArea : public ks_NexoHelper, public physics::ContactReceiver {
  public:
   enum class AreaType { Repeting = 0, OneTime = 1 };
 
@@ -45,6 +46,8 @@ class ks_DamageArea : public engine::Component, public physics::ContactReceiver 
   // Marks the area as left by `from`'s fire bomb (a bot's when fromBot);
   // isNetwork for a replica of another client's throw.
   void SetInfo(const std::string& from, bool isNetwork, bool fromBot = false);
+  // The throwing bot's team: in a team mode its fire spares that team's players.
+  Team BotTeam = Team::None;
 
   void onTriggerEnter(physics::Collider& other) override;
   void onTriggerExit(physics::Collider& other) override;
@@ -57,6 +60,8 @@ class ks_DamageArea : public engine::Component, public physics::ContactReceiver 
   };
   // cacheInformation aimed from here with the fire weapon's id.
   const ks_OnDamageInfo* fillCache();
+  // In a team mode a player's fire spares his team mates, as his grenades do.
+  bool sparesLocalPlayer();
   // The bots burning here, with how many of their colliders are inside.
   std::vector<BotInside> botColliders_;
 };

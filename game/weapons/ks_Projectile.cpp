@@ -16,6 +16,7 @@
 #include "platform/engine/world.h"
 #include "platform/net/client.h"
 #include "platform/net/network_system.h"
+#include "platform/net/network_view_component.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
@@ -49,6 +50,18 @@ std::string LocalName(engine::World& world) {
   return local != nullptr ? local->nickName : "None";
 }
 
+// The owner of the player copy standing exactly at `at`: a replayed shot
+// carries the thrower's position, and the network gun hangs under that copy.
+std::string ThrowerAt(engine::World& world, const Vector3& at) {
+  for (const Ref<net::NetworkViewComponent>& view :
+       world.findObjectsOfType<net::NetworkViewComponent>()) {
+    const net::Player* owner = view->owner();
+    if (owner == nullptr || view->isMine()) continue;
+    if (engine::distance(view->transform().position(), at) < 1e-3f) return owner->nickName;
+  }
+  return {};
+}
+
 }  // namespace
 
 void ks_Projectile::SetUp(const ks_BulletSettings& s) {
@@ -58,6 +71,7 @@ void ks_Projectile::SetUp(const ks_BulletSettings& s) {
   ID = s.WeaponID;
   mName = s.WeaponName;
   isNetwork = s.isNetwork;
+  ThrowerName = isNetwork ? ThrowerAt(world(), s.Position) : LocalName(world());
   direction = transform().forward();
   velocity = speed * direction;
   if (Ref<physics::Rigidbody> body = getComponent<physics::Rigidbody>())
@@ -124,8 +138,12 @@ Ref<GameObject> ks_Projectile::Explode(Vector3 position, engine::Quaternion rota
       break;
     case ProjectileType::Molotov:
       // A timed fire bomb names its thrower too: otherwise its fire is the map's.
-      if (Ref<ks_DamageArea> area = object->getComponent<ks_DamageArea>())
-        area->SetInfo(AIFrom ? BotName : LocalName(world()), isNetwork, AIFrom);
+      // A replica names the thrower, not this client's player: the fire's
+      // kills are his.
+      if (Ref<ks_DamageArea> area = object->getComponent<ks_DamageArea>()) {
+        area->SetInfo(AIFrom ? BotName : ThrowerName, isNetwork, AIFrom);
+        if (AIFrom) area->BotTeam = AITeam;
+      }
       break;
     case ProjectileType::Smoke:
       break;

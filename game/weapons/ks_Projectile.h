@@ -66,6 +66,9 @@ class ks_Projectile : public ks_IProjectile, public physics::ContactReceiver {
   std::string explosion;
   // Damage at the centre of the explosion.
   float damage = 0.0f;
+  // Who threw it: the local player, or for a replica the player whose copy
+  // the network gun threw it from (none found: empty).
+  std::string ThrowerName;
 
   void SetUp(const ks_BulletSettings& s) override;
   void AISetUp(int viewID, Team team, const std::string& botName);

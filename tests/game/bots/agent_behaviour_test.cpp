@@ -1,6 +1,7 @@
 // The agent's decisions on a flat floor: distance bands, low health, cover
 // use and switching, target switching, crouching speed and the death routine.
 
+#include "game/match/ks_RoundTime.h"
 #include "platform/engine/log.h"
 #include "tests/game/bots/agent_fixture.h"
 
@@ -195,6 +196,18 @@ TEST_F(AgentFixture, LateDeathDestroysWithoutRagdollAndARecentOneFalls) {
   EXPECT_FALSE(late->ragdolled);
   step(1);
   EXPECT_FALSE(other);
+}
+
+TEST_F(AgentFixture, StandsStillOnceTheRoundIsOver) {
+  Ref<ks_RoundTime> round = world.createObject("Round")->addComponent<ks_RoundTime>();
+  run(6.0);  // patrolling; the timer is found on a slow tick
+  ASSERT_GT(glm::length(navAgent->velocity()), 1.0f);
+  round->isFinish = true;
+  run(1.0);
+  const Vector3 stopped = agent->transform().position();
+  run(2.0);
+  EXPECT_LT(glm::distance(agent->transform().position(), stopped), 0.01f);
+  EXPECT_TRUE(navAgent->isStopped());
 }
 
 // A bot alone in a world patrols for a while; returns where it was headed.

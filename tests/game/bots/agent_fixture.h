@@ -26,9 +26,10 @@ using engine::Ref;
 using engine::Vector3;
 using State = ks_AIShooterAgent::AIAgentState;
 
-// A square floor of `size` metres centred on the origin, top at y = 0.
-inline std::shared_ptr<const nav::NavMesh> FlatFloorMesh(float size = 140.0f) {
-  static std::shared_ptr<const nav::NavMesh> cached = [size] {
+// A 140 m square floor centred on the origin, top at y = 0, built once.
+inline std::shared_ptr<const nav::NavMesh> FlatFloorMesh() {
+  static std::shared_ptr<const nav::NavMesh> cached = [] {
+    constexpr float size = 140.0f;
     map::MapData floor;
     map::Shape ground;
     ground.position = {0.0f, -0.5f, 0.0f};

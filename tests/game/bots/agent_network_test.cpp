@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bots/ks_AIMananger.h"
 #include "platform/engine/log.h"
 #include "platform/net/network_system.h"
 #include "platform/net/network_view_component.h"
@@ -20,7 +21,7 @@ using net::NetworkViewComponent;
 
 constexpr const char* kTestBot = "TestBot";
 
-struct BotPeer {
+struct RelayPeer {
   net::testing::TestClient* net = nullptr;
   std::unique_ptr<engine::World> world;
   NetworkSystem* system = nullptr;
@@ -35,8 +36,8 @@ struct BotPeer {
 
 class AgentNetwork : public ::testing::Test {
  protected:
-  BotPeer& join(const std::string& nickname) {
-    BotPeer& peer = *peers_.emplace_back(std::make_unique<BotPeer>());
+  RelayPeer& join(const std::string& nickname) {
+    RelayPeer& peer = *peers_.emplace_back(std::make_unique<RelayPeer>());
     peer.net = &h_.addClient(nickname);
     peer.world = std::make_unique<engine::World>(engine::WorldOptions{nickname, &h_.clock});
     engine::World& world = *peer.world;
@@ -64,7 +65,7 @@ class AgentNetwork : public ::testing::Test {
     return peer;
   }
 
-  std::int32_t spawnBot(BotPeer& master, Vector3 at) {
+  std::int32_t spawnBot(RelayPeer& master, Vector3 at) {
     Ref<GameObject> bot =
         master.system->instantiateRoomObject(kTestBot, at, engine::Quaternion{1, 0, 0, 0}, 0, {});
     EXPECT_TRUE(bot);
@@ -81,12 +82,12 @@ class AgentNetwork : public ::testing::Test {
 
   // 30 ms each way with 10 ms of jitter.
   net::testing::Harness h_{{0.03, 0.01, 0.0}, 11};
-  std::vector<std::unique_ptr<BotPeer>> peers_;
+  std::vector<std::unique_ptr<RelayPeer>> peers_;
 };
 
 TEST_F(AgentNetwork, OtherCopiesConvergeOnTheMastersStreamedPose) {
-  BotPeer& master = join("Host");
-  BotPeer& other = join("Guest");
+  RelayPeer& master = join("Host");
+  RelayPeer& other = join("Guest");
   const std::int32_t view = spawnBot(master, {0.0f, 0.0f, 0.0f});
   Ref<ks_AIShooterAgent> driven = master.bot(view);
   Ref<ks_AIShooterAgent> copy = other.bot(view);
@@ -108,8 +109,8 @@ TEST_F(AgentNetwork, OtherCopiesConvergeOnTheMastersStreamedPose) {
 }
 
 TEST_F(AgentNetwork, TargetCallsCountOnlyFromTheMaster) {
-  BotPeer& master = join("Host");
-  BotPeer& other = join("Guest");
+  RelayPeer& master = join("Host");
+  RelayPeer& other = join("Guest");
   const std::int32_t hunter = spawnBot(master, {0.0f, 0.0f, 0.0f});
   const std::int32_t prey = spawnBot(master, {0.0f, 0.0f, 15.0f});
 
@@ -140,8 +141,8 @@ TEST_F(AgentNetwork, TargetCallsCountOnlyFromTheMaster) {
 }
 
 TEST_F(AgentNetwork, DeathFallsThenGoesAndALateJoinerSkipsTheBody) {
-  BotPeer& master = join("Host");
-  BotPeer& other = join("Guest");
+  RelayPeer& master = join("Host");
+  RelayPeer& other = join("Guest");
   const std::int32_t view = spawnBot(master, {0.0f, 0.0f, 0.0f});
   master.bot(view)->getComponent<NetworkViewComponent>()->rpc(
       "DestroyRpc", net::RpcTarget::AllBufferedViaServer, {net::Value(Vector3{1.0f, 0.0f, 0.0f})});
@@ -151,7 +152,7 @@ TEST_F(AgentNetwork, DeathFallsThenGoesAndALateJoinerSkipsTheBody) {
   EXPECT_TRUE(master.bot(view)->ragdolled);
 
   run(2.5);  // 3 s after the call a third client enters and gets it buffered
-  BotPeer& late = join("Late");
+  RelayPeer& late = join("Late");
   EXPECT_FALSE(late.bot(view));
 
   run(2.5);  // 5 s after the fall the other copy is gone; the master's stays for its manager
@@ -160,8 +161,8 @@ TEST_F(AgentNetwork, DeathFallsThenGoesAndALateJoinerSkipsTheBody) {
 }
 
 TEST_F(AgentNetwork, NewMasterTakesTheBotOverAndDrives) {
-  BotPeer& master = join("Host");
-  BotPeer& other = join("Guest");
+  RelayPeer& master = join("Host");
+  RelayPeer& other = join("Guest");
   const std::int32_t view = spawnBot(master, {5.0f, 0.0f, 5.0f});
   run(3.0);
   master.client().leaveRoom();
@@ -176,6 +177,33 @@ TEST_F(AgentNetwork, NewMasterTakesTheBotOverAndDrives) {
   run(8.0);
   EXPECT_GT(glm::distance(bot->transform().position(), before), 1.0f);
   EXPECT_LT(glm::distance(bot->Agent->nextPosition(), bot->transform().position()), 0.01f);
+}
+
+TEST_F(AgentNetwork, CopiesTakeTheirIdentityFromTheRecordOfTheirView) {
+  RelayPeer& master = join("Host");
+  RelayPeer& other = join("Guest");
+  const std::int32_t view = spawnBot(master, {0.0f, 0.0f, 0.0f});
+  Ref<ks_AIShooterAgent> copy = other.bot(view);
+  ASSERT_TRUE(copy);
+  engine::World::Scope scope(*other.world);
+
+  // The full list: only the record of this copy's view counts.
+  ks_AIMananger::OnMaterStatsReceived().Raise(
+      {BotsStats{"BOT Ann", 1, 0, 10, Team::Delta, view + 1},
+       BotsStats{"BOT Zed", 3, 2, 30, Team::Recon, view}});
+  EXPECT_EQ(copy->AIName(), "BOT Zed");
+  EXPECT_EQ(copy->gameObject().name(), "BOT Zed");
+  EXPECT_EQ(copy->AITeam, Team::Recon);
+  EXPECT_EQ(copy->BotStat.Kills, 3);
+  EXPECT_EQ(copy->BotStat.Deaths, 2);
+
+  // One record re-bound to another object leaves this one alone; to this one, it applies.
+  ks_AIMananger::OnBotStatUpdate().Raise(BotsStats{"BOT Ann", 1, 0, 10, Team::Delta, view + 1});
+  EXPECT_EQ(copy->AIName(), "BOT Zed");
+  ks_AIMananger::OnBotStatUpdate().Raise(BotsStats{"BOT Ann", 1, 0, 10, Team::Delta, view});
+  EXPECT_EQ(copy->AIName(), "BOT Ann");
+  EXPECT_EQ(copy->AITeam, Team::Delta);
+  EXPECT_EQ(copy->BotStat.Score, 10);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <vector>
 
 #include "game/bots/ks_AICoverPoint.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
+#include "platform/map/map_loader.h"
 #include "platform/map/map_scene.h"
 
 namespace zorn::game::testing {
@@ -161,6 +163,36 @@ TEST_F(CoverRegistry, MapHookBuildsCoverPointsWithTheirCrouchField) {
   EXPECT_FALSE(all[0]->Crouch);
   EXPECT_TRUE(all[1]->Crouch);
   EXPECT_EQ(all[1]->transform().position(), (Vector3{0, 0, 3}));
+}
+
+}  // namespace
+}  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+TEST(CoverRegistryMap, TheArenaMapsCoverPointsAllRegisterWithTheirCrouch) {
+  const map::MapLoadResult loaded =
+      map::loadMap(std::filesystem::path(ZORN_SOURCE_DIR) / "content/maps/arena.json");
+  ASSERT_TRUE(loaded.ok()) << loaded.error.message();
+  const std::vector<const map::MapObject*> placed = loaded.map->objectsOf("CoverPoint");
+  ASSERT_FALSE(placed.empty());
+
+  engine::World world;
+  engine::World::Scope scope(world);
+  world.createObject("AIManager")->addComponent<ks_AICovertPointManager>();
+  map::MapSceneOptions options;
+  AddBotMapHooks(options);
+  {
+    engine::LogCapture quiet;  // map objects no hook builds are placed as markers
+    map::buildMapScene(world, *loaded.map, options, nullptr);
+  }
+  const auto& all = ks_AICovertPointManager::AllCovers();
+  ASSERT_EQ(all.size(), placed.size());
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    EXPECT_EQ(all[i]->Crouch, placed[i]->flag("Crouch")) << i;
+    EXPECT_EQ(all[i]->transform().position(), placed[i]->position) << i;
+  }
 }
 
 }  // namespace

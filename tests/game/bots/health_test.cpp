@@ -53,7 +53,7 @@ struct DestroyProbe : engine::Component {
 class BotHealth : public BotFixture {
  protected:
   BotHealth() {
-    sceneExtras = [this](World& world, BotPeer& peer) {
+    sceneExtras = [this](World& world, BotTestPeer& peer) {
       credits[&peer] = world.createObject("Credits")->addComponent<Credits>();
       world.registerTemplate(kProbeBot, [](GameObject& root) {
         AssembleBot(root, Team::Recon, {BuiltInBotGun()});
@@ -81,7 +81,7 @@ class BotHealth : public BotFixture {
     }
   }
 
-  Ref<ks_AIShooterHealth> HealthOn(BotPeer& p, const Ref<GameObject>& bot) {
+  Ref<ks_AIShooterHealth> HealthOn(BotTestPeer& p, const Ref<GameObject>& bot) {
     Ref<GameObject> copy = copyOf(p, bot);
     return copy ? copy->getComponent<ks_AIShooterHealth>() : Ref<ks_AIShooterHealth>();
   }
@@ -89,10 +89,10 @@ class BotHealth : public BotFixture {
     return object->getComponent<NetworkViewComponent>()->viewId();
   }
   // Player `who`'s property as the master client sees it.
-  int Kills(BotPeer& who) {
+  int Kills(BotTestPeer& who) {
     return PlayerProperties::GetKills(*peer(0).client().player(who.actor()));
   }
-  int Score(BotPeer& who) {
+  int Score(BotTestPeer& who) {
     return PlayerProperties::GetPlayerScore(*peer(0).client().player(who.actor()));
   }
   int TeamScore(Team team) {
@@ -109,14 +109,14 @@ class BotHealth : public BotFixture {
     }
   }
 
-  std::map<BotPeer*, Ref<Credits>> credits;
+  std::map<BotTestPeer*, Ref<Credits>> credits;
   Ref<GameObject> victim;
   Ref<GameObject> killer;
 };
 
 TEST_F(BotHealth, APlayersHeadshotKillsTheBotEverywhereAndCreditsOnlyThatPlayer) {
   SetUpMatch();
-  BotPeer& b = peer(1);
+  BotTestPeer& b = peer(1);
   {
     World::Scope scope(*b.world);
     Ref<ks_AIHitBox> head;
@@ -182,6 +182,55 @@ TEST_F(BotHealth, ABotsKillCreditsThatBotOnceAndNoPlayer) {
   EXPECT_EQ(copyOf(peer(1), victim)->name(), "Victim (die)");
 }
 
+TEST_F(BotHealth, AfterTheRoundsEndHitsAreNoLongerSent) {
+  SetUpMatch();
+  BotTestPeer& b = peer(1);
+  {
+    World::Scope scope(*b.world);
+    ks_EventHandler::OnRoundEndEvent();
+    HealthOn(b, victim)->DoDamage(50, "Kestrel Carbine", Vector3{0.0f},
+                                  ks_GameManager::Static(*b.world).m_view, false, Team::Delta,
+                                  false);
+  }
+  run(0.5);
+  for (auto& p : peers_) EXPECT_EQ(HealthOn(*p, victim)->Health, 100);
+}
+
+TEST_F(BotHealth, AHitThatDoesNotKillTurnsTheBotOnANearerAttacker) {
+  SetUpMatch();
+  BotTestPeer& a = peer(0);
+  auto hit = [&](BotTestPeer& from, std::int32_t view, bool fromBot) {
+    World::Scope scope(*from.world);
+    HealthOn(from, victim)
+        ->DoDamage(10, "Kestrel Carbine", Vector3{0.0f}, view, fromBot, Team::Delta, false);
+    run(0.3);
+  };
+  Ref<ks_AIShooterAgent> brain = victim->getComponent<ks_AIShooterAgent>();
+  brain->Target = {};
+  // No target: the attacker becomes it.
+  hit(peer(1), ks_GameManager::Static(*peer(1).world).m_view, false);
+  EXPECT_EQ(brain->Target, copyOf(a, peer(1).player));
+  EXPECT_TRUE(brain->personal);
+  EXPECT_EQ(HealthOn(a, victim)->LastActorEnemy, ViewOf(peer(1).player));
+
+  // The killer bot (farther than the target) only ends the personal chase.
+  hit(a, ViewOf(killer), true);
+  EXPECT_EQ(brain->Target, copyOf(a, peer(1).player));
+  EXPECT_FALSE(brain->personal);
+
+  // Past the target by more than 7 m: the bot turns on the killer's aim point.
+  {
+    World::Scope scope(*a.world);
+    Ref<GameObject> far = a.world->createObject("Far");
+    far->transform().setPosition(victim->transform().position() + Vector3{0.0f, 0.0f, 30.0f});
+    brain->Target = far;
+  }
+  hit(a, ViewOf(killer), true);
+  EXPECT_EQ(brain->Target, killer->getComponent<ks_AIShooterAgent>()->AimTarget);
+  EXPECT_TRUE(brain->personal);
+  EXPECT_EQ(HealthOn(a, victim)->Health, 70);
+}
+
 // A shot by a bot of `shooter` team at the Recon victim, in `mode`.
 struct TeamRuleCase {
   const char* mode;
@@ -231,10 +280,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, BotTeamRule,
 
 TEST_F(BotHealth, ForgedOrOutOfRangeDamageCallsAreRefusedEverywhere) {
   SetUpMatch();
-  BotPeer& c = peer(2);
+  BotTestPeer& c = peer(2);
   const std::int32_t bView = ks_GameManager::Static(*peer(1).world).m_view;
   const std::int32_t cView = ks_GameManager::Static(*c.world).m_view;
-  auto send = [&](BotPeer& from, std::int32_t damage, std::int32_t view, bool fromBot) {
+  auto send = [&](BotTestPeer& from, std::int32_t damage, std::int32_t view, bool fromBot) {
     World::Scope scope(*from.world);
     copyOf(from, victim)
         ->getComponent<NetworkViewComponent>()
@@ -264,7 +313,7 @@ TEST_F(BotHealth, ForgedOrOutOfRangeDamageCallsAreRefusedEverywhere) {
 
 TEST_F(BotHealth, AFireAPlayerLeftBurnsEverySecondAndItsKillIsThatPlayers) {
   SetUpMatch();
-  BotPeer& b = peer(1);
+  BotTestPeer& b = peer(1);
   ks_OnDamageInfo fire;
   fire.From = "B";
   fire.Cause = DamageCause::Player;
@@ -327,14 +376,9 @@ TEST_F(BotHealth, AJoinerTakesTheMastersHealthAndTheBufferedDeath) {
                    ks_GameManager::Static(*peer(1).world).m_view, false, Team::Delta, false);
   }
   run(0.5);
-  BotPeer& c = join("C");
-  EXPECT_EQ(HealthOn(c, victim)->Health, 100);
-  {
-    // The agent's answer to a player entering.
-    World::Scope scope(*peer(0).world);
-    victim->getComponent<NetworkViewComponent>()->rpc("RpcSync", c.actor(),
-                                                      {net::Value(std::int32_t{60})});
-  }
+  // The master's agent answers a player entering with the health it holds.
+  BotTestPeer& c = join("C");
+  EXPECT_EQ(HealthOn(c, victim)->Health, 60);
   {
     engine::LogCapture logs;
     World::Scope scope(*peer(1).world);
@@ -353,7 +397,7 @@ TEST_F(BotHealth, AJoinerTakesTheMastersHealthAndTheBufferedDeath) {
   }
   run(0.5);
   for (auto& p : peers_) EXPECT_TRUE(HealthOn(*p, victim)->dead());
-  BotPeer& late = join("D");
+  BotTestPeer& late = join("D");
   Ref<GameObject> lateCopy = copyOf(late, victim);
   ASSERT_TRUE(lateCopy);
   EXPECT_EQ(lateCopy->getComponent<DestroyProbe>()->calls, 1);

@@ -10,6 +10,7 @@
 #include "game/bots/ks_BotAnimator.h"
 #include "game/bots/ks_BotTemplate.h"
 #include "game/weapons/ks_Bullet.h"
+#include "game/weapons/ks_Projectile.h"
 #include "tests/game/bots/bot_fixture.h"
 
 namespace zorn::game::testing {
@@ -78,7 +79,7 @@ TEST_F(BotWeapon, TheMastersGunChoiceIsShownOnEveryCopyWithAFullMagazine) {
 
 TEST_F(BotWeapon, AJoinerIsToldTheGunInHand) {
   SetUpBot();
-  BotPeer& late = join("C");
+  BotTestPeer& late = join("C");
   Ref<GameObject> copy = copyOf(late, bot);
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->getComponent<ks_AIShooterWeapon>()->WeaponID, weapon->WeaponID);
@@ -167,6 +168,16 @@ TEST_F(BotWeapon, OnlyTheMastersCopyShoots) {
   EXPECT_EQ(copy->ShotsFired(), 0);
 }
 
+TEST_F(BotWeapon, TheRoundsEndStopsTheShooting) {
+  SetUpBot();
+  {
+    World::Scope scope(*peer(0).world);
+    ks_EventHandler::OnRoundEndEvent();
+  }
+  Ask(FireReason::Forced);
+  EXPECT_EQ(weapon->ShotsFired(), 0);
+}
+
 TEST_F(BotWeapon, AnEmptyMagazineReloadsHereAndOnTheCopies) {
   SetUpBot();
   const ks_AIShooterWeapon::AIWeapon& gun = *weapon->Weapon();
@@ -245,6 +256,21 @@ TEST_F(BotWeapon, AThrownGrenadeIsReplayedOnTheCopies) {
   EXPECT_EQ(weapon->GrenadesThrown(), 1);
   EXPECT_EQ(CopyWeapon()->GrenadesThrown(), 1);
   EXPECT_EQ(weapon->Anim->Triggers().back(), "Grenade");
+  // The bot's grenade is the bot's: its name, view and team, the game data's grenade.
+  const std::vector<Ref<ks_Projectile>> thrown = peer(0).world->findObjectsOfType<ks_Projectile>();
+  ASSERT_EQ(thrown.size(), 1u);
+  EXPECT_FALSE(thrown[0]->isNetwork);
+  EXPECT_TRUE(thrown[0]->AIFrom);
+  EXPECT_EQ(thrown[0]->BotName, "Bot 1");
+  EXPECT_EQ(thrown[0]->AITeam, Team::Recon);
+  EXPECT_EQ(thrown[0]->AIViewID, bot->getComponent<NetworkViewComponent>()->viewId());
+  {
+    World::Scope scope(*peer(0).world);
+    EXPECT_EQ(ks_GameData::Instance()->GetWeapon(thrown[0]->ID).Type, GunType::Grenade);
+  }
+  const std::vector<Ref<ks_Projectile>> replica = peer(1).world->findObjectsOfType<ks_Projectile>();
+  ASSERT_EQ(replica.size(), 1u);
+  EXPECT_TRUE(replica[0]->isNetwork);
   // No more grenades: only shots from now on.
   for (int i = 0; i < 100; ++i) {
     weapon->FollowingShoots = 6;
@@ -258,7 +284,7 @@ TEST_F(BotWeapon, AThrownGrenadeIsReplayedOnTheCopies) {
 
 TEST_F(BotWeapon, CallsNotFromTheMasterOrOutOfRangeAreDropped) {
   SetUpBot();
-  BotPeer& other = peer(1);
+  BotTestPeer& other = peer(1);
   Ref<ks_AIShooterWeapon> copy = CopyWeapon();
   const int gun = weapon->WeaponID;
   engine::LogCapture logs;

@@ -19,11 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using engine::World;
 
-const fs::path kContent = fs::path(ZORN_SOURCE_DIR) / "content";
+const fs::path kConfigContent = fs::path(ZORN_SOURCE_DIR) / "content";
 
 // A client world with an in-memory store and the shipped content.
 struct Client {
-  explicit Client(const fs::path& content = kContent) {
+  explicit Client(const fs::path& content = kConfigContent) {
     world.setLocal(std::make_unique<engine::KeyValueStore>(fs::path()));
     world.setLocal(std::make_unique<engine::Resources>(content));
   }
@@ -54,7 +54,7 @@ TEST(ConfigWorld, AsyncLoadDataRunsAsARoutineAcrossFrames) {
       fs::temp_directory_path() / ("zorn-" + std::to_string(::getpid()) + "-config-world-async");
   fs::remove_all(root);
   fs::create_directories(root);
-  fs::copy_file(kContent / "GameData.json", root / "GameData.json");
+  fs::copy_file(kConfigContent / "GameData.json", root / "GameData.json");
   std::ofstream(root / "GameData.json", std::ios::app)
       << std::string(engine::Resources::kStepBytes * 3, ' ');
 

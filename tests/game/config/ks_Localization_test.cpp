@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using engine::LogCapture;
 using engine::LogLevel;
 
-const fs::path kContent = fs::path(ZORN_SOURCE_DIR) / "content";
+const fs::path kLocalizationContent = fs::path(ZORN_SOURCE_DIR) / "content";
 
 std::set<int> Placeholders(const std::string& text) {
   static const std::regex placeholder(R"(\{(\d+)(:[^}]*)?\})");
@@ -46,7 +46,7 @@ class ShippedLocalization : public ::testing::Test {
     ASSERT_NE(table_, nullptr);
     EXPECT_TRUE(log.entries().empty()) << log.entries().front().message;
   }
-  engine::Resources resources_{kContent};
+  engine::Resources resources_{kLocalizationContent};
   std::unique_ptr<ks_Localization> table_;
 };
 
@@ -348,7 +348,7 @@ class BrokenLocalization : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
-    fs::copy(kContent / "localization", root_ / "localization", fs::copy_options::recursive);
+    fs::copy(kLocalizationContent / "localization", root_ / "localization", fs::copy_options::recursive);
   }
   void TearDown() override { fs::remove_all(root_); }
   void Write(const std::string& name, const std::string& text) {

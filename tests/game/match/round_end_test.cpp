@@ -149,7 +149,7 @@ struct Bot {
   int kills;
 };
 
-net::Player Player(std::int32_t actor, std::string name, int kills, Team team = Team::None) {
+net::Player RoomPlayer(std::int32_t actor, std::string name, int kills, Team team = Team::None) {
   net::Player p;
   p.actorNumber = actor;
   p.nickName = std::move(name);
@@ -158,9 +158,9 @@ net::Player Player(std::int32_t actor, std::string name, int kills, Team team = 
 }
 
 TEST(RoundRules, WinnerAndKillLimitPerMode) {
-  const net::Player ann = Player(1, "ann", 3, Team::Delta);
-  const net::Player bob = Player(2, "bob", 5, Team::Recon);
-  const net::Player cat = Player(3, "cat", 5, Team::Delta);
+  const net::Player ann = RoomPlayer(1, "ann", 3, Team::Delta);
+  const net::Player bob = RoomPlayer(2, "bob", 5, Team::Recon);
+  const net::Player cat = RoomPlayer(3, "cat", 5, Team::Delta);
   struct Case {
     const char* what;
     GameMode mode;
@@ -197,8 +197,8 @@ TEST(RoundRules, WinnerAndKillLimitPerMode) {
 }
 
 TEST(RoundRules, TheWinBonusGoesToTheWinnerByActorOrToTheWinningTeam) {
-  const net::Player twinA = Player(1, "twin", 2, Team::Delta);
-  const net::Player twinB = Player(2, "twin", 9, Team::Recon);
+  const net::Player twinA = RoomPlayer(1, "twin", 2, Team::Delta);
+  const net::Player twinB = RoomPlayer(2, "twin", 9, Team::Recon);
   ks_GameData data;
   const ks_RoundState ffa{0, 3, 8, {&twinA, &twinB}, GameMode::FFA, nullptr};
   const ks_RoundWinner star = ks_MatchEnd::GetWinner(ffa, data);

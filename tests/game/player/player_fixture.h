@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/game/frame_step.h"
+
 // The test range with a few extra pieces for movement: a ladder up to a
 // platform, a jump pad, a tower to fall from, metal and water plates and a low
 // ceiling; one assembled player stepped on the world's own fake clock.
@@ -33,8 +35,6 @@
 namespace zorn::game::testing {
 
 using engine::Vector3;
-
-inline constexpr double kFrame = 1.0 / 60.0;
 
 // Ladder foot, facing +Z, 3 m up to the platform top.
 inline const Vector3 kLadderFoot{8.0f, 0.0f, -6.0f};

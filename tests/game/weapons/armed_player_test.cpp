@@ -17,6 +17,7 @@
 #include "game/player/ks_FirstPersonController.h"
 #include "game/player/ks_PlayerDamageManager.h"
 #include "game/player/ks_PlayerSync.h"
+#include "game/weapons/ks_Blast.h"
 #include "game/weapons/ks_Bullet.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
@@ -36,7 +37,7 @@ namespace {
 using engine::Ref;
 using engine::Vector3;
 
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kArmedFrame = 1.0 / 60.0;
 
 class ArmedPlayer : public ::testing::Test {
  protected:
@@ -55,7 +56,7 @@ class ArmedPlayer : public ::testing::Test {
     run(1.5);  // the first weapon is drawn
   }
   void run(double seconds) {
-    for (double t = 0.0; t < seconds; t += kFrame) world_.step(kFrame);
+    for (double t = 0.0; t < seconds; t += kArmedFrame) world_.step(kArmedFrame);
   }
   Ref<ks_GunManager> Manager() const { return player_->getComponentInChildren<ks_GunManager>(); }
 
@@ -139,7 +140,7 @@ TEST_F(ArmedPlayer, HoldingFireTakesBulletsFromTheScenesPool) {
   EXPECT_TRUE(bulletRing);
 }
 
-TEST_F(ArmedPlayer, AThrownGrenadeIsAHarmlessStandInGoneAfterItsFuse) {
+TEST_F(ArmedPlayer, AThrownGrenadeFliesAndExplodesAfterItsFuse) {
   Ref<ks_GunManager> manager = Manager();
   manager->SwitchNext();
   manager->SwitchNext();  // slot 2: the special, a grenade
@@ -159,9 +160,13 @@ TEST_F(ArmedPlayer, AThrownGrenadeIsAHarmlessStandInGoneAfterItsFuse) {
   run(1.0);
   ASSERT_TRUE(flying[0]);
   EXPECT_LT(flying[0]->transform().position().y, startHeight + 2.0f) << "it falls";
-  run(2.5);
+  run(2.1);
   EXPECT_FALSE(flying[0]) << "gone after its fuse";
-  EXPECT_FLOAT_EQ(player_->getComponent<ks_PlayerDamageManager>()->health, 100.0f);
+  std::vector<Ref<ks_Blast>> blasts = world_.findObjectsOfType<ks_Blast>();
+  ASSERT_EQ(blasts.size(), 1u);
+  EXPECT_EQ(blasts[0]->WeaponID, grenade->GunID);
+  EXPECT_FLOAT_EQ(blasts[0]->explosionDamage, grenade->BulletSettings.Damage);
+  EXPECT_FALSE(blasts[0]->isNetwork);
 }
 
 }  // namespace

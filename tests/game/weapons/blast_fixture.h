@@ -25,6 +25,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
 #include "platform/physics/rigidbody.h"
+#include "tests/game/frame_step.h"
 
 namespace zorn::game::testing {
 
@@ -71,9 +72,9 @@ class BlastRange : public ::testing::Test {
   ks_GameData& Data() { return *ks_GameData::Instance(); }
 
   void Run(double seconds) {
-    for (double t = 0.0; t < seconds - 1e-9; t += 1.0 / 60.0) {
-      clock.advance(1.0 / 60.0);
-      world.step(1.0 / 60.0);
+    for (double t = 0.0; t < seconds - 1e-9; t += kFrame) {
+      clock.advance(kFrame);
+      world.step(kFrame);
     }
   }
 

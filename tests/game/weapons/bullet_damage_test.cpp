@@ -51,7 +51,7 @@ class BulletOnPlayers : public BulletRange {
     manager->protecTime = 0;  // spawn protection over
     manager->health = manager->maxHealth;
     target = root.ref();
-    Run(kFrame);
+    Run(kBulletFrame);
     return *manager;
   }
 
@@ -81,7 +81,7 @@ class BulletOnPlayers : public BulletRange {
     }
     EXPECT_EQ(ShowingEffects(), 0u);
     world.destroy(target);
-    Run(kFrame);
+    Run(kBulletFrame);
   }
 
   Ref<GameObject> target;
@@ -135,7 +135,7 @@ TEST_F(BulletOnPlayers, AHitBoxTakesTheShotWithItsAddedValueCreditedToWhoeverFir
       blood[0]->setActive(false);
     }
     world.destroy(target);
-    Run(kFrame);
+    Run(kBulletFrame);
   }
 }
 
@@ -174,12 +174,12 @@ TEST_F(BulletOnPlayers, ABotsShotReadsTheTeamOfThePlayerItHits) {
   other.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
   net::NetworkSystem::install(other, otherClient);
   const auto runBoth = [&](double seconds) {
-    for (double t = 0.0; t < seconds - 1e-9; t += kFrame) {
-      h.clock.advance(kFrame);
+    for (double t = 0.0; t < seconds - 1e-9; t += kBulletFrame) {
+      h.clock.advance(kBulletFrame);
       h.server.service();
-      world.step(kFrame);
+      world.step(kBulletFrame);
       engine::World::Scope otherScope(other);
-      other.step(kFrame);
+      other.step(kBulletFrame);
     }
   };
   Ref<GameObject> owned;

@@ -34,7 +34,7 @@ using engine::Quaternion;
 using engine::Ref;
 using engine::Vector3;
 
-inline constexpr double kFrame = 1.0 / 60.0;
+inline constexpr double kBulletFrame = 1.0 / 60.0;
 
 inline ks_BulletSettings Shot(float speed = 200.0f, float damage = 30.0f) {
   ks_BulletSettings shot;
@@ -87,10 +87,10 @@ class BulletRange : public ::testing::Test {
   }
 
   void Run(double seconds) {
-    for (double t = 0.0; t < seconds - 1e-9; t += kFrame) {
-      h.clock.advance(kFrame);
+    for (double t = 0.0; t < seconds - 1e-9; t += kBulletFrame) {
+      h.clock.advance(kBulletFrame);
       h.server.service();
-      world.step(kFrame);
+      world.step(kBulletFrame);
     }
   }
 

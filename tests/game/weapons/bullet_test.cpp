@@ -32,12 +32,12 @@ TEST_F(BulletFlight, StraightShotHitsAWallAHundredMetresAwayInHalfASecondWithIts
     ASSERT_TRUE(bullet);
 
     // The path is speed plus the unit deviation vector: 201 m/s straight ahead.
-    Run(29 * kFrame);  // 0.48 s: 97.2 m flown
+    Run(29 * kBulletFrame);  // 0.48 s: 97.2 m flown
     EXPECT_TRUE(bullet->gameObject().activeSelf());
     EXPECT_FALSE(bullet->hasHit);
-    EXPECT_NEAR(bullet->transform().position().z, 201.0f * 29 * kFrame, 0.01f);
+    EXPECT_NEAR(bullet->transform().position().z, 201.0f * 29 * kBulletFrame, 0.01f);
 
-    Run(kFrame);  // 0.5 s: the frame's ray reaches the face at 100 m
+    Run(kBulletFrame);  // 0.5 s: the frame's ray reaches the face at 100 m
     EXPECT_TRUE(bullet->hasHit);
     EXPECT_FALSE(bullet->gameObject().activeSelf());
     EXPECT_NEAR(bullet->newPos.z, 100.0f, 1e-3f);
@@ -56,7 +56,7 @@ TEST_F(BulletFlight, StraightShotHitsAWallAHundredMetresAwayInHalfASecondWithIts
       decals[0]->setActive(false);
     }
     world.destroy(wall);
-    Run(kFrame);
+    Run(kBulletFrame);
   }
 }
 
@@ -145,7 +145,7 @@ TEST_F(BulletFlight, OnlyAShotOfThisClientPushesADynamicBodyAtTheHitPoint) {
     Ref<physics::Rigidbody> body = crate->addComponent<physics::Rigidbody>();
     body->useGravity = false;
     body->isKinematic = c.kinematic;
-    Run(kFrame);
+    Run(kBulletFrame);
     ks_BulletSettings shot = Shot();
     shot.isNetwork = c.replica;
     Ref<ks_Bullet> bullet = Fire(shot);
@@ -162,7 +162,7 @@ TEST_F(BulletFlight, OnlyAShotOfThisClientPushesADynamicBodyAtTheHitPoint) {
     }
     for (const Ref<GameObject>& decal : Showing("decalw")) decal->setActive(false);
     world.destroy(crate);
-    Run(kFrame);
+    Run(kBulletFrame);
   }
 }
 
@@ -257,7 +257,7 @@ TEST_F(BulletFlight, ADecalOnAMovingObjectTravelsWithItAndReturnsToThePoolAfterF
   // Detached: the door moves on without it.
   const Vector3 left = decal->transform().position();
   door->transform().setPosition({-3.0f, 1.0f, 22.5f});
-  Run(kFrame);
+  Run(kBulletFrame);
   EXPECT_EQ(decal->transform().position(), left);
 }
 
@@ -280,7 +280,7 @@ TEST_F(BulletFlight, TheTracerIsRemovedForGoodWhenTracersAreOff) {
     Ref<ks_Bullet> bullet = Fire();
     Ref<render::Renderer> trail = bullet->Trail;
     ASSERT_TRUE(trail || !tracers);
-    Run(kFrame);
+    Run(kBulletFrame);
     EXPECT_EQ(static_cast<bool>(bullet->gameObject().getComponent<render::Renderer>()), tracers);
     bullet->Disable();
   }
@@ -373,7 +373,7 @@ TEST_F(BulletOnBots, APlayersShotDealsWholePointsWithTheLocalViewAndTeamAndAlway
     world.destroy(bot);
     botHealth = {};
     botBox = {};
-    Run(kFrame);
+    Run(kBulletFrame);
   }
 }
 

@@ -10,7 +10,7 @@
 namespace zorn::game::testing {
 namespace {
 
-struct SpreadCase {
+struct AimSpreadCase {
   const char* name;
   int gunId;
   bool aim;
@@ -21,10 +21,10 @@ struct SpreadCase {
   float base, max;  // bounds while the case runs
 };
 
-class Spread : public GunWorld, public ::testing::WithParamInterface<SpreadCase> {};
+class Spread : public GunWorld, public ::testing::WithParamInterface<AimSpreadCase> {};
 
 TEST_P(Spread, GrowsWhileFiringAndFallsBackWithinItsBounds) {
-  const SpreadCase& c = GetParam();
+  const AimSpreadCase& c = GetParam();
   spawn({c.gunId}, [](int, ks_Gun& g) {
     g.bulletsPerClip = 500;
     g.AutoReload = false;
@@ -46,16 +46,16 @@ TEST_P(Spread, GrowsWhileFiringAndFallsBackWithinItsBounds) {
 INSTANTIATE_TEST_SUITE_P(
     PerFrame, Spread,
     ::testing::Values(
-        SpreadCase{"SixFrames", kRifle, false, false, 6, 0, 2.2f, 1.0f, 4.0f},
-        SpreadCase{"ReachesTheMaximum", kRifle, false, false, 40, 0, 4.0f, 1.0f, 4.0f},
-        SpreadCase{"FallsHalfAFrame", kRifle, false, false, 40, 3, 2.5f, 1.0f, 4.0f},
-        SpreadCase{"BackToTheBase", kRifle, false, false, 40, 20, 1.0f, 1.0f, 4.0f},
-        SpreadCase{"AimedHalvesTheBounds", kRifle, true, false, 40, 0, 2.0f, 0.5f, 2.0f},
-        SpreadCase{"AimedRestsAtHalfTheBase", kRifle, true, false, 40, 20, 0.5f, 0.5f, 2.0f},
-        SpreadCase{"AimedSniperIsExact", kSniper, true, false, 40, 0, 0.01f, 0.01f, 0.01f},
+        AimSpreadCase{"SixFrames", kRifle, false, false, 6, 0, 2.2f, 1.0f, 4.0f},
+        AimSpreadCase{"ReachesTheMaximum", kRifle, false, false, 40, 0, 4.0f, 1.0f, 4.0f},
+        AimSpreadCase{"FallsHalfAFrame", kRifle, false, false, 40, 3, 2.5f, 1.0f, 4.0f},
+        AimSpreadCase{"BackToTheBase", kRifle, false, false, 40, 20, 1.0f, 1.0f, 4.0f},
+        AimSpreadCase{"AimedHalvesTheBounds", kRifle, true, false, 40, 0, 2.0f, 0.5f, 2.0f},
+        AimSpreadCase{"AimedRestsAtHalfTheBase", kRifle, true, false, 40, 20, 0.5f, 0.5f, 2.0f},
+        AimSpreadCase{"AimedSniperIsExact", kSniper, true, false, 40, 0, 0.01f, 0.01f, 0.01f},
         // Crouched: half a step per frame, down to half the base.
-        SpreadCase{"CrouchedGrowsHalfAStep", kRifle, false, true, 6, 0, 1.1f, 1.0f, 4.0f},
-        SpreadCase{"CrouchedRestsAtHalfTheBase", kRifle, false, true, 6, 10, 0.5f, 1.0f, 4.0f}),
+        AimSpreadCase{"CrouchedGrowsHalfAStep", kRifle, false, true, 6, 0, 1.1f, 1.0f, 4.0f},
+        AimSpreadCase{"CrouchedRestsAtHalfTheBase", kRifle, false, true, 6, 10, 0.5f, 1.0f, 4.0f}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(GunWorld, AimingMovesTheModelAndNarrowsTheView) {
@@ -96,7 +96,7 @@ TEST_F(GunWorld, AReloadEndsTheAimAndPuttingAwayRestoresTheView) {
 
 // ---------------------------------------------------------------- knife
 
-struct TestBotHealth : ks_IAIShooterHealth {
+struct AimBotHealth : ks_IAIShooterHealth {
   std::vector<int> damages;
   void DoDamage(int damage, const std::string&, Vector3, int, bool, Team, bool) override {
     damages.push_back(damage);
@@ -105,7 +105,7 @@ struct TestBotHealth : ks_IAIShooterHealth {
   void CancelRepetingDamage() override {}
 };
 
-struct TestBotHitBox : ks_IAIHitBox {
+struct AimBotHitBox : ks_IAIHitBox {
   std::vector<int> damages;
   void DoDamage(int damage, const std::string&, Vector3, int, bool, Team) override {
     damages.push_back(damage);
@@ -145,7 +145,7 @@ class KnifeReach : public KnifeRay, public ::testing::WithParamInterface<KnifeCa
 
 TEST_P(KnifeReach, DamagesOnlyWhatTheCentreRayMeetsInRange) {
   const KnifeCase& c = GetParam();
-  Ref<TestBotHealth> bot = target("AI", c.offset)->addComponent<TestBotHealth>();
+  Ref<AimBotHealth> bot = target("AI", c.offset)->addComponent<AimBotHealth>();
   stab();
   EXPECT_EQ(bot->damages, c.hits ? std::vector<int>{20} : std::vector<int>{});
   EXPECT_EQ(blood(), c.hits ? 1 : 0);
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Table, KnifeReach,
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(KnifeRay, ABotHitBoxTakesTheStabWhenTheBotHasNoHealthOnIt) {
-  Ref<TestBotHitBox> box = target("AI", {0.0f, 0.0f, 1.0f})->addComponent<TestBotHitBox>();
+  Ref<AimBotHitBox> box = target("AI", {0.0f, 0.0f, 1.0f})->addComponent<AimBotHitBox>();
   stab();
   EXPECT_EQ(box->damages, std::vector<int>{20});
   EXPECT_EQ(blood(), 1);

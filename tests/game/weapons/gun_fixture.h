@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/game/frame_step.h"
+
 // One offline client world with a player object carrying a weapon root and
 // guns, a test weapon table, an object pool whose rings count the bullets and
 // blood taken, and recording stand-ins for the weapon sync, crosshair, HUD,
@@ -41,8 +43,6 @@ using engine::GameObject;
 using engine::Ref;
 using engine::Vector3;
 using engine::World;
-
-inline constexpr double kFrame = 1.0 / 60.0;
 
 // Weapon ids of the test table.
 enum TestGun : int {

@@ -51,7 +51,7 @@ using engine::Quaternion;
 using engine::Ref;
 using engine::Vector3;
 
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kReplayFrame = 1.0 / 60.0;
 // Weapon table ids of the content's game data.
 constexpr int kGrenadeId = 2;
 constexpr int kKnifeId = 3;
@@ -279,7 +279,7 @@ TEST_F(NetworkGunTest, TheShootersGunFiresThroughTheSyncIntoTheCopy) {
   ASSERT_EQ(shotgun->GunID, kShotgunId);
   run(2.0);
   shooter.world->local<ks_WeaponInput>().PressFire();
-  run(kFrame);
+  run(kReplayFrame);
   shooter.world->local<ks_WeaponInput>().ReleaseFire();
   run(0.5);
   EXPECT_EQ(model(shooterCopy, kShotgunId)->ReplayedBullets, shotgun->pelletsPerShot);
@@ -304,7 +304,7 @@ TEST_F(NetworkGunTest, ThrowReplayMakesAHarmlessProjectileAndTheHandGrenadeHides
   EXPECT_EQ(shot.MaxSpread, 3.0f);
   EXPECT_EQ(shot.Speed, 150.0f);
   EXPECT_EQ(shot.Position, shooterCopy->transform().position());
-  run(2 * kFrame);
+  run(2 * kReplayFrame);
   EXPECT_NEAR(thrown[0]->getComponent<physics::Rigidbody>()->angularVelocity().y, 4.0f, 0.2f);
   EXPECT_EQ(grenade->Source->lastOneShot(), "shot_2");
 

@@ -32,7 +32,7 @@ namespace {
 using engine::Ref;
 using engine::Vector3;
 
-constexpr double kFrame = 1.0 / 30.0;
+constexpr double kRoundEndFrame = 1.0 / 30.0;
 
 class RoundEndFreeze : public ::testing::Test {
  protected:
@@ -70,10 +70,10 @@ class RoundEndFreeze : public ::testing::Test {
   }
 
   void Run(double seconds) {
-    for (double t = 0.0; t < seconds - 1e-9; t += kFrame) {
-      h_.clock.advance(kFrame);
+    for (double t = 0.0; t < seconds - 1e-9; t += kRoundEndFrame) {
+      h_.clock.advance(kRoundEndFrame);
       h_.server.service();
-      world_.step(kFrame);
+      world_.step(kRoundEndFrame);
     }
   }
 

@@ -147,9 +147,9 @@ TEST(Time, SystemsRunAtTheirPointsOfTheFrameInOrder) {
   EXPECT_EQ(world.system<JournalSystem>(), &net);
   testing::addRecorder(*world.createObject("a"), "a");
   world.step(0.02);
-  using Lines = std::vector<std::string>;
+  using TimeLines = std::vector<std::string>;
   EXPECT_EQ(testing::takeJournal(world),
-            (Lines{"a:awake", "a:onEnable", "a:start", "net:frameStart", "physics:frameStart",
+            (TimeLines{"a:awake", "a:onEnable", "a:start", "net:frameStart", "physics:frameStart",
                    "late:frameStart", "a:fixedUpdate", "net:afterFixedStep",
                    "physics:afterFixedStep", "late:afterFixedStep", "a:update", "a:lateUpdate",
                    "net:frameEnd", "physics:frameEnd", "late:frameEnd"}));

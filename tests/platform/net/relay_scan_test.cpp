@@ -159,7 +159,7 @@ TEST(RelayScan, RefusesWhatItCannotVouchFor) {
   }
 }
 
-Bytes mutate(Bytes bytes, std::mt19937_64& random) {
+Bytes mutateScanned(Bytes bytes, std::mt19937_64& random) {
   auto pick = [&](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
   };
@@ -193,7 +193,7 @@ TEST(RelayScan, NeverPassesWhatTheDecoderRefuses) {
   Scanned scanned;
   int passed = 0;
   for (int i = 0; i < 20000; ++i) {
-    const Bytes input = mutate(encode(samples[random() % samples.size()]), random);
+    const Bytes input = mutateScanned(encode(samples[random() % samples.size()]), random);
     if (!scanner.scan(input, scanned)) continue;
     ++passed;
     Decoded decoded = decode(input);

@@ -137,7 +137,7 @@ TEST_F(UdpRelayTest, PlayersMeetAndSharePropertiesEventsCallsAndStreams) {
   EXPECT_EQ(guest.client->view(viewId), nullptr);
 }
 
-struct FaultCase {
+struct UdpFaultCase {
   const char* name;
   bool greeted;  // says hello through the client library first
   std::vector<std::uint8_t> message;
@@ -145,7 +145,7 @@ struct FaultCase {
   const char* reason;
 };
 
-class UdpFaultyClientTest : public UdpRelayTest, public ::testing::WithParamInterface<FaultCase> {
+class UdpFaultyClientTest : public UdpRelayTest, public ::testing::WithParamInterface<UdpFaultCase> {
  protected:
   // A rate limit far below the flood, however ENet paces it while the new
   // connection's round-trip estimate settles.
@@ -158,7 +158,7 @@ class UdpFaultyClientTest : public UdpRelayTest, public ::testing::WithParamInte
 };
 
 TEST_P(UdpFaultyClientTest, IsDroppedWithItsReasonWhileOthersCarryOn) {
-  const FaultCase& c = GetParam();
+  const UdpFaultCase& c = GetParam();
   UdpPlayer& player = addPlayer("player");
   ASSERT_TRUE(pumpUntil([&] { return player.seen.master; }));
   RoomOptions options;
@@ -219,10 +219,10 @@ TEST_P(UdpFaultyClientTest, IsDroppedWithItsReasonWhileOthersCarryOn) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, UdpFaultyClientTest,
     ::testing::Values(
-        FaultCase{"Malformed", false, {0xFF, 0x00, 0x13, 0x37}, 1, "malformed message"},
-        FaultCase{"Oversized", false, std::vector<std::uint8_t>(20000, 0x01), 1,
+        UdpFaultCase{"Malformed", false, {0xFF, 0x00, 0x13, 0x37}, 1, "malformed message"},
+        UdpFaultCase{"Oversized", false, std::vector<std::uint8_t>(20000, 0x01), 1,
                   "message too large"},
-        FaultCase{"Flooding", true, encode(Ping{1}), 2000, "message rate exceeded"}),
+        UdpFaultCase{"Flooding", true, encode(Ping{1}), 2000, "message rate exceeded"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(UdpRelayTest, ClientsHearWhenTheServerGoesAway) {

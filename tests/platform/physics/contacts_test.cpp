@@ -9,13 +9,13 @@ namespace {
 
 using namespace testing;
 
-constexpr float kStep = 0.02f;
+constexpr float kContactStep = 0.02f;
 
 class ContactScene : public ::testing::Test {
  protected:
   void SetUp() override { world.setContactListener(&listener); }
   void steps(int n) {
-    for (int i = 0; i < n; ++i) world.step(kStep);
+    for (int i = 0; i < n; ++i) world.step(kContactStep);
   }
   ColliderHandle add(ColliderDesc desc, OwnerId owner) {
     desc.owner = owner;
@@ -60,7 +60,7 @@ TEST_F(ContactScene, CharacterEnteringAndLeavingATrigger) {
   const ColliderHandle capsule = world.colliderOf(player);
   for (int i = 0; i < 40; ++i) {
     world.moveCharacter(player, {0, -0.1f, 0.2f});
-    world.step(kStep);
+    world.step(kContactStep);
   }
   EXPECT_EQ(listener.count("trigger-enter", ladder), 1);
   EXPECT_EQ(listener.count("trigger-enter", capsule), 1);
@@ -78,7 +78,7 @@ TEST_F(ContactScene, CharacterStandingOnAThinPadIsInsideIt) {
   const CharacterHandle player = world.addCharacter(desc);
   for (int i = 0; i < 20; ++i) {
     world.moveCharacter(player, {0, -0.1f, 0});
-    world.step(kStep);
+    world.step(kContactStep);
   }
   ASSERT_TRUE(*world.isGrounded(player));
   EXPECT_EQ(listener.count("trigger-enter", pad), 1);

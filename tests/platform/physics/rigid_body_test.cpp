@@ -9,10 +9,10 @@ namespace {
 
 using namespace testing;
 
-constexpr float kStep = 0.02f;
+constexpr float kBodyStep = 0.02f;
 
 void steps(PhysicsWorld& world, int n) {
-  for (int i = 0; i < n; ++i) world.step(kStep);
+  for (int i = 0; i < n; ++i) world.step(kBodyStep);
 }
 
 TEST(RigidBody, FallsUnderGravityAndRestsOnTheGround) {
@@ -53,7 +53,7 @@ TEST(RigidBody, KinematicBodyFollowsItsPoseAndPushesDynamicBodies) {
   const BodyHandle crate = world.addBody(world.addCollider(box({0, 0.5f, 0}, {1, 1, 1})), {});
   for (int i = 0; i < 100; ++i) {
     world.setPose(pusher, {{-2.0f + 0.04f * i, 0.5f, 0}, {1, 0, 0, 0}});
-    world.step(kStep);
+    world.step(kBodyStep);
   }
   EXPECT_NEAR(world.pose(pusher)->position.x, 1.96f, 1e-4f);
   EXPECT_GT(world.pose(crate)->position.x, 2.4f);
@@ -66,8 +66,8 @@ TEST(RigidBody, ForceModes) {
     float expectedSpeed;  // after one step of 0.02 s
   };
   const Case cases[] = {
-      {ForceMode::Force, 2.0f, 10.0f / 2.0f * kStep},
-      {ForceMode::Acceleration, 2.0f, 10.0f * kStep},
+      {ForceMode::Force, 2.0f, 10.0f / 2.0f * kBodyStep},
+      {ForceMode::Acceleration, 2.0f, 10.0f * kBodyStep},
       {ForceMode::Impulse, 2.0f, 10.0f / 2.0f},
       {ForceMode::VelocityChange, 2.0f, 10.0f},
   };
@@ -76,10 +76,10 @@ TEST(RigidBody, ForceModes) {
     const BodyHandle body = world.addBody(world.addCollider(sphere({0, 0, 0}, 0.5f)),
                                           {.mass = c.mass, .useGravity = false});
     ASSERT_TRUE(world.addForce(body, {10, 0, 0}, c.mode));
-    world.step(kStep);
+    world.step(kBodyStep);
     EXPECT_NEAR(world.velocity(body)->x, c.expectedSpeed, 1e-4f) << static_cast<int>(c.mode);
     // A force lasts one step, not forever.
-    world.step(kStep);
+    world.step(kBodyStep);
     EXPECT_NEAR(world.velocity(body)->x, c.expectedSpeed, 1e-4f);
   }
 }
