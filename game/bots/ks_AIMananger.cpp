@@ -412,7 +412,17 @@ void ks_AIMananger::SpawnPendingBot() {
 // --- master switch ---
 
 void ks_AIMananger::onMasterClientSwitched(const net::Player& newMaster) {
-  if (newMaster.isLocal) TakeOverBots();
+  if (newMaster.isLocal) {
+    TakeOverBots();
+    return;
+  }
+  // Handed to another client that stays in the room: it drives and respawns them now.
+  AllBots.clear();
+  AllBotsTransforms.clear();
+  SpawningBots.clear();
+  Team1PlayersSlots.clear();
+  Team2PlayersSlots.clear();
+  cancelInvoke("SpawnPendingBot");
 }
 
 void ks_AIMananger::TakeOverBots() {

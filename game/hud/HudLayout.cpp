@@ -107,7 +107,8 @@ Ref<ks_PlayerUIBank> BuildPlayerPanel(GameObject& parent) {
   bank->FFAScoreText =
       Label(*bank->FFAScoreboard, "FFAScore", kLeft, {40.0f, 0.0f}, {80.0f, 30.0f}, 24);
   bank->MaxKillsUI = Panel(*scores, "MaxKills", kBottom, {0.0f, -12.0f}, {200.0f, 20.0f});
-  bank->KillZoneUI = Panel(*panel, "KillZone", kCenter, {0.0f, 120.0f}, {300.0f, 30.0f});
+  bank->KillZoneUI = Panel(*panel, "KillZone", kCenter, {0.0f, 120.0f}, {300.0f, 90.0f});
+  Label(*bank->KillZoneUI, "KillZoneText", kCenter, {}, {300.0f, 90.0f}, 18);
   bank->KillZoneUI->setActive(false);
 
   bank->PickUpUI = Panel(*panel, "PickUp", kCenter, {0.0f, -120.0f}, {320.0f, 60.0f});

@@ -4,6 +4,7 @@
 // prompt). It has no behaviour: the components that own each piece fill it.
 
 #include "game/lobby/ks_WeaponLoadoutUI.h"
+#include "game/weapons/ks_DeathZone.h"
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 #include "platform/ui/image.h"
@@ -11,8 +12,9 @@
 
 namespace zorn::game {
 
-class ks_PlayerUIBank : public engine::Component {
+class ks_PlayerUIBank : public engine::Component, public ks_IKillZoneHud {
  public:
+  engine::Ref<engine::GameObject> KillZonePanel() const override { return KillZoneUI; }
   engine::Ref<engine::GameObject> PlayerUICanvas;
   engine::Ref<engine::GameObject> TwoTeamsScoreboard;
   engine::Ref<engine::GameObject> FFAScoreboard;

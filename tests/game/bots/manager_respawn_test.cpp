@@ -197,3 +197,37 @@ TEST(BotManagerRespawn, AShippedBotKilledThroughItsHealthCountsOnceAndReturnsEve
 
 }  // namespace
 }  // namespace zorn::game::testing
+
+namespace zorn::game::testing {
+namespace {
+
+TEST(BotManagerRespawn, AMasterHandedOverWhileStayingLetsGoOfTheBots) {
+  BotRoom room(RoomOf("FFA", 3));
+  BotRoomPeer& a = room.join("A");
+  BotRoomPeer& b = room.join("B");
+  // A bot dies on A, then A hands the room to B before its respawn.
+  ks_AIShooterAgent* dying = a.manager().AllBots[0].get();
+  const std::string name = dying->AIName();
+  BotRoom::KillOnMaster(a, *dying);
+  Ref<ks_AIShooterAgent> copy = b.agent(dying->getComponent<NetworkViewComponent>()->viewId());
+  ASSERT_TRUE(copy);
+  copy->death = true;
+  copy->gameObject().setName(name + " (die)");
+  ASSERT_TRUE(a.client().setMasterClient(b.actor()));
+  room.run(0.5);
+  ASSERT_TRUE(b.client().isMasterClient());
+  EXPECT_TRUE(a.manager().AllBots.empty());
+  EXPECT_TRUE(a.manager().SpawningBots.empty());
+  EXPECT_EQ(b.manager().AllBots.size(), 2u);
+
+  room.run(5.5);
+  int named = 0;
+  for (const Ref<ks_AIShooterAgent>& agent : b.agents())
+    if (agent->AIName() == name && !agent->death) ++named;
+  EXPECT_EQ(named, 1) << "respawned once, by the new master";
+  EXPECT_EQ(b.manager().AllBots.size(), 3u);
+  EXPECT_EQ(a.agents().size(), 3u);
+}
+
+}  // namespace
+}  // namespace zorn::game::testing

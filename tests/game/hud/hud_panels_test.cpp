@@ -9,7 +9,10 @@
 #include "game/config/PersistedSettings.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/lobby/ks_WeaponsUI.h"
+#include "game/weapons/ks_DeathZone.h"
 #include "platform/engine/key_value_store.h"
+#include "platform/physics/collider.h"
+#include "platform/ui/text.h"
 #include "tests/game/hud/hud_fixture.h"
 
 namespace zorn::game::testing {
@@ -179,6 +182,17 @@ TEST_F(HudPanelsTest, RoomMenuAndRoundTimerFillThePlayerPanel) {
   ASSERT_EQ(buttons.size(), 4u);
   for (std::size_t i = 0; i < buttons.size(); ++i)
     EXPECT_EQ(buttons[i]->interactable, i != static_cast<std::size_t>(PlayerClass::Recon));
+}
+
+TEST_F(HudPanelsTest, AMapDeathZoneWarnsOnTheHudsPanel) {
+  Ref<engine::GameObject> object = world_.createObject("OutOfBounds");
+  object->addComponent<physics::BoxCollider>();
+  Ref<ks_DeathZone> zone = object->addComponent<ks_DeathZone>();
+  step();
+  ASSERT_EQ(zone->KillZoneUI, bank().KillZoneUI);
+  EXPECT_FALSE(bank().KillZoneUI->activeSelf());
+  // The warning needs a text of its own inside the panel.
+  EXPECT_TRUE(bank().KillZoneUI->getComponentInChildren<ui::Text>(true));
 }
 
 }  // namespace
