@@ -184,7 +184,7 @@ void ks_AIShooterWeapon::Fire(FireReason reason) {
   if (!isMaster()) return;
   const AIWeapon* gun = Weapon();
   const float now = world().time().time();
-  if (Finish || !canFire || !AI || AI->ObstacleBetweenTarget) return;
+  if (Finish || !canFire || !AI || AI->death || AI->ObstacleBetweenTarget) return;
   if (reason == FireReason::Normal && !AI->playerInFront) return;
   if (gun == nullptr || now < attackTime) return;
 

@@ -7,8 +7,8 @@
 // manager, the combat content and the bot templates. Players are plain
 // network objects announced to the match manager's registry.
 //
-//   BotTestPeer& master = join("A");                       // creates the room
-//   BotTestPeer& other = join("B");
+//   BotPeer& master = join("A");                       // creates the room
+//   BotPeer& other = join("B");
 //   Ref<GameObject> bot = spawnBot(kBotReconTemplate, {0, 0, 5}, "Bot 1");
 //   Ref<GameObject> copy = copyOf(other, bot);
 //
@@ -80,7 +80,7 @@ struct BotTestPlayer : engine::Component {
   }
 };
 
-struct BotTestPeer {
+struct BotPeer {
   std::string nickname;
   net::testing::TestClient* net = nullptr;
   std::unique_ptr<World> world;
@@ -119,9 +119,9 @@ class BotFixture : public ::testing::Test {
  protected:
   // Connects, creates (first peer) or joins room "r", and loads the match
   // scene; the room's properties come from the first peer.
-  BotTestPeer& join(const std::string& nickname,
-                    net::Hashtable roomProperties = {{"GameMode", "TDM"}}) {
-    auto& peer = peers_.emplace_back(std::make_unique<BotTestPeer>());
+  BotPeer& join(const std::string& nickname,
+                net::Hashtable roomProperties = {{"GameMode", "TDM"}}) {
+    auto& peer = peers_.emplace_back(std::make_unique<BotPeer>());
     peer->nickname = nickname;
     peer->net = &h_.addClient(nickname);
     peer->world = std::make_unique<World>(engine::WorldOptions{nickname, &h_.clock});
@@ -139,8 +139,8 @@ class BotFixture : public ::testing::Test {
       root.addComponent<BotTestPlayer>();
     });
     world.registerScene("MainMenu", [](World&) {});
-    BotTestPeer* raw = peer.get();
-    std::function<void(World&, BotTestPeer&)> extras = sceneExtras;
+    BotPeer* raw = peer.get();
+    std::function<void(World&, BotPeer&)> extras = sceneExtras;
     world.registerScene("Match", [raw, extras](World& w) {
       w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
       const BotTestMap& testMap = BotTestMap::Get();
@@ -175,7 +175,7 @@ class BotFixture : public ::testing::Test {
   }
 
   // Gives the peer's player its team and a network object at `at`.
-  Ref<GameObject> spawnPlayer(BotTestPeer& peer, Team team, Vector3 at) {
+  Ref<GameObject> spawnPlayer(BotPeer& peer, Team team, Vector3 at) {
     World::Scope scope(*peer.world);
     peer.client().setLocalPlayerProperties(
         {{std::string(PropertiesKeys::TeamKey), net::Value(std::string(TeamName(team)))}});
@@ -188,7 +188,7 @@ class BotFixture : public ::testing::Test {
   // A bot room object made by the master (the first peer), named `name` on
   // every client once its copies exist; the master's object.
   Ref<GameObject> spawnBot(const char* templateName, Vector3 at, const std::string& name = {}) {
-    BotTestPeer& master = *peers_.front();
+    BotPeer& master = *peers_.front();
     Ref<GameObject> bot;
     {
       World::Scope scope(*master.world);
@@ -205,7 +205,7 @@ class BotFixture : public ::testing::Test {
   }
 
   // The peer's copy of an object of another peer, by view id; none when gone.
-  Ref<GameObject> copyOf(BotTestPeer& peer, const Ref<GameObject>& object) {
+  Ref<GameObject> copyOf(BotPeer& peer, const Ref<GameObject>& object) {
     if (!object) return {};
     Ref<NetworkViewComponent> view = object->getComponent<NetworkViewComponent>();
     return view ? peer.system->objectOf(view->viewId()) : Ref<GameObject>();
@@ -220,13 +220,13 @@ class BotFixture : public ::testing::Test {
         kBotFrame);
   }
 
-  BotTestPeer& peer(std::size_t index) { return *peers_[index]; }
+  BotPeer& peer(std::size_t index) { return *peers_[index]; }
 
   // Adds to every client's match scene after the match object; set before join.
-  std::function<void(World&, BotTestPeer&)> sceneExtras;
+  std::function<void(World&, BotPeer&)> sceneExtras;
   // 30 ms each way with 10 ms of jitter.
   net::testing::Harness h_{{0.03, 0.01, 0.0}, 7};
-  std::vector<std::unique_ptr<BotTestPeer>> peers_;
+  std::vector<std::unique_ptr<BotPeer>> peers_;
 };
 
 }  // namespace zorn::game::testing

@@ -53,7 +53,7 @@ struct DestroyProbe : engine::Component {
 class BotHealth : public BotFixture {
  protected:
   BotHealth() {
-    sceneExtras = [this](World& world, BotTestPeer& peer) {
+    sceneExtras = [this](World& world, BotPeer& peer) {
       credits[&peer] = world.createObject("Credits")->addComponent<Credits>();
       world.registerTemplate(kProbeBot, [](GameObject& root) {
         AssembleBot(root, Team::Recon, {BuiltInBotGun()});
@@ -81,7 +81,7 @@ class BotHealth : public BotFixture {
     }
   }
 
-  Ref<ks_AIShooterHealth> HealthOn(BotTestPeer& p, const Ref<GameObject>& bot) {
+  Ref<ks_AIShooterHealth> HealthOn(BotPeer& p, const Ref<GameObject>& bot) {
     Ref<GameObject> copy = copyOf(p, bot);
     return copy ? copy->getComponent<ks_AIShooterHealth>() : Ref<ks_AIShooterHealth>();
   }
@@ -89,10 +89,10 @@ class BotHealth : public BotFixture {
     return object->getComponent<NetworkViewComponent>()->viewId();
   }
   // Player `who`'s property as the master client sees it.
-  int Kills(BotTestPeer& who) {
+  int Kills(BotPeer& who) {
     return PlayerProperties::GetKills(*peer(0).client().player(who.actor()));
   }
-  int Score(BotTestPeer& who) {
+  int Score(BotPeer& who) {
     return PlayerProperties::GetPlayerScore(*peer(0).client().player(who.actor()));
   }
   int TeamScore(Team team) {
@@ -109,14 +109,14 @@ class BotHealth : public BotFixture {
     }
   }
 
-  std::map<BotTestPeer*, Ref<Credits>> credits;
+  std::map<BotPeer*, Ref<Credits>> credits;
   Ref<GameObject> victim;
   Ref<GameObject> killer;
 };
 
 TEST_F(BotHealth, APlayersHeadshotKillsTheBotEverywhereAndCreditsOnlyThatPlayer) {
   SetUpMatch();
-  BotTestPeer& b = peer(1);
+  BotPeer& b = peer(1);
   {
     World::Scope scope(*b.world);
     Ref<ks_AIHitBox> head;
@@ -184,7 +184,7 @@ TEST_F(BotHealth, ABotsKillCreditsThatBotOnceAndNoPlayer) {
 
 TEST_F(BotHealth, AfterTheRoundsEndHitsAreNoLongerSent) {
   SetUpMatch();
-  BotTestPeer& b = peer(1);
+  BotPeer& b = peer(1);
   {
     World::Scope scope(*b.world);
     ks_EventHandler::OnRoundEndEvent();
@@ -198,8 +198,8 @@ TEST_F(BotHealth, AfterTheRoundsEndHitsAreNoLongerSent) {
 
 TEST_F(BotHealth, AHitThatDoesNotKillTurnsTheBotOnANearerAttacker) {
   SetUpMatch();
-  BotTestPeer& a = peer(0);
-  auto hit = [&](BotTestPeer& from, std::int32_t view, bool fromBot) {
+  BotPeer& a = peer(0);
+  auto hit = [&](BotPeer& from, std::int32_t view, bool fromBot) {
     World::Scope scope(*from.world);
     HealthOn(from, victim)
         ->DoDamage(10, "Kestrel Carbine", Vector3{0.0f}, view, fromBot, Team::Delta, false);
@@ -280,10 +280,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, BotTeamRule,
 
 TEST_F(BotHealth, ForgedOrOutOfRangeDamageCallsAreRefusedEverywhere) {
   SetUpMatch();
-  BotTestPeer& c = peer(2);
+  BotPeer& c = peer(2);
   const std::int32_t bView = ks_GameManager::Static(*peer(1).world).m_view;
   const std::int32_t cView = ks_GameManager::Static(*c.world).m_view;
-  auto send = [&](BotTestPeer& from, std::int32_t damage, std::int32_t view, bool fromBot) {
+  auto send = [&](BotPeer& from, std::int32_t damage, std::int32_t view, bool fromBot) {
     World::Scope scope(*from.world);
     copyOf(from, victim)
         ->getComponent<NetworkViewComponent>()
@@ -313,7 +313,7 @@ TEST_F(BotHealth, ForgedOrOutOfRangeDamageCallsAreRefusedEverywhere) {
 
 TEST_F(BotHealth, AFireAPlayerLeftBurnsEverySecondAndItsKillIsThatPlayers) {
   SetUpMatch();
-  BotTestPeer& b = peer(1);
+  BotPeer& b = peer(1);
   ks_OnDamageInfo fire;
   fire.From = "B";
   fire.Cause = DamageCause::Player;
@@ -377,7 +377,7 @@ TEST_F(BotHealth, AJoinerTakesTheMastersHealthAndTheBufferedDeath) {
   }
   run(0.5);
   // The master's agent answers a player entering with the health it holds.
-  BotTestPeer& c = join("C");
+  BotPeer& c = join("C");
   EXPECT_EQ(HealthOn(c, victim)->Health, 60);
   {
     engine::LogCapture logs;
@@ -397,7 +397,7 @@ TEST_F(BotHealth, AJoinerTakesTheMastersHealthAndTheBufferedDeath) {
   }
   run(0.5);
   for (auto& p : peers_) EXPECT_TRUE(HealthOn(*p, victim)->dead());
-  BotTestPeer& late = join("D");
+  BotPeer& late = join("D");
   Ref<GameObject> lateCopy = copyOf(late, victim);
   ASSERT_TRUE(lateCopy);
   EXPECT_EQ(lateCopy->getComponent<DestroyProbe>()->calls, 1);

@@ -79,7 +79,7 @@ TEST_F(BotWeapon, TheMastersGunChoiceIsShownOnEveryCopyWithAFullMagazine) {
 
 TEST_F(BotWeapon, AJoinerIsToldTheGunInHand) {
   SetUpBot();
-  BotTestPeer& late = join("C");
+  BotPeer& late = join("C");
   Ref<GameObject> copy = copyOf(late, bot);
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->getComponent<ks_AIShooterWeapon>()->WeaponID, weapon->WeaponID);
@@ -176,6 +176,37 @@ TEST_F(BotWeapon, TheRoundsEndStopsTheShooting) {
   }
   Ask(FireReason::Forced);
   EXPECT_EQ(weapon->ShotsFired(), 0);
+}
+
+TEST_F(BotWeapon, AfterAMasterSwitchTheNewMastersCopyShootsAndIsReplayed) {
+  SetUpBot();
+  BotPeer& c = join("C");
+  const std::int32_t id = bot->getComponent<NetworkViewComponent>()->viewId();
+  peer(0).client().leaveRoom();
+  run(1.0);
+  BotPeer& b = peer(1);
+  ASSERT_TRUE(b.client().isMasterClient());
+  Ref<GameObject> bCopy = b.system->objectOf(id);
+  ASSERT_TRUE(bCopy);
+  Ref<ks_AIShooterWeapon> gun = bCopy->getComponent<ks_AIShooterWeapon>();
+  {
+    World::Scope scope(*b.world);
+    Ref<ks_AIShooterAgent> brain = gun->getComponent<ks_AIShooterAgent>();
+    brain->setEnabled(false);
+    Ref<GameObject> mark = b.world->createObject("Target");
+    mark->transform().setPosition(gun->transform().position() + Vector3{0.0f, 1.2f, 8.0f});
+    brain->Target = mark;
+    brain->playerInFront = true;
+    brain->ObstacleBetweenTarget = false;
+    gun->attackTime = 0.0f;
+    gun->Fire(FireReason::Forced);
+  }
+  run(0.3);
+  EXPECT_EQ(gun->ShotsFired(), 1);
+  Ref<GameObject> cCopy = c.system->objectOf(id);
+  ASSERT_TRUE(cCopy);
+  EXPECT_EQ(cCopy->getComponent<ks_AIShooterWeapon>()->ReplayedShots(), 1);
+  EXPECT_EQ(cCopy->getComponent<ks_AIShooterWeapon>()->RefusedCalls(), 0);
 }
 
 TEST_F(BotWeapon, AnEmptyMagazineReloadsHereAndOnTheCopies) {
@@ -284,7 +315,7 @@ TEST_F(BotWeapon, AThrownGrenadeIsReplayedOnTheCopies) {
 
 TEST_F(BotWeapon, CallsNotFromTheMasterOrOutOfRangeAreDropped) {
   SetUpBot();
-  BotTestPeer& other = peer(1);
+  BotPeer& other = peer(1);
   Ref<ks_AIShooterWeapon> copy = CopyWeapon();
   const int gun = weapon->WeaponID;
   engine::LogCapture logs;
