@@ -1,6 +1,7 @@
 #include "platform/ui/canvas.h"
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/world.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/layout.h"
@@ -63,6 +64,33 @@ void raycastTree(const engine::GameObject& object, const Parts& parts, const Rec
 }
 
 }  // namespace
+
+namespace {
+
+struct EnabledCanvases {
+  std::vector<engine::Ref<Canvas>> list;
+};
+
+}  // namespace
+
+void Canvas::onEnable() {
+  world().local<EnabledCanvases>().list.push_back(engine::Ref<Canvas>(this));
+}
+
+void Canvas::onDisable() {
+  std::erase_if(world().local<EnabledCanvases>().list,
+                [this](const engine::Ref<Canvas>& kept) { return !kept || kept.get() == this; });
+}
+
+std::vector<engine::Ref<Canvas>> Canvas::enabledCanvases(const engine::World& world) {
+  const EnabledCanvases* enabled = world.findLocal<EnabledCanvases>();
+  if (enabled == nullptr) return {};
+  std::vector<engine::Ref<Canvas>> live;
+  live.reserve(enabled->list.size());
+  for (const engine::Ref<Canvas>& canvas : enabled->list)
+    if (canvas && canvas->gameObject().activeInHierarchy()) live.push_back(canvas);
+  return live;
+}
 
 bool Canvas::isRootCanvas() const {
   for (const engine::Transform* at = transform().parent(); at != nullptr; at = at->parent())

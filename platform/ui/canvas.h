@@ -9,6 +9,8 @@
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 
+#include <vector>
+
 namespace zorn::ui {
 
 class Graphic;
@@ -28,6 +30,12 @@ class Canvas final : public engine::Component {
   engine::Ref<Graphic> raycast(engine::Vector2 point) const;
 
   void lateUpdate() override;
+  void onEnable() override;
+  void onDisable() override;
+
+  // The world's enabled canvases on active objects, in the order they were
+  // enabled; kept as they come and go, so a frame never searches the world.
+  static std::vector<engine::Ref<Canvas>> enabledCanvases(const engine::World& world);
 };
 
 }  // namespace zorn::ui

@@ -56,7 +56,7 @@ EventSystem* EventSystem::of(const engine::World& world) {
 }
 
 engine::Ref<Graphic> EventSystem::raycast(engine::Vector2 point) const {
-  std::vector<engine::Ref<Canvas>> canvases = world_->findObjectsOfType<Canvas>();
+  std::vector<engine::Ref<Canvas>> canvases = Canvas::enabledCanvases(*world_);
   std::erase_if(canvases,
                 [](const engine::Ref<Canvas>& canvas) { return !canvas->isRootCanvas(); });
   // Later canvases are drawn later, so among equal orders they are on top.
@@ -137,7 +137,7 @@ void EventSystem::release(int pointerId, engine::Vector2 position, bool click) {
 
 void EventSystem::frameStart(engine::World& world) {
   // Widgets added or moved since the last late update are hit where they are now.
-  for (const engine::Ref<Canvas>& canvas : world.findObjectsOfType<Canvas>())
+  for (const engine::Ref<Canvas>& canvas : Canvas::enabledCanvases(world))
     if (canvas->isRootCanvas()) canvas->rebuildLayout();
   const engine::InputState* input = world.findLocal<engine::InputState>();
   std::set<int> present;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/transform.h"
+#include "platform/engine/world.h"
 #include "platform/ui/rect_transform.h"
 
 namespace zorn::ui {
@@ -20,21 +22,49 @@ std::vector<RectTransform*> layoutChildren(const engine::GameObject& object) {
   return children;
 }
 
-void fitTree(engine::GameObject& object) {
-  if (!object.activeSelf()) return;
-  for (const engine::Transform* child : object.transform().children()) fitTree(child->gameObject());
-  if (engine::Ref<ContentSizeFitter> fitter = object.getComponent<ContentSizeFitter>();
-      fitter && fitter->enabled())
-    fitter->apply();
+// The enabled layout components of a world: the canvas lays out only these
+// instead of looking for them on every object of its tree every frame.
+struct LayoutMembers {
+  std::vector<engine::Ref<HorizontalLayoutGroup>> groups;
+  std::vector<engine::Ref<ContentSizeFitter>> fitters;
+};
+
+LayoutMembers& members(engine::World& world) {
+  return world.local<LayoutMembers>();
 }
 
-void arrangeTree(engine::GameObject& object) {
-  if (!object.activeSelf()) return;
-  if (engine::Ref<HorizontalLayoutGroup> group = object.getComponent<HorizontalLayoutGroup>();
-      group && group->enabled())
-    group->apply();
-  for (const engine::Transform* child : object.transform().children())
-    arrangeTree(child->gameObject());
+template <class T>
+void forget(std::vector<engine::Ref<T>>& list, const T* member) {
+  std::erase_if(list,
+                [member](const engine::Ref<T>& kept) { return !kept || kept.get() == member; });
+}
+
+int depthOf(const engine::GameObject& object) {
+  int depth = 0;
+  for (const engine::Transform* t = object.transform().parent(); t != nullptr; t = t->parent())
+    ++depth;
+  return depth;
+}
+
+// Members under root (root included) that are active and enabled, ordered
+// by depth: deepest first, or from the top down.
+template <class T>
+std::vector<T*> membersUnder(const std::vector<engine::Ref<T>>& list,
+                             const engine::GameObject& root, bool deepestFirst) {
+  std::vector<std::pair<int, T*>> found;
+  for (const engine::Ref<T>& member : list) {
+    if (!member || !member->enabled() || !member->gameObject().activeInHierarchy()) continue;
+    const engine::Transform& own = member->transform();
+    if (&own != &root.transform() && !own.isChildOf(root.transform())) continue;
+    found.emplace_back(depthOf(member->gameObject()), member.get());
+  }
+  std::stable_sort(found.begin(), found.end(), [deepestFirst](const auto& a, const auto& b) {
+    return deepestFirst ? a.first > b.first : a.first < b.first;
+  });
+  std::vector<T*> ordered;
+  ordered.reserve(found.size());
+  for (const auto& [depth, member] : found) ordered.push_back(member);
+  return ordered;
 }
 
 }  // namespace
@@ -86,9 +116,24 @@ void ContentSizeFitter::apply() {
   if (verticalFit == Fit::PreferredSize) own->setSize(1, preferred.y);
 }
 
+void HorizontalLayoutGroup::onEnable() {
+  members(world()).groups.push_back(engine::Ref<HorizontalLayoutGroup>(this));
+}
+void HorizontalLayoutGroup::onDisable() {
+  forget(members(world()).groups, this);
+}
+void ContentSizeFitter::onEnable() {
+  members(world()).fitters.push_back(engine::Ref<ContentSizeFitter>(this));
+}
+void ContentSizeFitter::onDisable() {
+  forget(members(world()).fitters, this);
+}
+
 void layoutTree(engine::GameObject& root) {
-  fitTree(root);
-  arrangeTree(root);
+  if (!root.activeInHierarchy()) return;
+  LayoutMembers& all = members(root.world());
+  for (ContentSizeFitter* fitter : membersUnder(all.fitters, root, true)) fitter->apply();
+  for (HorizontalLayoutGroup* group : membersUnder(all.groups, root, false)) group->apply();
 }
 
 }  // namespace zorn::ui

@@ -32,6 +32,8 @@ class HorizontalLayoutGroup : public engine::Component {
 
   // The size the children need with padding and spacing.
   engine::Vector2 preferredSize() const;
+  void onEnable() override;
+  void onDisable() override;
   // Places the children now.
   void apply();
 };
@@ -45,6 +47,8 @@ class ContentSizeFitter : public engine::Component {
 
   // Resizes the object to its layout group's preferred size now.
   void apply();
+  void onEnable() override;
+  void onDisable() override;
 };
 
 // Fitters first, deepest first (a parent's preferred size depends on its

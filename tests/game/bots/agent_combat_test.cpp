@@ -18,8 +18,8 @@ struct FourBots : engine::Component {
 };
 
 TEST_F(BotFixture, BotHuntsTheHumanEnemyAndLeavesTheTeamMate) {
-  BotTestPeer& host = join("Host");
-  BotTestPeer& guest = join("Guest");
+  BotPeer& host = join("Host");
+  BotPeer& guest = join("Guest");
   Ref<GameObject> mate = spawnPlayer(host, Team::Delta, {7.0f, 0.0f, -5.0f});
   Ref<GameObject> enemy = spawnPlayer(guest, Team::Recon, {-7.0f, 0.0f, -7.0f});
   Ref<GameObject> bot = spawnBot(kBotDeltaTemplate, {7.0f, 0.0f, -7.0f}, "BOT Tess");
@@ -43,7 +43,7 @@ TEST_F(BotFixture, BotHuntsTheHumanEnemyAndLeavesTheTeamMate) {
 }
 
 TEST_F(BotFixture, BotsOfTheTwoTeamsFindAndFightEachOther) {
-  sceneExtras = [](World& w, BotTestPeer&) {
+  sceneExtras = [](World& w, BotPeer&) {
     const struct {
       const char* name;
       Team team;
@@ -62,7 +62,7 @@ TEST_F(BotFixture, BotsOfTheTwoTeamsFindAndFightEachOther) {
     ai->addComponent<ks_AIMananger>();
     ai->addComponent<FourBots>();
   };
-  BotTestPeer& host = join("Host", {{"GameMode", "TDM"}, {"withbots", true}});
+  BotPeer& host = join("Host", {{"GameMode", "TDM"}, {"withbots", true}});
   join("Guest");
   run(1.0);
   Ref<ks_AIMananger> bots = host.world->findObjectOfType<ks_AIMananger>();
