@@ -327,8 +327,9 @@ int HeadlessMatch::addClient(Role role) {
   // Several worlds share the process: settings stay in memory.
   world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
   net::NetworkSystem::install(world, *c->client);
-  // The selection cards and the touch controls take the world's touches.
-  ui::EventSystem::install(world);
+  // The selection cards and the touch controls take the world's touches; a
+  // host only watches and touches nothing.
+  if (role == Role::Player) ui::EventSystem::install(world);
   {
     World::Scope scope(world);
     game::RegisterCombatContent(world);
@@ -750,6 +751,33 @@ std::vector<std::string> HeadlessMatch::finalLines() {
     }
     lines.push_back(fmt::format("{} ({}) at {}; copies off by: {}", clients_[owner]->nickname,
                                 game::TeamName(clients_[owner]->team), describe(*at),
+                                copies.empty() ? "no other client" : copies));
+  }
+  // The bots as the master drives them, and how far each other client's copy is.
+  int master = -1;
+  for (int i = 0; i < clientCount(); ++i)
+    if (isActive(i) && !isInLobby(i) && client(i).isMasterClient()) master = i;
+  if (master < 0 || clientCount() < 2) return lines;
+  std::vector<std::vector<BotSeen>> seen(static_cast<std::size_t>(clientCount()));
+  for (int i = 0; i < clientCount(); ++i)
+    if (i != master && isActive(i)) seen[static_cast<std::size_t>(i)] = bots(i);
+  for (const BotSeen& bot : bots(master)) {
+    if (bot.dead) continue;
+    std::string copies;
+    for (int watcher = 0; watcher < clientCount(); ++watcher) {
+      if (watcher == master || !isActive(watcher)) continue;
+      const std::vector<BotSeen>& theirs = seen[static_cast<std::size_t>(watcher)];
+      const auto copy = std::find_if(theirs.begin(), theirs.end(), [&](const BotSeen& other) {
+        return other.viewId == bot.viewId;
+      });
+      copies +=
+          fmt::format("{}{} {}", copies.empty() ? "" : ", ", clients_[watcher]->nickname,
+                      copy != theirs.end()
+                          ? fmt::format("{:.3f} m", engine::distance(copy->position, bot.position))
+                          : "none");
+    }
+    lines.push_back(fmt::format("{} ({}) at {}; copies off by: {}", bot.name,
+                                game::TeamName(bot.team), describe(bot.position),
                                 copies.empty() ? "no other client" : copies));
   }
   return lines;

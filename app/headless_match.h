@@ -148,7 +148,7 @@ class HeadlessMatch {
   // they are the same client); none when it has none.
   engine::Ref<engine::GameObject> playerOf(int watcher, int owner);
   // One line per active client: its position and how far each other client's
-  // copy of it is from there.
+  // copy of it is from there; then the same for each live bot of the master.
   std::vector<std::string> finalLines();
   // Every kill line and death without a killer so far, in the order reported.
   const std::vector<HeadlessKill>& kills() const;

@@ -218,10 +218,11 @@ bool HeadlessPlayer::isMine() const {
 }
 
 void HeadlessPlayer::start() {
-  if (const HeadlessPilotSettings* settings = world().findLocal<HeadlessPilotSettings>()) {
+  if (HeadlessPilotSettings* settings = world().findLocal<HeadlessPilotSettings>()) {
     if (waypoints.empty()) waypoints = settings->waypoints;
     seed = settings->seed;
     scripted = settings->scripted;
+    if (isMine()) settings->pilots.emplace_back(this);
   }
   random_.seed(seed);
   waypoint_ = transform().position();
@@ -235,10 +236,13 @@ void HeadlessPlayer::start() {
 
 void HeadlessPlayer::onDestroy() {
   if (announced_) game::ks_EventHandler::OnRemoteActorChange(&transform(), false, true);
+  HeadlessPilotSettings* settings = world().findLocal<HeadlessPilotSettings>();
+  if (settings != nullptr)
+    std::erase_if(settings->pilots, [this](const Ref<HeadlessPlayer>& pilot) {
+      return !pilot || pilot.get() == this;
+    });
   // The thumbs leave the screen with the life they steered.
-  if (input_ != nullptr)
-    if (HeadlessPilotSettings* settings = world().findLocal<HeadlessPilotSettings>())
-      settings->fingers.LiftAll(*input_);
+  if (input_ != nullptr && settings != nullptr) settings->fingers.LiftAll(*input_);
 }
 
 void HeadlessPlayer::PickWaypoint() {
@@ -407,9 +411,12 @@ void HeadlessPlayer::Walk(float dt, bool look) {
 
 void DriveOwnPlayer(World& world, float dt) {
   World::Scope scope(world);
-  for (const Ref<HeadlessPlayer>& player : world.findObjectsOfType<HeadlessPlayer>()) {
-    if (player && player->isMine()) player->Drive(dt);
-  }
+  HeadlessPilotSettings* settings = world.findLocal<HeadlessPilotSettings>();
+  if (settings == nullptr) return;
+  // A copy: Drive may end a life, and its pilot leaves the list.
+  const std::vector<Ref<HeadlessPlayer>> pilots = settings->pilots;
+  for (const Ref<HeadlessPlayer>& player : pilots)
+    if (player && player->gameObject().activeInHierarchy() && player->isMine()) player->Drive(dt);
 }
 
 void RegisterHeadlessPlayerTemplates(engine::World& world) {

@@ -66,6 +66,8 @@ class HeadlessFingers {
   std::optional<engine::Vector2> lookAt_;
 };
 
+class HeadlessPlayer;
+
 // What a respawned pilot takes over from the match: kept per client world.
 struct HeadlessPilotSettings {
   std::vector<engine::Vector3> waypoints;
@@ -74,6 +76,9 @@ struct HeadlessPilotSettings {
   // Kept with the world, not the life: a finger down when the player died
   // is still on the screen.
   HeadlessFingers fingers;
+  // The pilots of this client's own players, from their start to their
+  // destruction: the fingers are fed every frame without searching the scene.
+  std::vector<engine::Ref<HeadlessPlayer>> pilots;
 };
 
 class HeadlessPlayer : public engine::Component {

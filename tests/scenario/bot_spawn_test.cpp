@@ -89,6 +89,33 @@ INSTANTIATE_TEST_SUITE_P(Modes, BotSpawnTest,
                                            SpawnCase{"TDM", 5, 2, 2, 0},
                                            SpawnCase{"FFA", 3, 0, 0, 3}));
 
+TEST(BotLateJoiner, TakesTheBotsWithTheirNamesTeamsAndCurrentCounts) {
+  engine::LogCapture log;
+  std::unique_ptr<HeadlessMatch> match = MakeMatch(BotOptions(6, 4));
+  match->addClient(Role::Host);
+  match->run(30.0);
+  const std::vector<HeadlessMatch::BotRow> rows = match->botRows(0);
+  int deaths = 0;
+  for (const HeadlessMatch::BotRow& row : rows) deaths += row.deaths;
+  ASSERT_GT(deaths, 0) << "the bots have fought before the joiner comes";
+
+  match->addClient(Role::Host);
+  ASSERT_TRUE(match->runUntilSpawned(6.0));
+  match->run(1.0);
+  ExpectSameBots(*match, 0, 1);
+  const std::vector<HeadlessMatch::BotRow> mine = match->botRows(0);
+  const std::vector<HeadlessMatch::BotRow> theirs = match->botRows(1);
+  ASSERT_EQ(theirs.size(), mine.size());
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    SCOPED_TRACE(mine[i].name);
+    EXPECT_EQ(theirs[i].name, mine[i].name);
+    EXPECT_EQ(theirs[i].team, mine[i].team);
+    EXPECT_EQ(theirs[i].kills, mine[i].kills);
+    EXPECT_EQ(theirs[i].deaths, mine[i].deaths);
+    EXPECT_EQ(theirs[i].score, mine[i].score);
+  }
+}
+
 TEST(BotMasterSwitch, TheNextMasterTakesTheBotsOverAndTheyCarryOn) {
   engine::LogCapture log;
   std::unique_ptr<HeadlessMatch> match = MakeMatch(BotOptions(4));
