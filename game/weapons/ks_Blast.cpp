@@ -128,7 +128,12 @@ void ks_Blast::DoDamage() {
     GameObject& root = collider->transform().root().gameObject();
     if (handled.count(root.name()) != 0) continue;
     const int damage = CalculatePlayerDamage(root.transform(), nullptr);
-    if (Ref<ks_IAIShooterHealth> bot = collider->getComponent<ks_IAIShooterHealth>()) {
+    Ref<ks_IAIShooterHealth> bot = collider->getComponent<ks_IAIShooterHealth>();
+    // A blast is no head hit: through a hit box its multiplier (a head box
+    // deals 100) would turn the fall-off into a kill whenever the head is
+    // the first collider caught.
+    if (!bot) bot = root.getComponent<ks_IAIShooterHealth>();
+    if (bot) {
       handled.insert(root.name());
       bot->DoDamage(damage, kExplodeWeapon, position, AIViewID, isFromBot, team, false);
     } else if (Ref<ks_IAIHitBox> box = collider->getComponent<ks_IAIHitBox>()) {

@@ -42,6 +42,28 @@ TEST_F(BlastTest, EachBotInRangeIsHurtOnceByItsFirstAICollider) {
   EXPECT_TRUE(HitsOf(*far).empty());
 }
 
+// A head box that, like a bot's, turns any hit into a kill.
+struct HeadBox : ks_IAIHitBox {
+  int hits = 0;
+  void DoDamage(int, const std::string&, Vector3, int, bool, Team) override { ++hits; }
+};
+
+TEST_F(BlastTest, ABlastCatchingOnlyABotsHeadBoxHurtsTheBotByDistance) {
+  Ref<GameObject> bot = world.createObject("Bot 1");
+  bot->transform().setPosition({3.0f, 0.0f, 0.0f});
+  Ref<RecordingBotHealth> health = bot->addComponent<RecordingBotHealth>();
+  Ref<GameObject> head = world.createObject("Head", bot);
+  head->setTag("AI");
+  head->transform().setLocalPosition({0.0f, 1.7f, 0.0f});
+  head->addComponent<physics::BoxCollider>()->size = Vector3{0.3f};
+  Ref<HeadBox> box = head->addComponent<HeadBox>();
+  Blast({0.0f, 0.0f, 0.0f}, 100.0f, 10.0f);
+  Run(0.1);
+  ASSERT_EQ(health->hits.size(), 1u);
+  EXPECT_EQ(health->hits[0].damage, 70);
+  EXPECT_EQ(box->hits, 0);
+}
+
 TEST_F(BlastTest, ABotsBlastCarriesTheBotsViewAndTeam) {
   Ref<GameObject> bot = Bot("Bot 1", {3.0f, 0.0f, 0.0f});
   Blast({0.0f, 0.0f, 0.0f}, 50.0f, 10.0f)->AISetUp(42, Team::Recon, "Bot 7");
