@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <random>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -76,6 +77,15 @@ std::optional<std::int32_t> WholeNumber(const Value& value) {
 }  // namespace
 
 // --- statics ---
+
+std::uint32_t ks_AIMananger::BotSeed(std::int32_t viewId, std::uint32_t stream) {
+  Ref<ks_AIMananger> manager = Instance();
+  const std::uint32_t match = manager ? manager->RandomSeed : 1u;
+  std::seed_seq mixed{static_cast<std::uint32_t>(viewId), match, stream};
+  std::uint32_t seed = 0;
+  mixed.generate(&seed, &seed + 1);
+  return seed;
+}
 
 Ref<ks_AIMananger> ks_AIMananger::Instance() {
   engine::World* world = engine::World::current();

@@ -88,6 +88,9 @@ class ks_AIMananger : public ks_NexoHelper,
 
   // The current world's manager, found by type and cached.
   static engine::Ref<ks_AIMananger> Instance();
+  // Seed of one random stream of the bot with this view: the match's seed
+  // mixed in, so another match seed plays another match.
+  static std::uint32_t BotSeed(std::int32_t viewId, std::uint32_t stream);
   // Raised when the master's full list arrived (per current world).
   static ks_Event<EEvent>& OnMaterStatsReceived();
   // Raised when one record was re-bound to a new bot object (per current world).

@@ -143,7 +143,7 @@ void ks_AIShooterAgent::BecomeAuthority(bool authority) {
 std::mt19937& ks_AIShooterAgent::Random() {
   if (!seeded_) {
     engine::Ref<net::NetworkViewComponent> view = nexoView();
-    rng_->seed(view && view->viewId() != 0 ? static_cast<std::uint32_t>(view->viewId()) : 1u);
+    rng_->seed(ks_AIMananger::BotSeed(view ? view->viewId() : 0, 0));
     seeded_ = true;
   }
   return *rng_;

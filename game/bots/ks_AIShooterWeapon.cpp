@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_BotAnimator.h"
 #include "game/config/ks_GameData.h"
@@ -104,7 +105,7 @@ void ks_AIShooterWeapon::awake() {
     view->addMethod("RpcFire", this, &ks_AIShooterWeapon::RpcFire);
     view->addMethod("FireGrenadeRPC", this, &ks_AIShooterWeapon::FireGrenadeRPC);
     view->addMethod("RpcReload", this, &ks_AIShooterWeapon::RpcReload);
-    random_->seed(static_cast<std::uint32_t>(view->viewId()) * 2246822519u + 7u);
+    random_->seed(ks_AIMananger::BotSeed(view->viewId(), 1));
   }
 }
 

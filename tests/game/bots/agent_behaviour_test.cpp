@@ -200,7 +200,12 @@ TEST_F(AgentFixture, LateDeathDestroysWithoutRagdollAndARecentOneFalls) {
 
 TEST_F(AgentFixture, StandsStillOnceTheRoundIsOver) {
   Ref<ks_RoundTime> round = world.createObject("Round")->addComponent<ks_RoundTime>();
-  run(6.0);  // patrolling; the timer is found on a slow tick
+  run(1.0);  // the timer is found on a slow tick
+  // On a long patrol walk, whatever point the patrol drew before.
+  agent->finalPosition = agent->transform().position() + Vector3{30.0f, 0.0f, 0.0f};
+  agent->lastPathTime = static_cast<float>(world.time().time());
+  navAgent->setDestination(agent->finalPosition);
+  run(1.0);
   ASSERT_GT(glm::length(navAgent->velocity()), 1.0f);
   round->isFinish = true;
   run(1.0);

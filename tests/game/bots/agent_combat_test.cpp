@@ -67,7 +67,8 @@ TEST_F(BotFixture, BotsOfTheTwoTeamsFindAndFightEachOther) {
   run(1.0);
   Ref<ks_AIMananger> bots = host.world->findObjectOfType<ks_AIMananger>();
   ASSERT_TRUE(bots);
-  ASSERT_EQ(bots->AllBots.size(), 4u);
+  // Spawned facing each other 16 m apart, one may already be down.
+  ASSERT_EQ(bots->AllBots.size() + bots->SpawningBots.size(), 4u);
 
   run(20.0);
   int hurt = 0, deaths = 0;
