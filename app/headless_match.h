@@ -56,9 +56,10 @@ inline std::vector<std::string> MatchMasterOnlyMethods() {
 }
 
 // Remote calls the relay takes only when they go to the whole room through
-// it: a hit sent to one client alone would kill only that client's copy.
+// it: a hit sent to one client alone would kill only that client's copy (of
+// a player, or of a bot).
 inline std::vector<std::string> MatchRoomWideMethods() {
-  return {"SyncDamage"};
+  return {"SyncDamage", "RpcDoDamage"};
 }
 
 struct HeadlessMatchOptions {

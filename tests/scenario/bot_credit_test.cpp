@@ -182,5 +182,27 @@ TEST_F(BotCreditTest, TheRelayTakesTheBotsStatisticsFromTheMasterOnly) {
   EXPECT_TRUE(log_.contains("SyncBotStat is for the master client only"));
 }
 
+TEST_F(BotCreditTest, AHitOnABotSentToOneClientAloneIsRefusedByTheRelay) {
+  const HeadlessMatch::BotSeen bot = FirstBotOf(Team::Recon);
+  {
+    // The player's own hit, but only to the master: the copies would differ.
+    engine::World& world = match_->world(kPlayer);
+    engine::World::Scope scope(world);
+    engine::Ref<game::ks_AIShooterAgent> agent = AgentOf(*match_, kPlayer, bot.viewId);
+    ASSERT_TRUE(agent);
+    engine::Ref<net::NetworkViewComponent> view = agent->getComponent<net::NetworkViewComponent>();
+    ASSERT_TRUE(view);
+    const int shooter = game::ks_GameManager::Static(world).m_view;
+    view->rpc("RpcDoDamage", net::RpcTarget::MasterClient,
+              {net::Value(std::int32_t{60}), net::Value(std::string("Kestrel Carbine")),
+               net::Value(bot.position), net::Value(std::int32_t{shooter}), net::Value(false),
+               net::Value(false)});
+  }
+  RunHoldingFire(*match_, kHost, 0.5);
+  for (int i : {kHost, kPlayer})
+    EXPECT_EQ(AgentOf(*match_, i, bot.viewId)->AIHealth->Health, 100) << i;
+  EXPECT_TRUE(log_.contains("RpcDoDamage must go to the whole room through the server"));
+}
+
 }  // namespace
 }  // namespace zorn::app::bots
