@@ -728,6 +728,13 @@ std::string ks_AIMananger::TopBotName() const {
   return best != nullptr ? best->Name : std::string();
 }
 
+int ks_AIMananger::TeamBotKills(Team team) const {
+  int kills = 0;
+  for (const BotsStats& record : records_)
+    if (record.Team == team) kills += record.Kills;
+  return kills;
+}
+
 int ks_AIMananger::TopBotKills() const {
   const BotsStats* best = GetBotWithMoreKills();
   return best != nullptr ? best->Kills : 0;

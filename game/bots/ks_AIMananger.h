@@ -120,6 +120,7 @@ class ks_AIMananger : public ks_NexoHelper,
   bool HasActiveBots() const override { return BotsActive && !records_.empty(); }
   std::string TopBotName() const override;
   int TopBotKills() const override;
+  int TeamBotKills(Team team) const override;
 
   // --- master side ---
   void SetupSlots();

@@ -85,6 +85,8 @@ class ks_IBotScores {
   // The bot with most kills; empty name and 0 without bots.
   virtual std::string TopBotName() const = 0;
   virtual int TopBotKills() const = 0;
+  // Kills of the team's bots (a DM team counts its bots' kills too).
+  virtual int TeamBotKills(Team /*team*/) const { return 0; }
 };
 
 // The local player's damage manager, as the room menu's suicide reaches it.

@@ -174,6 +174,8 @@ int ks_RoomSettings::TeamKills(Team team) const {
   for (const net::Player* player : client->players())
     if (PlayerProperties::GetPlayerTeam(*player) == team)
       kills += PlayerProperties::GetKills(*player);
+  if (AIMananger != nullptr && botsRef_ && AIMananger->HasActiveBots())
+    kills += AIMananger->TeamBotKills(team);
   return kills;
 }
 

@@ -301,10 +301,29 @@ namespace {
 struct BotStatsStub : engine::Component, ks_IBotScores {
   std::string name = "Bot 7";
   int kills = 0;
+  int deltaKills = 0;
   bool HasActiveBots() const override { return true; }
   std::string TopBotName() const override { return name; }
   int TopBotKills() const override { return kills; }
+  int TeamBotKills(Team team) const override { return team == Team::Delta ? deltaKills : 0; }
 };
+
+// In DM, where kills do not move the team scores, a team's bots' kills count
+// with its players' for the limit and the winner.
+TEST_F(RoomMenuTest, DeathmatchTeamBotsKillsReachTheLimitAndWin) {
+  RoomPeer& a = join("Ann", Room(GameMode::DM, 3));
+  Ref<BotStatsStub> bots = a.world->createObject("Bots")->addComponent<BotStatsStub>();
+  a.in([&] { return a.menu->JoinTeam(Team::Delta), 0; });
+  run(0.3);
+  a.in([&] { return a.settings->start(), 0; });  // the bot manager came after the scene
+  bots->deltaKills = 2;
+  a.in([&] { return a.settings->CheckScore(), 0; });
+  EXPECT_EQ(a.parts->finishes, 0);
+  creditKill(a, GameMode::DM);
+  run(0.3);
+  EXPECT_EQ(a.parts->finishes, 1);
+  EXPECT_EQ(a.in([&] { return a.settings->GetWinnerName(); }), ks_GameData().Team1Name);
+}
 
 // In the one-team mode a bot reaching the limit ends the round and wins it.
 TEST_F(RoomMenuTest, BotReachingTheLimitInTheOneTeamModeEndsTheRoundAndWins) {
