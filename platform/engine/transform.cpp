@@ -4,6 +4,7 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/engine/world.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -23,6 +24,7 @@ Vector3 Transform::position() const {
 
 void Transform::setPosition(const Vector3& position) {
   localPosition_ = parent_ != nullptr ? parent_->inverseTransformPoint(position) : position;
+  touched();
 }
 
 Quaternion Transform::rotation() const {
@@ -33,6 +35,7 @@ void Transform::setRotation(const Quaternion& rotation) {
   const Quaternion normal = glm::normalize(rotation);
   localRotation_ =
       parent_ != nullptr ? glm::normalize(glm::inverse(parent_->rotation()) * normal) : normal;
+  touched();
 }
 
 void Transform::setPositionAndRotation(const Vector3& position, const Quaternion& rotation) {
@@ -125,6 +128,7 @@ bool Transform::setParent(Transform* parent, bool worldPositionStays) {
     setPosition(worldPosition);
     setRotation(worldRotation);
     localScale_ = parent_ != nullptr ? divideScale(worldScale, parent_->lossyScale()) : worldScale;
+    touched();
   }
   owner_->reparented();
   return true;
@@ -133,6 +137,7 @@ bool Transform::setParent(Transform* parent, bool worldPositionStays) {
 void Transform::attach(Transform* parent) {
   parent_ = parent;
   if (parent_ != nullptr) parent_->children_.push_back(this);
+  touched();
 }
 
 void Transform::detach() {
@@ -140,6 +145,18 @@ void Transform::detach() {
   auto& siblings = parent_->children_;
   siblings.erase(std::find(siblings.begin(), siblings.end(), this));
   parent_ = nullptr;
+  touched();
+}
+
+void Transform::touched() {
+  stamp_ = ++owner_->world().poseStamps_;
+}
+
+std::uint64_t Transform::poseStamp() const {
+  std::uint64_t latest = stamp_;
+  for (const Transform* at = parent_; at != nullptr; at = at->parent_)
+    latest = std::max(latest, at->stamp_);
+  return latest;
 }
 
 Transform& Transform::root() {

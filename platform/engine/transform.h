@@ -6,6 +6,7 @@
 // non-uniformly scaled chain is approximated as the product of local scales.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -38,13 +39,25 @@ class Transform {
 
   // Pose relative to the parent.
   const Vector3& localPosition() const { return localPosition_; }
-  void setLocalPosition(const Vector3& position) { localPosition_ = position; }
+  void setLocalPosition(const Vector3& position) {
+    localPosition_ = position;
+    touched();
+  }
   const Quaternion& localRotation() const { return localRotation_; }
-  void setLocalRotation(const Quaternion& rotation) { localRotation_ = glm::normalize(rotation); }
+  void setLocalRotation(const Quaternion& rotation) {
+    localRotation_ = glm::normalize(rotation);
+    touched();
+  }
   Vector3 localEulerAngles() const { return quat::eulerAngles(localRotation_); }
-  void setLocalEulerAngles(const Vector3& degrees) { localRotation_ = quat::euler(degrees); }
+  void setLocalEulerAngles(const Vector3& degrees) {
+    localRotation_ = quat::euler(degrees);
+    touched();
+  }
   const Vector3& localScale() const { return localScale_; }
-  void setLocalScale(const Vector3& scale) { localScale_ = scale; }
+  void setLocalScale(const Vector3& scale) {
+    localScale_ = scale;
+    touched();
+  }
 
   Vector3 forward() const { return rotation() * vec3::forward; }
   Vector3 right() const { return rotation() * vec3::right; }
@@ -78,6 +91,10 @@ class Transform {
   // false, in which case the local values stay. It refuses (logs, returns false)
   // a parent that is this object or one of its descendants, or of another world.
   Transform* parent() const { return parent_; }
+  // Differs from any earlier value once this transform's world pose or
+  // scale may have changed (it or an ancestor was moved or reparented);
+  // lets a follower such as physics skip what stood still.
+  std::uint64_t poseStamp() const;
   bool setParent(Transform* parent, bool worldPositionStays = true);
   Transform& root();
   const Transform& root() const;
@@ -100,6 +117,8 @@ class Transform {
 
   void attach(Transform* parent);
   void detach();
+  // Takes a new stamp of the world's: every change is later than all before.
+  void touched();
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -107,6 +126,7 @@ class Transform {
   Vector3 localPosition_{0.0f};
   Quaternion localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vector3 localScale_{1.0f};
+  std::uint64_t stamp_ = 0;
 };
 
 }  // namespace zorn::engine

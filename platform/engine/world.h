@@ -269,6 +269,7 @@ class World {
  private:
   friend class GameObject;
   friend class Component;
+  friend class Transform;
   friend struct WaitRequest;
 
   enum TickList { kUpdate = 0, kFixed = 1, kLate = 2 };
@@ -389,6 +390,8 @@ class World {
   std::map<std::string, TemplateEntry, std::less<>> templates_;
   std::string activeSceneName_;
   int activeScene_ = 1;
+  // Last pose stamp handed to a transform of this world.
+  std::uint64_t poseStamps_ = 0;
   // Scene that new root objects join: the active one, or the one being built.
   int creationScene_ = 1;
   bool creationLive_ = true;

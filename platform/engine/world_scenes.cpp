@@ -292,6 +292,7 @@ GameObject& World::cloneTree(GameObject& source) {
     made.transform_.localPosition_ = from.transform_.localPosition_;
     made.transform_.localRotation_ = from.transform_.localRotation_;
     made.transform_.localScale_ = from.transform_.localScale_;
+    made.transform_.touched();
     remap.add(from, made.index_, made.generation_);
     pairs.emplace_back(&from, &made);
     const std::vector<Transform*> children = from.transform_.children_;
@@ -303,6 +304,7 @@ GameObject& World::cloneTree(GameObject& source) {
   root.transform_.localPosition_ = source.transform_.position();
   root.transform_.localRotation_ = source.transform_.rotation();
   root.transform_.localScale_ = source.transform_.lossyScale();
+  root.transform_.touched();
 
   // Then component slots, reserved before any component is copied.
   struct Reserved {

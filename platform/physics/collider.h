@@ -43,6 +43,8 @@ class Collider : public engine::Component {
   friend class PhysicsSystem;
   ColliderHandle handle_;
   Vector3 syncedScale_{1.0f};
+  // The transform's pose stamp when its pose last went to the physics world.
+  std::uint64_t syncedStamp_ = ~std::uint64_t{0};
 };
 
 class BoxCollider final : public Collider {

@@ -220,6 +220,10 @@ void PhysicsSystem::pullTransform(Collider& collider) {
   if (physics_.layer(handle) != object.layer()) physics_.setLayer(handle, object.layer());
   if (physics_.tag(handle) != object.tag()) physics_.setTag(handle, object.tag());
   engine::Transform& transform = object.transform();
+  // Most colliders stand still: the map, and whatever stopped moving.
+  const std::uint64_t stamp = transform.poseStamp();
+  if (stamp == collider.syncedStamp_) return;
+  collider.syncedStamp_ = stamp;
   if (const CharacterHandle character = physics_.characterOf(handle)) {
     const Vector3 position = transform.position();
     if (engine::distance(position, *physics_.characterPosition(character)) > kPositionTolerance)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 
@@ -33,6 +35,65 @@ TEST_F(TransformTest, WorldPoseComesFromTheParentChain) {
   expectNear(c.position(), {12, 0, 0});
   expectNear(c.forward(), {1, 0, 0});
   expectNear(c.lossyScale(), {2, 2, 2});
+}
+
+// Physics skips colliders whose stamp is unchanged: every way a world pose
+// can change must change the stamp, and nothing else may.
+TEST_F(TransformTest, ThePoseStampChangesExactlyWhenTheWorldPoseMay) {
+  Ref<GameObject> other = world.createObject("other");
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool moves;
+  } cases[] = {
+      {"nothing", [] {}, false},
+      {"a sibling object moves",
+       [&] {
+         other->transform().setPosition({1, 2, 3});
+       },
+       false},
+      {"the parent moves",
+       [&] {
+         p.setPosition({0, 5, 0});
+       },
+       true},
+      {"the parent turns",
+       [&] {
+         p.rotate({0, 10, 0});
+       },
+       true},
+      {"the parent scales",
+       [&] {
+         p.setLocalScale({3, 3, 3});
+       },
+       true},
+      {"it moves locally",
+       [&] {
+         c.setLocalPosition({1, 1, 1});
+       },
+       true},
+      {"it turns locally",
+       [&] {
+         c.setLocalEulerAngles({0, 45, 0});
+       },
+       true},
+      {"it is reparented", [&] { c.setParent(&other->transform(), true); }, true},
+      {"its old parent moves",
+       [&] {
+         p.setPosition({7, 7, 7});
+       },
+       false},
+      {"its new parent moves",
+       [&] {
+         other->transform().translate({1, 0, 0});
+       },
+       true},
+  };
+  for (const auto& c_ : cases) {
+    const std::uint64_t before = c.poseStamp();
+    c_.change();
+    EXPECT_EQ(c.poseStamp() != before, c_.moves) << c_.what;
+  }
 }
 
 TEST_F(TransformTest, PointsDirectionsAndVectorsRoundTrip) {
