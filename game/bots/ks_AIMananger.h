@@ -153,6 +153,10 @@ class ks_AIMananger : public ks_NexoHelper,
   void onDestroy() override;
 
  private:
+  // A dead bot's object name carries this.
+  static constexpr std::string_view kDeadMark = "die";
+  static bool Dead(const ks_AIShooterAgent& agent);
+  static std::int32_t ViewOf(const ks_AIShooterAgent& agent);
   BotsStats* Record(std::string_view name);
   void ApplyStat(BotsStats& record, StatCommand cmd, std::int32_t value);
   void SendStat(const std::string& name, std::int32_t value, StatCommand cmd);

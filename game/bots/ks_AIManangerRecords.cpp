@@ -1,0 +1,259 @@
+// ks_AIMananger: the bots' records, counted on the master and kept in step
+// on every client through SyncBotStat and SyncAllBotsStats.
+
+#include "game/bots/ks_AIMananger.h"
+
+#include <algorithm>
+#include <charconv>
+#include <random>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "game/bots/ks_AIShooterAgent.h"
+#include "game/config/PropertiesKeys.h"
+#include "game/config/ks_GameData.h"
+#include "game/config/ks_GameTexts.h"
+#include "game/core/ks_EventHandler.h"
+#include "game/hud/ks_Scoreboard.h"
+#include "game/match/PlayerProperties.h"
+#include "game/match/ks_GameManager.h"
+#include "game/match/ks_NexoCallbacks.h"
+#include "game/match/ks_RoomSettings.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/net/network_system.h"
+#include "platform/net/network_view_component.h"
+
+namespace zorn::game {
+
+using engine::Log;
+using engine::Ref;
+using net::Value;
+
+namespace {
+
+// Longest bot name a remote call may carry.
+constexpr std::size_t kMaxNameLength = 64;
+
+template <class T>
+bool ParseInt(std::string_view text, T& out) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// A whole-number argument sent as a byte or an int.
+std::optional<std::int32_t> WholeNumber(const Value& value) {
+  if (const auto* b = value.as<std::uint8_t>()) return *b;
+  if (const auto* i = value.as<std::int32_t>()) return *i;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// --- counting ---
+
+BotsStats* ks_AIMananger::Record(std::string_view name) {
+  for (BotsStats& record : records_)
+    if (record.Name == name) return &record;
+  return nullptr;
+}
+
+const BotsStats* ks_AIMananger::FindRecord(std::string_view name) const {
+  return const_cast<ks_AIMananger*>(this)->Record(name);
+}
+
+int ks_AIMananger::KillReward() const {
+  const ks_GameData* data = ks_GameData::Instance();
+  return data != nullptr ? data->ScoreReward.ScorePerKill : ks_GameData{}.ScoreReward.ScorePerKill;
+}
+
+void ks_AIMananger::ApplyStat(BotsStats& record, StatCommand cmd, std::int32_t value) {
+  switch (cmd) {
+    case StatCommand::Kill:
+      ++record.Kills;
+      record.Score += KillReward();
+      return;
+    case StatCommand::Death:
+      ++record.Deaths;
+      return;
+    case StatCommand::Remove: {
+      const std::string name = record.Name;
+      RemoveScoreboardRow(name);
+      std::erase_if(records_, [&name](const BotsStats& r) { return r.Name == name; });
+      Log::info("bot remove");
+      return;
+    }
+    case StatCommand::Rebind:
+      record.ViewID = value;
+      OnBotStatUpdate().Raise(record);
+      return;
+  }
+}
+
+void ks_AIMananger::SendStat(const std::string& name, std::int32_t value, StatCommand cmd) {
+  if (Ref<net::NetworkViewComponent> view = getComponent<net::NetworkViewComponent>())
+    view->rpc("SyncBotStat", net::RpcTarget::Others,
+              {Value(name), Value(value), Value(static_cast<std::uint8_t>(cmd))});
+}
+
+void ks_AIMananger::SetBotKill(const std::string& killer) {
+  engine::World::Scope scope(world());
+  // Only the master counts; the others wait for its SyncBotStat.
+  if (!isMaster()) return;
+  BotsStats* record = Record(killer);
+  if (record == nullptr) return;
+  ApplyStat(*record, StatCommand::Kill, 0);
+  SendStat(killer, 0, StatCommand::Kill);
+  CheckScore();
+}
+
+void ks_AIMananger::SetBotDeath(const std::string& killed) {
+  engine::World::Scope scope(world());
+  if (!isMaster()) return;
+  BotsStats* record = Record(killed);
+  if (record == nullptr) return;
+  ApplyStat(*record, StatCommand::Death, 0);
+  SendStat(killed, 0, StatCommand::Death);
+}
+
+void ks_AIMananger::DeleteBot(const std::string& name) {
+  engine::World::Scope scope(world());
+  if (!isMaster()) return;
+  if (Record(name) == nullptr) return;
+  RemoveScoreboardRow(name);
+  std::erase_if(records_, [&name](const BotsStats& r) { return r.Name == name; });
+  SendStat(name, 0, StatCommand::Remove);
+}
+
+void ks_AIMananger::RemoveScoreboardRow(const std::string& name) {
+  if (Ref<ks_Scoreboard> board = world().findObjectOfType<ks_Scoreboard>(true))
+    board->RemoveUIBot(name);
+}
+
+void ks_AIMananger::CheckScore() {
+  if (Ref<ks_RoomSettings> settings = ks_RoomSettings::Instance()) settings->CheckScore();
+}
+
+// --- remote calls ---
+
+bool ks_AIMananger::isMaster() const {
+  const net::NetworkClient* client = Client();
+  return client != nullptr && client->isMasterClient();
+}
+
+bool ks_AIMananger::FromMaster(const char* call, const net::MessageInfo& info) const {
+  const net::NetworkClient* client = Client();
+  const net::Player* master = client != nullptr ? client->masterClient() : nullptr;
+  if (master != nullptr && info.senderActor == master->actorNumber) return true;
+  Log::warning("Bot call {} from actor {} dropped: not the master client", call, info.senderActor);
+  return false;
+}
+
+void ks_AIMananger::SyncBotStat(std::span<const Value> args, const net::MessageInfo& info) {
+  engine::World::Scope scope(world());
+  if (!FromMaster("SyncBotStat", info)) return;
+  const std::string* botName = args.size() == 3 ? args[0].as<std::string>() : nullptr;
+  const std::optional<std::int32_t> value =
+      args.size() == 3 ? WholeNumber(args[1]) : std::optional<std::int32_t>();
+  const std::optional<std::int32_t> cmd =
+      args.size() == 3 ? WholeNumber(args[2]) : std::optional<std::int32_t>();
+  if (botName == nullptr || !value || !cmd || botName->size() > kMaxNameLength) {
+    Log::warning("Bot call SyncBotStat from actor {} dropped: wrong arguments", info.senderActor);
+    return;
+  }
+  if (*cmd < 0 || *cmd > 3) {
+    Log::warning("Bot call SyncBotStat from actor {} dropped: cmd {} out of range",
+                 info.senderActor, *cmd);
+    return;
+  }
+  if (*cmd == static_cast<int>(StatCommand::Rebind) && *value <= 0) {
+    Log::warning("Bot call SyncBotStat from actor {} dropped: view id {} out of range",
+                 info.senderActor, *value);
+    return;
+  }
+  BotsStats* record = Record(*botName);
+  if (record == nullptr) return;
+  const auto command = static_cast<StatCommand>(*cmd);
+  ApplyStat(*record, command, *value);
+  // Every client finishes its own round: a bot reaching the kill limit ends it here too.
+  if (command == StatCommand::Kill) CheckScore();
+}
+
+std::string ks_AIMananger::FormatStats(const std::vector<BotsStats>& stats) {
+  std::string text;
+  for (const BotsStats& s : stats)
+    text += fmt::format("{},{},{},{},{},{}|", s.Name, s.Kills, s.Deaths, s.Score,
+                        static_cast<int>(s.Team), s.ViewID);
+  return text;
+}
+
+std::optional<std::vector<BotsStats>> ks_AIMananger::ParseStats(std::string_view text,
+                                                                std::string* why) {
+  std::vector<BotsStats> stats;
+  auto fail = [why](std::string reason) -> std::optional<std::vector<BotsStats>> {
+    if (why != nullptr) *why = std::move(reason);
+    return std::nullopt;
+  };
+  std::size_t index = 0;
+  while (!text.empty()) {
+    const std::size_t bar = text.find('|');
+    const std::string_view piece = text.substr(0, bar);
+    text = bar == std::string_view::npos ? std::string_view() : text.substr(bar + 1);
+    if (piece.empty()) continue;
+    std::vector<std::string_view> fields;
+    std::string_view rest = piece;
+    for (std::size_t comma; (comma = rest.find(',')) != std::string_view::npos;) {
+      fields.push_back(rest.substr(0, comma));
+      rest = rest.substr(comma + 1);
+    }
+    fields.push_back(rest);
+    if (fields.size() != 6) return fail(fmt::format("record {}: {} fields", index, fields.size()));
+    BotsStats s;
+    s.Name = std::string(fields[0]);
+    int team = 0;
+    if (s.Name.empty() || s.Name.size() > kMaxNameLength)
+      return fail(fmt::format("record {}: name", index));
+    if (!ParseInt(fields[1], s.Kills) || !ParseInt(fields[2], s.Deaths) ||
+        !ParseInt(fields[3], s.Score) || !ParseInt(fields[4], team) ||
+        !ParseInt(fields[5], s.ViewID))
+      return fail(fmt::format("record {}: not a whole number", index));
+    if (team < 0 || team > 3) return fail(fmt::format("record {}: team {}", index, team));
+    if (s.Kills < 0 || s.Deaths < 0 || s.ViewID < 0)
+      return fail(fmt::format("record {}: negative count", index));
+    s.Team = static_cast<Team>(team);
+    stats.push_back(std::move(s));
+    ++index;
+  }
+  return stats;
+}
+
+void ks_AIMananger::SyncAllBotsStats(std::span<const Value> args, const net::MessageInfo& info) {
+  engine::World::Scope scope(world());
+  if (!FromMaster("SyncAllBotsStats", info)) return;
+  const std::string* text = args.size() == 1 ? args[0].as<std::string>() : nullptr;
+  if (text == nullptr) {
+    Log::warning("Bot call SyncAllBotsStats from actor {} dropped: wrong arguments",
+                 info.senderActor);
+    return;
+  }
+  std::string why;
+  std::optional<std::vector<BotsStats>> stats = ParseStats(*text, &why);
+  if (!stats) {
+    Log::warning("Bot call SyncAllBotsStats from actor {} dropped: {}", info.senderActor, why);
+    return;
+  }
+  records_ = std::move(*stats);
+  Log::info("Received bot info count: {}", records_.size());
+  OnMaterStatsReceived().Raise(records_);
+  hasMasterInfo = true;
+}
+
+void ks_AIMananger::OnPlayerEnter(const net::Player& player) {
+  engine::World::Scope scope(world());
+  if (!isMaster() || player.isLocal) return;
+  if (Ref<net::NetworkViewComponent> view = getComponent<net::NetworkViewComponent>())
+    view->rpc("SyncAllBotsStats", player.actorNumber, {Value(FormatStats(records_))});
+}
+
+}  // namespace zorn::game
