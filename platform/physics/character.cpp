@@ -401,7 +401,8 @@ ColliderHandle PhysicsWorld::colliderOf(CharacterHandle character) const {
 std::uint32_t PhysicsWorld::moveCharacter(CharacterHandle handle, const Vector3& delta,
                                           float deltaTime) {
   CharacterRecord* character = impl_->characters.get(handle);
-  if (!character || !engine::mathf::isFinite(delta) || !std::isfinite(deltaTime)) return kCollidedNone;
+  if (!character || !engine::mathf::isFinite(delta) || !std::isfinite(deltaTime))
+    return kCollidedNone;
   return impl_->moveCharacter(handle, *character, delta, deltaTime);
 }
 

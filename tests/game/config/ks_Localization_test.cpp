@@ -348,7 +348,8 @@ class BrokenLocalization : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
-    fs::copy(kLocalizationContent / "localization", root_ / "localization", fs::copy_options::recursive);
+    fs::copy(kLocalizationContent / "localization", root_ / "localization",
+             fs::copy_options::recursive);
   }
   void TearDown() override { fs::remove_all(root_); }
   void Write(const std::string& name, const std::string& text) {

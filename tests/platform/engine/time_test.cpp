@@ -150,9 +150,9 @@ TEST(Time, SystemsRunAtTheirPointsOfTheFrameInOrder) {
   using TimeLines = std::vector<std::string>;
   EXPECT_EQ(testing::takeJournal(world),
             (TimeLines{"a:awake", "a:onEnable", "a:start", "net:frameStart", "physics:frameStart",
-                   "late:frameStart", "a:fixedUpdate", "net:afterFixedStep",
-                   "physics:afterFixedStep", "late:afterFixedStep", "a:update", "a:lateUpdate",
-                   "net:frameEnd", "physics:frameEnd", "late:frameEnd"}));
+                       "late:frameStart", "a:fixedUpdate", "net:afterFixedStep",
+                       "physics:afterFixedStep", "late:afterFixedStep", "a:update", "a:lateUpdate",
+                       "net:frameEnd", "physics:frameEnd", "late:frameEnd"}));
 }
 
 TEST(Time, StepFromInsideAStepIsRefused) {

@@ -145,7 +145,8 @@ struct UdpFaultCase {
   const char* reason;
 };
 
-class UdpFaultyClientTest : public UdpRelayTest, public ::testing::WithParamInterface<UdpFaultCase> {
+class UdpFaultyClientTest : public UdpRelayTest,
+                            public ::testing::WithParamInterface<UdpFaultCase> {
  protected:
   // A rate limit far below the flood, however ENet paces it while the new
   // connection's round-trip estimate settles.
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UdpFaultCase{"Malformed", false, {0xFF, 0x00, 0x13, 0x37}, 1, "malformed message"},
         UdpFaultCase{"Oversized", false, std::vector<std::uint8_t>(20000, 0x01), 1,
-                  "message too large"},
+                     "message too large"},
         UdpFaultCase{"Flooding", true, encode(Ping{1}), 2000, "message rate exceeded"}),
     [](const auto& test) { return std::string(test.param.name); });
 
