@@ -157,9 +157,13 @@ TEST_F(DamageDeathTest, RepeatingDamageTicksUntilCancelled) {
     World::Scope scope(*bob.world);
     own.DoRepetingDamage(40, 1.0f, &fire);
   }
-  run(2.3);
-  EXPECT_TRUE(own.dead);
+  // The third hit kills; the dead player's object goes 0.15 s later.
+  const Ref<ks_PlayerDamageManager> dying(&own);
+  run(2.1);
+  ASSERT_TRUE(dying);
+  EXPECT_TRUE(dying->dead);
   run(0.5);
+  EXPECT_FALSE(dying);
   EXPECT_EQ(Kills(*bob.client().player(alice.actor())), 1);
 }
 

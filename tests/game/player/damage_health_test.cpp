@@ -82,10 +82,12 @@ TEST_F(DamageHealthTest, AHitForExactlyTheHealthSeenKillsARegeneratingPlayerEver
   ASSERT_GT(own.health, 5.0f);
   run(0.45);  // between two sends
   hit(alice, bob, damageOf(bob, alice)->health, 6);
-  run(0.3);
-  EXPECT_TRUE(own.dead);
-  EXPECT_FLOAT_EQ(own.health, 0.0f);
-  run(0.3);
+  // The dead player's object goes 0.15 s after the death: look at it before.
+  const Ref<ks_PlayerDamageManager> victim(&own);
+  ASSERT_TRUE(runUntil(0.3, [&] { return !victim || victim->dead; }));
+  ASSERT_TRUE(victim);
+  EXPECT_FLOAT_EQ(victim->health, 0.0f);
+  run(0.6);
   EXPECT_EQ(Kills(*bob.client().player(alice.actor())), 1);
   EXPECT_EQ(Deaths(*alice.client().player(bob.actor())), 1);
 }
