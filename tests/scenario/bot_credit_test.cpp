@@ -46,7 +46,7 @@ class BotCreditTest : public ::testing::Test {
 
   HeadlessMatch::BotSeen FirstBotOf(Team team) {
     for (const HeadlessMatch::BotSeen& bot : LiveBots(*match_, kHost))
-      if (bot.team == team && RowOf(match_->botRows(kHost), bot.name) != nullptr) return bot;
+      if (bot.team == team && RowOf(match_->botRows(kHost), bot.name).has_value()) return bot;
     ADD_FAILURE() << "no bot of team " << game::TeamName(team);
     return {};
   }
@@ -106,8 +106,8 @@ TEST_F(BotCreditTest, ABotsShotThatKillsAPlayerCountsForTheBotAndItsTeam) {
   EXPECT_EQ(match_->scoreboard()[0].deaths, 1);
   EXPECT_EQ(match_->scoreboard()[0].kills, 0);
   for (int i : {kHost, kPlayer}) {
-    const HeadlessMatch::BotRow* row = RowOf(match_->botRows(i), bot.name);
-    ASSERT_NE(row, nullptr) << i;
+    const std::optional<HeadlessMatch::BotRow> row = RowOf(match_->botRows(i), bot.name);
+    ASSERT_TRUE(row) << i;
     EXPECT_EQ(row->kills, before.kills + 1) << i;
     EXPECT_GT(row->score, before.score) << i;
   }
@@ -134,8 +134,8 @@ TEST_F(BotCreditTest, APlayersShotThatKillsABotCountsForThePlayer) {
   EXPECT_EQ(match_->scoreboard()[0].kills, 1);
   EXPECT_EQ(match_->scoreboard()[0].deaths, 0);
   for (int i : {kHost, kPlayer}) {
-    const HeadlessMatch::BotRow* row = RowOf(match_->botRows(i), bot.name);
-    ASSERT_NE(row, nullptr) << i;
+    const std::optional<HeadlessMatch::BotRow> row = RowOf(match_->botRows(i), bot.name);
+    ASSERT_TRUE(row) << i;
     EXPECT_EQ(row->deaths, 1) << i;
   }
   EXPECT_EQ(match_->teamScores(), std::make_pair(1, 0));

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,12 @@ inline std::vector<HeadlessMatch::BotSeen> LiveBots(HeadlessMatch& match, int in
   return live;
 }
 
-inline const HeadlessMatch::BotRow* RowOf(const std::vector<HeadlessMatch::BotRow>& rows,
-                                          const std::string& name) {
+// A copy: the rows usually come from a call's temporary list.
+inline std::optional<HeadlessMatch::BotRow> RowOf(const std::vector<HeadlessMatch::BotRow>& rows,
+                                                  const std::string& name) {
   for (const HeadlessMatch::BotRow& row : rows)
-    if (row.name == name) return &row;
-  return nullptr;
+    if (row.name == name) return row;
+  return std::nullopt;
 }
 
 // Holds the master's bots' fire (the master's copies are the ones that deal

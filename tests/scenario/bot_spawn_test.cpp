@@ -76,8 +76,8 @@ TEST_P(BotSpawnTest, TheMasterMakesTheBotsAndEveryClientSeesThem) {
     const std::vector<HeadlessMatch::BotRow> rows = match->botRows(i);
     ASSERT_EQ(rows.size(), made.size()) << i;
     for (const HeadlessMatch::BotSeen& bot : made) {
-      const HeadlessMatch::BotRow* row = RowOf(rows, bot.name);
-      ASSERT_NE(row, nullptr) << bot.name;
+      const std::optional<HeadlessMatch::BotRow> row = RowOf(rows, bot.name);
+      ASSERT_TRUE(row) << bot.name;
       EXPECT_EQ(row->team, bot.team);
     }
   }
@@ -156,8 +156,8 @@ TEST(BotMasterSwitch, TheNextMasterTakesTheBotsOverAndTheyCarryOn) {
   }
   match->run(1.0);
   for (int i : {1, 2}) {
-    const HeadlessMatch::BotRow* row = RowOf(match->botRows(i), victim.name);
-    ASSERT_NE(row, nullptr) << i;
+    const std::optional<HeadlessMatch::BotRow> row = RowOf(match->botRows(i), victim.name);
+    ASSERT_TRUE(row) << i;
     EXPECT_EQ(row->deaths, 1) << i;
   }
   match->run(6.0);
