@@ -45,6 +45,7 @@
 #include "platform/net/network_system.h"
 #include "platform/net/network_view_component.h"
 #include "platform/physics/collider.h"
+#include "tests/game/client_world.h"
 #include "tests/platform/net/net_harness.h"
 
 namespace zorn::game::testing {
@@ -124,12 +125,9 @@ class BotFixture : public ::testing::Test {
     auto& peer = peers_.emplace_back(std::make_unique<BotPeer>());
     peer->nickname = nickname;
     peer->net = &h_.addClient(nickname);
-    peer->world = std::make_unique<World>(engine::WorldOptions{nickname, &h_.clock});
+    peer->world = MakeClientWorld(nickname, h_.clock);
     World& world = *peer->world;
     World::Scope scope(world);
-    world.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
-    world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
     world.local<engine::Random>().seed(static_cast<std::uint32_t>(peers_.size()) * 17u + 3u);
     peer->system = &NetworkSystem::install(world, peer->client());
     RegisterCombatContent(world);

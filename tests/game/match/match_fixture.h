@@ -23,6 +23,7 @@
 #include "platform/engine/world.h"
 #include "platform/map/map_scene.h"
 #include "platform/net/network_system.h"
+#include "tests/game/client_world.h"
 #include "tests/platform/net/net_harness.h"
 
 namespace zorn::game::testing {
@@ -109,11 +110,8 @@ class MatchFixture : public ::testing::Test {
     auto& peer = peers_.emplace_back(std::make_unique<Peer>());
     peer->nickname = nickname;
     peer->net = &h_.addClient(nickname);
-    peer->world = std::make_unique<World>(engine::WorldOptions{nickname, &h_.clock});
+    peer->world = MakeClientWorld(nickname, h_.clock);
     World& world = *peer->world;
-    world.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
-    world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
     peer->system = &NetworkSystem::install(world, peer->client());
     for (const char* name : {"PlayerRecon", "PlayerDelta"}) {
       world.registerTemplate(name, [](GameObject& root) {

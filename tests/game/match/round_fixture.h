@@ -28,6 +28,7 @@
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
 #include "platform/net/network_system.h"
+#include "tests/game/client_world.h"
 #include "tests/game/match/match_fixture.h"
 #include "tests/platform/net/net_harness.h"
 
@@ -107,11 +108,8 @@ class RoundFixture : public ::testing::Test {
     peer->nickname = nickname;
     peer->onScene = std::move(onScene);
     peer->net = &h_.addClient(nickname);
-    peer->world = std::make_unique<World>(engine::WorldOptions{nickname, &h_.clock});
+    peer->world = MakeClientWorld(nickname, h_.clock);
     World& world = *peer->world;
-    world.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
-    world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
     NetworkSystem::install(world, peer->client());
     for (const char* name : {"PlayerRecon", "PlayerDelta"}) {
       world.registerTemplate(name, [](GameObject& root) {
