@@ -39,15 +39,6 @@ constexpr float kDeathIconTime = 5.0f;
 constexpr float kDeathIconSize = 20.0f;
 constexpr const char* kDeathIconRing = "deathicon";
 
-template <class Interface>
-Interface* FindOn(const engine::GameObject& object) {
-  Interface* found = nullptr;
-  object.forEachComponent<Interface>([&](Interface& part) {
-    if (found == nullptr) found = &part;
-  });
-  return found;
-}
-
 // The live bot of that name in this world, or none.
 Ref<ks_AIShooterAgent> BotNamed(engine::World& world, const std::string& name) {
   if (name.empty()) return {};
@@ -329,7 +320,7 @@ void ks_AIShooterHealth::Die(const std::string& wn, Vector3 direction, int viewI
     if (hasRing)
       if (Ref<engine::GameObject> icon =
               pool->Instantiate(kDeathIconRing, transform().position(), transform().rotation()))
-        if (auto* clamp = FindOn<ks_IClampIcon>(*icon))
+        if (auto* clamp = icon->findInterface<ks_IClampIcon>())
           clamp->SetTempIcon(DeathIcon, kDeathIconTime, kDeathIconSize);
   }
   if (bots && Agent) bots->OnBotDeath(*Agent);

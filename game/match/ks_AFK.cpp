@@ -13,14 +13,7 @@ namespace zorn::game {
 using engine::Ref;
 
 void ks_AFK::FindHud() {
-  if (hudRef_) return;
-  for (const Ref<engine::Component>& part : world().findObjectsOfType<engine::Component>(true)) {
-    if (auto* hud = dynamic_cast<ks_IRoomHud*>(part.get())) {
-      UIReferences = hud;
-      hudRef_ = part;
-      break;
-    }
-  }
+  UIReferences = FindCachedPart<ks_IRoomHud>(world(), hudRef_);
 }
 
 // Again at start: the HUD canvas may be built after this object.

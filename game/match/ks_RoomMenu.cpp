@@ -171,12 +171,7 @@ void ks_RoomMenu::TogglePauseMenu() {
   const bool open = hud->isMenuActive();
   hud->ShowMenu(!open);
   ks_UtilityHelper::LockCursor(open);
-  for (const Ref<engine::Component>& part : world().findObjectsOfType<engine::Component>()) {
-    if (auto* matchHud = dynamic_cast<ks_IMatchHud*>(part.get())) {
-      matchHud->ShowCrosshair(open);
-      break;
-    }
-  }
+  if (auto* matchHud = world().findInterface<ks_IMatchHud>()) matchHud->ShowCrosshair(open);
 }
 
 void ks_RoomMenu::OnUpdate() {
@@ -420,11 +415,7 @@ void ks_RoomMenu::OnLeftRoom() {
   for (const Ref<engine::Component>& part : gameObject().getComponents<engine::Component>()) {
     if (dynamic_cast<ks_IRoundTimer*>(part.get()) != nullptr) part->setEnabled(false);
   }
-  ks_IMatchHud* fade = nullptr;
-  for (const Ref<engine::Component>& part : world().findObjectsOfType<engine::Component>(true)) {
-    if ((fade = dynamic_cast<ks_IMatchHud*>(part.get())) != nullptr) break;
-  }
-  if (fade != nullptr) {
+  if (ks_IMatchHud* fade = world().findInterface<ks_IMatchHud>(true)) {
     fade->FinalFade(true, true, 1.0f);
     return;
   }

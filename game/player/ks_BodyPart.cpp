@@ -28,14 +28,6 @@ using engine::Vector3;
 
 namespace {
 
-template <class Interface>
-Interface* FindPart(engine::World& world) {
-  for (const Ref<engine::Component>& component : world.findObjectsOfType<engine::Component>()) {
-    if (auto* part = dynamic_cast<Interface*>(component.get())) return part;
-  }
-  return nullptr;
-}
-
 // The authored hit boxes (see the table in the header).
 enum class Shape { Sphere, Box, Capsule };
 struct HitBoxLayout {
@@ -191,10 +183,10 @@ engine::Routine ks_BodyPartManager::RespawnCountdown() {
   const ks_GameData* data = ks_GameData::Instance();
   const float t = (data != nullptr ? data->PlayerRespawnTime : 5.0f) / 3.0f;
   co_await engine::wait::seconds(2.0 * t);
-  const ks_IMatchFinish* finish = FindPart<ks_IMatchFinish>(world());
+  const ks_IMatchFinish* finish = world().findInterface<ks_IMatchFinish>();
   const bool finished = finish != nullptr && finish->isFinish();
   if (!finished)
-    if (auto* hud = FindPart<ks_IMatchHud>(world())) hud->FinalFade(true, false, 1.0f);
+    if (auto* hud = world().findInterface<ks_IMatchHud>()) hud->FinalFade(true, false, 1.0f);
   co_await engine::wait::seconds(t);
 
   if (Ref<ks_GameManager> manager = ks_GameManager::Instance()) {
@@ -206,7 +198,7 @@ engine::Routine ks_BodyPartManager::RespawnCountdown() {
     manager->SpawnPlayer(team);
   }
   if (KillCameraCache) world().destroy(KillCameraCache);
-  if (auto* hud = FindPart<ks_IPlayerHealthHud>(world())) hud->OnKillCam(false, "", 0);
+  if (auto* hud = world().findInterface<ks_IPlayerHealthHud>()) hud->OnKillCam(false, "", 0);
   world().destroy(gameObject().ref());
 }
 

@@ -52,23 +52,6 @@ constexpr float kDestroyDelay = 0.15f;
 constexpr float kSoundCarrierLife = 3.0f;
 
 // A scene piece that implements Interface, found by type; none when absent.
-template <class Interface>
-Interface* FindPart(engine::World& world) {
-  for (const Ref<engine::Component>& component : world.findObjectsOfType<engine::Component>()) {
-    if (auto* part = dynamic_cast<Interface*>(component.get())) return part;
-  }
-  return nullptr;
-}
-
-template <class Interface>
-Interface* FindOn(const engine::GameObject& object) {
-  Interface* found = nullptr;
-  object.forEachComponent<Interface>([&](Interface& part) {
-    if (found == nullptr) found = &part;
-  });
-  return found;
-}
-
 std::optional<DamageCause> ToCause(std::int32_t value) {
   switch (value) {
     case 0:
@@ -496,13 +479,13 @@ void ks_PlayerDamageManager::ApplyDamage(float damage, const std::string& killer
       if (local) {
         m_alpha += m_UIIntensity * damage;
         ks_EventHandler::PlayerLocalShakeEvent(ShakeAmount, ShakeTime, 0.25f, false);
-        if (auto* indicator = FindOn<ks_IDamageIndicator>(gameObject()))
+        if (auto* indicator = gameObject().findInterface<ks_IDamageIndicator>())
           indicator->AttackFrom(m_direction);
         TimeToRegenerate = StartRegenerateIn;
       } else if (const net::NetworkClient* client = Client();
                  client != nullptr && senderActor != 0 && client->localPlayer() != nullptr &&
                  senderActor == client->localPlayer()->actorNumber) {
-        if (auto* marker = FindPart<ks_IHitMarker>(world())) marker->OnHit();
+        if (auto* marker = world().findInterface<ks_IHitMarker>()) marker->OnHit();
       }
     }
     playSound(cause == DamageCause::FallDamage || cause == DamageCause::Fire ? InjuredSounds
@@ -587,7 +570,7 @@ void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
       if (hasRing) {
         if (Ref<engine::GameObject> icon =
                 pool->Instantiate("deathicon", transform().position(), transform().rotation())) {
-          if (auto* clamp = FindOn<ks_IClampIcon>(*icon))
+          if (auto* clamp = icon->findInterface<ks_IClampIcon>())
             clamp->SetTempIcon(DeathIcon, DeathIconShowTime, kDeathIconSize);
         }
       }
@@ -602,7 +585,7 @@ void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
             world().instantiate(KillCamPrefab, transform().position(), transform().rotation())) {
       engine::Transform* pelvis =
           BodyManager && BodyManager->PelvisBone ? &BodyManager->PelvisBone->transform() : nullptr;
-      if (auto* killCam = FindOn<ks_IKillCam>(*cam))
+      if (auto* killCam = cam->findInterface<ks_IKillCam>())
         killCam->SetTarget(senderActor, cause, killer, pelvis);
       if (BodyManager) BodyManager->KillCameraCache = cam;
     }
@@ -627,7 +610,7 @@ void ks_PlayerDamageManager::CountBotKill(const std::string& bot) {
   const net::Player* local = client != nullptr ? client->localPlayer() : nullptr;
   // Offline there is one copy, and it is the master's.
   if (client != nullptr && (master == nullptr || local == nullptr || master != local)) return;
-  if (auto* bots = FindPart<ks_IBotKills>(world())) bots->SetBotKill(bot);
+  if (auto* bots = world().findInterface<ks_IBotKills>()) bots->SetBotKill(bot);
   if (client == nullptr || client->currentRoom() == nullptr || GetGameMode() != GameMode::TDM)
     return;
   // The bot's side is the victim's other side.
@@ -660,7 +643,7 @@ void ks_PlayerDamageManager::AddKill(bool m_heat, const std::string& m_weapon, i
   const std::string how = fmt::format("{0} [{1}]", text, m_weapon);
   const std::string victim = victimName();
   const std::string team = myTeam().value_or("");
-  if (auto* feed = FindPart<ks_IKillFeed>(world()))
+  if (auto* feed = world().findInterface<ks_IKillFeed>())
     feed->OnKillFeed(LocalName(), victim, how, team, m_heat ? kHeadshotGunId : W_id,
                      kKillLineMarker);
 
@@ -764,13 +747,9 @@ ks_IPlayerHealthHud* ks_PlayerDamageManager::healthHud() {
   const float now = world().time().time();
   if (now < nextHudLookup_) return nullptr;
   nextHudLookup_ = now + 1.0f;
-  for (const Ref<engine::Component>& component : world().findObjectsOfType<engine::Component>()) {
-    if (auto* hud = dynamic_cast<ks_IPlayerHealthHud*>(component.get())) {
-      *healthHud_ = component;
-      return hud;
-    }
-  }
-  return nullptr;
+  ks_IPlayerHealthHud* hud = world().findInterface<ks_IPlayerHealthHud>();
+  *healthHud_ = dynamic_cast<engine::Component*>(hud);
+  return hud;
 }
 
 void ks_PlayerDamageManager::playHitReaction() {

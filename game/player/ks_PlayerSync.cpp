@@ -244,14 +244,8 @@ void ks_PlayerSync::SlowLoop() {
   isFriend = client && RemoteTeam == GetTeamEnum(client->localPlayer());
   if (GManager == nullptr) findWeaponParts();
   if (!roomMenuRef_) {
-    roomMenu_ = nullptr;
-    for (const engine::Ref<engine::Component>& part :
-         world().findObjectsOfType<engine::Component>())
-      if (auto* menu = dynamic_cast<ks_IRoomMenu*>(part.get())) {
-        roomMenu_ = menu;
-        roomMenuRef_ = part;
-        break;
-      }
+    roomMenu_ = world().findInterface<ks_IRoomMenu>();
+    roomMenuRef_ = dynamic_cast<engine::Component*>(roomMenu_);
   }
 }
 

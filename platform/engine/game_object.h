@@ -130,6 +130,17 @@ class GameObject final : public Object {
     }
   }
 
+  // The first component of this object that implements I, a plain
+  // interface rather than a component class. Null when none.
+  template <class I>
+  I* findInterface() const {
+    for (const auto& component : components_) {
+      if (component->destroyed_) continue;
+      if (I* found = dynamic_cast<I*>(component.get())) return found;
+    }
+    return nullptr;
+  }
+
   std::size_t componentCount() const { return components_.size(); }
   Component& component(std::size_t index) const { return *components_.at(index); }
 
