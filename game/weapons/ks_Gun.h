@@ -119,10 +119,10 @@ class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
   float DelayFire = 0.85f;
   float baseSpread = 1.0f;
   float maxSpread = 4.0f;
-  // Spread added per firing frame (not scaled by frame time).
+  // Spread added per second of firing. [Units: 1/s]
   float spreadPerSecond = 0.2f;
   float spread = 0.0f;
-  // Spread removed per idle frame (not scaled by frame time).
+  // Spread removed per second without firing. [Units: 1/s]
   float decreaseSpreadPerSec = 0.5f;
   float AimSwayAmount = 0.01f;
   // baseSpread and maxSpread as authored; captured at initialisation.
@@ -226,6 +226,8 @@ class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
   // Firing (ks_GunFire.cpp).
   template <class Shot>
   void FireOnClock(Shot shot);
+  // Pulls an idle fire clock up to the present so a press fires at once.
+  void CatchUpFireClock();
   void MachineGun_Fire();
   void ShotGun_Fire();
   void Sniper_Fire();

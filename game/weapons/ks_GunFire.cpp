@@ -34,12 +34,21 @@ float ks_Gun::FireInterval() const {
   return std::max(Info->FireRate, kMinFireRate);
 }
 
-// Shots owed since the clock; each shot advances it by one interval. After an
-// idle pause the clock is pulled up to one frame ago so the press fires now.
+// After an idle pause the clock is pulled up to one frame ago so the press
+// fires now. Held fire leaves the clock at or after the previous frame, so a
+// frame longer than the interval is no pause: resetting then would drop the
+// remainder each frame and fire too fast.
+void ks_Gun::CatchUpFireClock() {
+  const float now = world().time().time();
+  const float frame = world().time().deltaTime();
+  if (nextFireTime < now - std::max(Info->FireRate, frame)) nextFireTime = now - frame;
+}
+
+// Shots owed since the clock; each shot advances it by one interval.
 template <class Shot>
 void ks_Gun::FireOnClock(Shot shot) {
+  CatchUpFireClock();
   const float now = world().time().time();
-  if (nextFireTime < now - Info->FireRate) nextFireTime = now - world().time().deltaTime();
   while (nextFireTime < now) shot();
 }
 
@@ -106,10 +115,7 @@ void ks_Gun::Sniper_Fire() {
 // the clock up to the present.
 engine::Routine ks_Gun::Burst_Fire() {
   burstCounter_ = 0;
-  {
-    const float now = world().time().time();
-    if (nextFireTime < now - Info->FireRate) nextFireTime = now - world().time().deltaTime();
-  }
+  CatchUpFireClock();
   while (nextFireTime < world().time().time()) {
     while (burstCounter_ < roundsPerBurst) {
       isBursting = true;

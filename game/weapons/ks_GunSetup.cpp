@@ -241,13 +241,15 @@ void ks_Gun::SyncState() {
   sync->FPState = state;
 }
 
-// Steps once per frame, unscaled by the frame time, as the weapons are tuned.
+// Stepped by the frame time, so a burst of fire is as accurate at 30 frames a
+// second as at 120.
 void ks_Gun::UpdateSpread() {
   const bool crouch = Crosshair && Crosshair->isCrouch();
+  const float dt = world().time().deltaTime();
   if (isFiring)
-    spread += crouch ? spreadPerSecond * 0.5f : spreadPerSecond;
+    spread += (crouch ? spreadPerSecond * 0.5f : spreadPerSecond) * dt;
   else
-    spread -= decreaseSpreadPerSec;
+    spread -= decreaseSpreadPerSec * dt;
   const float low = BaseSpread();
   if (spread < low)
     spread = low;

@@ -1,4 +1,4 @@
-// Spread growth and bounds per frame, the aim transition of pose and field
+// Spread growth and bounds by frame time, the aim transition of pose and field
 // of view, and the knife's centre ray.
 
 #include "game/player/ks_BodyPart.h"
@@ -28,6 +28,8 @@ TEST_P(Spread, GrowsWhileFiringAndFallsBackWithinItsBounds) {
   spawn({c.gunId}, [](int, ks_Gun& g) {
     g.bulletsPerClip = 500;
     g.AutoReload = false;
+    g.spreadPerSecond = 12.0f;
+    g.decreaseSpreadPerSec = 30.0f;
   });
   hud->crouch = c.crouch;
   input().isAim = c.aim;
@@ -41,10 +43,11 @@ TEST_P(Spread, GrowsWhileFiringAndFallsBackWithinItsBounds) {
   EXPECT_FLOAT_EQ(gun().maxSpread, c.max);
 }
 
-// Authored bounds 1..4, +0.2 per firing frame, -0.5 per idle frame; idle
-// frames before the trigger leave the spread at the lower bound.
+// Authored bounds 1..4, +12 per second of fire, -30 per second idle: 0.2 and
+// 0.5 per 1/60 s frame; idle frames before the trigger leave the spread at the
+// lower bound.
 INSTANTIATE_TEST_SUITE_P(
-    PerFrame, Spread,
+    BySixtiethsOfASecond, Spread,
     ::testing::Values(
         AimSpreadCase{"SixFrames", kRifle, false, false, 6, 0, 2.2f, 1.0f, 4.0f},
         AimSpreadCase{"ReachesTheMaximum", kRifle, false, false, 40, 0, 4.0f, 1.0f, 4.0f},
@@ -57,6 +60,30 @@ INSTANTIATE_TEST_SUITE_P(
         AimSpreadCase{"CrouchedGrowsHalfAStep", kRifle, false, true, 6, 0, 1.1f, 1.0f, 4.0f},
         AimSpreadCase{"CrouchedRestsAtHalfTheBase", kRifle, false, true, 6, 10, 0.5f, 1.0f, 4.0f}),
     [](const auto& param) { return std::string(param.param.name); });
+
+class SpreadAtFrameRate : public GunWorld, public ::testing::WithParamInterface<int> {};
+
+// The same half second of fire and fifth of a second of rest at any frame
+// rate: growth 3 per second from 1, recovery 5 per second.
+TEST_P(SpreadAtFrameRate, GrowsAndRecoversByTime) {
+  const int fps = GetParam();
+  spawn({kRifle}, [](int, ks_Gun& g) {
+    g.bulletsPerClip = 500;
+    g.AutoReload = false;
+    g.spreadPerSecond = 3.0f;
+    g.decreaseSpreadPerSec = 5.0f;
+  });
+  const double frame = 1.0 / fps;
+  step(fps, frame);
+  input().FireDown = true;
+  step(fps / 2, frame);
+  EXPECT_NEAR(gun().spread, 2.5f, 1e-3f);
+  input().FireDown = false;
+  step(fps / 5, frame);
+  EXPECT_NEAR(gun().spread, 1.5f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesPerSecond, SpreadAtFrameRate, ::testing::Values(30, 60, 120));
 
 TEST_F(GunWorld, AimingMovesTheModelAndNarrowsTheView) {
   spawn({kRifle}, [](int, ks_Gun& g) {

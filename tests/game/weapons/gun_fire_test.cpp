@@ -60,9 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // First shot on the press, then one per 0.1 s.
         RateCase{"MachinegunHeld", kRifle, Trigger::Hold, 57, 10, 10, 10},
-        // 0.01 s interval: the clock is a whole interval behind at every
-        // 1/60 s frame, so it restarts one frame back: two shots a frame.
-        RateCase{"FastMachinegunHeld", kSmg, Trigger::Hold, 27, 54, 54, 54},
+        // 0.01 s interval, shorter than the 1/60 s frame: one or two shots a
+        // frame, one per interval over the 0.45 s held (and the first).
+        RateCase{"FastMachinegunHeld", kSmg, Trigger::Hold, 27, 46, 46, 46},
         RateCase{"PistolHeldFiresOnce", kPistol, Trigger::Hold, 57, 1, 1, 1},
         RateCase{"PistolPressedEachFrame", kPistol, Trigger::PressEachFrame, 57, 4, 4, 4},
         RateCase{"SniperPressedEachFrame", kSniper, Trigger::PressEachFrame, 57, 1, 1, 1},
@@ -72,6 +72,27 @@ INSTANTIATE_TEST_SUITE_P(
         // Knife: one stab, no ammunition, no bullet.
         RateCase{"KnifePressedOnce", kKnife, Trigger::PressOnce, 1, 1, 0, 0}),
     [](const auto& param) { return std::string(param.param.name); });
+
+class HeldFireAtFrameRate : public GunWorld, public ::testing::WithParamInterface<int> {};
+
+// A 0.065 s gun held for 6.5 s fires its hundred shots (and the first on the
+// press) whether the frames are shorter or longer than its interval.
+TEST_P(HeldFireAtFrameRate, KeepsTheWeaponsRate) {
+  const int fps = GetParam();
+  data->AllWeapons[kSmg].FireRate = 0.065f;
+  spawn({kSmg}, [](int, ks_Gun& g) {
+    g.bulletsPerClip = 1000;
+    g.AutoReload = false;
+  });
+  const double frame = 1.0 / fps;
+  step(fps, frame);
+  input().PressFire();
+  step(fps * 13 / 2, frame);
+  input().ReleaseFire();
+  EXPECT_NEAR(static_cast<int>(sync->fired.size()), 101, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesPerSecond, HeldFireAtFrameRate, ::testing::Values(10, 12, 30, 60));
 
 TEST_F(GunWorld, AFastGunSpendsSeveralBulletsInOneFrame) {
   spawn({kSmg}, [](int, ks_Gun& g) { g.bulletsPerClip = 100; });
