@@ -291,7 +291,8 @@ engine::Routine ks_Gun::FastGrenadeFire(std::function<void()> callBack) {
   // Stopping the gun before the release would lose the throw (always so
   // without an animation, whose length reads 0).
   co_await engine::wait::until([this] { return !grenadeFired; });
-  if (numberOfClips > 0) {
+  // A throw cut short spent nothing: loading one then would overfill the launcher.
+  if (numberOfClips > 0 && bulletsLeft < bulletsPerClip) {
     numberOfClips -= 1;
     bulletsLeft += 1;
   }

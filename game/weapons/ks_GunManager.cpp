@@ -118,8 +118,7 @@ void ks_GunManager::InputControl() {
     if (!keys.getKeyDown(kSlotKeys[slot])) continue;
     engine::Ref<ks_Gun> gun = PlayerEquip[static_cast<std::size_t>(slot)];
     if (m_Current == slot || !gun) continue;
-    startRoutine(ChangeGun(m_Current, gun, slot));
-    m_Current = slot;
+    StartChange(slot, gun);
   }
 
   if (keys.getKeyDown(engine::KeyCode::V)) {
@@ -127,6 +126,7 @@ void ks_GunManager::InputControl() {
     if (m_Current != 3 && !isFastFire && knife) {
       isFastFire = true;
       PreviousGun = m_Current;
+      quickFrom_ = m_Current;
       m_Current = 3;
       if (engine::Ref<ks_Gun> previous = PlayerEquip[static_cast<std::size_t>(PreviousGun)])
         previous->gameObject().setActive(false);
@@ -142,11 +142,12 @@ void ks_GunManager::InputControl() {
         !isFastFire) {
       isFastFire = true;
       PreviousGun = m_Current;
+      quickFrom_ = m_Current;
       m_Current = 2;
       if (engine::Ref<ks_Gun> previous = PlayerEquip[static_cast<std::size_t>(PreviousGun)])
         previous->gameObject().setActive(false);
       grenade->gameObject().setActive(true);
-      startRoutine(grenade->FastGrenadeFire([this] { OnReturnWeapon(); }));
+      quickGrenade_ = startRoutine(grenade->FastGrenadeFire([this] { OnReturnWeapon(); }));
       CanSwich = false;
     }
   }
@@ -166,51 +167,85 @@ engine::Routine ks_GunManager::ChangeGun(int IDfrom, engine::Ref<ks_Gun> t_next,
   CanSwich = false;
   if (HeadAnimator) HeadAnimator->Play("SwichtGun", 0, 0.0f);
   if (ks_IWeaponLoadoutDisplay* display = LoadoutDisplay()) display->ChangeWeapon(newID);
-  if (engine::Ref<ks_Gun> from = PlayerEquip[static_cast<std::size_t>(IDfrom)])
+  // A replaced switch has put the held weapon away already; the slot it was
+  // heading for was never drawn.
+  if (engine::Ref<ks_Gun> from = PlayerEquip[static_cast<std::size_t>(IDfrom)];
+      from && from->gameObject().activeSelf())
     from->DisableWeapon(false);
   co_await engine::wait::seconds(SwichTime);
+  switching_ = {};
   DeactivateAll();
   TakeWeapon(t_next);
   if (engine::Ref<ks_Gun> held = PlayerEquip[static_cast<std::size_t>(newID)])
     ks_EventHandler::ChangeWeaponEvent(held->GunID);
 }
 
-// Empty slots are passed over: a loadout naming a weapon the player does not
-// carry must not leave the player holding nothing.
-void ks_GunManager::StartChange(int next) {
-  startRoutine(ChangeGun(m_Current, PlayerEquip[static_cast<std::size_t>(next)], next));
+void ks_GunManager::StartChange(int next, engine::Ref<ks_Gun> gun) {
+  if (isFastFire) {
+    PreviousGun = next;
+    if (ks_IWeaponLoadoutDisplay* display = LoadoutDisplay()) display->ChangeWeapon(next);
+    return;
+  }
+  StopSwitch();
+  switching_ = startRoutine(ChangeGun(m_Current, std::move(gun), next));
   m_Current = next;
 }
 
+void ks_GunManager::StopSwitch() {
+  if (!switching_) return;
+  stopRoutine(switching_);
+  switching_ = {};
+}
+
+void ks_GunManager::EndQuickAction() {
+  if (!isFastFire) return;
+  if (quickGrenade_) {
+    stopRoutine(quickGrenade_);
+    quickGrenade_ = {};
+  }
+  if (engine::Ref<ks_Gun> quick = PlayerEquip[static_cast<std::size_t>(m_Current)])
+    quick->gameObject().setActive(false);
+  if (PreviousGun >= 0 && PreviousGun < static_cast<int>(PlayerEquip.size()))
+    m_Current = PreviousGun;
+  isFastFire = false;
+}
+
+// Empty slots are passed over: a loadout naming a weapon the player does not
+// carry must not leave the player holding nothing. During a quick action the
+// step is taken from the slot it returns to.
 int ks_GunManager::SwitchNext() {
   const int count = static_cast<int>(PlayerEquip.size());
+  const int from = HeldSlot();
   for (int step = 1; step < count; ++step) {
-    const int next = (m_Current + step) % count;
-    if (PlayerEquip[static_cast<std::size_t>(next)]) {
-      StartChange(next);
+    const int next = (from + step) % count;
+    if (engine::Ref<ks_Gun> gun = PlayerEquip[static_cast<std::size_t>(next)]) {
+      StartChange(next, gun);
       break;
     }
   }
-  return m_Current;
+  return HeldSlot();
 }
 
 int ks_GunManager::SwitchPrevious() {
   const int count = static_cast<int>(PlayerEquip.size());
+  const int from = HeldSlot();
   for (int step = 1; step < count; ++step) {
-    const int previous = ((m_Current - step) % count + count) % count;
-    if (PlayerEquip[static_cast<std::size_t>(previous)]) {
-      StartChange(previous);
+    const int previous = ((from - step) % count + count) % count;
+    if (engine::Ref<ks_Gun> gun = PlayerEquip[static_cast<std::size_t>(previous)]) {
+      StartChange(previous, gun);
       break;
     }
   }
-  return m_Current;
+  return HeldSlot();
 }
 
 void ks_GunManager::ChangeTo(int AllWeaponsIndex) {
   if (AllWeaponsIndex < 0 || AllWeaponsIndex >= static_cast<int>(AllGuns.size())) return;
   engine::Ref<ks_Gun> gun = AllGuns[static_cast<std::size_t>(AllWeaponsIndex)];
-  startRoutine(ChangeGun(m_Current, gun, m_Current));
-  PlayerEquip[static_cast<std::size_t>(m_Current)] = gun;
+  // The quick action returns to the new weapon in the held slot.
+  const int slot = HeldSlot();
+  PlayerEquip[static_cast<std::size_t>(slot)] = gun;
+  StartChange(slot, gun);
 }
 
 void ks_GunManager::ChangeToInstant(int AllWeaponsIndex) {
@@ -224,15 +259,25 @@ void ks_GunManager::ChangeToInstant(int AllWeaponsIndex) {
   ks_EventHandler::ChangeWeaponEvent(gun->GunID);
 }
 
+// A switch asked for during the action was kept as the slot to return to:
+// drawing it is that switch, so it raises the change event.
 void ks_GunManager::OnReturnWeapon() {
-  if (engine::Ref<ks_Gun> quick = PlayerEquip[static_cast<std::size_t>(m_Current)])
-    quick->gameObject().setActive(false);
-  if (PreviousGun >= 0 && PreviousGun < static_cast<int>(PlayerEquip.size()))
-    m_Current = PreviousGun;
-  if (engine::Ref<ks_Gun> held = PlayerEquip[static_cast<std::size_t>(m_Current)])
+  quickGrenade_ = {};
+  const engine::Ref<ks_Gun> quick = PlayerEquip[static_cast<std::size_t>(m_Current)];
+  EndQuickAction();
+  engine::Ref<ks_Gun> held = PlayerEquip[static_cast<std::size_t>(m_Current)];
+  if (held && held.get() == quick.get()) {
+    // Asked for the quick weapon itself: it puts itself away right after this
+    // call, so it is drawn again on the next frame.
+    startRoutine([](engine::Ref<ks_Gun> gun) -> engine::Routine {
+      co_await engine::wait::nextFrame();
+      if (gun) gun->gameObject().setActive(true);
+    }(held));
+  } else if (held) {
     held->gameObject().setActive(true);
+  }
   CanSwich = true;
-  isFastFire = false;
+  if (held && m_Current != quickFrom_) ks_EventHandler::ChangeWeaponEvent(held->GunID);
 }
 
 void ks_GunManager::TakeWeapon(engine::Ref<ks_Gun> t_weapon) {
@@ -260,13 +305,17 @@ void ks_GunManager::PickUpGun(const ks_OnPickUpInfo& e) {
     }
   }
 
+  engine::Ref<ks_Gun> picked = GetGunOnListById(e.ID);
+  if (!picked) return;
+  // The pick-up draws the new weapon itself: nothing else may draw after it.
+  StopSwitch();
+  EndQuickAction();
+
   engine::Ref<ks_Gun> previous = PlayerEquip[static_cast<std::size_t>(m_Current)];
   const int oldID = previous ? previous->GunID : -1;
   std::vector<int> oldInfo = previous
                                  ? std::vector<int>{previous->numberOfClips, previous->bulletsLeft}
                                  : std::vector<int>{3, 30};
-  engine::Ref<ks_Gun> picked = GetGunOnListById(e.ID);
-  if (!picked) return;
 
   // The picked gun becomes the held one, in a free slot or in place of the
   // held weapon; the held slot follows it so the current weapon is the one in hand.
@@ -326,6 +375,8 @@ engine::Vector3 ks_GunManager::TrowPosition() const {
 // ---------------------------------------------------------------- blocking
 
 void ks_GunManager::BlockAllWeapons() {
+  StopSwitch();
+  EndQuickAction();
   for (const engine::Ref<ks_Gun>& gun : PlayerEquip)
     if (gun) gun->gameObject().setActive(false);
   if (ks_ICrosshair* crosshair = CrosshairPart()) {

@@ -101,11 +101,24 @@ class ks_GunManager : public ks_Managed<ks_GunManager>, public ks_IGunManager {
   engine::Routine PickUpRoutine(engine::Ref<ks_Gun> previous, engine::Ref<ks_Gun> picked,
                                 bool replace, int oldID, std::vector<int> oldInfo);
   void DeactivateAll();
-  void StartChange(int next);
+  // The one way a switch starts. During a quick action it only changes the
+  // slot the action returns to; otherwise it replaces a switch still in
+  // flight, so the last request wins and the held weapon is the slot's.
+  void StartChange(int next, engine::Ref<ks_Gun> gun);
+  void StopSwitch();
+  // Ends a quick action without its return draw (blocking, pick-up).
+  void EndQuickAction();
+  // The slot the player is on: during a quick action, the one it returns to.
+  int HeldSlot() const { return isFastFire ? PreviousGun : m_Current; }
   ks_IWeaponLoadoutDisplay* LoadoutDisplay() const;
   ks_ICrosshair* CrosshairPart() const;
   ks_SyncWeapon* OwnSync() const;
   engine::Vector3 TrowPosition() const;
+
+  engine::RoutineHandle switching_;
+  engine::RoutineHandle quickGrenade_;
+  // The slot held when the quick action began.
+  int quickFrom_ = -1;
 };
 
 }  // namespace zorn::game

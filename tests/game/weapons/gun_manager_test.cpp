@@ -173,6 +173,121 @@ TEST_F(Manager, TheQuickGrenadeNeedsAGrenadeInHand) {
   EXPECT_TRUE(manager->CanSwich);
 }
 
+// A stab that takes half a second, so there is time to tap during it.
+struct StabAnimation : ks_IWeaponAnimation {
+  float DrawWeapon() override { return 0.0f; }
+  void HideWeapon() override {}
+  void Fire() override {}
+  void AimFire() override {}
+  float KnifeFire(bool) override { return 0.5f; }
+  float FireGrenade(bool) override { return 0.0f; }
+  void Reload(float) override {}
+  void SplitReload(float, int) override {}
+  void CancelReload() override {}
+  float GetDrawLenght() const override { return 0.0f; }
+  float GetFirePlusDrawLenght() const override { return 0.0f; }
+};
+
+enum class Quick { Knife, Grenade };
+
+struct QuickSwitchCase {
+  const char* name;
+  Quick quick;
+  std::vector<int> taps;  // +1 SwitchNext, -1 SwitchPrevious, during the action
+  int slot;               // held once it is over
+};
+
+class QuickSwitch : public Manager, public ::testing::WithParamInterface<QuickSwitchCase> {
+ protected:
+  // At most one weapon in hand, and it is the current slot's.
+  void expectHandMatchesSlot() {
+    int drawn = 0;
+    for (const Ref<ks_Gun>& g : manager->AllGuns) drawn += g->gameObject().activeSelf() ? 1 : 0;
+    EXPECT_LE(drawn, 1);
+    if (drawn == 1) EXPECT_TRUE(active(manager->m_Current)) << manager->m_Current;
+  }
+};
+
+// A switch asked for during a quick knife or grenade waits for it, and the
+// action returns to the slot asked for; the next quick action still works.
+TEST_P(QuickSwitch, WaitsForTheQuickActionAndEndsOnTheSlotAskedFor) {
+  const QuickSwitchCase& c = GetParam();
+  arm([](int id, ks_Gun& g) {
+    if (id == kKnife) g.gameObject().addComponent<StabAnimation>();
+  });
+  run(1.5);
+  tap(c.quick == Quick::Knife ? engine::KeyCode::V : engine::KeyCode::G);
+  ASSERT_TRUE(manager->isFastFire);
+  run(0.2);
+  int asked = -1;
+  for (int t : c.taps) asked = t > 0 ? manager->SwitchNext() : manager->SwitchPrevious();
+  EXPECT_EQ(asked, c.slot);
+  EXPECT_EQ(hud->slotChanges.back(), c.slot);
+  for (int frame = 0; frame < 120; ++frame) {
+    step();
+    expectHandMatchesSlot();
+  }
+  EXPECT_FALSE(manager->isFastFire);
+  EXPECT_TRUE(manager->CanSwich);
+  EXPECT_EQ(manager->m_Current, c.slot);
+  EXPECT_TRUE(active(c.slot));
+  EXPECT_EQ(manager->GetCurrentGunID(), slot(c.slot).GunID);
+  EXPECT_EQ(changed.back(), slot(c.slot).GunID);
+  EXPECT_LE(slot(2).bulletsLeft, slot(2).bulletsPerClip);
+
+  run(1.5);
+  if (c.slot != 3) {
+    tap(engine::KeyCode::V);
+    EXPECT_EQ(manager->m_Current, 3);
+    run(1.0);
+    EXPECT_EQ(manager->m_Current, c.slot);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuickSwitch,
+    ::testing::Values(QuickSwitchCase{"KnifeThenNext", Quick::Knife, {1}, 1},
+                      QuickSwitchCase{"KnifeThenBackToTheKnife", Quick::Knife, {-1}, 3},
+                      QuickSwitchCase{"GrenadeThenNext", Quick::Grenade, {1}, 1},
+                      QuickSwitchCase{"GrenadeThenPrevious", Quick::Grenade, {-1}, 3},
+                      QuickSwitchCase{"GrenadeThenOnToTheGrenade", Quick::Grenade, {1, 1}, 2}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(QuickSwitch, TwoTapsAFractionOfASecondApartDrawOnlyTheLast) {
+  arm();
+  run(1.0);
+  EXPECT_EQ(manager->SwitchNext(), 1);
+  run(0.3);
+  EXPECT_EQ(manager->SwitchNext(), 2);
+  // The rifle hides until the last tap's switch draws the grenade; the pistol
+  // passed over is never drawn.
+  for (int frame = 0; frame < 120; ++frame) {
+    step();
+    EXPECT_FALSE(active(1)) << frame;
+    EXPECT_FALSE(active(0) && active(2)) << frame;
+  }
+  EXPECT_TRUE(active(2));
+  EXPECT_EQ(changed, (std::vector<int>{kRifle, kGrenade}));
+  EXPECT_EQ(hud->slotChanges, (std::vector<int>{1, 2}));
+}
+
+TEST_F(QuickSwitch, BlockingEndsAQuickGrenadeWithoutOverfillingTheLauncher) {
+  arm();
+  run(1.5);
+  tap(engine::KeyCode::G);
+  run(0.3);
+  manager->BlockAllWeapons();
+  run(1.5);
+  EXPECT_FALSE(manager->isFastFire);
+  EXPECT_EQ(slot(2).bulletsLeft, 1);
+  EXPECT_EQ(thrown(), 0);
+  manager->ReleaseWeapons(true);
+  run(1.0);  // the grenade's own clock: twice its interval since the throw began
+  expectHandMatchesSlot();
+  tap(engine::KeyCode::G);
+  EXPECT_EQ(manager->m_Current, 2);
+}
+
 TEST_F(Manager, PickingUpACarriedWeaponOnlyAddsItsAmmunition) {
   arm();
   const int spare = slot(1).numberOfClips;
