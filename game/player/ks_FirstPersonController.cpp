@@ -214,6 +214,12 @@ void ks_FirstPersonController::OnUpdate() {
     PostGroundVerticalPos = height;
     isFalling = true;
   }
+  // On the ladder (or its scripted mount and dismount) the player is held, not
+  // falling: the airborne phase starts where the player leaves it.
+  if (isFalling && (isClimbing || MoveToStarted)) {
+    PostGroundVerticalPos = height;
+    JumpDirection = 0;
+  }
   if (isFalling && height != PostGroundVerticalPos) {
     if (JumpDirection == 0) {
       JumpDirection = height > PostGroundVerticalPos ? 1 : -1;

@@ -137,6 +137,24 @@ TEST_F(PlayerWorld, MountsFromTheTopAndClimbsDownOnMetal) {
   EXPECT_TRUE(falls.damages.empty());
 }
 
+// Climbing is no fall: down a 6 m ladder (well over the safe 3 m) there is
+// nothing to measure.
+TEST_F(PlayerWorld, ClimbingDownATallLadderIsNoFall) {
+  ks_FirstPersonController& p = spawn(kTallLadderFoot + Vector3{0.0f, kTallDeck, 2.0f}, 180.0f);
+  stick(0.0f, 0.5f);
+  ASSERT_TRUE(runUntil(3.0, [&] { return p.isClimbing; }));
+  ASSERT_TRUE(runUntil(3.0, [&] { return !p.m_Ladder->HasPending && !p.MoveToStarted; }));
+  stick(0.0f, -0.5f);
+  ASSERT_TRUE(runUntil(15.0, [&] { return !p.isClimbing; }));
+  stick(0.0f, 0.0f);
+  ASSERT_TRUE(runUntil(2.0, [&] { return p.isGrounded(); }));
+  run(0.1);
+  EXPECT_LT(position().y, 1.2f);
+  // Only the drop from the bottom trigger to the floor.
+  EXPECT_LT(p.LastFallDistance, 1.5f);
+  EXPECT_TRUE(falls.damages.empty());
+}
+
 TEST_F(PlayerWorld, JumpingOffALadderKeepsItUnusableForAMoment) {
   ks_FirstPersonController& p = spawn({8.0f, 0.0f, -9.5f});
   stick(0.0f, 0.5f);

@@ -38,6 +38,10 @@ using engine::Vector3;
 
 // Ladder foot, facing +Z, 3 m up to the platform top.
 inline const Vector3 kLadderFoot{8.0f, 0.0f, -6.0f};
+// A 6 m ladder up a tall deck on a floor of its own beyond the range's east
+// edge, foot facing +Z.
+inline const Vector3 kTallLadderFoot{16.0f, 0.0f, -6.0f};
+inline constexpr float kTallDeck = 6.0f;
 inline const Vector3 kPadCenter{0.0f, 0.25f, 6.0f};
 inline constexpr float kTowerTop = 4.5f;
 
@@ -75,6 +79,15 @@ inline std::shared_ptr<const map::MapData> movementMap() {
     ladder.position = kLadderFoot;
     ladder.fields["height"] = 3.0;
     data.objects.push_back(ladder);
+    data.shapes.push_back(
+        box("TallFloor", {16.0f, -0.5f, -5.0f}, {8.0f, 1.0f, 10.0f}, SurfaceKind::Concrete));
+    data.shapes.push_back(box("TallDeck", {16.0f, kTallDeck * 0.5f, -4.5f},
+                              {3.0f, kTallDeck, 3.0f}, SurfaceKind::Concrete));
+    map::MapObject tall = ladder;
+    tall.name = "TallLadder";
+    tall.position = kTallLadderFoot;
+    tall.fields["height"] = static_cast<double>(kTallDeck);
+    data.objects.push_back(tall);
     map::MapObject pad;
     pad.templateName = "JumpPad";
     pad.name = "JumpPad";
