@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 
 #include "game/bots/ks_AIShooterAgent.h"
+#include "game/bots/ks_AIShooterHealth.h"
+#include "game/bots/ks_AIShooterWeapon.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_GameTexts.h"
@@ -124,6 +126,25 @@ void ks_AIMananger::DeleteBot(const std::string& name) {
   RemoveScoreboardRow(name);
   std::erase_if(records_, [&name](const BotsStats& r) { return r.Name == name; });
   SendStat(name, 0, StatCommand::Remove);
+}
+
+// Every client resets its own copy at its round start, as each player resets
+// its own properties: the counts are not sent again.
+void ks_AIMananger::StartNewRound() {
+  for (BotsStats& record : records_) {
+    record.Kills = 0;
+    record.Deaths = 0;
+    record.Score = 0;
+  }
+  for (const Ref<ks_AIShooterAgent>& agent : world().findObjectsOfType<ks_AIShooterAgent>(true)) {
+    agent->BotStat.Kills = 0;
+    agent->BotStat.Deaths = 0;
+    agent->BotStat.Score = 0;
+  }
+  for (const Ref<ks_AIShooterWeapon>& weapon : world().findObjectsOfType<ks_AIShooterWeapon>(true))
+    weapon->Finish = false;
+  for (const Ref<ks_AIShooterHealth>& health : world().findObjectsOfType<ks_AIShooterHealth>(true))
+    health->DamageEnabled = true;
 }
 
 void ks_AIMananger::RemoveScoreboardRow(const std::string& name) {

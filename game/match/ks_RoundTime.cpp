@@ -370,6 +370,7 @@ void ks_RoundTime::FinishGame() {
     const ks_GameData* data = ks_GameData::Instance();
     ks_MatchEnd::ResetRoom(*client, data != nullptr ? data->RolePrefix() : std::string());
   }
+  if (auto* bots = Part<ks_IBotScores>()) bots->StartNewRound();
   isFinish = false;
   if (const Ref<ks_GameManager> manager = ks_GameManager::Instance()) {
     manager->GameFinish = false;

@@ -4,11 +4,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "game/match/ks_RoundTime.h"
 #include "platform/engine/log.h"
 #include "tests/scenario/bot_scenario.h"
 
@@ -82,6 +84,47 @@ TEST(BotMatch, EightBotsPlayARoundToTheResultsWithKillsOnBothTeams) {
   ASSERT_GE(played.results.size(), 10u);
   EXPECT_EQ(played.results[0],
             fmt::format("Delta {} : {} Recon", played.scores.first, played.scores.second));
+}
+
+// The round's end stops the bots' fire and damage and a new round must start
+// them again, with the counts of the last round gone: in TDM every round has
+// kills, and a free-for-all round ends when a bot makes the limit's kills in
+// that round, not on the counts it brought along.
+TEST(BotMatch, EveryRoundStartsFromScratchForTheBots) {
+  struct Case {
+    const char* mode;
+    int roundSeconds;
+    int limit;
+  };
+  for (const Case& c : {Case{"TDM", 40, 0}, Case{"FFA", 120, 2}}) {
+    SCOPED_TRACE(c.mode);
+    engine::LogCapture log;
+    HeadlessMatchOptions options = BotOptions(8, 3, c.mode);
+    options.roundSeconds = c.roundSeconds;
+    options.maxKills = c.limit;
+    options.oneMatch = false;
+    std::unique_ptr<HeadlessMatch> match = MakeMatch(options);
+    match->addClient(Role::Host);
+    for (int i = 0; i < 3 * (c.roundSeconds + 20) && match->rounds().size() < 3; ++i)
+      match->run(1.0);
+    ASSERT_EQ(match->rounds().size(), 3u);
+    double roundStart = 0.0;
+    for (const HeadlessMatch::RoundResult& round : match->rounds()) {
+      SCOPED_TRACE(round.round);
+      // Kills end it, not the clock; a round that cannot end soon after its start.
+      const double lasted = round.at - roundStart;
+      roundStart = round.at + game::ks_RoundTime::kCountdown;
+      if (c.limit > 0) {
+        EXPECT_TRUE(round.killLimit);
+        EXPECT_EQ(round.leaderKills, c.limit);
+        EXPECT_LT(lasted, c.roundSeconds - 1.0);
+        EXPECT_GT(lasted, 2.0);
+      } else {
+        EXPECT_FALSE(round.killLimit);
+        EXPECT_GT(round.delta + round.recon, 0);
+      }
+    }
+  }
 }
 
 TEST(BotMatch, ASeedReplaysTheSameMatch) {
