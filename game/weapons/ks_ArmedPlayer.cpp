@@ -8,6 +8,7 @@
 #include "game/player/ks_PlayerAssembly.h"
 #include "game/player/ks_PlayerDamageManager.h"
 #include "game/player/ks_PlayerSync.h"
+#include "game/weapons/WeaponModelFields.h"
 #include "game/weapons/ks_BulletTemplates.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
@@ -62,41 +63,7 @@ void AddNetworkGuns(GameObject& root, const ks_GunManager& manager) {
 }  // namespace
 
 void ApplyWeaponModel(const ks_WeaponModel& m, ks_Gun& gun) {
-  gun.SoundReloadByAnim = m.SoundReloadByAnim;
-  gun.TakeSound = m.TakeSound;
-  gun.FireSound = m.FireSound;
-  gun.DryFireSound = m.DryFireSound;
-  gun.ReloadSound = m.ReloadSound;
-  gun.ReloadSound2 = m.ReloadSound2;
-  gun.ReloadSound3 = m.ReloadSound3;
-  gun.BulletName = m.BulletName;
-  gun.AimPosition = m.AimPosition;
-  gun.useSmooth = m.useSmooth;
-  gun.AimSmooth = m.AimSmooth;
-  gun.ShakeIntense = m.ShakeIntense;
-  gun.AimFog = m.AimFog;
-  gun.CanAuto = m.CanAuto;
-  gun.CanSemi = m.CanSemi;
-  gun.CanSingle = m.CanSingle;
-  gun.pelletsPerShot = m.pelletsPerShot;
-  gun.delayForSecondFireSound = m.delayForSecondFireSound;
-  gun.roundsPerBurst = m.roundsPerBurst;
-  gun.lagBetweenShots = m.lagBetweenShots;
-  gun.impactForce = m.impactForce;
-  gun.bulletSpeed = m.bulletSpeed;
-  gun.AutoReload = m.AutoReload;
-  gun.SplitReloadAnimation = m.SplitReloadAnimation;
-  gun.bulletsPerClip = m.bulletsPerClip;
-  gun.numberOfClips = m.numberOfClips;
-  gun.maxNumberOfClips = m.maxNumberOfClips;
-  gun.DelayFire = m.DelayFire;
-  gun.baseSpread = m.baseSpread;
-  gun.maxSpread = m.maxSpread;
-  gun.spreadPerSecond = m.spreadPerSecond;
-  gun.decreaseSpreadPerSec = m.decreaseSpreadPerSec;
-  gun.AimSwayAmount = m.AimSwayAmount;
-  gun.RecoilAmount = m.RecoilAmount;
-  gun.RecoilSpeed = m.RecoilSpeed;
+  ForEachWeaponModelField([&](const auto& field) { gun.*field.gun = m.*field.model; });
 }
 
 std::shared_ptr<const ks_WeaponModels> WorldWeaponModels() {

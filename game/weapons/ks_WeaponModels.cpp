@@ -2,8 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <string>
+#include <tuple>
+#include <type_traits>
+
 #include "game/config/ContentReader.h"
 #include "game/config/ks_GameData.h"
+#include "game/weapons/WeaponModelFields.h"
 #include "platform/engine/resources.h"
 
 namespace zorn::game {
@@ -46,66 +51,58 @@ void ReadVector(ContentReader& r, const json& value, engine::Vector3& out) {
   out = v;
 }
 
+// One row of the field table, bound to its member of `m`.
+template <typename T>
+ContentReader::Field Bind(ContentReader& r, const WeaponModelField<T>& field, ks_WeaponModel& m) {
+  T& out = m.*field.model;
+  if constexpr (std::is_same_v<T, engine::Vector3>) {
+    return {field.key, [&r, &out](const json& v) { ReadVector(r, v, out); }};
+  } else {
+    return r.Bind(field.key, out);
+  }
+}
+
+template <typename T>
+void CheckLimit(ContentReader& r, const WeaponModelField<T>& field, const ks_WeaponModel& m) {
+  using Kind = WeaponModelLimit::Kind;
+  const WeaponModelLimit& limit = field.limit;
+  const T& value = m.*field.model;
+  if constexpr (std::is_same_v<T, std::string>) {
+    if (limit.kind == Kind::NotEmpty)
+      r.Check(!value.empty(), field.key, fmt::format("must name the {}", limit.names));
+  } else if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+    const auto number = static_cast<double>(value);
+    switch (limit.kind) {
+      case Kind::NotNegative:
+        r.Check(number >= 0.0, field.key, "must not be negative");
+        break;
+      case Kind::Positive:
+        r.Check(number > 0.0, field.key, fmt::format("must be greater than 0{}", limit.unit));
+        break;
+      case Kind::Between:
+        r.Check(number >= limit.low && number <= limit.high, field.key,
+                fmt::format("must be {} to {}{}", limit.low, limit.high, limit.unit));
+        break;
+      case Kind::NotBelow:
+        r.Check(number >= limit.floor(m), field.key,
+                fmt::format("must not be below {}", limit.floorKey));
+        break;
+      case Kind::Any:
+      case Kind::NotEmpty:
+        break;
+    }
+  }
+}
+
 void ReadModel(ContentReader& r, const json& j, const ks_GameData& data, ks_WeaponModel& m) {
-  r.Object(j, {{"Weapon", [&](const json& v) { ReadWeaponRef(r, v, data, m.GunID); }},
-               r.Bind("SoundReloadByAnim", m.SoundReloadByAnim),
-               r.Bind("TakeSound", m.TakeSound),
-               r.Bind("FireSound", m.FireSound),
-               r.Bind("DryFireSound", m.DryFireSound),
-               r.Bind("ReloadSound", m.ReloadSound),
-               r.Bind("ReloadSound2", m.ReloadSound2),
-               r.Bind("ReloadSound3", m.ReloadSound3),
-               r.Bind("BulletName", m.BulletName),
-               {"AimPosition", [&](const json& v) { ReadVector(r, v, m.AimPosition); }},
-               r.Bind("useSmooth", m.useSmooth),
-               r.Bind("AimSmooth", m.AimSmooth),
-               r.Bind("ShakeIntense", m.ShakeIntense),
-               r.Bind("AimFog", m.AimFog),
-               r.Bind("CanAuto", m.CanAuto),
-               r.Bind("CanSemi", m.CanSemi),
-               r.Bind("CanSingle", m.CanSingle),
-               r.Bind("pelletsPerShot", m.pelletsPerShot),
-               r.Bind("delayForSecondFireSound", m.delayForSecondFireSound),
-               r.Bind("roundsPerBurst", m.roundsPerBurst),
-               r.Bind("lagBetweenShots", m.lagBetweenShots),
-               r.Bind("impactForce", m.impactForce),
-               r.Bind("bulletSpeed", m.bulletSpeed),
-               r.Bind("AutoReload", m.AutoReload),
-               r.Bind("SplitReloadAnimation", m.SplitReloadAnimation),
-               r.Bind("bulletsPerClip", m.bulletsPerClip),
-               r.Bind("numberOfClips", m.numberOfClips),
-               r.Bind("maxNumberOfClips", m.maxNumberOfClips),
-               r.Bind("DelayFire", m.DelayFire),
-               r.Bind("baseSpread", m.baseSpread),
-               r.Bind("maxSpread", m.maxSpread),
-               r.Bind("spreadPerSecond", m.spreadPerSecond),
-               r.Bind("decreaseSpreadPerSec", m.decreaseSpreadPerSec),
-               r.Bind("AimSwayAmount", m.AimSwayAmount),
-               r.Bind("RecoilAmount", m.RecoilAmount),
-               r.Bind("RecoilSpeed", m.RecoilSpeed)});
+  std::apply(
+      [&](const auto&... field) {
+        r.Object(j, {{"Weapon", [&](const json& v) { ReadWeaponRef(r, v, data, m.GunID); }},
+                     Bind(r, field, m)...});
+      },
+      kWeaponModelFields);
   r.Check(j.is_object() && j.contains("Weapon"), "Weapon", "must name the weapon of the model");
-  r.Check(!m.BulletName.empty(), "BulletName", "must name the pooled bullet");
-  r.Check(m.AimSmooth > 0.0f, "AimSmooth", "must be greater than 0");
-  r.Check(m.ShakeIntense >= 0.0f, "ShakeIntense", "must not be negative");
-  r.Check(m.AimFog >= 1.0f && m.AimFog <= 179.0f, "AimFog", "must be 1 to 179 degrees");
-  r.Check(m.pelletsPerShot >= 1 && m.pelletsPerShot <= 64, "pelletsPerShot", "must be 1 to 64");
-  r.Check(m.delayForSecondFireSound >= 0.0f, "delayForSecondFireSound", "must not be negative");
-  r.Check(m.roundsPerBurst >= 1 && m.roundsPerBurst <= 16, "roundsPerBurst", "must be 1 to 16");
-  r.Check(m.lagBetweenShots >= 0.0f, "lagBetweenShots", "must not be negative");
-  r.Check(m.impactForce >= 0, "impactForce", "must not be negative");
-  r.Check(m.bulletSpeed > 0.0f, "bulletSpeed", "must be greater than 0 m/s");
-  r.Check(m.bulletsPerClip >= 1 && m.bulletsPerClip <= 1000, "bulletsPerClip", "must be 1 to 1000");
-  r.Check(m.numberOfClips >= 0, "numberOfClips", "must not be negative");
-  r.Check(m.maxNumberOfClips >= m.numberOfClips, "maxNumberOfClips",
-          "must not be below numberOfClips");
-  r.Check(m.DelayFire >= 0.0f, "DelayFire", "must not be negative");
-  r.Check(m.baseSpread >= 0.0f, "baseSpread", "must not be negative");
-  r.Check(m.maxSpread >= m.baseSpread, "maxSpread", "must not be below baseSpread");
-  r.Check(m.spreadPerSecond >= 0.0f, "spreadPerSecond", "must not be negative");
-  r.Check(m.decreaseSpreadPerSec >= 0.0f, "decreaseSpreadPerSec", "must not be negative");
-  r.Check(m.AimSwayAmount >= 0.0f, "AimSwayAmount", "must not be negative");
-  r.Check(m.RecoilAmount >= 0.0f, "RecoilAmount", "must not be negative");
-  r.Check(m.RecoilSpeed >= 0.0f, "RecoilSpeed", "must not be negative");
+  ForEachWeaponModelField([&](const auto& field) { CheckLimit(r, field, m); });
 }
 
 // Which weapon types a loadout slot may hold.

@@ -30,6 +30,7 @@ namespace zorn::game {
 struct ks_GameData;
 
 // One weapon model's settings; defaults are the gun's construction values.
+// Each field also needs its row in WeaponModelFields.h (the build checks).
 struct ks_WeaponModel {
   // Index of the weapon in the game data's weapon table.
   int GunID = -1;

@@ -4,8 +4,13 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <type_traits>
 
 #include "game/config/ks_GameData.h"
+#include "game/weapons/WeaponModelFields.h"
+#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ks_Gun.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 
@@ -144,6 +149,47 @@ TEST_F(WeaponModelsContent, AnUnknownKeyIsAWarningOnly) {
   ASSERT_EQ(log.entries().size(), 1u);
   EXPECT_EQ(log.entries()[0].level, LogLevel::Warning);
   EXPECT_EQ(log.entries()[0].message, "models.json: /Models/0/bulletsPerclip: unknown field");
+}
+
+// A value of the field's type unlike its construction default.
+template <typename T>
+T Changed(const T& value) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return !value;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return value + "-changed";
+  } else if constexpr (std::is_same_v<T, engine::Vector3>) {
+    return value + engine::Vector3{1.0f, 2.0f, 3.0f};
+  } else {
+    return value + T{7};
+  }
+}
+
+TEST(WeaponModelFields, AModelAtItsDefaultsLeavesAFreshGunAsConstructed) {
+  const ks_WeaponModel model;
+  const ks_Gun gun;
+  ForEachWeaponModelField(
+      [&](const auto& field) { EXPECT_EQ(model.*field.model, gun.*field.gun) << field.key; });
+}
+
+TEST_F(WeaponModelsContent, EveryKeyOfAModelReachesItsGunMember) {
+  ks_WeaponModel authored;
+  json& model = shipped_["Models"][0];
+  ForEachWeaponModelField([&](const auto& field) {
+    auto& value = authored.*field.model;
+    value = Changed(value);
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, engine::Vector3>) {
+      model[std::string(field.key)] = json::array({value.x, value.y, value.z});
+    } else {
+      model[std::string(field.key)] = value;
+    }
+  });
+  ASSERT_TRUE(Problems(shipped_).empty());
+  ASSERT_NE(models_, nullptr);
+  ks_Gun gun;
+  ApplyWeaponModel(models_->Models[0], gun);
+  ForEachWeaponModelField(
+      [&](const auto& field) { EXPECT_EQ(gun.*field.gun, authored.*field.model) << field.key; });
 }
 
 }  // namespace
