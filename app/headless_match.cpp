@@ -525,11 +525,14 @@ void HeadlessMatch::stepClient(Client& c) {
       if (!manager || manager->OurPlayer || manager->GameFinish || !timer || timer->isFinish ||
           local == nullptr || game::PlayerProperties::GetPlayerTeam(*local) != Team::None)
         break;
-      if (Ref<game::ks_RoomMenu> menu = game::ks_RoomMenu::Instance()) {
+      // With automatic teams the room menu hands them out again by itself.
+      if (!options_.autoTeam) {
+        Ref<game::ks_RoomMenu> menu = game::ks_RoomMenu::Instance();
+        if (!menu) break;
         menu->JoinTeam(TeamButton(c.team));
-        c.selectingSince = time();
-        c.phase = Client::Phase::Selecting;
       }
+      c.selectingSince = time();
+      c.phase = Client::Phase::Selecting;
       break;
     }
     case Client::Phase::InLobby:

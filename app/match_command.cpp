@@ -28,6 +28,7 @@ struct MatchOptions {
   double time = 120.0;
   int kills = 5;
   int rounds = 1;
+  bool autoTeam = false;
   std::uint32_t seed = 1;
   bool realtime = false;
   std::string server;
@@ -52,6 +53,7 @@ int runMatch(const MatchOptions& options) {
   settings.roundSeconds = static_cast<int>(options.time);
   settings.maxKills = options.kills;
   settings.oneMatch = options.rounds <= 1;
+  settings.autoTeam = options.autoTeam;
   settings.seed = options.seed;
   settings.server = options.server;
   settings.bots = options.bots;
@@ -148,6 +150,8 @@ void addMatchCommand(CLI::App& app) {
                    "rounds to play (1: one match that ends on the results)")
       ->check(CLI::Range(1, 100))
       ->capture_default_str();
+  command->add_flag("--auto-team", options->autoTeam,
+                    "the room hands out the teams (\"AutoTeam\"); else each player joins its own");
   command->add_option("--seed", options->seed, "random seed")->capture_default_str();
   command->add_flag("--realtime", options->realtime, "pace frames to the wall clock");
   command->add_option("--server", options->server,

@@ -2,6 +2,7 @@
 
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_UtilityHelper.h"
+#include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoGame.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
@@ -34,6 +35,12 @@ void ks_AFK::awake() {
 bool ks_AFK::InputSeen() {
   const net::NetworkClient* client = Client();
   if (client == nullptr || !client->inRoom() || client->localPlayer() == nullptr) return true;
+  // Nobody can play through the finish countdown and the results screen:
+  // the watch rests there, and counts from the next round's start.
+  engine::World::Scope scope(world());
+  if (const Ref<ks_GameManager> manager = ks_GameManager::Instance();
+      manager && manager->GameFinish)
+    return true;
   const engine::InputState& input = world().local<engine::InputState>();
   // Any held key counts, the pointer buttons among them (Mouse0..2).
   if (input.anyKey() || input.touchCount() > 0) return true;

@@ -156,6 +156,13 @@ ks_PlayerSelectorInfo ks_GameManager::DefaultCharacter(Team team) {
 }
 
 void ks_GameManager::SpawnSelectedPlayer(const ks_PlayerSelectorInfo& info, Team t_team) {
+  // A card tapped after the round ended would put the player into a round
+  // that is over; it waits for the next one like every other spawn.
+  if (GameFinish) {
+    if (m_RoomCamera) m_RoomCamera->setActive(true);
+    Log::info("Spawn refused: the round is over");
+    return;
+  }
   const std::vector<Ref<ks_SpawnPoint>>& list = t_team == Team::Delta   ? DeltaSpawnPoint
                                                 : t_team == Team::Recon ? ReconSpawnPoint
                                                                         : AllSpawnPoints;

@@ -114,12 +114,7 @@ void ks_RoomMenu::awake() {
     AutoTeamSelection =
         AutoTeamSelection ||
         PlayerProperties::ReadBool(room->customProperties, PropertiesKeys::TeamSelectionKey);
-  if (AutoTeamSelection) {
-    if (Mode == GameMode::FFA)
-      CanSpawn = true;
-    else
-      canSpawnAt_ = world().time().time() + kAutoTeamDelay;
-  }
+  if (AutoTeamSelection) AllowAutoTeam();
   Static().PlayerClass = PlayerProperties::GetSavePlayerClass();
   if (hud != nullptr) {
     hud->OnChangeClass(static_cast<int>(Static().PlayerClass));
@@ -235,14 +230,61 @@ void ks_RoomMenu::AutoTeam() {
     // The notice names Delta even for the one-team mode's All.
     Notice(text, std::string(TeamName(Team::Delta)));
   } else {
-    // A tie goes to Delta.
-    const Team team = GetPlayerInDeltaCount() > GetPlayerInReconCount() ? Team::Recon : Team::Delta;
+    const Team team = BalancedTeam();
     ks_UtilityHelper::LockCursor(true);
     if (GM) GM->SpawnPlayer(team);
     Notice(text + PlayerProperties::GetTeamName(team), std::string(TeamName(team)));
   }
   isPlaying = true;
   if (hud != nullptr) hud->AutoTeam(false);
+}
+
+Team ks_RoomMenu::BalancedTeam() const {
+  const net::NetworkClient* client = Client();
+  const net::Player* local = client != nullptr ? client->localPlayer() : nullptr;
+  std::vector<const net::Player*> players = GetPlayerList();
+  std::sort(players.begin(), players.end(), [](const net::Player* a, const net::Player* b) {
+    return a->actorNumber < b->actorNumber;
+  });
+  // The local player is always among those to place: its own reset may not
+  // have come back from the room yet.
+  auto isLocal = [local](const net::Player* player) {
+    return local != nullptr && player->actorNumber == local->actorNumber;
+  };
+  int delta = 0;
+  int recon = 0;
+  for (const net::Player* player : players) {
+    if (isLocal(player)) continue;
+    const Team team = PlayerProperties::GetPlayerTeam(*player);
+    delta += team == Team::Delta;
+    recon += team == Team::Recon;
+  }
+  // A tie goes to Delta.
+  auto smaller = [&] { return delta > recon ? Team::Recon : Team::Delta; };
+  for (const net::Player* player : players) {
+    const Team team = PlayerProperties::GetPlayerTeam(*player);
+    if (!isLocal(player) && (team == Team::Delta || team == Team::Recon)) continue;
+    const Team given = smaller();
+    if (isLocal(player)) return given;
+    (given == Team::Delta ? delta : recon) += 1;
+  }
+  return smaller();
+}
+
+void ks_RoomMenu::AllowAutoTeam() {
+  if (Mode == GameMode::FFA) {
+    CanSpawn = true;
+    return;
+  }
+  CanSpawn = false;
+  canSpawnAt_ = world().time().time() + kAutoTeamDelay;
+}
+
+void ks_RoomMenu::StartNewRound() {
+  isFinish = false;
+  isPlaying = false;
+  AlredyAuto = false;
+  if (AutoTeamSelection) AllowAutoTeam();
 }
 
 bool ks_RoomMenu::CanChangeTeam() const {

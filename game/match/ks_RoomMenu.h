@@ -97,6 +97,15 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
   // True while one more team change is allowed in this match scene.
   bool CanChangeTeam() const;
   void AutoTeam();
+  // The team the automatic assignment gives the local player: everyone in
+  // the room still without a team is handed one in actor order, each to the
+  // smaller team (a tie to Delta), after those who have one. Every client
+  // works out the same split, however many ask at the same moment.
+  Team BalancedTeam() const;
+  // A new round: the round's flags cleared and the automatic assignment
+  // runs again (after the same delay as at scene start, in team modes, so
+  // that everyone's reset has arrived first).
+  void StartNewRound();
   void ChangeClass();
   // The HUD's class buttons during play: keeps the class, closes the panel.
   void ChangeClass(game::PlayerClass playerClass) override;
@@ -141,6 +150,8 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
  private:
   void Notice(const std::string& text, const std::string& team);
   void FindHud();
+  // CanSpawn now in the one-team mode, after kAutoTeamDelay in team modes.
+  void AllowAutoTeam();
 
   bool subscribed_ = false;
   // When the automatic assignment may happen in team modes [Units: s of game time].

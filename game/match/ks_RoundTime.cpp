@@ -319,6 +319,9 @@ void ks_RoundTime::FinishRound() {
   if (manager) manager->GameFinish = true;
 
   if (m_RoundStyle == RoundStyle::OneMacht) {
+    // A match that is over takes no newcomers, however early it ended.
+    roomClose = true;
+    SetRoomOpen(false);
     if (const Ref<ks_GameFinish> finish = world().findObjectOfType<ks_GameFinish>(true))
       finish->CollectData();
     else
@@ -376,14 +379,13 @@ void ks_RoundTime::FinishGame() {
     manager->GameFinish = false;
     manager->DestroyPlayer(true);
   }
-  if (const Ref<ks_RoomMenu> menu = ks_RoomMenu::Instance()) {
-    menu->isFinish = false;
-    menu->isPlaying = false;
-  }
+  if (const Ref<ks_RoomMenu> menu = ks_RoomMenu::Instance()) menu->StartNewRound();
   ks_UtilityHelper::LockCursor(false);
   if (auto* hud = Part<ks_IRoundHud>()) hud->ResetRound();
   if (auto* hud = Part<ks_IPlayerHealthHud>()) hud->OnKillCam(false, "", 0);
   m_countdown = kCountdown;
+  // Closed again for the last seconds of this round too.
+  roomClose = false;
   SetRoomOpen(true);
   Log::info("New round");
 }

@@ -109,6 +109,58 @@ TEST_F(RoomMenuTest, AutoTeamBalancesJoinersAfterThreeSeconds) {
   EXPECT_TRUE(d.gm().OurPlayer);
 }
 
+// Players who ask at the same moment see nobody in a team yet; the split
+// must come out even all the same.
+TEST_F(RoomMenuTest, AutoTeamSplitsPlayersWhoAskAtTheSameMoment) {
+  std::vector<RoomPeer*> peers;
+  for (const char* name : {"Ann", "Bob", "Cid", "Dan", "Eve"})
+    peers.push_back(&join(name, Room(GameMode::TDM, 10)));
+  run(0.5);
+  for (RoomPeer* peer : peers) {
+    peer->in([&] {
+      peer->menu->CanSpawn = true;
+      peer->menu->AutoTeam();
+      return 0;
+    });
+  }
+  run(1.0);
+  const std::vector<Team> expected{Team::Delta, Team::Recon, Team::Delta, Team::Recon, Team::Delta};
+  for (std::size_t i = 0; i < peers.size(); ++i)
+    EXPECT_EQ(peers[i]->team(), expected[i]) << peers[i]->nickname;
+}
+
+// Every round resets the teams: the assignment runs again each round and
+// comes out even again.
+TEST_F(RoomMenuTest, AutoTeamHandsOutTeamsAgainEveryRound) {
+  const net::Hashtable room{{"GameMode", "TDM"},   {"RoomMaxKills", 0}, {"AutoTeam", true},
+                            {"GamePerRounds", 0}, {"TimeRoom", 600}};
+  std::vector<RoomPeer*> peers;
+  for (const char* name : {"Ann", "Bob", "Cid", "Dan"}) peers.push_back(&join(name, room));
+  // Short rounds once everyone is in (the last 30 s of a round close the room).
+  RoomPeer& master = *peers[0];
+  master.client().setRoomProperties({{"TimeRoom", 12}});
+  master.in([&] { return master.timer->RestartTime(), 0; });
+  auto split = [&] {
+    int delta = 0;
+    int recon = 0;
+    for (RoomPeer* peer : peers) {
+      delta += peer->team() == Team::Delta;
+      recon += peer->team() == Team::Recon;
+    }
+    return std::make_pair(delta, recon);
+  };
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(runUntil(30.0, [&] { return split() == std::make_pair(2, 2); }));
+    for (RoomPeer* peer : peers) {
+      EXPECT_TRUE(peer->gm().OurPlayer) << peer->nickname;
+      EXPECT_TRUE(peer->menu->isPlaying) << peer->nickname;
+    }
+    ASSERT_TRUE(runUntil(20.0, [&] { return peers[0]->timer->isFinish; }));
+    ASSERT_TRUE(runUntil(12.0, [&] { return !peers[0]->timer->isFinish; }));
+  }
+}
+
 TEST_F(RoomMenuTest, AutoTeamInTheOneTeamModeJoinsAtOnceNamingDelta) {
   RoomPeer& a = join("Ann", Room(GameMode::FFA, 10, true));
   EXPECT_EQ(a.team(), Team::All);

@@ -83,6 +83,30 @@ TEST_F(RoomSessionTest, InputResetsTheIdleCount) {
   EXPECT_FALSE(a.session->hasAFKKick());
 }
 
+// Nobody can play through the finish countdown and the results screen: the
+// watch rests there and counts again from the next round's start.
+TEST_F(RoomSessionTest, TheIdleWatchRestsWhileTheRoundIsOver) {
+  struct Case {
+    int style;         // "GamePerRounds"
+    double afterEnd;   // idle time after the round's end that must not kick
+  };
+  for (const Case& c : {Case{1, 60.0}, Case{0, 24.0}}) {
+    SCOPED_TRACE(c.style);
+    net::Hashtable room = Room();
+    room.set("GamePerRounds", c.style);
+    RoomPeer& a = join(c.style == 1 ? "Ann" : "Amy", room, DetectIdle(20.0f));
+    run(15.0);
+    EXPECT_TRUE(a.afk->Watching);
+    a.in([&] { return a.timer->FinishRound(), 0; });
+    run(c.afterEnd);
+    EXPECT_TRUE(a.client().inRoom());
+    EXPECT_FALSE(a.session->hasAFKKick());
+    a.client().disconnect();
+    run(0.5);
+    peers_.clear();
+  }
+}
+
 TEST_F(RoomSessionTest, IdleWatchIsOffUnlessTheGameDataAsksForIt) {
   RoomPeer& a = join("Ann", Room());
   run(80.0);

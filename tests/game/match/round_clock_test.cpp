@@ -101,6 +101,35 @@ TEST_F(RoundClockTest, TheMasterClosesTheRoomForTheLastThirtySecondsOnly) {
   EXPECT_FALSE(newcomer.client->inRoom());
 }
 
+TEST_F(RoundClockTest, EveryRoundClosesTheRoomAndAFinishedMatchStaysClosed) {
+  RoundPeer& master = join("master", Room("TDM", 600));
+  startRound(master, 35);
+  run(0.5);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(runUntil([&] { return master.timer->CurrentTime <= 31.0f; }, 6.0));
+    EXPECT_TRUE(master.client().currentRoom()->isOpen);
+    ASSERT_TRUE(runUntil([&] { return master.timer->CurrentTime <= 29.0f; }, 3.0));
+    EXPECT_FALSE(master.client().currentRoom()->isOpen);
+    ASSERT_TRUE(runUntil([&] { return master.timer->isFinish; }, 31.0));
+    ASSERT_TRUE(runUntil([&] { return !master.timer->isFinish; }, 11.0));
+    run(0.5);
+    EXPECT_TRUE(master.client().currentRoom()->isOpen);
+  }
+
+  // One match that ends early on the kill limit: over, and closed for good.
+  master.timer->m_RoundStyle = RoundStyle::OneMacht;
+  master.in([&] { master.timer->FinishRound(); });
+  run(12.0);
+  EXPECT_FALSE(master.client().currentRoom()->isOpen);
+  net::testing::TestClient& newcomer = h_.addClient("newcomer");
+  newcomer.client->connect();
+  run(0.5);
+  newcomer.client->joinRoom(roomName_);
+  run(0.5);
+  EXPECT_FALSE(newcomer.client->inRoom());
+}
+
 TEST_F(RoundClockTest, TheNewMasterContinuesFromTheRoomsStampAndTakesOverItsDuties) {
   RoundPeer& master = join("master", Room("TDM", 600));
   RoundPeer& heir = join("heir");
@@ -163,11 +192,12 @@ TEST_F(RoundClockTest, AClientWithoutATeamStartsItsClockWhenAWaitingMatchStarts)
 TEST_F(RoundClockTest, AJoinerDuringTheFinishWaitsForTheMastersNextRound) {
   RoundPeer& master = join("master", Room("TDM", 600));
   startRound(master, 10);
-  // The first round closes the room for its end; the second leaves it open.
   ASSERT_TRUE(runUntil([&] { return master.timer->isFinish; }, 11.0));
   ASSERT_TRUE(runUntil([&] { return !master.timer->isFinish; }, 11.0));
   ASSERT_TRUE(runUntil([&] { return master.timer->isFinish; }, 11.0));
-  EXPECT_TRUE(master.client().currentRoom()->isOpen);
+  // The room stays closed through the finish; a join already under way as
+  // it closed still lands in it.
+  master.client().setRoomOpen(true);
   run(1.0);
 
   // Joins on the finished round's stamp with the time up; the master ends

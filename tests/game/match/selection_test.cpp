@@ -68,6 +68,24 @@ TEST_F(SelectionTest, TheFirstSpawnOpensTheSelectionAndLaterOnesReuseTheChoice) 
   EXPECT_FALSE(a.gm().OurPlayer);  // the old body went first
 }
 
+// The cards stay on screen while the round ends: a card chosen then must not
+// put the player into the finished round.
+TEST_F(SelectionTest, ACardChosenAfterTheRoundEndedSpawnsNoOne) {
+  Peer& a = join("a");
+  World::Scope scope(*a.world);
+  Ref<TestSelector> selector = a.world->createObject("Selector")->addComponent<TestSelector>();
+  a.gm().SpawnPlayer(Team::Delta);
+  ASSERT_EQ(selector->opened.size(), 1u);
+  a.gm().GameFinish = true;
+  selector->Choose();
+  EXPECT_FALSE(a.gm().OurPlayer);
+  EXPECT_FALSE(a.gm().EnterInGamePlay);
+  // The next round takes the same card.
+  a.gm().GameFinish = false;
+  a.gm().SpawnPlayer(Team::Delta);
+  EXPECT_TRUE(a.gm().OurPlayer);
+}
+
 TEST_F(SelectionTest, SpectatorsWaitAndUnknownCharactersAreNotCreated) {
   Peer& a = join("a");
   World::Scope scope(*a.world);
