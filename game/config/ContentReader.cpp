@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/engine/json_text.h"
 #include "platform/engine/log.h"
 
 namespace zorn::game {
@@ -48,7 +49,7 @@ void ContentReader::Object(const json& object, std::initializer_list<Field> fiel
       }
     }
     if (field != nullptr) {
-      field->read(value);
+      ReadField(*field, value);
     } else {
       Warning("unknown field");
     }
@@ -61,21 +62,40 @@ void ContentReader::Read(const json& value, bool& out) {
   out = value.get<bool>();
 }
 
-void ContentReader::Read(const json& value, int& out) {
-  if (!value.is_number_integer()) return Problem(Expected("a whole number", value));
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<unsigned long long>();
-    if (number > static_cast<unsigned long long>(std::numeric_limits<int>::max())) {
-      return Problem("number out of range");
-    }
-    out = static_cast<int>(number);
-    return;
+void ContentReader::ReadField(const Field& field, const json& value) {
+  // A reader that asks the library for more than the value holds must cost
+  // this file its load, never the process.
+  try {
+    field.read(value);
+  } catch (const json::exception& error) {
+    Problem(engine::jsonErrorText(error));
   }
-  const auto number = value.get<long long>();
-  if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
+}
+
+std::optional<long long> ContentReader::WholeNumber(const json& value) {
+  if (!value.is_number()) {
+    Problem(Expected("a whole number", value));
+    return std::nullopt;
+  }
+  const std::optional<std::int64_t> number = engine::jsonWholeNumber(value);
+  if (!number) {
+    // Either a fraction or a whole number far beyond any field's range.
+    const double written = value.get<double>();
+    Problem(std::floor(written) == written
+                ? std::string("number out of range")
+                : "expected a whole number, found " + engine::jsonExcerpt(value));
+    return std::nullopt;
+  }
+  return *number;
+}
+
+void ContentReader::Read(const json& value, int& out) {
+  const std::optional<long long> number = WholeNumber(value);
+  if (!number) return;
+  if (*number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max()) {
     return Problem("number out of range");
   }
-  out = static_cast<int>(number);
+  out = static_cast<int>(*number);
 }
 
 void ContentReader::Read(const json& value, float& out) {

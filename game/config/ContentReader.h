@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/config/Color.h"
+#include "platform/engine/json_text.h"
 
 namespace zorn::game {
 
@@ -73,6 +74,10 @@ class ContentReader {
   void Problem(std::string_view problem);
   void Warning(std::string_view problem);
 
+  // A number written whole (3 or 3.0); otherwise none, and the problem is
+  // reported (3.5, "3", a whole number beyond 64 bits).
+  std::optional<long long> WholeNumber(const nlohmann::json& value);
+
   void Enter(std::string_view segment) { path_.emplace_back(segment); }
   void Leave() { path_.pop_back(); }
   std::string Path() const;
@@ -86,6 +91,7 @@ class ContentReader {
       ReadContent(*this, value, out);
     }
   }
+  void ReadField(const Field& field, const nlohmann::json& value);
   static std::string Expected(std::string_view what, const nlohmann::json& found);
 
   std::string file_;
@@ -104,13 +110,16 @@ void ContentReader::ReadEnum(const nlohmann::json& value, E& out,
         return;
       }
     }
-  } else if (value.is_number_integer()) {
-    const auto number = value.get<long long>();
-    for (const auto& [item, name] : names) {
-      if (static_cast<long long>(item) == number) {
-        out = item;
-        return;
+  } else if (value.is_number()) {
+    if (const std::optional<long long> number = WholeNumber(value)) {
+      for (const auto& [item, name] : names) {
+        if (static_cast<long long>(item) == *number) {
+          out = item;
+          return;
+        }
       }
+    } else {
+      return;  // reported as not a whole number
     }
   }
   std::string choices;
@@ -118,7 +127,7 @@ void ContentReader::ReadEnum(const nlohmann::json& value, E& out,
     if (!choices.empty()) choices += ", ";
     choices += name;
   }
-  Problem("expected one of " + choices + ", found " + value.dump());
+  Problem("expected one of " + choices + ", found " + engine::jsonExcerpt(value));
 }
 
 }  // namespace zorn::game

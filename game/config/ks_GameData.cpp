@@ -330,13 +330,16 @@ engine::Routine ks_GameData::AsyncLoadData() {
 }
 
 ks_GameData* GameDataState::Instance(engine::Resources& resources) {
-  if (m_Data == nullptr && !isCaching) m_Data = ks_GameData::Load(resources);
+  if (m_Data == nullptr && !isCaching && !loadFailed) {
+    m_Data = ks_GameData::Load(resources);
+    loadFailed = m_Data == nullptr;
+  }
   return m_Data.get();
 }
 
 bool GameDataState::AsyncLoadStep(engine::Resources& resources) {
   if (request == nullptr) {
-    if (m_Data != nullptr) {
+    if (m_Data != nullptr || loadFailed) {
       isDataCached = true;
       return true;
     }
@@ -347,6 +350,7 @@ bool GameDataState::AsyncLoadStep(engine::Resources& resources) {
   if (auto resource = request->json()) {
     m_Data = ks_GameData::FromJson(resource->json, resource->path.string());
   }
+  loadFailed = m_Data == nullptr;
   request.reset();
   isCaching = false;
   isDataCached = true;
@@ -356,6 +360,7 @@ bool GameDataState::AsyncLoadStep(engine::Resources& resources) {
 void GameDataState::Unload() {
   m_Data.reset();
   request.reset();
+  loadFailed = false;
   isCaching = false;
   isDataCached = false;
 }

@@ -191,6 +191,9 @@ struct GameDataState {
   std::shared_ptr<ks_GameData> m_Data;
   bool isCaching = false;
   bool isDataCached = false;
+  // The last load found the asset missing or broken: reported once, not read
+  // again until Unload.
+  bool loadFailed = false;
   // Set while AsyncLoadData runs.
   std::shared_ptr<engine::ResourceRequest> request;
 
@@ -199,7 +202,7 @@ struct GameDataState {
   // One frame of AsyncLoadData: starts the load on the first call, then
   // advances it. Returns true once the routine has finished (isDataCached set).
   bool AsyncLoadStep(engine::Resources& resources);
-  // The asset is unloaded: the next Instance loads it again.
+  // The asset is unloaded: the next Instance loads it again, also after a failure.
   void Unload();
 };
 

@@ -112,9 +112,9 @@ std::vector<std::string> ks_Localization::GetTextArray(std::span<const int> keys
 void ks_Localization::SetLanguage(int id) {
   if (id < 0 || static_cast<std::size_t>(id) >= Languages.size()) return;
   currentLanguageId_ = id;
-  if (Store != nullptr) {
-    Store->setInt(LANGUAGEKEY, id);
-    Store->save();
+  if (engine::KeyValueStore* store = CurrentStore()) {
+    store->setInt(LANGUAGEKEY, id);
+    store->save();
   }
   cachedText.clear();
   // Keys are unique within a language; should one repeat, the first wins, as
@@ -124,7 +124,8 @@ void ks_Localization::SetLanguage(int id) {
 }
 
 int ks_Localization::LoadStoreLanguage(bool apply) {
-  const int stored = Store != nullptr ? Store->getInt(LANGUAGEKEY, 0) : 0;
+  const engine::KeyValueStore* store = CurrentStore();
+  const int stored = store != nullptr ? store->getInt(LANGUAGEKEY, 0) : 0;
   // A stored index that names no language (an edited store, a language
   // removed by an update) falls back to the first.
   SetCurrentLanguageID(stored >= 0 && static_cast<std::size_t>(stored) < Languages.size() ? stored
@@ -212,12 +213,18 @@ std::unique_ptr<ks_Localization> ks_Localization::Load(engine::Resources& resour
 }
 
 ks_Localization* LocalizationState::Instance(engine::Resources& resources,
-                                             engine::KeyValueStore* store) {
-  if (cache == nullptr) {
+                                             std::function<engine::KeyValueStore*()> store) {
+  if (cache == nullptr && !loadFailed) {
     cache = ks_Localization::Load(resources);
-    if (cache != nullptr) cache->Store = store;
+    loadFailed = cache == nullptr;
+    if (cache != nullptr) cache->Store = std::move(store);
   }
   return cache.get();
+}
+
+void LocalizationState::Unload() {
+  cache.reset();
+  loadFailed = false;
 }
 
 }  // namespace zorn::game
@@ -227,8 +234,10 @@ namespace zorn::game {
 ks_Localization* ks_Localization::Instance() {
   engine::World* world = ConfigWorld("ks_Localization");
   if (world == nullptr) return nullptr;
-  return world->local<LocalizationState>().Instance(world->local<engine::Resources>(),
-                                                    &world->local<engine::KeyValueStore>());
+  // The table lives in the world, so the world outlives every use of it.
+  return world->local<LocalizationState>().Instance(world->local<engine::Resources>(), [world] {
+    return &world->local<engine::KeyValueStore>();
+  });
 }
 
 }  // namespace zorn::game

@@ -67,9 +67,10 @@ class ks_Localization {
   std::vector<ks_LanguageInfo> Languages;
   EEvent OnLanguageChange;
   TextTable cachedText;
-  // The client's store, where the language choice is kept; none keeps it in
-  // memory only.
-  engine::KeyValueStore* Store = nullptr;
+  // Gives the client's store, where the language choice is kept. Asked at
+  // each use, so a store the world has replaced is never written after it is
+  // gone; unset (or giving none) keeps the choice in memory only.
+  std::function<engine::KeyValueStore*()> Store;
 
   int CurrentLanguageID() const { return currentLanguageId_; }
   // Ignores an index outside Languages.
@@ -107,15 +108,23 @@ class ks_Localization {
 
  private:
   const ks_LanguageTexts& CurrentTexts() const;
+  engine::KeyValueStore* CurrentStore() const { return Store ? Store() : nullptr; }
   int currentLanguageId_ = 0;
 };
 
 // The per-client state behind ks_Localization's static Instance.
 struct LocalizationState {
   std::unique_ptr<ks_Localization> cache;
+  // The last load found the table missing or broken: reported once, not
+  // read again until Unload.
+  bool loadFailed = false;
 
-  // Loads and caches the table on first use; none when it is missing or broken.
-  ks_Localization* Instance(engine::Resources& resources, engine::KeyValueStore* store);
+  // Loads and caches the table on first use, bound to `store`; none when it is
+  // missing or broken.
+  ks_Localization* Instance(engine::Resources& resources,
+                            std::function<engine::KeyValueStore*()> store);
+  // The table is dropped: the next Instance reads it again, also after a failure.
+  void Unload();
 };
 
 }  // namespace zorn::game

@@ -13,6 +13,7 @@
 // A class that overrides a lifecycle hook calls the base hook first, unless it
 // means to stay registered while disabled (skip the base onEnable/onDisable).
 
+#include <cstdint>
 #include <type_traits>
 #include <typeinfo>
 
@@ -63,6 +64,10 @@ class ks_ManagedBehaviour : public ks_NexoHelper {
   friend class ks_UpdateManager;
   // The dispatcher whose lists may hold this component.
   engine::Ref<ks_UpdateManager> registeredWith_;
+  // Per pass kind, that dispatcher's number of the last pass that ticked this
+  // component: one that leaves and rejoins a list during a pass (disabled and
+  // enabled again by a later component) is not ticked twice in it.
+  std::uint64_t tickedInPass_[4] = {0, 0, 0, 0};
 };
 
 namespace detail {

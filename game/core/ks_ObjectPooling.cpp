@@ -83,6 +83,15 @@ engine::Ref<engine::GameObject> ks_ObjectPooling::Instantiate(std::string_view o
     g->transform().setParent(&gameObject().transform());
     ring.ReplaceCurrent(g);
   }
+  // Under a switched-off parent (an effect left on a hit object that has been
+  // switched off since, or the pool itself) the member would be handed out
+  // inactive: it comes home to the pool, or to the scene root while the pool
+  // is off.
+  if (engine::Transform* parent = g->transform().parent();
+      parent != nullptr && !parent->gameObject().activeInHierarchy()) {
+    const bool poolActive = gameObject().activeInHierarchy();
+    g->transform().setParent(poolActive ? &gameObject().transform() : nullptr);
+  }
   g->transform().setPositionAndRotation(position, rotation);
   g->setActive(true);
   ring.SetNext();

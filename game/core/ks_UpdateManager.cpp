@@ -63,6 +63,9 @@ void ks_UpdateManager::AddItemToArray(ks_ManagedBehaviour* behaviour) {
   // Listed by one dispatcher at a time: two would tick it twice a frame.
   ks_UpdateManager* previous = behaviour->registeredWith_.get();
   if (previous != nullptr && previous != this) previous->RemoveSpecificItemFromArray(behaviour);
+  // Pass numbers are this dispatcher's own.
+  if (previous != this)
+    std::fill(std::begin(behaviour->tickedInPass_), std::end(behaviour->tickedInPass_), 0);
   behaviour->registeredWith_ = this;
   ++listVersion_;
   if (lists.regular)
@@ -114,6 +117,13 @@ void ks_UpdateManager::ShrinkAndRemoveItemToArray(List& original,
   if (found != original.end()) original.erase(found);
 }
 
+// The slow interval counts from the dispatcher's coming into its scene, not
+// from the start of the game: one of a scene loaded late waits its interval
+// like any other.
+void ks_UpdateManager::awake() {
+  lastSlowCall = world().time().time();
+}
+
 void ks_UpdateManager::start() {
   Initializate = true;
 }
@@ -126,12 +136,14 @@ void ks_UpdateManager::runPass(PassList pass, const List& list, const int& count
                                Tick tick) {
   passIndex_[pass] = -1;
   passShift_[pass] = 0;
+  const std::uint64_t passNumber = ++passCount_[pass];
   std::uint32_t seen = listVersion_;
   ks_ManagedBehaviour* const* entries = list.data();
   int length = count;
   for (int i = 0; i < length; ++i) {
     ks_ManagedBehaviour* behaviour = entries[i];
     if (onlyEnabled && !behaviour->enabled()) continue;
+    if (std::exchange(behaviour->tickedInPass_[pass], passNumber) == passNumber) continue;
     passIndex_[pass] = i;
     tick(behaviour);
     if (listVersion_ != seen) [[unlikely]] {

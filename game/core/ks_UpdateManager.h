@@ -47,7 +47,8 @@ class ks_UpdateManager : public engine::Component {
   List slowArray;
   // Set at the dispatcher's start (its first frame); nothing is dispatched before.
   bool Initializate = false;
-  // [Units: s of game time] Time of the last slow pass.
+  // [Units: s of game time] Time of the last slow pass; before the first,
+  // the time the dispatcher came into its scene.
   float lastSlowCall = 0.0f;
   // Length of the list last extended.
   int size = 0;
@@ -67,6 +68,7 @@ class ks_UpdateManager : public engine::Component {
   // Runs the slow pass when it is due (at most once a call, no catch-up).
   void SlowUpdate();
 
+  void awake() override;
   void start() override;
   void update() override;
   void fixedUpdate() override;
@@ -90,6 +92,8 @@ class ks_UpdateManager : public engine::Component {
   int passShift_[4] = {0, 0, 0, 0};
   // Bumped by every change to any list.
   std::uint32_t listVersion_ = 0;
+  // Passes run so far, per list; a component's mark of the last that ticked it.
+  std::uint64_t passCount_[4] = {0, 0, 0, 0};
 };
 
 }  // namespace zorn::game

@@ -10,11 +10,18 @@
 namespace zorn::game {
 namespace {
 
+// Beyond this a clock text means nothing (and a whole would not fit a long).
+constexpr float kLargestTimeValue = 1e9f;
+
 // At least two digits, the sign in front: -5 -> "-05".
 std::string twoDigits(float value) {
   const long rounded = std::lround(value);
   if (rounded < 0) return fmt::format("-{:02}", -rounded);
   return fmt::format("{:02}", rounded);
+}
+
+bool isTimeValue(float value) {
+  return std::isfinite(value) && std::fabs(value) <= kLargestTimeValue;
 }
 
 }  // namespace
@@ -46,6 +53,7 @@ std::shared_ptr<engine::SceneLoad> ks_UtilityHelper::LoadLevel(std::string_view 
 }
 
 std::string ks_UtilityHelper::GetTimeFormat(float m, float s) {
+  if (!isTimeValue(m) || !isTimeValue(s)) return std::string(kNoTimeText);
   return twoDigits(m) + ":" + twoDigits(s);
 }
 

@@ -35,8 +35,10 @@ class ks_UtilityHelper {
   static std::shared_ptr<engine::SceneLoad> LoadLevel(std::string_view scene);
 
   // "{0:00}:{1:00}": each value rounded half away from zero, at least two
-  // digits; minutes are not limited ("125:03").
+  // digits; minutes are not limited ("125:03"). A value that is not a number,
+  // infinite or beyond a billion gives kNoTimeText.
   static std::string GetTimeFormat(float m, float s);
+  static constexpr std::string_view kNoTimeText = "--:--";
   // Brings ang once into -360..360 from either side, then clamps it to [min, max].
   static float ClampAngle(float ang, float min, float max);
   static float GetDistance(const engine::Vector3& posA, const engine::Vector3& posB);

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/engine/log.h"
@@ -56,9 +57,9 @@ void Component::invoke(std::string name, float delay, std::function<void()> call
 
 void Component::invokeRepeating(std::string name, float delay, float rate,
                                 std::function<void()> call) {
-  if (!(rate > 0.0f)) {
-    Log::error("invokeRepeating '{}' on '{}' needs a rate above 0, got {}", name, this->name(),
-               rate);
+  if (!(rate > 0.0f) || !std::isfinite(rate)) {
+    Log::error("invokeRepeating '{}' on '{}' needs a rate above 0 and finite, got {}", name,
+               this->name(), rate);
     return;
   }
   if (refuseInvokeOnTemplate(name)) return;

@@ -103,8 +103,10 @@ class Component : public Object {
 
   // Calls by name after a delay of scaled game time, or repeatedly every
   // `rate` seconds. They go on while the component is disabled and end when it
-  // is destroyed. A repeated call catches up when a frame spans several periods.
-  // Refused (with a warning) on a stored template.
+  // is destroyed. A repeated call catches up when a frame spans several periods,
+  // at most 256 calls a frame (further missed periods are dropped). A rate
+  // that is not a finite number above 0 is refused with an error line; so is
+  // any call on a stored template (a warning).
   void invoke(std::string name, float delay, std::function<void()> call);
   void invokeRepeating(std::string name, float delay, float rate, std::function<void()> call);
   void cancelInvoke(std::string_view name);

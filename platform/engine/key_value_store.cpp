@@ -1,9 +1,12 @@
 #include "platform/engine/key_value_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -11,7 +14,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
+#include "platform/engine/json_text.h"
 #include "platform/engine/log.h"
 
 namespace zorn::engine {
@@ -46,6 +51,39 @@ void syncDirectory(const fs::path& directory) {
   ::fsync(fd);
   ::close(fd);
 }
+
+// An exclusive lock on a folder, released when this goes out of scope or the
+// process dies (so a killed writer never leaves the store locked).
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& folder) {
+    fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(KeyValueStore::kLockWaitMs);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp) {
+        release();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    locked_ = true;
+  }
+  ~FolderLock() { release(); }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool locked() const { return locked_; }
+
+ private:
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    locked_ = false;
+  }
+  int fd_ = -1;
+  bool locked_ = false;
+};
 
 std::optional<KeyValueStore::Value> valueFromJson(const nlohmann::json& json) {
   if (json.is_number_integer()) {
@@ -85,25 +123,35 @@ KeyValueStore::KeyValueStore(fs::path path) : path_(std::move(path)) {
 }
 
 KeyValueStore::~KeyValueStore() {
-  if (dirty_) save();
+  if (hasUnsavedChanges()) save();
 }
 
 void KeyValueStore::reload() {
   values_.clear();
-  dirty_ = false;
-  if (path_.empty()) return;
+  changes_.clear();
+  cleared_ = false;
+  rewrite_ = false;
+  bool dropped = false;
+  if (std::optional<Values> read = readFile(dropped)) values_ = std::move(*read);
+  // The original is kept beside the store; write back what could be read.
+  rewrite_ = dropped;
+}
+
+std::optional<KeyValueStore::Values> KeyValueStore::readFile(bool& dropped) const {
+  dropped = false;
+  if (path_.empty()) return std::nullopt;
   std::error_code error;
-  if (!fs::exists(path_, error)) return;
+  if (!fs::exists(path_, error)) return std::nullopt;
   if (!fs::is_regular_file(path_, error)) {
     Log::error("Key-value store {}: not a regular file; starting empty", path_.string());
-    return;
+    return std::nullopt;
   }
 
   std::ifstream file(path_, std::ios::binary);
   if (!file) {
     Log::error("Key-value store {}: cannot read the file ({}); starting empty", path_.string(),
                errnoText());
-    return;
+    return std::nullopt;
   }
   std::stringstream text;
   text << file.rdbuf();
@@ -111,32 +159,30 @@ void KeyValueStore::reload() {
   nlohmann::json root;
   try {
     root = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::parse_error& parseError) {
-    Log::error("Key-value store {} is corrupt: {}", path_.string(), parseError.what());
+  } catch (const nlohmann::json::exception& parseError) {
+    // Not only syntax: a number beyond a double (1e400) is refused as well.
+    Log::error("Key-value store {} is corrupt: {}", path_.string(), jsonErrorText(parseError));
     moveCorruptFileAside();
-    return;
+    return std::nullopt;
   }
   if (!root.is_object()) {
     Log::error("Key-value store {} is corrupt: the top level is not an object", path_.string());
     moveCorruptFileAside();
-    return;
+    return std::nullopt;
   }
 
-  bool dropped = false;
+  Values values;
   for (const auto& [key, json] : root.items()) {
     if (auto value = valueFromJson(json)) {
-      values_.emplace(key, std::move(*value));
+      values.emplace(key, std::move(*value));
     } else {
       Log::error("Key-value store {}: key \"{}\" holds an unsupported value ({})", path_.string(),
-                 key, json.type_name());
+                 key, jsonExcerpt(json));
       dropped = true;
     }
   }
-  if (dropped) {
-    // Keep the original beside the store and write back what could be read.
-    moveCorruptFileAside();
-    dirty_ = true;
-  }
+  if (dropped) moveCorruptFileAside();
+  return values;
 }
 
 void KeyValueStore::moveCorruptFileAside() const {
@@ -190,19 +236,25 @@ std::string KeyValueStore::getString(std::string_view key, std::string_view defa
 void KeyValueStore::set(std::string_view key, Value value) {
   auto found = values_.find(key);
   if (found == values_.end()) {
-    values_.emplace(std::string(key), std::move(value));
+    values_.emplace(std::string(key), value);
   } else if (found->second != value) {
-    found->second = std::move(value);
+    found->second = value;
   } else {
     return;
   }
-  dirty_ = true;
+  changes_.insert_or_assign(std::string(key), std::move(value));
 }
 
 void KeyValueStore::setInt(std::string_view key, int value) {
   set(key, value);
 }
 void KeyValueStore::setFloat(std::string_view key, float value) {
+  if (!std::isfinite(value)) {
+    // JSON has no NaN or infinity: written, it would read back as a corrupt file.
+    Log::error("Key-value store {}: refused {} for key \"{}\": not a finite number",
+               path_.empty() ? "in memory" : path_.string(), value, key);
+    return;
+  }
   set(key, value);
 }
 void KeyValueStore::setString(std::string_view key, std::string_view value) {
@@ -213,24 +265,86 @@ void KeyValueStore::deleteKey(std::string_view key) {
   auto found = values_.find(key);
   if (found == values_.end()) return;
   values_.erase(found);
-  dirty_ = true;
+  changes_.insert_or_assign(std::string(key), std::nullopt);
 }
 
 void KeyValueStore::deleteAll() {
-  if (values_.empty()) return;
+  if (values_.empty() && changes_.empty()) return;
   values_.clear();
-  dirty_ = true;
+  changes_.clear();
+  cleared_ = true;
+}
+
+void KeyValueStore::removeStaleTempFiles() const {
+  // Called under the folder lock: no writer is between creating its temp file
+  // and renaming it, so every temp file of this store is one a writer left
+  // when it died.
+  const std::string prefix = path_.filename().string() + ".tmp.";
+  std::error_code error;
+  const fs::path folder = path_.parent_path().empty() ? fs::path(".") : path_.parent_path();
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    const std::string pid = name.substr(prefix.size());
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code removeError;
+    if (fs::remove(it->path(), removeError)) {
+      Log::warning("Key-value store {}: removed {}, left by a writer that stopped mid-save",
+                   path_.string(), name);
+    }
+  }
 }
 
 bool KeyValueStore::save() {
-  if (!dirty_) return true;
+  if (!hasUnsavedChanges()) return true;
   if (path_.empty()) {
-    dirty_ = false;
+    changes_.clear();
+    cleared_ = false;
+    rewrite_ = false;
     return true;
   }
 
+  const fs::path directory = path_.parent_path();
+  std::error_code error;
+  if (!directory.empty()) fs::create_directories(directory, error);
+  if (error) {
+    Log::error("Key-value store {}: cannot create the folder ({})", path_.string(),
+               error.message());
+    return false;
+  }
+  FolderLock lock(directory);
+  if (!lock.locked()) {
+    Log::error("Key-value store {}: cannot write: another writer holds the folder's lock",
+               path_.string());
+    return false;
+  }
+  removeStaleTempFiles();
+
+  // What other writers saved since this store last read the file, with this
+  // store's own changes on top. Without a readable file this store's view
+  // is the base.
+  bool dropped = false;
+  std::optional<Values> merged = readFile(dropped);
+  if (!merged) merged = values_;
+  if (cleared_) merged->clear();
+  for (const auto& [key, change] : changes_) {
+    if (change) {
+      merged->insert_or_assign(key, *change);
+    } else {
+      merged->erase(key);
+    }
+  }
+  if (!writeFile(*merged)) return false;
+  values_ = std::move(*merged);
+  changes_.clear();
+  cleared_ = false;
+  rewrite_ = false;
+  return true;
+}
+
+bool KeyValueStore::writeFile(const Values& values) const {
   nlohmann::json root = nlohmann::json::object();
-  for (const auto& [key, value] : values_) {
+  for (const auto& [key, value] : values) {
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
@@ -249,13 +363,6 @@ bool KeyValueStore::save() {
 
   const fs::path directory = path_.parent_path();
   std::error_code error;
-  if (!directory.empty()) fs::create_directories(directory, error);
-  if (error) {
-    Log::error("Key-value store {}: cannot create the folder ({})", path_.string(),
-               error.message());
-    return false;
-  }
-
   fs::path temp = path_;
   temp += ".tmp." + std::to_string(::getpid());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -276,7 +383,6 @@ bool KeyValueStore::save() {
     return false;
   }
   syncDirectory(directory);
-  dirty_ = false;
   return true;
 }
 

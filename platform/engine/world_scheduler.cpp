@@ -7,7 +7,14 @@
 #include "platform/engine/world.h"
 
 namespace zorn::engine {
-namespace {}  // namespace
+namespace {
+
+// Calls one repeated invoke may make to catch up within a frame. Past it the
+// missed periods are dropped, so a rate too small to move the due time (or
+// tiny beside a long frame) cannot hold the frame.
+constexpr int kMaxCatchUpCalls = 256;
+
+}  // namespace
 
 void World::retire(detail::RoutineTask& task) {
   if (task.owner != nullptr) {
@@ -185,6 +192,7 @@ void World::runInvokes() {
       task.owner->invokeCount_ -= 1;
     }
     // A repeated call catches up, one call per period that this frame reached.
+    int calls = 0;
     do {
       task.due += task.rate;
       try {
@@ -193,6 +201,10 @@ void World::runInvokes() {
         Log::error("Invoke '{}' on '{}' failed: {}", task.name, task.owner->name(), error.what());
       } catch (...) {
         Log::error("Invoke '{}' on '{}' failed", task.name, task.owner->name());
+      }
+      if (++calls == kMaxCatchUpCalls) {
+        task.due = now + task.rate;
+        break;
       }
     } while (!task.cancelled && detail::timeReached(now, task.due));
   }

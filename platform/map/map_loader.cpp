@@ -1,5 +1,6 @@
 #include "platform/map/map_loader.h"
 
+#include "platform/engine/json_text.h"
 #include "platform/engine/log.h"
 
 #include <fmt/format.h>
@@ -399,6 +400,9 @@ MapLoadResult parseMap(std::string_view text, std::string_view file) {
     return result;
   } catch (const json::parse_error& e) {
     result.error.problem = fmt::format("not valid JSON (at byte {})", e.byte);
+  } catch (const json::exception& e) {
+    // The parser's other refusals, such as a number beyond a double (1e400).
+    result.error.problem = fmt::format("not valid JSON: {}", engine::jsonErrorText(e));
   } catch (const Failure& failure) {
     result.error.field = failure.field;
     result.error.problem = failure.problem;

@@ -104,6 +104,22 @@ TEST(ConfigWorld, CoinsLanguageAndSettingsUseTheWorldsStore) {
   EXPECT_EQ(PersistedSettings::Current(), settings);
 }
 
+TEST(ConfigWorld, TheLanguageChoiceGoesToTheStoreTheWorldHoldsNow) {
+  Client client;
+  World::Scope scope(client.world);
+  ks_Localization* texts = ks_Localization::Instance();
+  ASSERT_NE(texts, nullptr);
+  texts->SetLanguage(1);
+  EXPECT_EQ(client.store().getInt("zorn.settings.language", -1), 1);
+
+  // A client that switches stores (another player's, a reset) frees the old one.
+  client.world.setLocal(std::make_unique<engine::KeyValueStore>(fs::path()));
+  client.store().setInt("zorn.settings.language", 0);
+  EXPECT_EQ(texts->LoadStoreLanguage(false), 0);
+  texts->SetLanguage(1);
+  EXPECT_EQ(client.store().getInt("zorn.settings.language", -1), 1);
+}
+
 TEST(ConfigWorld, OutsideAWorldEverythingIsNoneWithALogLine) {
   engine::LogCapture log;
   EXPECT_EQ(ks_GameData::Instance(), nullptr);

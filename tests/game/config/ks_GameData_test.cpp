@@ -122,6 +122,10 @@ TEST(GameDataLoad, BrokenContentNamesTheFileTheFieldAndTheProblem) {
       {"top level", R"([1, 2])", "GameData.json: /: expected an object, found array"},
       {"int range", R"({"MaxChangeTeamTimes": 3000000000, "AllWeapons": [{"Name": "A"}]})",
        "/MaxChangeTeamTimes: number out of range"},
+      {"fraction", R"({"MaxChangeTeamTimes": 3.5, "AllWeapons": [{"Name": "A"}]})",
+       "/MaxChangeTeamTimes: expected a whole number, found 3.5"},
+      {"huge whole", R"({"AllWeapons": [{"Name": "A", "Damage": 1e300}]})",
+       "/AllWeapons/0/Damage: number out of range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,6 +133,37 @@ TEST(GameDataLoad, BrokenContentNamesTheFileTheFieldAndTheProblem) {
     EXPECT_EQ(ks_GameData::FromJson(json::parse(c.json), "GameData.json"), nullptr);
     EXPECT_TRUE(log.contains(LogLevel::Error, c.message))
         << (log.entries().empty() ? "no log" : log.entries().front().message);
+  }
+}
+
+TEST(GameDataLoad, WholeNumbersWrittenWithAPointAreAccepted) {
+  LogCapture log;
+  auto data = ks_GameData::FromJson(json::parse(R"({
+    "MaxChangeTeamTimes": 3.0, "AmmoType": 0.0,
+    "ScoreReward": {"ScorePerKill": 5e1},
+    "AllWeapons": [{"Name": "A", "Type": 2.0, "Damage": 24.0, "Range": 100.0}]})"),
+                                    "GameData.json");
+  ASSERT_NE(data, nullptr) << log.entries().front().message;
+  EXPECT_EQ(data->MaxChangeTeamTimes, 3);
+  EXPECT_EQ(data->AmmoType, AmmunitionType::Clips);
+  EXPECT_EQ(data->ScoreReward.ScorePerKill, 50);
+  EXPECT_EQ(data->AllWeapons[0].Type, GunType::Sniper);
+  EXPECT_EQ(data->AllWeapons[0].Damage, 24);
+  EXPECT_EQ(data->AllWeapons[0].Range, 100);
+  EXPECT_TRUE(log.entries().empty());
+}
+
+TEST(GameDataLoad, ADeeplyNestedValueIsOneBoundedError) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  for (const char* field : {"AmmoType", "MaxChangeTeamTimes", "ScoreReward", "Team1Color"}) {
+    SCOPED_TRACE(field);
+    LogCapture log;
+    const std::string text =
+        std::string(R"({"AllWeapons": [{"Name": "A"}], ")") + field + "\": " + deep + "}";
+    EXPECT_EQ(ks_GameData::FromJson(json::parse(text), "GameData.json"), nullptr);
+    ASSERT_EQ(log.count(LogLevel::Error), 1u);
+    EXPECT_TRUE(log.contains(LogLevel::Error, std::string("GameData.json: /") + field + ": "));
+    EXPECT_LT(log.entries()[0].message.size(), 200u);
   }
 }
 
@@ -299,6 +334,40 @@ TEST_F(GameDataLoading, AsyncLoadRunsFrameByFrameAndInstanceWaitsForIt) {
   state.Unload();
   EXPECT_FALSE(state.isDataCached);
   EXPECT_EQ(state.m_Data, nullptr);
+}
+
+TEST_F(GameDataLoading, ABrokenAssetIsReportedOnceAndReadAgainOnlyWhenAsked) {
+  struct Case {
+    const char* name;
+    const char* text;  // none: the file is missing
+  };
+  const Case cases[] = {
+      {"malformed", "{\"AllWeapons\": ["},
+      {"number beyond a double", R"({"AllWeapons": [{"Name": "A", "Damage": 1e400}]})"},
+      {"unusable", R"({"AllWeapons": []})"},
+      {"missing", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(root_ / "GameData.json");
+    if (c.text != nullptr) std::ofstream(root_ / "GameData.json") << c.text;
+    engine::Resources resources(root_);
+    GameDataState state;
+    LogCapture log;
+    for (int call = 0; call < 1000; ++call) ASSERT_EQ(state.Instance(resources), nullptr);
+    while (!state.AsyncLoadStep(resources)) {
+    }
+    EXPECT_TRUE(state.isDataCached);
+    EXPECT_EQ(log.count(LogLevel::Error), 1u);
+
+    // Asked again: the file is read again, and a mended one loads.
+    fs::copy_file(kContent / "GameData.json", root_ / "GameData.json",
+                  fs::copy_options::overwrite_existing);
+    resources.clearCache();
+    state.Unload();
+    EXPECT_NE(state.Instance(resources), nullptr);
+    EXPECT_EQ(log.count(LogLevel::Error), 1u);
+  }
 }
 
 TEST_F(GameDataLoading, AMalformedOrMissingFileGivesNoneAndNamesTheLine) {

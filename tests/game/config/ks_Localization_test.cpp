@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "game/config/LocalizedTextIds.h"
 #include "game/config/TextFormat.h"
@@ -103,7 +104,7 @@ class LocalizationTable : public ::testing::Test {
                         {"Deutsch", MakeTexts("Deutsch", "e", 130)},
                         {"Third", MakeTexts("Third", "", 3)}};
     table_.DefaultLanguage = table_.Languages[0];
-    table_.Store = &store_;
+    table_.Store = [this] { return &store_; };
   }
   engine::KeyValueStore store_ = engine::KeyValueStore::inMemory();
   ks_Localization table_;
@@ -367,6 +368,41 @@ TEST_F(BrokenLocalization, AMalformedTableGivesNoneWithTheFileAndLine) {
   EXPECT_EQ(state.Instance(resources, nullptr), nullptr);
   EXPECT_TRUE(log.contains(LogLevel::Error, "Localization.json"));
   EXPECT_TRUE(log.contains(LogLevel::Error, "line 4"));
+}
+
+TEST_F(BrokenLocalization, ABrokenTableIsReportedOnceAndReadAgainOnlyWhenAsked) {
+  struct Case {
+    const char* name;
+    const char* text;  // none: the file is missing
+  };
+  const Case cases[] = {
+      {"missing", nullptr},
+      {"malformed", "{\"Languages\": ["},
+      {"number beyond a double", R"({"Languages": [], "x": -1e400})"},
+      {"no languages", R"({"Languages": []})"},
+  };
+  const std::string shipped = [&] {
+    std::stringstream text;
+    text << std::ifstream(root_ / "localization" / "Localization.json").rdbuf();
+    return text.str();
+  }();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(root_ / "localization" / "Localization.json");
+    if (c.text != nullptr) Write("Localization.json", c.text);
+    engine::Resources resources(root_);
+    LocalizationState state;
+    LogCapture log;
+    // As often as the texts of a 20 s match ask for it.
+    for (int call = 0; call < 36; ++call) ASSERT_EQ(state.Instance(resources, nullptr), nullptr);
+    EXPECT_EQ(log.count(LogLevel::Error), 1u);
+
+    Write("Localization.json", shipped);
+    resources.clearCache();
+    state.Unload();
+    EXPECT_NE(state.Instance(resources, nullptr), nullptr);
+    EXPECT_EQ(log.count(LogLevel::Error), 1u);
+  }
 }
 
 TEST_F(BrokenLocalization, ABrokenLanguageIsLeftOutAndNamed) {

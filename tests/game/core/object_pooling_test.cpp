@@ -56,6 +56,39 @@ TEST_F(ObjectPool, RingHandsOutInTurnAndWrapsToTheFirstMemberReplacedAtTheNewPos
   EXPECT_EQ(pool->PoolObjectList[0].CurrentPool, 1);
 }
 
+TEST_F(ObjectPool, AMemberUnderAnInactiveParentIsHandedOutActive) {
+  struct Case {
+    const char* name;
+    bool poolActive;
+    bool poolIsHome;  // else the member comes out at the scene root
+  };
+  const Case cases[] = {
+      {"left on a hit object switched off since", true, true},
+      {"the pool itself switched off", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::World world;
+    engine::World::Scope scope{world};
+    world.createTemplate("Decal");
+    engine::Ref<engine::GameObject> object = world.createObject("Pool");
+    engine::Ref<ks_ObjectPooling> decals = object->addComponent<ks_ObjectPooling>();
+    decals->RegisterObject("decal", "Decal", 1);
+    engine::Ref<engine::GameObject> member = decals->PoolObjectList[0].PoolList[0];
+    engine::Ref<engine::GameObject> wall = world.createObject("Wall");
+    member->transform().setParent(&wall->transform());
+    wall->setActive(false);
+    object->setActive(c.poolActive);
+
+    engine::Ref<engine::GameObject> g =
+        decals->Instantiate("decal", {1, 2, 3}, engine::quat::identity);
+    ASSERT_TRUE(g == member);
+    EXPECT_TRUE(g->activeInHierarchy());
+    EXPECT_EQ(g->transform().parent(), c.poolIsHome ? &object->transform() : nullptr);
+    EXPECT_NEAR(g->transform().position().y, 2.0f, 1e-5f);
+  }
+}
+
 TEST_F(ObjectPool, UnknownNameLogsTheFixedLineAndGivesNone) {
   engine::LogCapture log;
   EXPECT_FALSE(

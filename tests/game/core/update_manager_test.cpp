@@ -207,6 +207,50 @@ TEST(UpdateDispatch, SlowPassRunsOnTheFirstFrameDueAtMostOncePerFrameWithoutCatc
   EXPECT_EQ(slowTimes.size(), 5u);
 }
 
+TEST(UpdateDispatch, FirstSlowPassOfALateDispatcherWaitsItsInterval) {
+  engine::World world(stepsOf(0.02f));
+  engine::World::Scope scope(world);
+  world.step(2.0);  // a scene loaded after two seconds of play
+  world.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
+  world.createObject("a")->addComponent<SlowOnly>();
+  auto& slowTimes = world.local<std::vector<float>>();
+  for (int frame = 0; frame < 4; ++frame) world.step(0.1);
+  EXPECT_TRUE(slowTimes.empty());
+  world.step(0.1);
+  ASSERT_EQ(slowTimes.size(), 1u);
+  EXPECT_NEAR(slowTimes[0], 2.5f, 1e-5f);
+}
+
+TEST(UpdateDispatch, AComponentTicksAtMostOncePerPass) {
+  struct Case {
+    const char* name;
+    bool reEnableItself;  // else a later component disables and re-enables the earlier one
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"re-enabled by a later component", false, {"a:update", "b:update", "c:update"}},
+      {"re-enabled by itself", true, {"a:update", "b:update", "c:update"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CoreWorld w;
+    engine::Ref<Regular> a = w.spawn<Regular>("a");
+    engine::Ref<Regular> b = w.spawn<Regular>("b");
+    w.spawn<Regular>("c");
+    Regular& toggler = c.reEnableItself ? *a : *b;
+    toggler.onUpdate = [target = a](Regular&) {
+      target->setEnabled(false);
+      target->setEnabled(true);
+    };
+    w.world.step(0.1);
+    EXPECT_EQ(takeJournal(w.world), c.expected);
+    // Next frame it is back in its new place, once.
+    toggler.onUpdate = nullptr;
+    w.world.step(0.1);
+    EXPECT_EQ(takeJournal(w.world), (Lines{"b:update", "c:update", "a:update"}));
+  }
+}
+
 TEST(UpdateDispatch, EmptySlowListLeavesTheSlowTimerAlone) {
   CoreWorld w;
   w.spawn<Regular>("a");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/core/ks_UtilityHelper.h"
@@ -20,6 +22,18 @@ TEST(UtilityHelper, GetTimeFormatRoundsHalvesAwayAndPadsToTwoDigits) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(ks_UtilityHelper::GetTimeFormat(c.m, c.s), c.expected) << c.m << " " << c.s;
+}
+
+TEST(UtilityHelper, GetTimeFormatOfAValueOutOfRangeIsAFixedText) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::pair<float, float>> cases = {
+      {nan, 0}, {0, nan}, {inf, 0}, {0, -inf}, {1e30f, 0}, {0, -1e30f}, {2e9f, 5},
+  };
+  for (const auto& [m, s] : cases)
+    EXPECT_EQ(ks_UtilityHelper::GetTimeFormat(m, s), "--:--") << m << " " << s;
+  // The largest values still shown as numbers.
+  EXPECT_EQ(ks_UtilityHelper::GetTimeFormat(1e9f, -1e9f), "1000000000:-1000000000");
 }
 
 TEST(UtilityHelper, ClampAngleUnwindsOnceThenClamps) {

@@ -1,11 +1,13 @@
 #include "platform/engine/key_value_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/engine/log.h"
@@ -130,6 +132,7 @@ TEST_F(KeyValueStoreTest, CorruptFilesAreReportedKeptAsideAndReplacedByAnEmptySt
       {"truncated", R"({"a": 1, "b":)", "parse error at line 1"},
       {"not an object", R"([1, 2])", "top level is not an object"},
       {"binary", "\x01\x02garbage", "parse error"},
+      {"number beyond a double", R"({"a": 1, "b": 1e400})", "number overflow"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,6 +192,119 @@ TEST_F(KeyValueStoreTest, AFailedSaveKeepsTheValuesAndReportsTheFile) {
   EXPECT_TRUE(log.contains(LogLevel::Error, path_.string()));
   fs::remove_all(path_);
   EXPECT_TRUE(store.save());
+}
+
+TEST_F(KeyValueStoreTest, SaveRemovesTempFilesLeftByWritersThatDied) {
+  fs::create_directories(path_.parent_path());
+  const fs::path folder = path_.parent_path();
+  // What a save killed between writing its temp file and renaming it leaves.
+  for (const char* name : {"settings.json.tmp.4194000", "settings.json.tmp.1"})
+    std::ofstream(folder / name) << R"({"half": )";
+  // Not this store's temp files: left alone.
+  for (const char* name : {"other.json.tmp.4194000", "settings.json.tmp.notes"})
+    std::ofstream(folder / name) << "keep";
+
+  LogCapture log;
+  KeyValueStore store(path_);
+  store.setInt("a", 1);
+  ASSERT_TRUE(store.save());
+  EXPECT_FALSE(fs::exists(folder / "settings.json.tmp.4194000"));
+  EXPECT_FALSE(fs::exists(folder / "settings.json.tmp.1"));
+  EXPECT_TRUE(fs::exists(folder / "other.json.tmp.4194000"));
+  EXPECT_TRUE(fs::exists(folder / "settings.json.tmp.notes"));
+  EXPECT_EQ(log.count(LogLevel::Warning), 2u);
+  EXPECT_EQ(KeyValueStore(path_).getInt("a"), 1);
+}
+
+TEST_F(KeyValueStoreTest, WritersOfOneFileKeepEachOthersKeys) {
+  {
+    KeyValueStore seed(path_);
+    seed.setInt("shared", 1);
+    seed.setInt("doomed", 1);
+    seed.save();
+  }
+  // Both load the same file, then change it independently.
+  KeyValueStore first(path_);
+  KeyValueStore second(path_);
+  first.setInt("first", 1);
+  first.setInt("shared", 2);
+  second.setString("second", "b");
+  second.deleteKey("doomed");
+  ASSERT_TRUE(first.save());
+  ASSERT_TRUE(second.save());
+
+  KeyValueStore reloaded(path_);
+  EXPECT_EQ(reloaded.getInt("first"), 1);
+  EXPECT_EQ(reloaded.getString("second"), "b");
+  EXPECT_EQ(reloaded.getInt("shared"), 2);  // second never changed it
+  EXPECT_FALSE(reloaded.hasKey("doomed"));
+  // The later writer also holds what the earlier one saved.
+  EXPECT_EQ(second.getInt("first"), 1);
+
+  // A store that deleted everything takes the others' keys with it.
+  second.deleteAll();
+  second.setInt("after", 1);
+  ASSERT_TRUE(second.save());
+  KeyValueStore cleared(path_);
+  EXPECT_EQ(cleared.size(), 1u);
+  EXPECT_EQ(cleared.getInt("after"), 1);
+}
+
+TEST_F(KeyValueStoreTest, TwoProcessesSavingAtOnceKeepAllTheirKeys) {
+  constexpr int kWriters = 2;
+  constexpr int kSaves = 40;
+  { KeyValueStore(path_).setInt("seed", 1); }
+  std::vector<pid_t> writers;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      KeyValueStore store(path_);
+      bool ok = true;
+      for (int i = 0; i < kSaves; ++i) {
+        store.setInt("w" + std::to_string(writer) + "." + std::to_string(i), i);
+        ok = store.save() && ok;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    writers.push_back(pid);
+  }
+  for (pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  KeyValueStore reloaded(path_);
+  EXPECT_EQ(reloaded.size(), static_cast<std::size_t>(1 + kWriters * kSaves));
+  for (int writer = 0; writer < kWriters; ++writer)
+    for (int i = 0; i < kSaves; ++i)
+      EXPECT_EQ(reloaded.getInt("w" + std::to_string(writer) + "." + std::to_string(i), -1), i);
+}
+
+TEST_F(KeyValueStoreTest, NonFiniteFloatsAreRefusedAtSetAndTheFileStaysReadable) {
+  const float cases[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+  for (const float value : cases) {
+    SCOPED_TRACE(value);
+    fs::remove_all(dir_);
+    {
+      KeyValueStore store(path_);
+      store.setFloat("zorn.settings.volume", 0.5f);
+      LogCapture log;
+      store.setFloat("zorn.settings.volume", value);
+      store.setFloat("fresh", value);
+      EXPECT_EQ(log.count(LogLevel::Error), 2u);
+      EXPECT_TRUE(log.contains(LogLevel::Error, "\"fresh\""));
+      EXPECT_EQ(store.getFloat("zorn.settings.volume"), 0.5f);
+      EXPECT_FALSE(store.hasKey("fresh"));
+      ASSERT_TRUE(store.save());
+    }
+    LogCapture log;
+    KeyValueStore reloaded(path_);
+    EXPECT_EQ(reloaded.getFloat("zorn.settings.volume"), 0.5f);
+    EXPECT_TRUE(log.entries().empty());
+  }
 }
 
 TEST(KeyValueStoreInMemory, KeepsValuesWithoutAFile) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "platform/engine/log.h"
@@ -391,11 +392,44 @@ TEST_F(RoutineTest, ZeroDelayInvokeMadeInsideACallRunsNextFrame) {
   EXPECT_EQ(calls, 2);
 }
 
-TEST_F(RoutineTest, RepeatingWithoutAPositiveRateIsRefused) {
-  LogCapture capture;
-  runner->invokeRepeating("Bad", 0.0f, 0.0f, [] {});
-  EXPECT_FALSE(runner->isInvoking("Bad"));
-  EXPECT_TRUE(capture.contains(LogLevel::Error, "needs a rate above 0"));
+TEST_F(RoutineTest, RepeatingWithoutAPositiveFiniteRateIsRefused) {
+  for (const float rate : {0.0f, -0.5f, std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(rate);
+    LogCapture capture;
+    runner->invokeRepeating("Bad", 0.0f, rate, [] {});
+    EXPECT_FALSE(runner->isInvoking("Bad"));
+    EXPECT_TRUE(capture.contains(LogLevel::Error, "needs a rate above 0"));
+  }
+}
+
+TEST_F(RoutineTest, CatchUpOfATinyRateIsBoundedPerFrame) {
+  struct Case {
+    const char* name;
+    float rate;
+    double frame;
+    int callsPerFrame;
+  };
+  const Case cases[] = {
+      // Adding the rate to a due time near 10 s no longer moves it.
+      {"rate below the due time's precision", 1e-20f, 0.1, 256},
+      {"many periods in one frame", 1e-4f, 0.1, 256},
+      {"few periods in one frame", 0.02f, 0.1, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stage stage;
+    stage.world.step(10.0);  // game time advances by at most a third of a second a frame
+    int calls = 0;
+    stage.runner->invokeRepeating("Fast", 0.0f, c.rate, [&] { ++calls; });
+    for (int frame = 0; frame < 3; ++frame) {
+      calls = 0;
+      stage.world.step(c.frame);
+      EXPECT_LE(calls, c.callsPerFrame);
+      EXPECT_GE(calls, c.callsPerFrame - 1);
+    }
+    EXPECT_TRUE(stage.runner->isInvoking("Fast"));
+  }
 }
 
 }  // namespace

@@ -131,6 +131,10 @@ TEST(MapLoader, BrokenFilesNameTheFieldAndTheProblem) {
   };
   const Case cases[] = {
       {"{\"name\": ", "", "not valid JSON"},
+      {R"({"name": "m", "geometry": [{"type": "box", "size": [1, 1e400, 1]}]})", "",
+       "not valid JSON: number overflow"},
+      {R"({"name": )" + std::string(100000, '[') + std::string(100000, ']') + "}", "name",
+       "must be a string, not an array"},
       {"[]", "", "must be an object"},
       {R"({"geometry": [)" + kBox + "]}", "name", "is required"},
       {R"({"name": "../../etc", "geometry": [)" + kBox + "]}", "name", "only letters"},
@@ -195,6 +199,18 @@ TEST(MapLoader, BrokenFilesNameTheFieldAndTheProblem) {
     ASSERT_EQ(log.entries().size(), 1u) << c.text;
     EXPECT_NE(log.entries()[0].message.find(result.error.message()), std::string::npos);
   }
+}
+
+TEST(MapLoader, WholeNumbersMayBeWrittenWithAPoint) {
+  engine::LogCapture log;
+  const MapLoadResult result = parseMap(
+      document(kBox,
+               R"({"template": "DamageArea", "position": [0, 0, 0], "fields": {"Damage": 24.0}},
+                       {"template": "GunPickUp", "position": [0, 0, 0], "fields": {"GunID": 2e0}})"),
+      "maps/whole.json");
+  ASSERT_TRUE(result.ok()) << result.error.message();
+  EXPECT_EQ(result.map->objects[0].number("Damage"), 24.0);
+  EXPECT_EQ(result.map->objects[1].number("GunID"), 2.0);
 }
 
 TEST(MapLoader, MissingFileIsReportedByName) {
