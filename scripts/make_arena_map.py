@@ -11,6 +11,8 @@ import os
 
 HALF = 40.0  # half the playable width [m]
 PLATFORM_HEIGHT = 3.0
+# A jump pad lifts a player's feet 5 m; the outer walls stand well above that.
+WALL_HEIGHT = 8.0
 
 geometry = []
 objects = []
@@ -54,10 +56,10 @@ for i, (x, z) in enumerate(mirrored(28, -18)):
 
 # Outer walls.
 for name, position, size in [
-        ("WallSouth", [0, 2, -HALF - 0.5], [2 * HALF + 2, 4, 1]),
-        ("WallNorth", [0, 2, HALF + 0.5], [2 * HALF + 2, 4, 1]),
-        ("WallWest", [-HALF - 0.5, 2, 0], [1, 4, 2 * HALF]),
-        ("WallEast", [HALF + 0.5, 2, 0], [1, 4, 2 * HALF])]:
+        ("WallSouth", [0, WALL_HEIGHT / 2, -HALF - 0.5], [2 * HALF + 2, WALL_HEIGHT, 1]),
+        ("WallNorth", [0, WALL_HEIGHT / 2, HALF + 0.5], [2 * HALF + 2, WALL_HEIGHT, 1]),
+        ("WallWest", [-HALF - 0.5, WALL_HEIGHT / 2, 0], [1, WALL_HEIGHT, 2 * HALF]),
+        ("WallEast", [HALF + 0.5, WALL_HEIGHT / 2, 0], [1, WALL_HEIGHT, 2 * HALF])]:
     box(name, position, size, surface="Concrete", walkable=False, layer="Wall")
 
 # Central platform, two ramps (west rises east, east rises west) and two ladders.
@@ -104,16 +106,18 @@ for i, (x, z) in enumerate(mirrored(-24, -12) + mirrored(24, -12)):
     place("CoverPoint", f"WallCover{i}b", [x, 0, z + 1.0], Crouch=False)
 
 # Hazards: fire pits on the flanks, and a zone under the map for anyone who falls out.
+# The zone is deep and wide enough that a falling player is still inside it
+# when the countdown ends: leaving it on the way down would stop the count.
 for i, (x, z) in enumerate(mirrored(-16, 2)):
     place("DamageArea", f"FirePit{i}", [x, 0.5, z], m_Type="Repeting", Damage=5, size=[2, 1, 2])
-place("DeathZone", "OutOfBounds", [0, -12, 0], TimeToDeath=5, size=[200, 4, 200])
+place("DeathZone", "OutOfBounds", [0, -502, 0], TimeToDeath=5, size=[1000, 1000, 1000])
 
 # Jump pads in the corners lift players onto the flanks' view.
 for i, (x, z) in enumerate(mirrored(-34, -34)):
     place("JumpPad", f"JumpPad{i}", [x, 0.05, z], JumpForce=14, size=[2, 0.5, 2])
 
-# Kits: ammunition on the flanks, a medical kit on the platform.
-for i, (x, z) in enumerate(mirrored(-14, -2)):
+# Kits: ammunition on the flanks beside the ramps, a medical kit on the platform.
+for i, (x, z) in enumerate(mirrored(-14, -4)):
     place("AmmoKit", f"AmmoKit{i}", [x, 0.5, z], Bullets=30, Clips=3, Projectiles=2)
 place("MedicalKit", "PlatformMedkit", [2, PLATFORM_HEIGHT + 0.5, 2], m_amount=50)
 

@@ -27,6 +27,17 @@ void addQuad(TriangleSoup& soup, const Vector3& a, const Vector3& b, const Vecto
   addFacing(soup, a, c, d, inside, blocking);
 }
 
+std::array<Vector3, 2> boundsOf(const std::vector<Vector3>& points) {
+  if (points.empty()) return {Vector3{0.0f}, Vector3{0.0f}};
+  Vector3 lo{std::numeric_limits<float>::max()};
+  Vector3 hi{std::numeric_limits<float>::lowest()};
+  for (const Vector3& v : points) {
+    lo = glm::min(lo, v);
+    hi = glm::max(hi, v);
+  }
+  return {lo, hi};
+}
+
 }  // namespace
 
 std::string_view surfaceName(SurfaceKind kind) {
@@ -92,6 +103,42 @@ void Shape::appendTriangles(TriangleSoup& soup) const {
   }
 }
 
+std::vector<Vector4> Shape::boundingPlanes() const {
+  const Quaternion q = orientation();
+  const Vector3 h = size * 0.5f;
+  std::vector<Vector4> planes;
+  const auto add = [&](const Vector3& localNormal, const Vector3& localPoint) {
+    const Vector3 normal = q * glm::normalize(localNormal);
+    planes.emplace_back(normal, glm::dot(normal, position + q * localPoint));
+  };
+  switch (kind) {
+    case ShapeKind::Box:
+      for (int axis = 0; axis < 3; ++axis) {
+        Vector3 out{0.0f};
+        out[axis] = 1.0f;
+        add(out, out * h);
+        add(-out, -out * h);
+      }
+      break;
+    case ShapeKind::Ramp:
+      add({0.0f, -1.0f, 0.0f}, {0.0f, -h.y, 0.0f});  // bottom
+      add({0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, h.z});    // back wall
+      add({1.0f, 0.0f, 0.0f}, {h.x, 0.0f, 0.0f});
+      add({-1.0f, 0.0f, 0.0f}, {-h.x, 0.0f, 0.0f});
+      add({0.0f, h.z, -h.y}, {0.0f, -h.y, -h.z});  // slope, from the low edge up
+      break;
+    case ShapeKind::Mesh:
+      break;
+  }
+  return planes;
+}
+
+std::array<Vector3, 2> Shape::worldBounds() const {
+  TriangleSoup soup;
+  appendTriangles(soup);
+  return boundsOf(soup.vertices);
+}
+
 double MapObject::number(std::string_view field, double fallback) const {
   const auto it = fields.find(field);
   if (it == fields.end()) return fallback;
@@ -138,15 +185,7 @@ TriangleSoup MapData::navigationTriangles() const {
 }
 
 std::array<Vector3, 2> MapData::bounds() const {
-  const TriangleSoup soup = navigationTriangles();
-  if (soup.vertices.empty()) return {Vector3{0.0f}, Vector3{0.0f}};
-  Vector3 lo{std::numeric_limits<float>::max()};
-  Vector3 hi{std::numeric_limits<float>::lowest()};
-  for (const Vector3& v : soup.vertices) {
-    lo = glm::min(lo, v);
-    hi = glm::max(hi, v);
-  }
-  return {lo, hi};
+  return boundsOf(navigationTriangles().vertices);
 }
 
 std::array<Vector3, 3> ladderPoints(const MapObject& ladder) {

@@ -18,6 +18,7 @@ namespace zorn::map {
 
 using engine::Quaternion;
 using engine::Vector3;
+using engine::Vector4;
 
 // What a surface is made of; picks footstep sounds and impact effects.
 enum class SurfaceKind { Default, Concrete, Wood, Metal, Dirt, Water, Grass };
@@ -50,6 +51,12 @@ struct Shape {
   Quaternion orientation() const { return engine::quat::euler(rotation); }
   // Appends the shape's world triangles, outward facing.
   void appendTriangles(TriangleSoup& soup) const;
+  // World planes (n.x, n.y, n.z, d), n pointing out, that close a box or a
+  // ramp: inside where dot(n, p) <= d for all. None for a mesh, which need be
+  // neither closed nor convex.
+  std::vector<Vector4> boundingPlanes() const;
+  // World box around the shape's triangles.
+  std::array<Vector3, 2> worldBounds() const;
 };
 
 using FieldValue = std::variant<bool, double, std::string, Vector3>;

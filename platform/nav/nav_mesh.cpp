@@ -70,6 +70,44 @@ Vector3 vec(const float* p) {
   return {p[0], p[1], p[2]};
 }
 
+// Fills every solid's inside up to its top, so that no floor is left inside
+// it (the ground under a closed box, the space under a ramp). The filling
+// span merges with the top's own span and keeps its area, so the top stays
+// as walkable as its triangles made it.
+bool fillSolids(rcContext& context, const std::vector<NavSolid>& solids, const rcConfig& config,
+                rcHeightfield& field) {
+  // Clamped as floats first: a far bound must not overflow the conversion.
+  const auto index = [](float at, float limit) {
+    return static_cast<int>(std::clamp(at, 0.0f, limit));
+  };
+  const auto cellX = [&](float x) {
+    return index(std::floor((x - config.bmin[0]) / config.cs), config.width - 1.0f);
+  };
+  const auto cellZ = [&](float z) {
+    return index(std::floor((z - config.bmin[2]) / config.cs), config.height - 1.0f);
+  };
+  const float topVoxel = std::min(std::ceil((config.bmax[1] - config.bmin[1]) / config.ch),
+                                  static_cast<float>(RC_SPAN_MAX_HEIGHT));
+  const auto voxel = [&](float y) { return (y - config.bmin[1]) / config.ch; };
+  for (const NavSolid& solid : solids) {
+    for (int z = cellZ(solid.boundsMin.z); z <= cellZ(solid.boundsMax.z); ++z) {
+      for (int x = cellX(solid.boundsMin.x); x <= cellX(solid.boundsMax.x); ++x) {
+        const auto column =
+            solid.columnAt(config.bmin[0] + (static_cast<float>(x) + 0.5f) * config.cs,
+                           config.bmin[2] + (static_cast<float>(z) + 0.5f) * config.cs);
+        if (!column || (*column)[1] < config.bmin[1]) continue;
+        const int low = index(std::floor(voxel((*column)[0])), topVoxel - 1.0f);
+        const int high = std::max(index(std::ceil(voxel((*column)[1])), topVoxel), low + 1);
+        if (!rcAddSpan(&context, field, x, z, static_cast<unsigned short>(low),
+                       static_cast<unsigned short>(high), RC_NULL_AREA, config.walkableClimb)) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 // Voxelises the geometry into Detour tile data.
 std::string buildTileData(const NavGeometry& geometry, const NavMeshSettings& s, TileData& out) {
   const int vertexCount = static_cast<int>(geometry.vertices.size());
@@ -87,6 +125,15 @@ std::string buildTileData(const NavGeometry& geometry, const NavMeshSettings& s,
   for (const Vector3& v : geometry.vertices) {
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
       return "vertex is not finite";
+    }
+  }
+  for (const NavSolid& solid : geometry.solids) {
+    const auto finite = [](const auto& v) {
+      return !glm::any(glm::isnan(v)) && !glm::any(glm::isinf(v));
+    };
+    if (!finite(solid.boundsMin) || !finite(solid.boundsMax) ||
+        !std::all_of(solid.planes.begin(), solid.planes.end(), finite)) {
+      return "solid is not finite";
     }
   }
 
@@ -131,6 +178,7 @@ std::string buildTileData(const NavGeometry& geometry, const NavMeshSettings& s,
                             triangleCount, *solid, config.walkableClimb)) {
     return "could not rasterize the triangles";
   }
+  if (!fillSolids(context, geometry.solids, config, *solid)) return "could not fill the solids";
   rcFilterLowHangingWalkableObstacles(&context, config.walkableClimb, *solid);
   rcFilterLedgeSpans(&context, config.walkableHeight, config.walkableClimb, *solid);
   rcFilterWalkableLowHeightSpans(&context, config.walkableHeight, *solid);
@@ -345,6 +393,13 @@ std::uint64_t NavMesh::contentHash(const NavGeometry& geometry, const NavMeshSet
         link.start.x, link.start.y, link.start.z, link.end.x,
         link.end.y,   link.end.z,   link.radius,  link.bidirectional ? 1.f : 0.f};
     hashBytes(hash, values, std::size(values));
+  }
+  for (const NavSolid& solid : geometry.solids) {
+    const std::uint64_t planes = solid.planes.size();
+    hashBytes(hash, &planes, 1);
+    hashBytes(hash, solid.planes.data(), solid.planes.size());
+    hashBytes(hash, &solid.boundsMin, 1);
+    hashBytes(hash, &solid.boundsMax, 1);
   }
   return hash;
 }

@@ -5,6 +5,7 @@
 // Units are metres and degrees; Y is up.
 
 #include "platform/engine/math.h"
+#include "platform/nav/nav_solid.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -61,6 +62,8 @@ struct NavGeometry {
   // even where it faces up (the top of a crate nobody should stand on).
   std::vector<std::uint8_t> blocking;
   std::vector<NavLink> links;
+  // Closed volumes whose inside is never walked: only their tops stay floors.
+  std::vector<NavSolid> solids;
 };
 
 enum class PathStatus { Complete, Partial, Invalid };

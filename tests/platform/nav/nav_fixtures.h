@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zorn::nav::testing {
 
@@ -17,6 +20,17 @@ inline map::MapData loadShippedMap(const std::string& name) {
       map::loadMap(std::string(ZORN_SOURCE_DIR) + "/content/maps/" + name + ".json");
   EXPECT_TRUE(loaded.ok()) << loaded.error.message();
   return loaded.ok() ? std::move(*loaded.map) : map::MapData{};
+}
+
+// The names of every map file the game ships, sorted.
+inline std::vector<std::string> shippedMapNames() {
+  std::vector<std::string> names;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(ZORN_SOURCE_DIR) + "/content/maps")) {
+    if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline std::unique_ptr<NavMesh> buildMesh(const NavGeometry& geometry,
