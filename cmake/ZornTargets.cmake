@@ -13,18 +13,25 @@ if(ZORN_SANITIZE)
   target_link_options(zorn_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# zorn_library(NAME [LINKS libs...]): one static library from the .cpp files of
-# the calling folder, so adding a file never needs a CMake edit.
+# zorn_library(NAME [LINKS libs...] [PRIVATE libs...]): one static library from
+# the .cpp files of the calling folder, so adding a file never needs a CMake
+# edit. LINKS are seen by whoever links NAME; PRIVATE ones (third-party
+# engines: Bullet, ENet, Recast/Detour) are linked in but their headers stay
+# inside NAME. Every library joins ZORN_LIBRARIES, the one list of them all.
 function(zorn_library name)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_link_libraries(${name} PUBLIC zorn_options ${ARG_LINKS})
+    target_link_libraries(${name} PUBLIC zorn_options ${ARG_LINKS} PRIVATE ${ARG_PRIVATE})
   else()
+    if(ARG_PRIVATE)
+      message(FATAL_ERROR "${name} has no sources to keep its PRIVATE links in")
+    endif()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE zorn_options ${ARG_LINKS})
   endif()
+  set_property(GLOBAL APPEND PROPERTY ZORN_LIBRARIES ${name})
 endfunction()
 
 # zorn_test(NAME DIR [SERIAL] [LINKS libs...]): one test program per test

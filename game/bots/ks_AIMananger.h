@@ -27,7 +27,7 @@
 #include "game/bots/ks_BotTemplate.h"
 #include "game/core/ks_Event.h"
 #include "game/core/ks_NexoHelper.h"
-#include "game/hud/ks_ScoreboardParts.h"
+#include "game/match/BotStatistics.h"
 #include "game/match/ks_MatchParts.h"
 #include "platform/engine/random.h"
 #include "platform/engine/transient.h"

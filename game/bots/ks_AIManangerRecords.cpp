@@ -17,7 +17,6 @@
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_GameTexts.h"
 #include "game/core/ks_EventHandler.h"
-#include "game/hud/ks_Scoreboard.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoCallbacks.h"
@@ -148,7 +147,7 @@ void ks_AIMananger::StartNewRound() {
 }
 
 void ks_AIMananger::RemoveScoreboardRow(const std::string& name) {
-  if (Ref<ks_Scoreboard> board = world().findObjectOfType<ks_Scoreboard>(true))
+  if (BotScoreboardRows* board = world().findInterface<BotScoreboardRows>(true))
     board->RemoveUIBot(name);
 }
 

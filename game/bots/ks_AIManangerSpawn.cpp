@@ -15,7 +15,6 @@
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_GameTexts.h"
 #include "game/core/ks_EventHandler.h"
-#include "game/hud/ks_Scoreboard.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoCallbacks.h"

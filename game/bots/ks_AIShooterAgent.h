@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "game/core/ks_ManagedBehaviour.h"
-#include "game/hud/ks_ScoreboardParts.h"
+#include "game/match/BotStatistics.h"
 #include "platform/engine/math.h"
 #include "platform/engine/transient.h"
 #include "platform/nav/nav_mesh_agent.h"

@@ -11,6 +11,7 @@
 
 #include "game/core/ks_NexoHelper.h"
 #include "game/hud/ks_ScoreboardParts.h"
+#include "game/match/BotStatistics.h"
 #include "platform/engine/component.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"

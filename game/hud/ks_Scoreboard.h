@@ -20,6 +20,7 @@
 #include "game/hud/ks_HudParts.h"
 #include "game/hud/ks_PlayerScoreboardUI.h"
 #include "game/hud/ks_ScoreboardParts.h"
+#include "game/match/BotStatistics.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transient.h"
 #include "platform/ui/rect_transform.h"
@@ -27,7 +28,7 @@
 
 namespace zorn::game {
 
-class ks_Scoreboard : public ks_NexoHelper, public ks_IScoreboard {
+class ks_Scoreboard : public ks_NexoHelper, public ks_IScoreboard, public BotScoreboardRows {
  public:
   // [Units: s] period of the running refresh.
   static constexpr float kRefreshRate = 1.0f;
@@ -60,7 +61,7 @@ class ks_Scoreboard : public ks_NexoHelper, public ks_IScoreboard {
   // Takes the row off the list; does not destroy it.
   void RemoveUIPlayer(const ks_PlayerScoreboardUI& row);
   // Destroys the bot's row now (the bot manager took the bot out).
-  void RemoveUIBot(const std::string& name);
+  void RemoveUIBot(const std::string& name) override;
   void OnPlayerLeftRoom(const net::Player& player);
   void RemovePlayer(const net::Player& player) override { OnPlayerLeftRoom(player); }
 
