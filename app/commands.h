@@ -2,11 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+#include <vector>
+
 namespace zorn::app {
 
 // Each command adds its own subcommand with its options and callback.
 void addMatchCommand(CLI::App& app);
-void addServerCommand(CLI::App& app);
+// The server reads its config file with its own arguments over it, at the
+// start and again on SIGHUP, so it keeps the program's arguments.
+void addServerCommand(CLI::App& app, const std::vector<std::string>& arguments);
 void addStaffHashCommand(CLI::App& app);
 
 }  // namespace zorn::app

@@ -85,7 +85,7 @@ std::string describe(const Vector3& v) {
 }
 
 std::filesystem::path contentRoot() {
-  return std::filesystem::path(ZORN_SOURCE_DIR) / "content";
+  return zorn::engine::Resources::defaultRoot();
 }
 
 // Until the pick-ups are built: a weapon dropped at death leaves the game
@@ -111,11 +111,11 @@ int StoredCoins(World& world, const std::string& userName) {
   return coins.UserCoins;
 }
 
+// Parsed, never matched by prefix: "127.example.com" is a name for the resolver.
 bool isLoopbackAddress(const std::string& address) {
-  const std::size_t colon = address.rfind(':');
-  if (colon == std::string::npos || colon + 1 >= address.size()) return false;
-  const std::string host = address.substr(0, colon);
-  return host == "localhost" || host.starts_with("127.");
+  net::Endpoint endpoint;
+  std::string error;
+  return net::parseEndpoint(address, endpoint, error) && net::isLoopbackIpv4(endpoint.host);
 }
 
 }  // namespace
@@ -228,7 +228,9 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
   engine::Resources resources(contentRoot());
   std::shared_ptr<game::ks_GameData> data = game::ks_GameData::Load(resources);
   if (!data) {
-    made.error = "the game data did not load";
+    made.error = fmt::format(
+        "the game data did not load from {} (ZORN_CONTENT names another content folder)",
+        resources.root().string());
     return made;
   }
   const auto scene =
@@ -242,8 +244,9 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
     return made;
   }
   if (!options.server.empty() && !isLoopbackAddress(options.server)) {
-    made.error = fmt::format(
-        "server \"{}\" is not HOST:PORT on this machine (127.0.0.1 or localhost)", options.server);
+    made.error =
+        fmt::format("server \"{}\" is not a numeric loopback address and port (127.0.0.1:PORT)",
+                    options.server);
     return made;
   }
   map::MapLoadResult loaded = map::loadMap(contentRoot() / "maps" / (options.map + ".json"));
@@ -617,9 +620,14 @@ std::optional<MatchState> HeadlessMatch::masterState() {
 void HeadlessMatch::run(double seconds) {
   for (double t = 0.0; t < seconds - 1e-9; t += kFrame) {
     shared_->clock.advance(kFrame);
-    if (shared_->server) shared_->server->service();
+    if (shared_->server) {
+      engine::LogTag tag("relay");
+      shared_->server->service();
+    }
     for (auto& c : clients_) {
       if (c->phase == Client::Phase::Left) continue;
+      // Every client of the match logs in this one process: each line names its client.
+      engine::LogTag tag(c->nickname);
       {
         World::Scope scope(*c->world);
         stepClient(*c);

@@ -1,11 +1,19 @@
+// `zorn server`: the relay service on UDP, its config file (every option is
+// a key), the periodic status line, the live status query and the reload on
+// SIGHUP. `zorn server status` asks a running server for its status.
+
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
 #include "app/headless_match.h"
+#include "app/status_endpoint.h"
+#include "app/status_report.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/log.h"
 #include "platform/net/enet_server_transport.h"
@@ -17,27 +25,118 @@ namespace {
 using engine::Log;
 
 constexpr std::uint32_t kWaitMilliseconds = 5;
+// How often the status query's sample is refreshed. [s]
+constexpr double kSampleInterval = 1.0;
 
 struct ServerOptions {
   std::uint16_t port = 7000;
   std::string bind = "127.0.0.1";
   std::size_t maxClients = 256;
   std::string region = "local";
+  std::string logLevel = std::string(engine::logLevelName(Log::level()));
+  std::string logFile;
+  double statusInterval = 60.0;
+  bool statusQuery = true;
+  std::uint16_t statusPort = 0;
+  std::string config;
 };
 
-// SIGINT and SIGTERM are blocked and then collected by polling, so the loop
-// stops between steps and no handler or global flag is needed.
-class StopSignals {
+// Every option of the server. The same list parses the command line and,
+// key for key, the config file, so an option added here is a key at once.
+void addServerOptions(CLI::App* command, ServerOptions* options) {
+  command->add_option("--port", options->port, "UDP port to listen on (0: any free port)")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  command
+      ->add_option("--bind", options->bind,
+                   "numeric IPv4 address to listen on (0.0.0.0: every interface)")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return net::isNumericIpv4(text)
+                       ? std::string()
+                       : "'" + text + "' is not a numeric IPv4 address (like 127.0.0.1 or 0.0.0.0)";
+          },
+          "IPV4"))
+      ->capture_default_str();
+  command->add_option("--max-clients", options->maxClients, "most clients connected at once")
+      ->check(CLI::Range(1, 4000))
+      ->capture_default_str();
+  command->add_option("--region", options->region, "region name told to clients")
+      ->capture_default_str();
+  command->add_option("--log-level", options->logLevel, "lowest level of log lines written")
+      ->check(CLI::IsMember({"debug", "info", "warning", "error"}))
+      ->capture_default_str();
+  command->add_option("--log-file", options->logFile,
+                      "append the log to this file instead of stderr (reopened on SIGHUP)");
+  command
+      ->add_option("--status-interval", options->statusInterval,
+                   "seconds between status lines in the log (0: none)")
+      ->check(CLI::Range(0.0, 86400.0))
+      ->capture_default_str();
+  command
+      ->add_option("--status-query", options->statusQuery,
+                   "answer `zorn server status` on TCP 127.0.0.1 (true or false)")
+      ->capture_default_str();
+  command
+      ->add_option("--status-port", options->statusPort,
+                   "TCP port of the status query on 127.0.0.1 (0: the UDP port's number)")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+}
+
+struct LoadedOptions {
+  ServerOptions options;
+  std::string error;
+};
+
+// Parses the server's own arguments with the config file they name: the
+// command line wins over the file, the file over the defaults; a key that
+// names no option is an error.
+LoadedOptions loadServerOptions(const std::vector<std::string>& arguments) {
+  LoadedOptions loaded;
+  CLI::App parser{"zorn server", "zorn server"};
+  addServerOptions(&parser, &loaded.options);
+  parser.set_config("--config", "", "read options from this TOML file");
+  parser.allow_config_extras(CLI::config_extras_mode::error);
+  std::vector<const char*> argv{"zorn server"};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  try {
+    parser.parse(static_cast<int>(argv.size()), argv.data());
+    loaded.options.config = parser.get_config_ptr()->as<std::string>();
+  } catch (const CLI::ParseError& error) {
+    loaded.error = error.what();
+  }
+  return loaded;
+}
+
+net::ServerSettings relaySettingsOf(const ServerOptions& options) {
+  net::ServerSettings settings;
+  settings.region = options.region;
+  settings.masterOnlyMethods = MatchMasterOnlyMethods();
+  settings.roomWideMethods = MatchRoomWideMethods();
+  return settings;
+}
+
+// Sets the log's level and file; the problem, or an empty text.
+std::string applyLogOptions(const ServerOptions& options) {
+  Log::setLevel(engine::parseLogLevel(options.logLevel).value_or(engine::LogLevel::Info));
+  return Log::setFile(options.logFile);
+}
+
+// SIGINT, SIGTERM and SIGHUP are blocked and then collected by polling, so
+// the loop acts on them between steps and no handler or global flag is needed.
+class ServerSignals {
  public:
-  StopSignals() {
+  ServerSignals() {
     sigemptyset(&set_);
     sigaddset(&set_, SIGINT);
     sigaddset(&set_, SIGTERM);
+    sigaddset(&set_, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &set_, &previous_);
   }
-  ~StopSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
+  ~ServerSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  ServerSignals(const ServerSignals&) = delete;
+  ServerSignals& operator=(const ServerSignals&) = delete;
 
   // The signal that arrived, or 0.
   int poll() const {
@@ -51,61 +150,156 @@ class StopSignals {
   sigset_t previous_{};
 };
 
-int runServer(const ServerOptions& options) {
-  StopSignals signals;
-  net::EnetServerSettings settings;
-  settings.bindAddress = options.bind;
-  settings.port = options.port;
-  settings.maxClients = options.maxClients;
-  settings.logConnections = true;
-  auto opened = net::EnetServerTransport::open(settings);
-  if (!opened.transport) {
-    Log::error("Relay server failed to start: {}", opened.error);
-    return 1;
-  }
-  net::EnetServerTransport& transport = *opened.transport;
-  engine::SystemClock clock;
-  {
-    net::ServerSettings relaySettings;
-    relaySettings.region = options.region;
-    relaySettings.masterOnlyMethods = MatchMasterOnlyMethods();
-    relaySettings.roomWideMethods = MatchRoomWideMethods();
-    net::RoomServer relay(transport, clock, relaySettings);
-    Log::info("Relay server for region {} listening on UDP {}:{} for up to {} clients",
-              options.region, options.bind, transport.port(), options.maxClients);
-    int signal = 0;
-    while ((signal = signals.poll()) == 0) {
-      // Wakes at once for traffic; the timeout only bounds how late a signal is seen.
-      transport.wait(kWaitMilliseconds);
-      relay.service();
+class RunningServer {
+ public:
+  RunningServer(std::vector<std::string> arguments, ServerOptions options)
+      : arguments_(std::move(arguments)), options_(std::move(options)) {}
+
+  int run() {
+    // Blocked before the status thread starts, so it inherits the mask and
+    // every signal reaches this loop.
+    ServerSignals signals;
+    if (std::string problem = applyLogOptions(options_); !problem.empty()) {
+      Log::error("Relay server failed to start: {}", problem);
+      return 1;
     }
-    const net::ServerCounters& counters = relay.counters();
-    Log::info("Relay server stopping on {}: {} clients, {} rooms, {} messages received, {} relayed",
-              strsignal(signal), relay.clientCount(), relay.roomCount(), counters.messagesReceived,
-              counters.messagesRelayed);
+    net::EnetServerSettings settings;
+    settings.bindAddress = options_.bind;
+    settings.port = options_.port;
+    settings.maxClients = options_.maxClients;
+    settings.logConnections = true;
+    auto opened = net::EnetServerTransport::open(settings);
+    if (!opened.transport) {
+      Log::error("Relay server failed to start: {}", opened.error);
+      return 1;
+    }
+    net::EnetServerTransport& transport = *opened.transport;
+    std::unique_ptr<StatusEndpoint> status;
+    if (options_.statusQuery) {
+      StatusEndpoint::Opened endpoint =
+          StatusEndpoint::open(options_.statusPort != 0 ? options_.statusPort : transport.port());
+      if (!endpoint.endpoint) {
+        Log::error(
+            "Relay server failed to start: {} (choose another --status-port, or "
+            "--status-query false)",
+            endpoint.error);
+        return 1;
+      }
+      status = std::move(endpoint.endpoint);
+    }
+    {
+      net::RoomServer relay(transport, clock_, relaySettingsOf(options_));
+      Log::info("Relay server for region {} listening on UDP {}:{} for up to {} clients",
+                options_.region, options_.bind, transport.port(), options_.maxClients);
+      if (status)
+        Log::info("Status query on TCP 127.0.0.1:{} (zorn server status --server 127.0.0.1:{})",
+                  status->port(), status->port());
+      int signal = 0;
+      StatusSample lastLine = StatusSample::of(relay, 0.0);
+      double lastSample = -kSampleInterval;
+      while ((signal = signals.poll()) != SIGINT && signal != SIGTERM) {
+        if (signal == SIGHUP) reload(relay);
+        // Wakes at once for traffic; the timeout only bounds how late a signal is seen.
+        transport.wait(kWaitMilliseconds);
+        relay.service();
+        const double now = clock_.now();
+        if (status && now - lastSample >= kSampleInterval) {
+          status->publish(StatusSample::of(relay, now));
+          lastSample = now;
+        }
+        if (options_.statusInterval > 0.0 && now - lastLine.uptime >= options_.statusInterval) {
+          StatusSample sample = StatusSample::of(relay, now);
+          Log::info("{}", statusLine(sample, lastLine));
+          lastLine = std::move(sample);
+        }
+      }
+      Log::info("Relay server stopping on {}: {}", strsignal(signal),
+                statusLine(StatusSample::of(relay, clock_.now()), StatusSample{}));
+    }
+    status.reset();
+    // Closing the transport tells every client "server shutting down".
+    opened.transport.reset();
+    Log::info("Relay server stopped");
+    return 0;
   }
-  // Closing the transport tells every client "server shutting down".
-  opened.transport.reset();
-  Log::info("Relay server stopped");
-  return 0;
+
+ private:
+  // Reads the config file again with the same command line over it. The log
+  // and the relay's rules change at once; the sockets keep what they opened.
+  void reload(net::RoomServer& relay) {
+    LoadedOptions loaded = loadServerOptions(arguments_);
+    if (!loaded.error.empty()) {
+      Log::error("Config reload failed, the running settings stay: {}", loaded.error);
+      return;
+    }
+    const ServerOptions& next = loaded.options;
+    if (std::string problem = applyLogOptions(next); !problem.empty())
+      Log::error("Config reload: {}; the log stays where it was", problem);
+    if (next.port != options_.port || next.bind != options_.bind ||
+        next.maxClients != options_.maxClients || next.statusQuery != options_.statusQuery ||
+        next.statusPort != options_.statusPort) {
+      Log::warning(
+          "Config reload: port, bind, max-clients and the status query change only on a restart");
+    }
+    relay.setSettings(relaySettingsOf(next));
+    ServerOptions kept = next;
+    kept.port = options_.port;
+    kept.bind = options_.bind;
+    kept.maxClients = options_.maxClients;
+    kept.statusQuery = options_.statusQuery;
+    kept.statusPort = options_.statusPort;
+    options_ = std::move(kept);
+    Log::info("Config reloaded{}", options_.config.empty() ? "" : " from " + options_.config);
+  }
+
+  std::vector<std::string> arguments_;
+  ServerOptions options_;
+  engine::SystemClock clock_;
+};
+
+void addStatusCommand(CLI::App& server) {
+  struct StatusOptions {
+    std::string server = "127.0.0.1:7000";
+    bool metrics = false;
+  };
+  auto options = std::make_shared<StatusOptions>();
+  CLI::App* command =
+      server.add_subcommand("status", "ask a running server on this machine for its status");
+  command->add_option("--server", options->server, "127.x.x.x:PORT of its status query")
+      ->capture_default_str();
+  command->add_flag("--metrics", options->metrics, "every counter, in the Prometheus text format");
+  command->callback([options] {
+    StatusFetch fetch = fetchStatus(options->server, options->metrics ? "/metrics" : "/status");
+    if (!fetch.error.empty()) {
+      fmt::print(stderr, "zorn server status: {}\n", fetch.error);
+      throw CLI::RuntimeError(1);
+    }
+    fmt::print("{}", fetch.text);
+  });
 }
 
 }  // namespace
 
-void addServerCommand(CLI::App& app) {
+void addServerCommand(CLI::App& app, const std::vector<std::string>& arguments) {
   auto options = std::make_shared<ServerOptions>();
   CLI::App* command = app.add_subcommand("server", "run the relay service on UDP");
-  command->add_option("--port", options->port, "UDP port to listen on")
-      ->check(CLI::Range(1, 65535))
-      ->capture_default_str();
-  command->add_option("--bind", options->bind, "IPv4 address to listen on")->capture_default_str();
-  command->add_option("--max-clients", options->maxClients, "most clients connected at once")
-      ->check(CLI::Range(1, 4000))
-      ->capture_default_str();
-  command->add_option("--region", options->region, "region name told to clients")
-      ->capture_default_str();
-  command->callback([options] {
-    const int status = runServer(*options);
+  addServerOptions(command, options.get());
+  // Read by loadServerOptions; declared here too so --help lists it.
+  command->add_option("--config", options->config,
+                      "read options from this TOML file (keys: the long option names without "
+                      "--; the command line wins)");
+  addStatusCommand(*command);
+  command->callback([command, arguments] {
+    if (command->got_subcommand("status")) return;
+    // The server's own arguments: everything after the command's name.
+    const auto name = std::find(arguments.begin(), arguments.end(), "server");
+    std::vector<std::string> own(name == arguments.end() ? name : name + 1, arguments.end());
+    LoadedOptions loaded = loadServerOptions(own);
+    if (!loaded.error.empty()) {
+      fmt::print(stderr, "zorn server: {}\n", loaded.error);
+      throw CLI::RuntimeError(2);
+    }
+    const int status = RunningServer(std::move(own), std::move(loaded.options)).run();
     if (status != 0) throw CLI::RuntimeError(status);
   });
 }

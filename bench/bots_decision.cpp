@@ -16,6 +16,7 @@
 #include "game/bots/ks_BotAnimator.h"
 #include "game/core/ks_UpdateManager.h"
 #include "platform/engine/log.h"
+#include "platform/engine/resources.h"
 #include "platform/engine/world.h"
 #include "platform/map/map_loader.h"
 #include "platform/map/map_scene.h"
@@ -46,7 +47,8 @@ Arena& arena() {
     built.world = std::make_unique<zorn::engine::World>();
     zorn::engine::World& world = *built.world;
     built.scope = std::make_unique<zorn::engine::World::Scope>(world);
-    auto loaded = zorn::map::loadMap(std::string(ZORN_SOURCE_DIR) + "/content/maps/arena.json");
+    auto loaded =
+        zorn::map::loadMap(zorn::engine::Resources::defaultRoot() / "maps" / "arena.json");
     zorn::map::MapSceneOptions options;
     game::AddBotMapHooks(options);
     {

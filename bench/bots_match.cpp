@@ -62,7 +62,7 @@ constexpr int kBots = 16;
 constexpr int kRoundSeconds = 3600;
 
 std::filesystem::path ContentRoot() {
-  return std::filesystem::path(ZORN_SOURCE_DIR) / "content";
+  return zorn::engine::Resources::defaultRoot();
 }
 
 class BotMatch {

@@ -21,8 +21,7 @@ using namespace zorn;
 
 std::unique_ptr<engine::World> MakeWorld() {
   auto world = std::make_unique<engine::World>(engine::WorldOptions{"bench"});
-  world->setLocal(
-      std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+  world->setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
   world->setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
   return world;
 }

@@ -45,8 +45,7 @@ std::vector<BotsStats> Records() {
 void Scoreboard_ours(benchmark::State& state) {
   engine::World world;
   engine::World::Scope scope(world);
-  world.setLocal(
-      std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+  world.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
   world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
   engine::Ref<ui::Canvas> canvas = ui::createCanvas(world, "Hud");
   engine::Ref<game::ks_Scoreboard> board = game::BuildScoreboard(canvas->gameObject());

@@ -1,6 +1,7 @@
 // 1,000 path queries across the arena through NavMesh::findPath against the
 // same Detour calls made directly (snap both ends, findPath, findStraightPath).
 
+#include "platform/engine/resources.h"
 #include "platform/map/map_loader.h"
 #include "platform/map/map_navigation.h"
 #include "platform/nav/nav_detail.h"
@@ -27,7 +28,8 @@ struct Arena {
 const Arena& arena() {
   static const Arena loaded = [] {
     Arena a;
-    const auto map = zorn::map::loadMap(std::string(ZORN_SOURCE_DIR) + "/content/maps/arena.json");
+    const auto map =
+        zorn::map::loadMap(zorn::engine::Resources::defaultRoot() / "maps" / "arena.json");
     a.mesh = std::move(NavMesh::build(zorn::map::navigationGeometry(*map.map), {}).mesh);
     std::mt19937 random(42);
     std::uniform_real_distribution<float> coordinate(-38.0f, 38.0f);

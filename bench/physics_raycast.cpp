@@ -2,6 +2,7 @@
 // PhysicsWorld (layer mask, trigger filter, hit record) and through raw
 // Bullet rayTest on the same shapes.
 
+#include "platform/engine/resources.h"
 #include "platform/map/map_loader.h"
 #include "platform/physics/physics_world.h"
 
@@ -22,7 +23,7 @@ constexpr int kRays = 100000;
 
 const std::optional<zorn::map::MapData>& arena() {
   static const std::optional<zorn::map::MapData> map =
-      zorn::map::loadMap(ZORN_SOURCE_DIR "/content/maps/arena.json").map;
+      zorn::map::loadMap(zorn::engine::Resources::defaultRoot() / "maps" / "arena.json").map;
   return map;
 }
 

@@ -38,8 +38,7 @@ void run(benchmark::State& state, bool withBody) {
   engine::LogCapture quiet;
   engine::World world;
   engine::World::Scope scope(world);
-  world.setLocal(
-      std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+  world.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
   world.createObject("UpdateManager")->addComponent<game::ks_UpdateManager>();
   auto floor = world.createObject("Floor");
   floor->transform().setPosition(engine::Vector3{0.0f, -0.5f, 0.0f});

@@ -49,8 +49,7 @@ void PlayerStep_ours(benchmark::State& state) {
   engine::LogCapture quiet;
   engine::World world;
   engine::World::Scope scope(world);
-  world.setLocal(
-      std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+  world.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
   world.createObject("UpdateManager")->addComponent<game::ks_UpdateManager>();
   addFloor(world);
   for (int i = 0; i < kPlayers; ++i) {

@@ -58,7 +58,8 @@ std::vector<Shot> shots() {
 // A world holding the arena scene; false when the map did not load.
 bool buildArena(engine::World& world) {
   static const std::shared_ptr<const map::MapData> arena = [] {
-    map::MapLoadResult loaded = map::loadMap(ZORN_SOURCE_DIR "/content/maps/arena.json");
+    map::MapLoadResult loaded =
+        map::loadMap(zorn::engine::Resources::defaultRoot() / "maps" / "arena.json");
     return loaded.ok() ? std::make_shared<const map::MapData>(std::move(*loaded.map)) : nullptr;
   }();
   if (!arena) return false;
@@ -70,8 +71,7 @@ void BulletFlight_ours(benchmark::State& state) {
   engine::LogCapture quiet;  // the arena's placed objects have no game parts here
   engine::World world;
   engine::World::Scope scope(world);
-  world.setLocal(
-      std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+  world.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
   world.createObject("UpdateManager")->addComponent<game::ks_UpdateManager>();
   if (!buildArena(world)) return state.SkipWithError("content/maps/arena.json did not load");
   game::RegisterBulletTemplates(world);

@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ccache
   libbullet-dev librecast-dev libenet-dev libglm-dev nlohmann-json3-dev
-  libcli11-dev libfmt-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libcli11-dev libfmt-dev libsodium-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
+  python3  # scripts/run-benchmarks.sh reads the benchmark results with it
 )
 if [[ "${ZORN_SANITIZE_DEPS:-0}" == 1 ]]; then packages+=(clang-14 libclang-rt-14-dev); fi
 missing=()

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,21 +13,31 @@ namespace zorn::engine {
 
 enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
+// "debug", "info", "warning" or "error"; anything else is none.
+std::optional<LogLevel> parseLogLevel(std::string_view name);
+std::string_view logLevelName(LogLevel level);
+
 struct LogEntry {
   LogLevel level = LogLevel::Info;
   std::string message;
+  // Whom the line concerns (a client, the relay), from the innermost LogTag.
+  std::string tag;
 };
 
 // The engine log. Game code writes fixed messages here; tests read them back
-// through a LogCapture. Lines at or above the print level go to stderr unless
-// a capture is active.
+// through a LogCapture. Printed lines carry the UTC time, the level and the
+// tag of whom they concern:
+//   2027-01-02T15:47:30.123Z [info] [Player1] Joined room zorn-match as actor 1
+// Each line is flushed as it is written, so a piped or redirected log is
+// current during a long run.
 class Log {
  public:
   static void write(LogLevel level, std::string_view message);
 
   template <typename... Args>
   static void debug(fmt::format_string<Args...> format, Args&&... args) {
-    write(LogLevel::Debug, fmt::format(format, std::forward<Args>(args)...));
+    if (level() <= LogLevel::Debug)
+      write(LogLevel::Debug, fmt::format(format, std::forward<Args>(args)...));
   }
   template <typename... Args>
   static void info(fmt::format_string<Args...> format, Args&&... args) {
@@ -44,8 +56,28 @@ class Log {
   // or the value of ZORN_LOG_LEVEL (debug, info, warning, error).
   static void setLevel(LogLevel level);
   static LogLevel level();
-  // Lines at or above this level are printed to stderr when nothing captures them.
+  // Lines at or above this level are printed when nothing captures them
+  // (default: every line that passes the level).
   static void setPrintLevel(LogLevel level);
+
+  // Appends printed lines to this file instead of stderr; an empty path goes
+  // back to stderr. Opening again closes the old file first (after a log
+  // rotation). Returns the problem, or an empty text.
+  static std::string setFile(const std::filesystem::path& path);
+};
+
+// Names whom the lines written while it lives concern; the innermost tag wins.
+class LogTag {
+ public:
+  explicit LogTag(std::string tag);
+  ~LogTag();
+  LogTag(const LogTag&) = delete;
+  LogTag& operator=(const LogTag&) = delete;
+
+ private:
+  std::string tag_;
+  LogTag* outer_ = nullptr;
+  friend class Log;
 };
 
 // Collects every log line written while it is alive, and keeps them off stderr.

@@ -61,19 +61,22 @@ std::optional<std::string> readWhole(const fs::path& path) {
 }  // namespace
 
 fs::path Resources::defaultRoot() {
-  if (const char* content = std::getenv("ZORN_CONTENT"); content != nullptr && *content != '\0') {
-    return content;
-  }
+  const char* environment = std::getenv("ZORN_CONTENT");
   std::error_code error;
-  fs::path start = fs::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    for (fs::path dir = start.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-      fs::path candidate = dir / "content";
-      if (fs::is_directory(candidate, error)) return candidate;
-      if (dir == dir.parent_path()) break;
-    }
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  return findRoot(environment != nullptr ? environment : "", program,
+                  fs::path(ZORN_SOURCE_DIR) / "content");
+}
+
+fs::path Resources::findRoot(std::string_view environment, const fs::path& program,
+                             const fs::path& sourceContent) {
+  if (!environment.empty()) return fs::path(environment);
+  if (!program.empty()) {
+    const fs::path installed = program.parent_path().parent_path() / "share" / "zorn";
+    std::error_code error;
+    if (fs::is_regular_file(installed / "GameData.json", error)) return installed;
   }
-  return fs::current_path(error) / "content";
+  return sourceContent;
 }
 
 Resources::Resources() : Resources(defaultRoot()) {}

@@ -72,10 +72,15 @@ class ResourceRequest {
 // none and one log line naming the file and the problem.
 class Resources {
  public:
-  // ZORN_CONTENT when set; otherwise the first "content" folder found next to
-  // the running program or in one of its parent folders (the source tree
-  // during development); otherwise ./content.
+  // The content folder every program and test uses: findRoot with
+  // ZORN_CONTENT, the running program and the source tree's content folder.
   static std::filesystem::path defaultRoot();
+  // `environment` when it is not empty; else <prefix>/share/zorn when the
+  // program runs from <prefix>/bin and that folder holds GameData.json (an
+  // installed copy); else the source tree's folder.
+  static std::filesystem::path findRoot(std::string_view environment,
+                                        const std::filesystem::path& program,
+                                        const std::filesystem::path& sourceContent);
 
   Resources();
   explicit Resources(std::filesystem::path root);

@@ -4,14 +4,36 @@
 #include <array>
 #include <charconv>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fmt/format.h>
 
 #include "platform/engine/log.h"
 
 namespace zorn::net {
+namespace {
+
+// The address in network order, or none.
+std::optional<in_addr> parseIpv4(std::string_view text) {
+  const std::string host(text);
+  in_addr address{};
+  if (inet_pton(AF_INET, host.c_str(), &address) != 1) return std::nullopt;
+  return address;
+}
+
+}  // namespace
+
+bool isNumericIpv4(std::string_view text) {
+  return parseIpv4(text).has_value();
+}
+
+bool isLoopbackIpv4(std::string_view text) {
+  const std::optional<in_addr> address = parseIpv4(text);
+  return address && (ntohl(address->s_addr) >> 24) == 127;
+}
 
 bool parseEndpoint(std::string_view text, Endpoint& out, std::string& error, bool allowZeroPort) {
   if (text.starts_with('[') || std::count(text.begin(), text.end(), ':') > 1) {
@@ -33,7 +55,12 @@ bool parseEndpoint(std::string_view text, Endpoint& out, std::string& error, boo
         fmt::format("'{}': port must be a number from {} to 65535", text, allowZeroPort ? 0 : 1);
     return false;
   }
-  out.host = std::string(text.substr(0, colon));
+  const std::string_view host = text.substr(0, colon);
+  if (!isNumericIpv4(host)) {
+    error = fmt::format("'{}': '{}' is not a numeric IPv4 address (like 127.0.0.1)", text, host);
+    return false;
+  }
+  out.host = std::string(host);
   out.port = static_cast<std::uint16_t>(port);
   return true;
 }
@@ -233,11 +260,16 @@ bool resolve(const Endpoint& endpoint, ENetAddress& out, std::string& error) {
         fmt::format("'{}': IPv6 addresses are not supported by the UDP transport", endpoint.host);
     return false;
   }
+  // Numeric only: a host name would go to the system resolver.
+  const std::optional<in_addr> address = parseIpv4(endpoint.host);
+  if (!address) {
+    error = fmt::format("'{}' is not a numeric IPv4 address (like 127.0.0.1 or 0.0.0.0)",
+                        endpoint.host);
+    return false;
+  }
+  out.host = address->s_addr;
   out.port = endpoint.port;
-  if (enet_address_set_host_ip(&out, endpoint.host.c_str()) == 0) return true;
-  if (enet_address_set_host(&out, endpoint.host.c_str()) == 0) return true;
-  error = fmt::format("cannot resolve host '{}'", endpoint.host);
-  return false;
+  return true;
 }
 
 std::string addressText(const ENetAddress& address) {

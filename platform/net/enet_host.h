@@ -126,7 +126,8 @@ std::string reasonFor(std::uint32_t code, const std::string& receivedText);
 // Keeps received reason text short and printable.
 std::string cleanReason(std::span<const std::uint8_t> bytes);
 
-// Resolves an endpoint into an ENet address; false with error on failure.
+// Turns a numeric endpoint into an ENet address; false with error for a host
+// name (never resolved) or anything else that is not numeric IPv4.
 bool resolve(const Endpoint& endpoint, ENetAddress& out, std::string& error);
 std::string addressText(const ENetAddress& address);
 

@@ -15,17 +15,25 @@ struct PacketLoss {
   std::uint64_t seed = 1;
 };
 
-// A host name or IPv4 address and a port, parsed from "host:port".
+// A numeric IPv4 address and a port, parsed from "host:port".
 struct Endpoint {
   std::string host;
   std::uint16_t port = 0;
 };
 
 // Parses "host:port" (port 1..65535, or 0 when allowZeroPort, which lets the
-// system pick one). IPv6 forms ("[::1]:7000", "::1") are refused with an error
-// that says so: the UDP library speaks IPv4 only.
+// system pick one). The host must be a numeric IPv4 address: names are refused,
+// so nothing asks a resolver (whose lookup may leave the machine). IPv6 forms
+// ("[::1]:7000", "::1") are refused with an error that says so: the UDP
+// library speaks IPv4 only.
 bool parseEndpoint(std::string_view text, Endpoint& out, std::string& error,
                    bool allowZeroPort = false);
+
+// Whether text is a dotted-quad IPv4 address (inet_pton: "127.0.0.1", not
+// "127.1", "localhost" or "127.example.com").
+bool isNumericIpv4(std::string_view text);
+// Whether text is a numeric IPv4 address in 127.0.0.0/8.
+bool isLoopbackIpv4(std::string_view text);
 
 // Traffic counted at the UDP level, ENet headers and resends included.
 struct TransportStats {

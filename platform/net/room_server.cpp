@@ -324,8 +324,15 @@ void RoomServer::fail(const Client& client, Operation operation, ErrorCode code,
   send(client, OperationFailed{operation, code, std::move(message)});
 }
 
-void RoomServer::refuse(const Client& client, Operation operation, const std::string& what) {
+void RoomServer::countRefusal(std::string_view rule) {
   ++counters_.refused;
+  auto it = counters_.refusedByRule.find(rule);
+  if (it == counters_.refusedByRule.end()) it = counters_.refusedByRule.emplace(rule, 0).first;
+  ++it->second;
+}
+
+void RoomServer::refuse(const Client& client, Operation operation, const std::string& what) {
+  countRefusal(toString(operation));
   Log::warning("Refused {} from actor {} ({}): {}", toString(operation), client.actor,
                client.nickname, what);
   fail(client, operation, ErrorCode::NotAllowed, what);
@@ -341,6 +348,7 @@ void RoomServer::onHello(Client& client, const Hello& hello) {
   client.appVersion = hello.appVersion;
   client.nickname = hello.nickname;
   client.userId = hello.userId;
+  Log::info("Client {} is {} (app version {})", client.peer, client.nickname, client.appVersion);
   send(client, Welcome{protocolVersion, serverTime(), settings_.region});
 }
 
@@ -395,6 +403,8 @@ void RoomServer::onCreate(Client& client, const RoomOptions& requested, Operatio
   room->options = std::move(options);
   Room& ref = *room;
   rooms_[room->key] = std::move(room);
+  Log::info("Room {} created by client {} ({}), up to {} players", ref.name, client.peer,
+            client.nickname, ref.options.maxPlayers);
   enterRoom(client, ref);
 }
 
@@ -407,7 +417,7 @@ void RoomServer::onJoin(Client& client, const JoinRoom& join) {
     return fail(client, Operation::JoinRoom, ErrorCode::RoomClosed, "room closed");
   if (room->full()) return fail(client, Operation::JoinRoom, ErrorCode::RoomFull, "room full");
   if (!samePassword(room->options.password, join.password)) {
-    ++counters_.refused;
+    countRefusal("join room: wrong password");
     Log::warning("Refused join of room {} by {}: wrong password", room->name, client.nickname);
     return fail(client, Operation::JoinRoom, ErrorCode::WrongPassword, "wrong password");
   }
@@ -468,7 +478,8 @@ void RoomServer::enterRoom(Client& client, Room& room) {
     if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, bytes);
   }
   for (const auto& entry : room.buffer) sendBytes(client.peer, Channel::Reliable, entry.bytes);
-  Log::debug("Actor {} ({}) joined room {}", client.actor, client.nickname, room.name);
+  Log::info("Actor {} ({}) joined room {} ({} of {} players)", client.actor, client.nickname,
+            room.name, room.members.size(), room.options.maxPlayers);
 }
 
 void RoomServer::leaveRoom(Client& client) {
@@ -480,7 +491,10 @@ void RoomServer::leaveRoom(Client& client) {
   if (!room) return;
   room->members.erase(actor);
   roomListDirty_ = true;
+  Log::info("Actor {} ({}) left room {} ({} players left)", actor, client.nickname, room->name,
+            room->members.size());
   if (room->members.empty()) {
+    Log::info("Room {} closed: its last player left", room->name);
     rooms_.erase(room->key);
     return;
   }
@@ -591,7 +605,7 @@ void RoomServer::onCall(Client& client, Room& room, const ScannedCall& call) {
                   call.target == RpcTarget::AllBufferedViaServer;
   if (buffered && room.buffer.size() >= settings_.maxBufferedPerRoom) {
     // The room plays on; only later joiners miss this call.
-    ++counters_.refused;
+    countRefusal("call method: room buffer full");
     Log::warning("Buffer of room {} is full: {} from actor {} relayed without buffering", room.name,
                  call.method, client.actor);
     buffered = false;
@@ -679,7 +693,7 @@ void RoomServer::onStream(Client& client, Room& room, const ScannedStream& strea
   if (owner != 0 && owner != client.actor && !room.views.contains(stream.viewId)) allowed = false;
   if (!allowed) {
     // Streams are frequent: count and log, but do not answer each one.
-    ++counters_.refused;
+    countRefusal("stream: not its owner");
     Log::warning("Refused stream for view {} from actor {}: not its owner", stream.viewId,
                  client.actor);
     return;

@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zorn::net {
@@ -47,6 +49,10 @@ struct ServerCounters {
   std::uint64_t messagesRelayed = 0;  // messages sent to clients
   std::uint64_t bytesSent = 0;
   std::uint64_t refused = 0;         // requests refused by a rule
+  // The same refusals by the rule that refused them: the operation's name
+  // ("call method") or, for the rules with a line of their own, "join room:
+  // wrong password", "stream: not its owner", "call method: room buffer full".
+  std::map<std::string, std::uint64_t, std::less<>> refusedByRule;
   std::uint64_t clientsDropped = 0;  // clients disconnected for a fault
 };
 
@@ -66,6 +72,9 @@ class RoomServer {
   std::int32_t serverTime() const;
   const ServerCounters& counters() const { return counters_; }
   const ServerSettings& settings() const { return settings_; }
+  // New settings apply from the next message on (a reloaded config); rooms
+  // keep the size they were made with.
+  void setSettings(ServerSettings settings) { settings_ = std::move(settings); }
   std::size_t clientCount() const { return clients_.size(); }
   std::size_t roomCount() const { return rooms_.size(); }
   // Buffered entries held for later joiners of a room; 0 for an unknown room.
@@ -109,6 +118,7 @@ class RoomServer {
   Client* clientAt(Room& room, std::int32_t actor);
   bool isMaster(const Client& client, const Room& room) const;
   void refuse(const Client& client, Operation operation, const std::string& what);
+  void countRefusal(std::string_view rule);
 
   ServerTransport& transport_;
   const engine::Clock& clock_;

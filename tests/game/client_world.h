@@ -16,8 +16,7 @@ namespace zorn::game::testing {
 inline std::unique_ptr<engine::World> MakeClientWorld(const std::string& name,
                                                       const engine::Clock& clock) {
   auto world = std::make_unique<engine::World>(engine::WorldOptions{name, &clock});
-  world->setLocal(
-      std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+  world->setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
   world->setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
   return world;
 }

@@ -13,6 +13,7 @@
 #include "game/match/MatchTypes.h"
 #include "game/match/ks_GameManager.h"
 #include "platform/engine/log.h"
+#include "platform/engine/resources.h"
 #include "platform/engine/world.h"
 #include "platform/map/map_data.h"
 #include "platform/map/map_loader.h"
@@ -67,7 +68,7 @@ bool AtTeamSpawnPoint(const map::MapData& map, const Vector3& at, Team team) {
 
 std::shared_ptr<const map::MapData> Arena() {
   map::MapLoadResult result =
-      map::loadMap(std::string(ZORN_SOURCE_DIR) + "/content/maps/arena.json");
+      map::loadMap(zorn::engine::Resources::defaultRoot() / "maps" / "arena.json");
   EXPECT_TRUE(result.ok());
   return std::make_shared<const map::MapData>(std::move(*result.map));
 }

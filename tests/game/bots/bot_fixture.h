@@ -102,7 +102,7 @@ struct BotTestMap {
     static const BotTestMap loaded = [] {
       BotTestMap m;
       map::MapLoadResult result =
-          map::loadMap(std::string(ZORN_SOURCE_DIR) + "/content/maps/test.json");
+          map::loadMap(zorn::engine::Resources::defaultRoot() / "maps" / "test.json");
       EXPECT_TRUE(result.ok()) << result.error.message();
       if (!result.ok()) return m;
       m.data = std::make_shared<const map::MapData>(std::move(*result.map));

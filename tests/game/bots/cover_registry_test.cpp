@@ -9,6 +9,7 @@
 
 #include "game/bots/ks_AICoverPoint.h"
 #include "platform/engine/log.h"
+#include "platform/engine/resources.h"
 #include "platform/engine/world.h"
 #include "platform/map/map_loader.h"
 #include "platform/map/map_scene.h"
@@ -173,7 +174,7 @@ namespace {
 
 TEST(CoverRegistryMap, TheArenaMapsCoverPointsAllRegisterWithTheirCrouch) {
   const map::MapLoadResult loaded =
-      map::loadMap(std::filesystem::path(ZORN_SOURCE_DIR) / "content/maps/arena.json");
+      map::loadMap(zorn::engine::Resources::defaultRoot() / "maps" / "arena.json");
   ASSERT_TRUE(loaded.ok()) << loaded.error.message();
   const std::vector<const map::MapObject*> placed = loaded.map->objectsOf("CoverPoint");
   ASSERT_FALSE(placed.empty());

@@ -105,8 +105,7 @@ class BotRoom {
     peer.net = &h_.addClient(nickname);
     peer.world = std::make_unique<engine::World>(engine::WorldOptions{nickname, &h_.clock});
     engine::World& world = *peer.world;
-    world.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    world.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
     world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
     peer.system = &NetworkSystem::install(world, peer.client());
     if (options_.realBots) {

@@ -21,8 +21,7 @@ namespace {
 class BotGunContent : public ::testing::Test {
  protected:
   BotGunContent() : scope_(world_) {
-    world_.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    world_.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
   }
   engine::World world_;
   engine::World::Scope scope_;
@@ -31,7 +30,7 @@ class BotGunContent : public ::testing::Test {
 TEST_F(BotGunContent, TheShippedFileGivesGunsOfTheGameData) {
   engine::LogCapture logs;
   const std::vector<ks_BotGun> guns =
-      LoadBotGuns(std::string(ZORN_SOURCE_DIR) + "/content/bots/weapons.json");
+      LoadBotGuns((zorn::engine::Resources::defaultRoot() / "bots" / "weapons.json").string());
   EXPECT_EQ(logs.count(engine::LogLevel::Error), 0u);
   ASSERT_GE(guns.size(), 1u);
   const ks_GameData& data = *ks_GameData::Instance();
@@ -82,7 +81,7 @@ TEST(BotGunFallback, ABrokenContentFileLeavesTheBotsTheBuiltInGun) {
       std::filesystem::temp_directory_path() /
       ("zorn_bot_guns_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   std::filesystem::create_directories(root / "bots");
-  std::filesystem::copy_file(std::filesystem::path(ZORN_SOURCE_DIR) / "content" / "GameData.json",
+  std::filesystem::copy_file(zorn::engine::Resources::defaultRoot() / "GameData.json",
                              root / "GameData.json",
                              std::filesystem::copy_options::overwrite_existing);
   {

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using engine::World;
 
-const fs::path kConfigContent = fs::path(ZORN_SOURCE_DIR) / "content";
+const fs::path kConfigContent = zorn::engine::Resources::defaultRoot();
 
 // A client world with an in-memory store and the shipped content.
 struct Client {

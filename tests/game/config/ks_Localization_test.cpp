@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using engine::LogCapture;
 using engine::LogLevel;
 
-const fs::path kLocalizationContent = fs::path(ZORN_SOURCE_DIR) / "content";
+const fs::path kLocalizationContent = zorn::engine::Resources::defaultRoot();
 
 std::set<int> Placeholders(const std::string& text) {
   static const std::regex placeholder(R"(\{(\d+)(:[^}]*)?\})");

@@ -20,8 +20,7 @@ namespace zorn::game::testing {
 class HudFixture : public ::testing::Test {
  protected:
   HudFixture() : world_(engine::WorldOptions{"hud"}), scope_(world_) {
-    world_.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    world_.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
     world_.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
     canvas_ = ui::createCanvas(world_, "Hud");
     layout_ = BuildHud(*canvas_);

@@ -36,8 +36,7 @@ inline constexpr double kFrame = 0.05;
 class HudTest : public ::testing::Test {
  protected:
   HudTest() : scope(world) {
-    world.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    world.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
     world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
     world.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
     canvas = ui::createCanvas(world, "Hud");

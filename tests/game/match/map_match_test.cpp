@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "platform/engine/resources.h"
 #include "platform/map/map_loader.h"
 #include "tests/game/match/match_fixture.h"
 
@@ -12,7 +13,7 @@ namespace {
 std::shared_ptr<const map::MapData> Arena() {
   static const std::shared_ptr<const map::MapData> loaded = [] {
     map::MapLoadResult result =
-        map::loadMap(std::string(ZORN_SOURCE_DIR) + "/content/maps/arena.json");
+        map::loadMap(zorn::engine::Resources::defaultRoot() / "maps" / "arena.json");
     EXPECT_TRUE(result.ok()) << result.error.message();
     return std::make_shared<const map::MapData>(std::move(*result.map));
   }();

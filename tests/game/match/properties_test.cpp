@@ -31,8 +31,7 @@ Player PlayerWith(Hashtable properties, std::string nickname = "nick") {
 class PropertiesTest : public ::testing::Test {
  protected:
   PropertiesTest() : scope_(world_) {
-    world_.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    world_.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
     world_.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
   }
   engine::KeyValueStore& store() { return world_.local<engine::KeyValueStore>(); }

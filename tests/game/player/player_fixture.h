@@ -59,7 +59,7 @@ inline map::Shape box(std::string name, Vector3 position, Vector3 size, map::Sur
 inline std::shared_ptr<const map::MapData> movementMap() {
   static const std::shared_ptr<const map::MapData> loaded = [] {
     map::MapLoadResult result =
-        map::loadMap(std::string(ZORN_SOURCE_DIR) + "/content/maps/test.json");
+        map::loadMap(zorn::engine::Resources::defaultRoot() / "maps" / "test.json");
     EXPECT_TRUE(result.ok()) << result.error.message();
     map::MapData data = std::move(*result.map);
     using map::SurfaceKind;
@@ -109,8 +109,7 @@ struct FallRecorder : ks_IFallDamage {
 class PlayerWorld : public ::testing::Test {
  protected:
   PlayerWorld() : scope(world) {
-    world.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    world.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
     world.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
     map::MapSceneOptions options;
     AddPlayerMapHooks(options);

@@ -11,6 +11,7 @@
 #include "game/player/ks_BodyPart.h"
 #include "game/player/ks_PlayerDamageManager.h"
 #include "game/player/ks_PlayerSync.h"
+#include "platform/engine/resources.h"
 #include "platform/physics/physics_system.h"
 #include "tests/game/player/player_fixture.h"
 
@@ -123,8 +124,7 @@ class PlayerSyncCombatTest : public ::testing::Test {
     peer.world = std::make_unique<engine::World>(engine::WorldOptions{name, &h.clock});
     engine::World& w = *peer.world;
     engine::World::Scope scope(w);
-    w.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    w.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
     w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
     map::MapSceneOptions options;
     AddPlayerMapHooks(options);

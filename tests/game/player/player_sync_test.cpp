@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/player/ks_PlayerSync.h"
+#include "platform/engine/resources.h"
 #include "tests/game/player/player_fixture.h"
 
 namespace zorn::game::testing {
@@ -31,8 +32,7 @@ class PlayerSyncTest : public ::testing::Test {
     peer.world = std::make_unique<engine::World>(engine::WorldOptions{name, &h.clock});
     engine::World& w = *peer.world;
     engine::World::Scope scope(w);
-    w.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    w.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
     w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
     map::MapSceneOptions options;
     AddPlayerMapHooks(options);

@@ -42,8 +42,7 @@ constexpr double kArmedFrame = 1.0 / 60.0;
 class ArmedPlayer : public ::testing::Test {
  protected:
   ArmedPlayer() : scope_(world_) {
-    world_.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    world_.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
     world_.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
     auto floor = world_.createObject("Floor");
     floor->addComponent<physics::BoxCollider>()->size = Vector3{40.0f, 1.0f, 40.0f};

@@ -60,8 +60,7 @@ struct RecordingBotHealth : ks_IAIShooterHealth {
 class BlastRange : public ::testing::Test {
  protected:
   BlastRange() : world(engine::WorldOptions{"range", &clock}), scope(world) {
-    world.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    world.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
     world.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
     RegisterCombatContent(world);
     Ref<GameObject> floor = world.createObject("Floor");

@@ -168,8 +168,7 @@ TEST_F(BulletOnPlayers, ABotsShotReadsTheTeamOfThePlayerItHits) {
   net::NetworkClient& otherClient = *h.inRoom("Other", "range").client;
   otherClient.setLocalPlayerProperties({{"Team", std::string("Recon")}});
   engine::World other(engine::WorldOptions{"other", &h.clock});
-  other.setLocal(
-      std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+  other.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
   other.registerTemplate("TestPlayer", playerTemplate);
   other.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
   net::NetworkSystem::install(other, otherClient);

@@ -51,8 +51,7 @@ class BulletRange : public ::testing::Test {
  protected:
   explicit BulletRange(std::vector<ks_ObjectPooling::PreRegister> rings = BulletPoolRings())
       : world(engine::WorldOptions{"range", &h.clock}), scope(world) {
-    world.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    world.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
     world.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
     world.local<engine::Random>().seed(7);
     RegisterBulletTemplates(world);

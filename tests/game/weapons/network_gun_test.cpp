@@ -109,7 +109,7 @@ void buildArmedPlayer(GameObject& root) {
 std::shared_ptr<const map::MapData> rangeMap() {
   static const std::shared_ptr<const map::MapData> loaded = [] {
     map::MapLoadResult result =
-        map::loadMap(std::string(ZORN_SOURCE_DIR) + "/content/maps/test.json");
+        map::loadMap(zorn::engine::Resources::defaultRoot() / "maps" / "test.json");
     EXPECT_TRUE(result.ok()) << result.error.message();
     return std::make_shared<const map::MapData>(std::move(*result.map));
   }();
@@ -136,8 +136,7 @@ class NetworkGunTest : public ::testing::Test {
     peer.world = std::make_unique<engine::World>(engine::WorldOptions{name, &h.clock});
     engine::World& w = *peer.world;
     engine::World::Scope scope(w);
-    w.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    w.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
     w.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
     w.local<engine::Random>().seed(5);
     w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();

@@ -37,8 +37,7 @@ constexpr double kRoundEndFrame = 1.0 / 30.0;
 class RoundEndFreeze : public ::testing::Test {
  protected:
   RoundEndFreeze() : world_(engine::WorldOptions{"player", &h_.clock}), scope_(world_) {
-    world_.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+    world_.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
     // In memory: the test never reads or writes the machine's settings.
     world_.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
     net::RoomOptions options;

@@ -22,7 +22,7 @@ using engine::LogCapture;
 using engine::LogLevel;
 using nlohmann::json;
 
-const fs::path kContent = fs::path(ZORN_SOURCE_DIR) / "content";
+const fs::path kContent = zorn::engine::Resources::defaultRoot();
 
 class WeaponModelsContent : public ::testing::Test {
  protected:

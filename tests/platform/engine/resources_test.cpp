@@ -183,5 +183,34 @@ TEST(ResourcesDefaultRoot, FindsTheSourceTreeContent) {
   ::unsetenv("ZORN_CONTENT");
 }
 
+// The order: ZORN_CONTENT, the install prefix of the program, the source tree.
+TEST_F(ResourcesTest, RootComesFromTheEnvironmentThenTheInstallPrefixThenTheSourceTree) {
+  const fs::path prefix = root_ / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share" / "zorn");
+  const fs::path installed = prefix / "bin" / "zorn";
+  const fs::path elsewhere = root_ / "elsewhere" / "bin" / "zorn";
+  const fs::path source = "/src/zorn/content";
+  struct Case {
+    const char* what;
+    std::string environment;
+    fs::path program;
+    bool gameDataInstalled;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"the environment wins", "/opt/content", installed, true, "/opt/content"},
+      {"an installed copy", "", installed, true, prefix / "share" / "zorn"},
+      {"an install without content", "", installed, false, source},
+      {"a build-tree program", "", elsewhere, true, source},
+      {"no program path", "", fs::path(), true, source},
+  };
+  for (const Case& c : cases) {
+    fs::remove(prefix / "share" / "zorn" / "GameData.json");
+    if (c.gameDataInstalled) std::ofstream(prefix / "share" / "zorn" / "GameData.json") << "{}";
+    EXPECT_EQ(Resources::findRoot(c.environment, c.program, source), c.expected) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace zorn::engine

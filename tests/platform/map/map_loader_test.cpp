@@ -1,4 +1,5 @@
 #include "platform/map/map_loader.h"
+#include "platform/engine/resources.h"
 
 #include "platform/engine/log.h"
 
@@ -10,7 +11,7 @@ namespace zorn::map {
 namespace {
 
 std::string shippedMap(const char* name) {
-  return std::string(ZORN_SOURCE_DIR) + "/content/maps/" + name + ".json";
+  return (zorn::engine::Resources::defaultRoot() / "maps" / (std::string(name) + ".json")).string();
 }
 
 int countTeam(const MapData& map, const char* templateName, const char* field, const char* team) {

@@ -1,4 +1,5 @@
 #include "platform/map/map_scene.h"
+#include "platform/engine/resources.h"
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -20,7 +21,7 @@ using engine::World;
 
 std::shared_ptr<const MapData> arena() {
   static const std::shared_ptr<const MapData> loaded = [] {
-    MapLoadResult result = loadMap(std::string(ZORN_SOURCE_DIR) + "/content/maps/arena.json");
+    MapLoadResult result = loadMap(zorn::engine::Resources::defaultRoot() / "maps" / "arena.json");
     EXPECT_TRUE(result.ok()) << result.error.message();
     return std::make_shared<const MapData>(std::move(*result.map));
   }();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/log.h"
+#include "platform/engine/resources.h"
 #include "platform/map/map_loader.h"
 #include "platform/map/map_navigation.h"
 #include "platform/nav/nav_mesh.h"
@@ -16,8 +17,8 @@
 namespace zorn::nav::testing {
 
 inline map::MapData loadShippedMap(const std::string& name) {
-  map::MapLoadResult loaded =
-      map::loadMap(std::string(ZORN_SOURCE_DIR) + "/content/maps/" + name + ".json");
+  map::MapLoadResult loaded = map::loadMap(
+      (zorn::engine::Resources::defaultRoot() / "maps" / (std::string(name) + ".json")).string());
   EXPECT_TRUE(loaded.ok()) << loaded.error.message();
   return loaded.ok() ? std::move(*loaded.map) : map::MapData{};
 }

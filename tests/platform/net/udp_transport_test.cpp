@@ -424,9 +424,14 @@ TEST(UdpOpen, BadSettingsGiveAClearError) {
   EnetServerSettings ipv6Bind;
   ipv6Bind.bindAddress = "::1";
   EXPECT_NE(EnetServerTransport::open(ipv6Bind).error.find("IPv6"), std::string::npos);
-  EnetServerSettings unknownHost;
-  unknownHost.bindAddress = "no.such.host.invalid";
-  EXPECT_NE(EnetServerTransport::open(unknownHost).error.find("cannot resolve"), std::string::npos);
+  // A name is refused before any lookup.
+  for (const char* name : {"localhost", "127.example.com"}) {
+    EnetServerSettings named;
+    named.bindAddress = name;
+    EXPECT_NE(EnetServerTransport::open(named).error.find("not a numeric IPv4 address"),
+              std::string::npos)
+        << name;
+  }
   EnetClientSettings ipv6;
   ipv6.address = "[::1]:7000";
   EXPECT_NE(EnetClientTransport::open(ipv6).error.find("IPv6"), std::string::npos);
@@ -469,7 +474,12 @@ struct EndpointCase {
 TEST(UdpEndpoint, ParsesHostAndPortAndNamesWhatIsWrong) {
   const std::vector<EndpointCase> cases = {
       {"127.0.0.1:7000", true, "127.0.0.1", 7000, ""},
-      {"localhost:65535", true, "localhost", 65535, ""},
+      {"10.1.2.3:65535", true, "10.1.2.3", 65535, ""},
+      // Names are refused, never resolved; a numeric-looking prefix is no address.
+      {"localhost:7000", false, "", 0, "not a numeric IPv4 address"},
+      {"127.example.com:7000", false, "", 0, "not a numeric IPv4 address"},
+      {"127.0.0.1.example.com:7000", false, "", 0, "not a numeric IPv4 address"},
+      {"127.1:7000", false, "", 0, "not a numeric IPv4 address"},
       {"[::1]:7000", false, "", 0, "IPv6"},
       {"::1", false, "", 0, "IPv6"},
       {"127.0.0.1", false, "", 0, "expected host:port"},
@@ -493,6 +503,15 @@ TEST(UdpEndpoint, ParsesHostAndPortAndNamesWhatIsWrong) {
   Endpoint any;
   std::string error;
   EXPECT_TRUE(parseEndpoint("0.0.0.0:0", any, error, /*allowZeroPort=*/true));
+}
+
+TEST(UdpAddress, LoopbackIsParsedNotMatchedByPrefix) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"127.0.0.1", true},  {"127.255.0.9", true},      {"0.0.0.0", false},
+      {"10.0.0.1", false},  {"127.example.com", false}, {"127.0.0.1.nip.io", false},
+      {"localhost", false}, {"127.1", false},           {"", false},
+  };
+  for (const auto& [text, loopback] : cases) EXPECT_EQ(isLoopbackIpv4(text), loopback) << text;
 }
 
 }  // namespace
