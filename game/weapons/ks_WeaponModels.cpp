@@ -83,7 +83,8 @@ void ReadModel(ContentReader& r, const json& j, const ks_GameData& data, ks_Weap
                r.Bind("AimSwayAmount", m.AimSwayAmount),
                r.Bind("RecoilAmount", m.RecoilAmount),
                r.Bind("RecoilSpeed", m.RecoilSpeed)});
-  r.Check(j.is_object() && j.contains("Weapon"), "Weapon", "must name the weapon of the model");
+  if (!j.is_object()) return;  // reported once, by Object
+  r.Check(j.contains("Weapon"), "Weapon", "must name the weapon of the model");
   r.Check(!m.BulletName.empty(), "BulletName", "must name the pooled bullet");
   r.Check(m.AimSmooth > 0.0f, "AimSmooth", "must be greater than 0");
   r.Check(m.ShakeIntense >= 0.0f, "ShakeIntense", "must not be negative");
