@@ -12,6 +12,7 @@
 #include "game/bots/ks_BotTemplate.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
+#include "game/config/ks_Localization.h"
 #include "game/controls/ks_TouchControls.h"
 #include "game/core/ks_NexoHelper.h"
 #include "game/core/ks_UpdateManager.h"
@@ -38,6 +39,7 @@
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_DamageArea.h"
 #include "game/weapons/ks_GunManager.h"
+#include "game/weapons/ks_WeaponModels.h"
 #include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/key_value_store.h"
@@ -86,6 +88,24 @@ std::string describe(const Vector3& v) {
 
 std::filesystem::path contentRoot() {
   return zorn::engine::Resources::defaultRoot();
+}
+
+// The content the clients read only once they play, checked before the match
+// so a broken file ends the run with its error instead of a match without it.
+// Empty when every file is usable.
+std::string UnusableContent(engine::Resources& resources, const game::ks_GameData& data) {
+  const std::unique_ptr<game::ks_Localization> texts = game::ks_Localization::Load(resources);
+  if (texts == nullptr) return "the localization did not load";
+  if (texts->LanguagesLeftOut > 0) return "a language of the localization did not load";
+  if (game::ks_WeaponModels::Load(resources, data) == nullptr)
+    return "the weapon models did not load";
+  // The bots' guns are checked against the game data of a world.
+  engine::World world;
+  world.setLocal(std::make_unique<engine::Resources>(contentRoot()));
+  engine::World::Scope scope(world);
+  if (game::LoadBotGuns((contentRoot() / "bots" / "weapons.json").string()).empty())
+    return "the bots' guns did not load";
+  return {};
 }
 
 // Until the pick-ups are built: a weapon dropped at death leaves the game
@@ -231,6 +251,10 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
     made.error = fmt::format(
         "the game data did not load from {} (ZORN_CONTENT names another content folder)",
         resources.root().string());
+    return made;
+  }
+  if (std::string unusable = UnusableContent(resources, *data); !unusable.empty()) {
+    made.error = std::move(unusable);
     return made;
   }
   const auto scene =

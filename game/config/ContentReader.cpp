@@ -37,8 +37,11 @@ std::string ContentReader::Expected(std::string_view what, const json& found) {
   return fmt::format("expected {}, found {}", what, found.type_name());
 }
 
-void ContentReader::Object(const json& object, std::initializer_list<Field> fields) {
-  if (!object.is_object()) return Problem(Expected("an object", object));
+bool ContentReader::Object(const json& object, std::initializer_list<Field> fields) {
+  if (!object.is_object()) {
+    Problem(Expected("an object", object));
+    return false;
+  }
   for (const auto& [key, value] : object.items()) {
     Enter(key);
     const Field* field = nullptr;
@@ -55,6 +58,7 @@ void ContentReader::Object(const json& object, std::initializer_list<Field> fiel
     }
     Leave();
   }
+  return true;
 }
 
 void ContentReader::Read(const json& value, bool& out) {

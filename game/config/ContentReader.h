@@ -33,8 +33,10 @@ class ContentReader {
     std::function<void(const nlohmann::json&)> read;
   };
 
-  // Reads the fields of `object`, reporting keys that no field names.
-  void Object(const nlohmann::json& object, std::initializer_list<Field> fields);
+  // Reads the fields of `object`, reporting keys that no field names. False
+  // (and one problem) when the value is not an object, so a caller can skip
+  // checks that would only repeat it.
+  bool Object(const nlohmann::json& object, std::initializer_list<Field> fields);
 
   void Read(const nlohmann::json& value, bool& out);
   void Read(const nlohmann::json& value, int& out);

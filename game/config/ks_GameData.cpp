@@ -32,20 +32,23 @@ void ReadContent(ContentReader& r, const json& j, ks_GameData::ScoreRewards& s) 
 
 void ReadContent(ContentReader& r, const json& j, ks_GameData::VirtualCoin& v) {
   // UserCoins is run-time state, not content.
-  r.Object(j, {r.Bind("InitialCoins", v.InitialCoins), r.Bind("CoinScoreValue", v.CoinScoreValue)});
+  if (!r.Object(
+          j, {r.Bind("InitialCoins", v.InitialCoins), r.Bind("CoinScoreValue", v.CoinScoreValue)}))
+    return;
   r.Check(v.CoinScoreValue > 0, "CoinScoreValue", "must be greater than 0");
   r.Check(v.InitialCoins >= 0, "InitialCoins", "must not be negative");
 }
 
 void ReadContent(ContentReader& r, const json& j, ks_GameData::DefaultSettingsData& d) {
-  r.Object(
-      j, {r.Bind("DefaultSensitivity", d.DefaultSensitivity),
-          r.Bind("DefaultSensitivityAim", d.DefaultSensitivityAim),
-          r.Bind("DefaultQualityLevel", d.DefaultQualityLevel),
-          r.Bind("DefaultAnisoTropic", d.DefaultAnisoTropic),
-          r.Bind("DefaultVolume", d.DefaultVolume), r.Bind("DefaultWeaponFoV", d.DefaultWeaponFoV),
-          r.Bind("DefaultShowFrameRate", d.DefaultShowFrameRate),
-          r.Bind("DefaultMotionBlur", d.DefaultMotionBlur)});
+  if (!r.Object(j, {r.Bind("DefaultSensitivity", d.DefaultSensitivity),
+                    r.Bind("DefaultSensitivityAim", d.DefaultSensitivityAim),
+                    r.Bind("DefaultQualityLevel", d.DefaultQualityLevel),
+                    r.Bind("DefaultAnisoTropic", d.DefaultAnisoTropic),
+                    r.Bind("DefaultVolume", d.DefaultVolume),
+                    r.Bind("DefaultWeaponFoV", d.DefaultWeaponFoV),
+                    r.Bind("DefaultShowFrameRate", d.DefaultShowFrameRate),
+                    r.Bind("DefaultMotionBlur", d.DefaultMotionBlur)}))
+    return;
   r.Check(d.DefaultVolume >= 0.0f && d.DefaultVolume <= 1.0f, "DefaultVolume", "must be 0 to 1");
   r.Check(d.DefaultSensitivity > 0.0f, "DefaultSensitivity", "must be greater than 0");
   r.Check(d.DefaultSensitivityAim > 0.0f, "DefaultSensitivityAim", "must be greater than 0");
@@ -55,21 +58,24 @@ void ReadContent(ContentReader& r, const json& j, ks_GameData::DefaultSettingsDa
 }
 
 void ReadContent(ContentReader& r, const json& j, ks_GameData::SceneInfo& s) {
-  r.Object(j, {r.Bind("ShowName", s.ShowName), r.Bind("m_Scene", s.m_Scene),
-               r.Bind("RealSceneName", s.RealSceneName), r.Bind("Preview", s.Preview)});
+  if (!r.Object(j, {r.Bind("ShowName", s.ShowName), r.Bind("m_Scene", s.m_Scene),
+                    r.Bind("RealSceneName", s.RealSceneName), r.Bind("Preview", s.Preview)}))
+    return;
   r.Check(!s.RealSceneName.empty(), "RealSceneName", "must name the scene to load");
 }
 
 void ReadContent(ContentReader& r, const json& j, ks_GameData::GameTeamInfo& t) {
   using Role = ks_GameData::GameTeamInfo::Role;
-  r.Object(
-      j, {r.Bind("UserName", t.UserName),
-          {"m_Role",
-           [&](const json& value) {
-             r.ReadEnum(value, t.m_Role, {{Role::Admin, "Admin"}, {Role::Moderator, "Moderator"}});
-           }},
-          r.Bind("Password", t.Password),
-          r.Bind("m_Color", t.m_Color)});
+  if (!r.Object(
+          j,
+          {r.Bind("UserName", t.UserName),
+           {"m_Role",
+            [&](const json& value) {
+              r.ReadEnum(value, t.m_Role, {{Role::Admin, "Admin"}, {Role::Moderator, "Moderator"}});
+            }},
+           r.Bind("Password", t.Password),
+           r.Bind("m_Color", t.m_Color)}))
+    return;
   r.Check(!t.UserName.empty(), "UserName", "must not be empty");
   // A password in clear must never ship; only verifiers made by `zorn staff-hash`.
   r.Check(StaffPassword::IsVerifier(t.Password), "Password",
@@ -77,26 +83,27 @@ void ReadContent(ContentReader& r, const json& j, ks_GameData::GameTeamInfo& t) 
 }
 
 void ReadContent(ContentReader& r, const json& j, ks_GunInfo& g) {
-  r.Object(j, {r.Bind("Name", g.Name),
-               {"Type",
-                [&](const json& value) {
-                  r.ReadEnum(value, g.Type,
-                             {{GunType::Shotgun, "Shotgun"},
-                              {GunType::Machinegun, "Machinegun"},
-                              {GunType::Sniper, "Sniper"},
-                              {GunType::Pistol, "Pistol"},
-                              {GunType::Burst, "Burst"},
-                              {GunType::Grenade, "Grenade"},
-                              {GunType::Knife, "Knife"}});
-                }},
-               r.Bind("Damage", g.Damage),
-               r.Bind("FireRate", g.FireRate),
-               r.Bind("ReloadTime", g.ReloadTime),
-               r.Bind("Range", g.Range),
-               r.Bind("Accuracy", g.Accuracy),
-               r.Bind("Weight", g.Weight),
-               r.Bind("PickUpPrefab", g.PickUpPrefab),
-               r.Bind("GunIcon", g.GunIcon)});
+  if (!r.Object(j, {r.Bind("Name", g.Name),
+                    {"Type",
+                     [&](const json& value) {
+                       r.ReadEnum(value, g.Type,
+                                  {{GunType::Shotgun, "Shotgun"},
+                                   {GunType::Machinegun, "Machinegun"},
+                                   {GunType::Sniper, "Sniper"},
+                                   {GunType::Pistol, "Pistol"},
+                                   {GunType::Burst, "Burst"},
+                                   {GunType::Grenade, "Grenade"},
+                                   {GunType::Knife, "Knife"}});
+                     }},
+                    r.Bind("Damage", g.Damage),
+                    r.Bind("FireRate", g.FireRate),
+                    r.Bind("ReloadTime", g.ReloadTime),
+                    r.Bind("Range", g.Range),
+                    r.Bind("Accuracy", g.Accuracy),
+                    r.Bind("Weight", g.Weight),
+                    r.Bind("PickUpPrefab", g.PickUpPrefab),
+                    r.Bind("GunIcon", g.GunIcon)}))
+    return;
   r.Check(!g.Name.empty(), "Name", "must not be empty");
   r.Check(g.Damage >= 0, "Damage", "must not be negative");
   r.Check(g.FireRate > 0.0f, "FireRate", "must be greater than 0 seconds");

@@ -144,7 +144,7 @@ struct LanguageEntry {
 };
 
 void ReadContent(ContentReader& r, const json& j, LanguageEntry& e) {
-  r.Object(j, {r.Bind("LanguageName", e.LanguageName), r.Bind("Text", e.Text)});
+  if (!r.Object(j, {r.Bind("LanguageName", e.LanguageName), r.Bind("Text", e.Text)})) return;
   r.Check(!e.Text.empty(), "Text", "must name the language's texts");
 }
 
@@ -183,6 +183,7 @@ std::unique_ptr<ks_Localization> ks_Localization::FromJson(const json& document,
     } else {
       engine::Log::error("{}: language \"{}\" left out: its texts \"{}\" cannot be used", file,
                          entry.LanguageName, entry.Text);
+      ++table->LanguagesLeftOut;
     }
   }
   if (table->Languages.empty()) {

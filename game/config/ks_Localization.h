@@ -67,6 +67,8 @@ class ks_Localization {
   std::vector<ks_LanguageInfo> Languages;
   EEvent OnLanguageChange;
   TextTable cachedText;
+  // Languages of the file that were left out because their texts are broken.
+  int LanguagesLeftOut = 0;
   // Gives the client's store, where the language choice is kept. Asked at
   // each use, so a store the world has replaced is never written after it is
   // gone; unset (or giving none) keeps the choice in memory only.

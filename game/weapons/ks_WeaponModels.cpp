@@ -101,7 +101,8 @@ void ReadModel(ContentReader& r, const json& j, const ks_GameData& data, ks_Weap
                      Bind(r, field, m)...});
       },
       kWeaponModelFields);
-  r.Check(j.is_object() && j.contains("Weapon"), "Weapon", "must name the weapon of the model");
+  if (!j.is_object()) return;  // reported once, by Object
+  r.Check(j.contains("Weapon"), "Weapon", "must name the weapon of the model");
   ForEachWeaponModelField([&](const auto& field) { CheckLimit(r, field, m); });
 }
 

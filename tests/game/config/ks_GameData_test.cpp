@@ -155,14 +155,15 @@ TEST(GameDataLoad, WholeNumbersWrittenWithAPointAreAccepted) {
 
 TEST(GameDataLoad, ADeeplyNestedValueIsOneBoundedError) {
   const std::string deep = std::string(200000, '[') + std::string(200000, ']');
-  for (const char* field : {"AmmoType", "MaxChangeTeamTimes", "ScoreReward", "Team1Color"}) {
+  for (const char* field : {"AmmoType", "MaxChangeTeamTimes", "ScoreReward", "Team1Color",
+                            "AllWeapons", "DefaultSettings", "GameTeam"}) {
     SCOPED_TRACE(field);
     LogCapture log;
     const std::string text =
         std::string(R"({"AllWeapons": [{"Name": "A"}], ")") + field + "\": " + deep + "}";
     EXPECT_EQ(ks_GameData::FromJson(json::parse(text), "GameData.json"), nullptr);
     ASSERT_EQ(log.count(LogLevel::Error), 1u);
-    EXPECT_TRUE(log.contains(LogLevel::Error, std::string("GameData.json: /") + field + ": "));
+    EXPECT_TRUE(log.contains(LogLevel::Error, std::string("GameData.json: /") + field));
     EXPECT_LT(log.entries()[0].message.size(), 200u);
   }
 }

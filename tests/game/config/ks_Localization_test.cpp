@@ -414,6 +414,7 @@ TEST_F(BrokenLocalization, ABrokenLanguageIsLeftOutAndNamed) {
   auto table = ks_Localization::Load(resources);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->Languages.size(), 1u);
+  EXPECT_EQ(table->LanguagesLeftOut, 1);
   EXPECT_TRUE(log.contains(LogLevel::Error,
                            "German.json: /Data/3/Number: is 4 but the entry is text number 3"));
   EXPECT_TRUE(log.contains(LogLevel::Error, "language \"Deutsch\" left out"));
