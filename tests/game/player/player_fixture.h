@@ -108,12 +108,14 @@ struct FallRecorder : ks_IFallDamage {
 
 class PlayerWorld : public ::testing::Test {
  protected:
-  PlayerWorld() : scope(world) {
+  PlayerWorld() : PlayerWorld(*movementMap()) {}
+  // The same on another map.
+  explicit PlayerWorld(const map::MapData& map) : scope(world) {
     world.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
     world.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
     map::MapSceneOptions options;
     AddPlayerMapHooks(options);
-    map::buildMapScene(world, *movementMap(), options, nullptr);
+    map::buildMapScene(world, map, options, nullptr);
     impacts = ks_EventHandler::OnSmallImpact().Connect([this] { ++landings; });
   }
 
