@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "game/core/SceneInstance.h"
 #include "platform/engine/world.h"
 
 namespace zorn::game {
@@ -13,17 +14,12 @@ namespace {
 // The world's cover points, in registration order.
 struct CoverList {
   std::vector<engine::Ref<ks_AICoverPoint>> points;
-  engine::Ref<ks_AICovertPointManager> registry;
 };
+
+using Registry = SceneInstance<ks_AICovertPointManager>;
 
 CoverList& Covers(engine::World& world) {
   return world.local<CoverList>();
-}
-
-engine::World& CurrentWorld() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) throw std::logic_error("cover registry used outside a world");
-  return *world;
 }
 
 // Points that died since they registered take no part in a query.
@@ -51,11 +47,11 @@ void ks_AICoverPoint::Register() {
       std::any_of(points.begin(), points.end(),
                   [this](const engine::Ref<ks_AICoverPoint>& p) { return p.get() == this; });
   if (!known) points.emplace_back(this);
-  if (!CoverManager) CoverManager = Covers(world()).registry;
+  if (!CoverManager) CoverManager = Registry::Slot(world());
 }
 
 const std::vector<engine::Ref<ks_AICoverPoint>>& ks_AICovertPointManager::AllCovers() {
-  return AllCovers(CurrentWorld());
+  return AllCovers(CurrentWorld("cover registry"));
 }
 
 std::vector<engine::Ref<ks_AICoverPoint>>& ks_AICovertPointManager::AllCovers(
@@ -66,24 +62,19 @@ std::vector<engine::Ref<ks_AICoverPoint>>& ks_AICovertPointManager::AllCovers(
 }
 
 ks_AICovertPointManager* ks_AICovertPointManager::Instance() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) return nullptr;
-  CoverList& covers = Covers(*world);
-  if (!covers.registry) covers.registry = world->findObjectOfType<ks_AICovertPointManager>(true);
-  return covers.registry.get();
+  return Registry::Get().get();
 }
 
 void ks_AICovertPointManager::awake() {
-  CoverList& covers = Covers(world());
-  if (!covers.registry) covers.registry = engine::Ref<ks_AICovertPointManager>(this);
+  Registry::Claim(*this);
 }
 
 void ks_AICovertPointManager::onDestroy() {
-  CoverList& covers = Covers(world());
+  engine::Ref<ks_AICovertPointManager>& registry = Registry::Slot(world());
   // The points belong to the scene going with the registry.
-  if (covers.registry.get() == this || !covers.registry) {
-    covers.points.clear();
-    covers.registry = {};
+  if (registry.get() == this || !registry) {
+    Covers(world()).points.clear();
+    registry = {};
   }
 }
 

@@ -11,6 +11,7 @@
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_GameTexts.h"
+#include "game/core/SceneInstance.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
@@ -32,17 +33,10 @@ namespace {
 struct ManagerStatics {
   ks_Event<ks_AIMananger::EEvent> MaterStatsReceived;
   ks_Event<ks_AIMananger::StatEvent> BotStatUpdate;
-  Ref<ks_AIMananger> instance;
 };
 
-engine::World& CurrentWorld() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) throw std::logic_error("bot manager used outside a world");
-  return *world;
-}
-
-ManagerStatics& Statics(engine::World& world) {
-  return world.local<ManagerStatics>();
+ManagerStatics& Statics() {
+  return WorldStatics<ManagerStatics>("bot manager");
 }
 
 }  // namespace
@@ -68,27 +62,22 @@ std::uint32_t ks_AIMananger::BotSeed(std::int32_t viewId, std::uint32_t stream) 
 }
 
 Ref<ks_AIMananger> ks_AIMananger::Instance() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) return {};
-  ManagerStatics& statics = Statics(*world);
-  if (!statics.instance) statics.instance = world->findObjectOfType<ks_AIMananger>(true);
-  return statics.instance;
+  return SceneInstance<ks_AIMananger>::Get();
 }
 
 ks_Event<ks_AIMananger::EEvent>& ks_AIMananger::OnMaterStatsReceived() {
-  return Statics(CurrentWorld()).MaterStatsReceived;
+  return Statics().MaterStatsReceived;
 }
 
 ks_Event<ks_AIMananger::StatEvent>& ks_AIMananger::OnBotStatUpdate() {
-  return Statics(CurrentWorld()).BotStatUpdate;
+  return Statics().BotStatUpdate;
 }
 
 // --- lifecycle ---
 
 void ks_AIMananger::awake() {
   engine::World::Scope scope(world());
-  ManagerStatics& statics = Statics(world());
-  if (!statics.instance) statics.instance = Ref<ks_AIMananger>(this);
+  SceneInstance<ks_AIMananger>::Claim(*this);
   gameManager_ = ks_GameManager::Instance();
   // A pool authored on the object replaces the game texts' names.
   if (BotsNames.empty())
@@ -133,8 +122,7 @@ void ks_AIMananger::onDisable() {
 }
 
 void ks_AIMananger::onDestroy() {
-  ManagerStatics& statics = Statics(world());
-  if (statics.instance.get() == this) statics.instance = {};
+  SceneInstance<ks_AIMananger>::Release(*this);
 }
 
 void ks_AIMananger::start() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/controls/ks_TouchControls.h"
+#include "game/core/SceneInstance.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/match/ks_GameManager.h"
 #include "game/player/ks_FirstPersonController.h"
@@ -19,12 +20,12 @@ ks_TouchHelper::Shared& ks_TouchHelper::Of(engine::World& world) {
   return world.local<Shared>();
 }
 
+namespace {
+using Hub = SceneInstance<ks_TouchHelper, SceneSearch::ActiveOnly>;
+}  // namespace
+
 engine::Ref<ks_TouchHelper> ks_TouchHelper::Instance() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) return {};
-  Shared& shared = Of(*world);
-  if (!shared.m_Instance) shared.m_Instance = world->findObjectOfType<ks_TouchHelper>();
-  return shared.m_Instance;
+  return Hub::Get();
 }
 
 ks_WeaponInput& ks_TouchHelper::weaponInput() const {
@@ -50,7 +51,8 @@ std::vector<int>& ks_TouchHelper::ActiveIgnoreTouches() {
 void ks_TouchHelper::awake() {
   Shared& shared = Of(world());
   shared.ActiveIgnoreTouches.clear();
-  shared.m_Instance = engine::Ref<ks_TouchHelper>(this);
+  // The newest hub wins: it belongs to the scene just loaded.
+  Hub::Slot(world()) = engine::Ref<ks_TouchHelper>(this);
   if (engine::Transform* parent = transform().parent())
     m_Canvas = parent->gameObject().getComponent<ui::Canvas>();
   *spawned_ = ks_EventHandler::Of(world()).OnLocalPlayerSpawn.Connect([this] { OnSpawn(); });
@@ -65,8 +67,7 @@ void ks_TouchHelper::start() {
 void ks_TouchHelper::onDestroy() {
   spawned_->reset();
   BindPlayer({});
-  Shared& shared = Of(world());
-  if (shared.m_Instance.get() == this) shared.m_Instance = {};
+  Hub::Release(*this);
 }
 
 void ks_TouchHelper::OnFireClicked() {

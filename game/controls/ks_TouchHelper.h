@@ -54,7 +54,6 @@ class ks_TouchHelper : public engine::Component {
     ButtonEvent OnKit;
     ButtonEvent OnPause;
     BoolEvent OnTransmit;
-    engine::Ref<ks_TouchHelper> m_Instance;
   };
   static Shared& Of(engine::World& world);
   // The hub of the current world's scene, found and cached on first use.

@@ -1,20 +1,13 @@
 #include "game/controls/ks_TouchPad.h"
 
 #include "game/controls/ks_TouchHelper.h"
+#include "game/core/SceneInstance.h"
 #include "platform/engine/world.h"
 
 namespace zorn::game {
 
-namespace {
-struct PadCache {
-  engine::Ref<ks_TouchPad> pad;
-};
-}  // namespace
-
 engine::Ref<ks_TouchPad> ks_TouchPad::Instance(engine::World& world) {
-  PadCache& cache = world.local<PadCache>();
-  if (!cache.pad) cache.pad = world.findObjectOfType<ks_TouchPad>();
-  return cache.pad;
+  return SceneInstance<ks_TouchPad, SceneSearch::ActiveOnly>::Get(world);
 }
 
 void ks_TouchPad::update() {

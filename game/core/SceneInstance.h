@@ -8,7 +8,7 @@
 //   void ks_RoundTime::onDestroy() { SceneInstance<ks_RoundTime>::Release(*this); }
 //
 // WorldStatics<S>(who) is the per-world state of a class whose static calls
-// need the current world.
+// need the current world; outside one it throws, naming `who`.
 
 #include <stdexcept>
 #include <string>
@@ -55,12 +55,18 @@ class SceneInstance {
   };
 };
 
-// The current world's S; `who` names the caller when there is no world.
-template <class S>
-S& WorldStatics(std::string_view who) {
+// The current world, for static calls that cannot go on without one; `who`
+// names the caller in the error.
+inline engine::World& CurrentWorld(std::string_view who) {
   engine::World* world = engine::World::current();
   if (world == nullptr) throw std::logic_error(std::string(who) + " used outside a world");
-  return world->local<S>();
+  return *world;
+}
+
+// The current world's S (made on first use).
+template <class S>
+S& WorldStatics(std::string_view who) {
+  return CurrentWorld(who).local<S>();
 }
 
 }  // namespace zorn::game

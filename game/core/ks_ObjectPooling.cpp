@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "game/core/SceneInstance.h"
 #include "platform/engine/log.h"
 
 namespace zorn::game {
-namespace {
-
-struct ObjectPoolingCache {
-  engine::Ref<ks_ObjectPooling> cached;
-};
-
-}  // namespace
 
 engine::Ref<engine::GameObject> ks_ObjectPooling::PoolObject::GetCurrent() const {
   if (CurrentPool < 0 || static_cast<std::size_t>(CurrentPool) >= PoolList.size()) return {};
@@ -30,15 +24,11 @@ void ks_ObjectPooling::PoolObject::ReplaceCurrent(engine::Ref<engine::GameObject
 }
 
 engine::Ref<ks_ObjectPooling> ks_ObjectPooling::Instance() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) return {};
-  return Instance(*world);
+  return SceneInstance<ks_ObjectPooling, SceneSearch::ActiveOnly>::Get();
 }
 
 engine::Ref<ks_ObjectPooling> ks_ObjectPooling::Instance(engine::World& world) {
-  ObjectPoolingCache& cache = world.local<ObjectPoolingCache>();
-  if (!cache.cached) cache.cached = world.findObjectOfType<ks_ObjectPooling>();
-  return cache.cached;
+  return SceneInstance<ks_ObjectPooling, SceneSearch::ActiveOnly>::Get(world);
 }
 
 void ks_ObjectPooling::awake() {

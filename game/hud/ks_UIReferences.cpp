@@ -8,6 +8,7 @@
 #include "game/config/TextFormat.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_Localization.h"
+#include "game/core/SceneInstance.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/hud/ks_UILeftNotifier.h"
 #include "game/lobby/ks_PlayerSelector.h"
@@ -26,10 +27,6 @@ namespace zorn::game {
 using engine::Ref;
 
 namespace {
-
-struct HudStatics {
-  Ref<ks_UIReferences> _instance;
-};
 
 void Show(const ks_UIReferences::Object& object, bool show) {
   if (object) object->setActive(show);
@@ -51,11 +48,7 @@ constexpr const char* kPingKick = "StartPingKick";
 }  // namespace
 
 Ref<ks_UIReferences> ks_UIReferences::Instance() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) return {};
-  HudStatics& statics = world->local<HudStatics>();
-  if (!statics._instance) statics._instance = world->findObjectOfType<ks_UIReferences>(true);
-  return statics._instance;
+  return SceneInstance<ks_UIReferences>::Get();
 }
 
 ks_PlayerUIBank* ks_UIReferences::PlayerUI() {

@@ -7,6 +7,7 @@
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_GameTexts.h"
 #include "game/config/ks_Localization.h"
+#include "game/core/SceneInstance.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_UtilityHelper.h"
 #include "game/match/PlayerProperties.h"
@@ -43,17 +44,11 @@ ks_GameManager::Statics& ks_GameManager::Static(engine::World& world) {
 }
 
 ks_GameManager::Statics& ks_GameManager::Static() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) throw std::logic_error("ks_GameManager used outside a world");
-  return Static(*world);
+  return WorldStatics<Statics>("ks_GameManager");
 }
 
 Ref<ks_GameManager> ks_GameManager::Instance() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) return {};
-  Statics& statics = Static(*world);
-  if (!statics._instance) statics._instance = world->findObjectOfType<ks_GameManager>(true);
-  return statics._instance;
+  return SceneInstance<ks_GameManager>::Get();
 }
 
 template <class T>
@@ -109,8 +104,7 @@ void ks_GameManager::onDisable() {
 
 void ks_GameManager::onDestroy() {
   onDisable();
-  Statics& statics = Static(world());
-  if (statics._instance.get() == this) statics._instance = nullptr;
+  SceneInstance<ks_GameManager>::Release(*this);
 }
 
 void ks_GameManager::OnApplicationQuit() {

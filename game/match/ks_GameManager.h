@@ -53,7 +53,6 @@ class ks_GameManager : public ks_NexoHelper, public net::ClientListener {
     bool isAlive = false;
     int SuicideCount = 0;
     bool Joined = false;
-    engine::Ref<ks_GameManager> _instance;
   };
   static Statics& Static();
   static Statics& Static(engine::World& world);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "game/core/SceneInstance.h"
 #include "platform/engine/world.h"
 #include "platform/net/network_system.h"
 
@@ -9,9 +10,7 @@ namespace zorn::game {
 
 namespace {
 ks_NexoCallbacks::Slots& CurrentSlots() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) throw std::logic_error("ks_NexoCallbacks used outside a world");
-  return ks_NexoCallbacks::Of(*world);
+  return ks_NexoCallbacks::Of(CurrentWorld("ks_NexoCallbacks"));
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "game/match/ks_NexoGame.h"
 
 #include "game/config/PropertiesKeys.h"
+#include "game/core/SceneInstance.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -10,18 +11,8 @@ namespace zorn::game {
 using engine::Log;
 using engine::Ref;
 
-namespace {
-struct Cache {
-  Ref<ks_NexoGame> instance;
-};
-}  // namespace
-
 Ref<ks_NexoGame> ks_NexoGame::Instance() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) return {};
-  Cache& cache = world->local<Cache>();
-  if (!cache.instance) cache.instance = world->findObjectOfType<ks_NexoGame>(true);
-  return cache.instance;
+  return SceneInstance<ks_NexoGame>::Get();
 }
 
 Ref<ks_NexoGame> ks_NexoGame::Ensure(engine::World& world) {
@@ -37,8 +28,7 @@ void ks_NexoGame::awake() {
 
 void ks_NexoGame::onDestroy() {
   listening_->reset();
-  Cache& cache = world().local<Cache>();
-  if (cache.instance.get() == this) cache.instance = nullptr;
+  SceneInstance<ks_NexoGame>::Release(*this);
 }
 
 void ks_NexoGame::onEvent(const net::EventData& event) {

@@ -9,6 +9,7 @@
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_Localization.h"
+#include "game/core/SceneInstance.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_UtilityHelper.h"
 #include "game/match/PlayerProperties.h"
@@ -41,17 +42,11 @@ ks_RoomMenu::Statics& ks_RoomMenu::Static(engine::World& world) {
 }
 
 ks_RoomMenu::Statics& ks_RoomMenu::Static() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) throw std::logic_error("ks_RoomMenu used outside a world");
-  return Static(*world);
+  return WorldStatics<Statics>("ks_RoomMenu");
 }
 
 Ref<ks_RoomMenu> ks_RoomMenu::Instance() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) return {};
-  Statics& statics = Static(*world);
-  if (!statics._instance) statics._instance = world->findObjectOfType<ks_RoomMenu>(true);
-  return statics._instance;
+  return SceneInstance<ks_RoomMenu>::Get();
 }
 
 void ks_RoomMenu::SetPlayerClass(game::PlayerClass playerClass) {
@@ -145,8 +140,7 @@ void ks_RoomMenu::onDisable() {
 void ks_RoomMenu::onDestroy() {
   onDisable();
   ks_Managed<ks_RoomMenu>::onDestroy();
-  Statics& statics = Static(world());
-  if (statics._instance.get() == this) statics._instance = nullptr;
+  SceneInstance<ks_RoomMenu>::Release(*this);
 }
 
 void ks_RoomMenu::OnLocalPlayerSpawn() {

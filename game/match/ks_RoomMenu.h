@@ -34,7 +34,6 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
     // The class the local player spawns with; read by the weapon manager
     // and the kit thrower at spawn.
     game::PlayerClass PlayerClass = game::PlayerClass::Assault;
-    engine::Ref<ks_RoomMenu> _instance;
   };
   static Statics& Static();
   static Statics& Static(engine::World& world);

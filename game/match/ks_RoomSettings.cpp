@@ -5,6 +5,7 @@
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_GameTexts.h"
+#include "game/core/SceneInstance.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoCallbacks.h"
@@ -19,20 +20,8 @@ namespace zorn::game {
 using engine::Ref;
 using net::Value;
 
-namespace {
-
-struct Cache {
-  Ref<ks_RoomSettings> instance;
-};
-
-}  // namespace
-
 Ref<ks_RoomSettings> ks_RoomSettings::Instance() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) return {};
-  Cache& cache = world->local<Cache>();
-  if (!cache.instance) cache.instance = world->findObjectOfType<ks_RoomSettings>(true);
-  return cache.instance;
+  return SceneInstance<ks_RoomSettings>::Get();
 }
 
 void ks_RoomSettings::FindParts() {
@@ -102,8 +91,7 @@ void ks_RoomSettings::onDisable() {
 void ks_RoomSettings::onDestroy() {
   onDisable();
   ks_Managed<ks_RoomSettings>::onDestroy();
-  Cache& cache = world().local<Cache>();
-  if (cache.instance.get() == this) cache.instance = nullptr;
+  SceneInstance<ks_RoomSettings>::Release(*this);
 }
 
 // ---------------------------------------------------------------- room

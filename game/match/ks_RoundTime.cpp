@@ -7,6 +7,7 @@
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_GameTexts.h"
+#include "game/core/SceneInstance.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_UtilityHelper.h"
 #include "game/match/PlayerProperties.h"
@@ -30,21 +31,13 @@ using net::Value;
 
 namespace {
 
-struct RoundTimeStatics {
-  Ref<ks_RoundTime> _instance;
-};
-
 // The service clock wraps at 2^32 ms.
 constexpr double kServiceClockWrap = 4294967.296;
 
 }  // namespace
 
 Ref<ks_RoundTime> ks_RoundTime::Instance() {
-  engine::World* world = engine::World::current();
-  if (world == nullptr) return {};
-  RoundTimeStatics& statics = world->local<RoundTimeStatics>();
-  if (!statics._instance) statics._instance = world->findObjectOfType<ks_RoundTime>(true);
-  return statics._instance;
+  return SceneInstance<ks_RoundTime>::Get();
 }
 
 template <class T>
@@ -113,8 +106,7 @@ void ks_RoundTime::onDisable() {
 void ks_RoundTime::onDestroy() {
   onDisable();
   ks_ManagedBehaviour::onDestroy();
-  RoundTimeStatics& statics = world().local<RoundTimeStatics>();
-  if (statics._instance.get() == this) statics._instance = nullptr;
+  SceneInstance<ks_RoundTime>::Release(*this);
 }
 
 // ---------------------------------------------------------------- the clock
