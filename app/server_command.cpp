@@ -76,7 +76,7 @@ void addServerOptions(CLI::App* command, ServerOptions* options) {
   command
       ->add_option("--status-query", options->statusQuery,
                    "answer `zorn server status` on TCP 127.0.0.1 (true or false)")
-      ->capture_default_str();
+      ->default_str("true");
   command
       ->add_option("--status-port", options->statusPort,
                    "TCP port of the status query on 127.0.0.1 (0: the UDP port's number)")
