@@ -154,8 +154,9 @@ void addMatchCommand(CLI::App& app) {
                     "the room hands out the teams (\"AutoTeam\"); else each player joins its own");
   command->add_option("--seed", options->seed, "random seed")->capture_default_str();
   command->add_flag("--realtime", options->realtime, "pace frames to the wall clock");
-  command->add_option("--server", options->server,
-                      "HOST:PORT of a running `zorn server` on this machine (default: in-process)");
+  command->add_option(
+      "--server", options->server,
+      "127.0.0.1:PORT of a running `zorn server` on this machine (default: in-process)");
   command->callback([options, players] {
     options->playersGiven = players->count() > 0;
     if (const int code = runMatch(*options); code != 0) throw CLI::RuntimeError(code);

@@ -76,7 +76,7 @@ void addServerOptions(CLI::App* command, ServerOptions* options) {
   command
       ->add_option("--status-query", options->statusQuery,
                    "answer `zorn server status` on TCP 127.0.0.1 (true or false)")
-      ->capture_default_str();
+      ->default_str("true");
   command
       ->add_option("--status-port", options->statusPort,
                    "TCP port of the status query on 127.0.0.1 (0: the UDP port's number)")
@@ -105,6 +105,16 @@ LoadedOptions loadServerOptions(const std::vector<std::string>& arguments) {
     loaded.options.config = parser.get_config_ptr()->as<std::string>();
   } catch (const CLI::ParseError& error) {
     loaded.error = error.what();
+    // CLI11 reports a key that names no option as a parse failure of its own format.
+    constexpr std::string_view kUnknown = "INI was not able to parse ";
+    if (loaded.error.starts_with(kUnknown)) {
+      loaded.error = fmt::format(
+          "unknown key '{}' (the keys are the long options of `zorn server --help` without --)",
+          loaded.error.substr(kUnknown.size()));
+    }
+    const std::string file = parser.get_config_ptr()->as<std::string>();
+    if (!file.empty() && parser.get_config_ptr()->count() > 0)
+      loaded.error = fmt::format("config {}: {}", file, loaded.error);
   }
   return loaded;
 }

@@ -4,6 +4,13 @@
 set -euo pipefail
 build="$1"; filter="${2:-}"
 status=0
+cat <<'LEGEND'
+Each line: a benchmark (ours), its measure and the cost ratio to its raw baseline of the same run.
+  measure: time per iteration (ns, us or ms: lower is better), or items/s for a throughput
+           benchmark (higher is better)
+  cost ratio to raw: ours' cost over the raw baseline's (1.00x: as cheap as the raw code;
+           2.00x: twice its cost; lower is better)
+LEGEND
 for program in "$build"/bench/bench_*; do
   [[ -x "$program" ]] || continue
   [[ -n "$filter" && "$program" != *"$filter"* ]] && continue

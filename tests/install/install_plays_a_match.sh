@@ -25,17 +25,17 @@ unset ZORN_CONTENT
 cd "$work"  # neither the source tree nor the build is the working folder
 
 # A match from the prefix.
-out="$("$zorn" match --bots 4 --time 20 --kills 0 --seed 1 2>&1)" || fail "match failed: $out"
+out="$(timeout 60 "$zorn" match --bots 4 --time 20 --kills 0 --seed 1 2>&1)" || fail "match failed: $out"
 grep -q '^results:' <<<"$out" || fail "no results: $out"
 # It read the prefix's content: without the installed map the error names the prefix.
 mv "$prefix/share/zorn/maps/arena.json" "$work/arena.json"
-if out="$("$zorn" match --bots 2 --time 20 2>&1)"; then fail "a match without its map ran"; fi
+if out="$(timeout 60 "$zorn" match --bots 2 --time 20 2>&1)"; then fail "a match without its map ran"; fi
 grep -qF "$prefix/share/zorn/maps/arena.json" <<<"$out" || fail "the error does not name the prefix: $out"
 mv "$work/arena.json" "$prefix/share/zorn/maps/arena.json"
 
 # Names are refused as --bind, before anything is opened or resolved.
 for name in localhost 127.example.com; do
-  if out="$("$zorn" server --bind "$name" 2>&1)"; then fail "--bind $name was accepted"; fi
+  if out="$(timeout 10 "$zorn" server --bind "$name" 2>&1)"; then fail "--bind $name was accepted"; fi
   grep -q "not a numeric IPv4 address" <<<"$out" || fail "--bind $name: $out"
 done
 

@@ -206,8 +206,11 @@ TEST(HeadlessMatch, RefusesWhatItCannotPlay) {
       {"nowhere", "TDM", "", "unknown map \"nowhere\""},
       {"../maps/arena", "TDM", "", "unknown map"},
       {"arena", "XYZ", "", "unknown mode"},
-      {"arena", "TDM", "203.0.113.5:7000", "not HOST:PORT on this machine"},
-      {"arena", "TDM", "127.0.0.1", "not HOST:PORT on this machine"},
+      {"arena", "TDM", "203.0.113.5:7000", "not a numeric loopback address and port"},
+      {"arena", "TDM", "127.0.0.1", "not a numeric loopback address and port"},
+      // Parsed, not matched by prefix: these are names a resolver would look up.
+      {"arena", "TDM", "127.example.com:7000", "not a numeric loopback address and port"},
+      {"arena", "TDM", "localhost:7000", "not a numeric loopback address and port"},
   };
   for (const Case& c : cases) {
     HeadlessMatchOptions options = Options();
