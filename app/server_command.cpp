@@ -23,6 +23,10 @@ struct ServerOptions {
   std::string bind = "127.0.0.1";
   std::size_t maxClients = 256;
   std::string region = "local";
+  net::ServerLimits limits;
+  std::size_t maxPeersPerAddress = net::EnetServerSettings{}.maxPeersPerAddress;
+  std::uint32_t handshakeTimeoutMilliseconds = net::EnetServerSettings{}.handshakeTimeoutMilliseconds;
+  std::size_t socketBufferBytes = 0;
 };
 
 // SIGINT and SIGTERM are blocked and then collected by polling, so the loop
@@ -58,6 +62,9 @@ int runServer(const ServerOptions& options) {
   settings.port = options.port;
   settings.maxClients = options.maxClients;
   settings.logConnections = true;
+  settings.maxPeersPerAddress = options.maxPeersPerAddress;
+  settings.handshakeTimeoutMilliseconds = options.handshakeTimeoutMilliseconds;
+  settings.socketBufferBytes = options.socketBufferBytes;
   auto opened = net::EnetServerTransport::open(settings);
   if (!opened.transport) {
     Log::error("Relay server failed to start: {}", opened.error);
@@ -70,6 +77,7 @@ int runServer(const ServerOptions& options) {
     relaySettings.region = options.region;
     relaySettings.masterOnlyMethods = MatchMasterOnlyMethods();
     relaySettings.roomWideMethods = MatchRoomWideMethods();
+    relaySettings.limits = options.limits;
     net::RoomServer relay(transport, clock, relaySettings);
     Log::info("Relay server for region {} listening on UDP {}:{} for up to {} clients",
               options.region, options.bind, transport.port(), options.maxClients);
@@ -90,6 +98,54 @@ int runServer(const ServerOptions& options) {
   return 0;
 }
 
+// Every limit of what one connection, client or room may cost, under its own
+// option (and so its own config key), in the "Limits" group of --help.
+void addLimitOptions(CLI::App& command, ServerOptions& options) {
+  net::ServerLimits& l = options.limits;
+  auto add = [&command](const char* name, auto& field, const char* help) {
+    command.add_option(name, field, help)->group("Limits")->capture_default_str()->check(
+        CLI::NonNegativeNumber);
+  };
+  add("--max-peers-per-address", options.maxPeersPerAddress,
+      "connections from one IPv4 address, finished or not");
+  add("--handshake-timeout-ms", options.handshakeTimeoutMilliseconds,
+      "a UDP handshake not finished by then is dropped");
+  add("--socket-buffer-bytes", options.socketBufferBytes,
+      "UDP socket buffers; 0 sizes them for --max-clients");
+  add("--idle-timeout", l.idleTimeout,
+      "seconds a client outside a room may send nothing but pings");
+  add("--max-pending-hellos", l.maxPendingHellos, "connected clients yet to say hello");
+  add("--client-bytes-per-second", l.bytesPerSecond, "bytes a client may send per second");
+  add("--client-byte-burst", l.byteBurst, "bytes a client may send at once");
+  add("--room-bytes-per-second", l.roomBytesPerSecond,
+      "bytes relayed out of one room per second, each copy counted");
+  add("--room-byte-burst", l.roomByteBurst, "bytes relayed out of one room at once");
+  add("--lobby-joins-per-second", l.lobbyJoinsPerSecond, "lobby joins a client may make per second");
+  add("--lobby-join-burst", l.lobbyJoinBurst, "lobby joins a client may make at once");
+  add("--stream-queue-bytes", l.streamQueueBytes,
+      "bytes waiting for a client past which streams to it are dropped");
+  add("--max-queued-bytes", l.maxQueuedBytes,
+      "bytes waiting for a client past which it is disconnected");
+  add("--max-buffered-bytes-per-room", l.maxBufferedBytesPerRoom,
+      "buffered calls and instantiations kept for joiners of a room");
+  add("--max-buffered-bytes-per-sender", l.maxBufferedBytesPerSender,
+      "buffered calls and instantiations kept from one player");
+  add("--max-key-bytes", l.maxKeyBytes, "longest property key");
+  add("--max-property-bytes", l.maxPropertyBytes, "largest property, key and value");
+  add("--max-player-property-bytes", l.maxPlayerPropertyBytes, "all properties of one player");
+  add("--max-room-property-bytes", l.maxRoomPropertyBytes, "all properties of one room");
+  add("--max-lobby-property-bytes", l.maxLobbyPropertyBytes,
+      "the lobby-listed properties of one room");
+  add("--max-lobby-property-keys", l.maxLobbyPropertyKeys, "lobby-listed keys of one room");
+  add("--max-sent-message-bytes", l.maxSentMessageBytes,
+      "largest message sent; keep it under the 64 KiB packet limit");
+  add("--max-actor-number", l.maxActorNumber,
+      "actor numbers count up to this in a room, then the lowest free one is reused");
+  add("--refusal-lines-per-window", l.refusalLinesPerWindow,
+      "refusal lines logged per client per window; the rest are counted");
+  add("--refusal-log-window", l.refusalLogWindow, "seconds of that window");
+}
+
 }  // namespace
 
 void addServerCommand(CLI::App& app) {
@@ -104,6 +160,7 @@ void addServerCommand(CLI::App& app) {
       ->capture_default_str();
   command->add_option("--region", options->region, "region name told to clients")
       ->capture_default_str();
+  addLimitOptions(*command, *options);
   command->callback([options] {
     const int status = runServer(*options);
     if (status != 0) throw CLI::RuntimeError(status);
