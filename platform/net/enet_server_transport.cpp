@@ -1,5 +1,7 @@
 #include "platform/net/enet_server_transport.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -244,6 +246,12 @@ EnetServerTransport::OpenResult EnetServerTransport::open(const EnetServerSettin
   impl->slots.resize(peers);
   impl->queued.resize(peers);
   result.transport.reset(new EnetServerTransport(std::move(impl)));
+  // Linux reports twice what it grants, for its own bookkeeping.
+  const std::size_t granted = result.transport->receiveBufferBytes() / 2;
+  if (granted < buffer) {
+    Log::warning("UDP receive buffer is {} bytes, {} asked for; raise net.core.rmem_max", granted,
+                 buffer);
+  }
   return result;
 }
 
@@ -328,8 +336,10 @@ std::size_t EnetServerTransport::pendingHandshakes() const {
 }
 
 std::size_t EnetServerTransport::receiveBufferBytes() const {
+  // ENet can set this option but not read it back.
   int bytes = 0;
-  if (enet_socket_get_option(impl_->host.get()->socket, ENET_SOCKOPT_RCVBUF, &bytes) != 0) return 0;
+  socklen_t length = sizeof bytes;
+  if (getsockopt(impl_->host.get()->socket, SOL_SOCKET, SO_RCVBUF, &bytes, &length) != 0) return 0;
   return static_cast<std::size_t>(bytes);
 }
 
