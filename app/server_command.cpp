@@ -25,7 +25,8 @@ struct ServerOptions {
   std::string region = "local";
   net::ServerLimits limits;
   std::size_t maxPeersPerAddress = net::EnetServerSettings{}.maxPeersPerAddress;
-  std::uint32_t handshakeTimeoutMilliseconds = net::EnetServerSettings{}.handshakeTimeoutMilliseconds;
+  std::uint32_t handshakeTimeoutMilliseconds =
+      net::EnetServerSettings{}.handshakeTimeoutMilliseconds;
   std::size_t socketBufferBytes = 0;
 };
 
@@ -103,8 +104,10 @@ int runServer(const ServerOptions& options) {
 void addLimitOptions(CLI::App& command, ServerOptions& options) {
   net::ServerLimits& l = options.limits;
   auto add = [&command](const char* name, auto& field, const char* help) {
-    command.add_option(name, field, help)->group("Limits")->capture_default_str()->check(
-        CLI::NonNegativeNumber);
+    command.add_option(name, field, help)
+        ->group("Limits")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
   };
   add("--max-peers-per-address", options.maxPeersPerAddress,
       "connections from one IPv4 address, finished or not");
@@ -120,7 +123,8 @@ void addLimitOptions(CLI::App& command, ServerOptions& options) {
   add("--room-bytes-per-second", l.roomBytesPerSecond,
       "bytes relayed out of one room per second, each copy counted");
   add("--room-byte-burst", l.roomByteBurst, "bytes relayed out of one room at once");
-  add("--lobby-joins-per-second", l.lobbyJoinsPerSecond, "lobby joins a client may make per second");
+  add("--lobby-joins-per-second", l.lobbyJoinsPerSecond,
+      "lobby joins a client may make per second");
   add("--lobby-join-burst", l.lobbyJoinBurst, "lobby joins a client may make at once");
   add("--stream-queue-bytes", l.streamQueueBytes,
       "bytes waiting for a client past which streams to it are dropped");

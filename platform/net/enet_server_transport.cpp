@@ -29,7 +29,7 @@ enum class SlotState : std::uint8_t { Free, Open, Closing, Refused };
 struct Slot {
   std::uint32_t generation = 0;
   SlotState state = SlotState::Free;
-  std::string reasonText;  // what the peer said before it disconnected
+  std::string reasonText;            // what the peer said before it disconnected
   std::int64_t handshakeSince = -1;  // steady ms when its handshake was first seen
 };
 

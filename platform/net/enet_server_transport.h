@@ -22,7 +22,7 @@ struct EnetServerSettings {
   // A silent peer is dropped with "timed out" after this. [Limit: >= 1000] [Units: ms]
   std::uint32_t timeoutMilliseconds = 10000;
   // Connections from one IPv4 address, finished or not; more are ignored.
-  std::size_t maxPeersPerAddress = 16;
+  std::size_t maxPeersPerAddress = 32;
   // A connection whose handshake is not finished by then is dropped. [Units: ms]
   std::uint32_t handshakeTimeoutMilliseconds = 2000;
   // Socket receive and send buffers; 0 sizes them for maxClients (4 KiB each,

@@ -813,8 +813,7 @@ void RoomServer::onEvent(Client& client, Room& room, const ScannedEvent& event) 
 
 void RoomServer::sendRoomLists(bool force) {
   double now = clock_.now();
-  bool everyone =
-      force || (roomListDirty_ && now - lastRoomList_ >= settings_.roomListInterval);
+  bool everyone = force || (roomListDirty_ && now - lastRoomList_ >= settings_.roomListInterval);
   if (everyone) {
     roomListDirty_ = false;
     lastRoomList_ = now;
@@ -892,13 +891,12 @@ bool RoomServer::withinByteRate(Client& client, std::size_t bytes) {
 
 bool RoomServer::withinLobbyJoinRate(Client& client) {
   if (client.lobbyJoins.take(clock_.now())) return true;
-  drop(client, fmt::format("lobby join rate exceeded (limit {}/s)",
-                           settings_.limits.lobbyJoinsPerSecond));
+  drop(client,
+       fmt::format("lobby join rate exceeded (limit {}/s)", settings_.limits.lobbyJoinsPerSecond));
   return false;
 }
 
-std::string RoomServer::propertyProblem(const Hashtable& changes, const Hashtable& next,
-                                        bool room,
+std::string RoomServer::propertyProblem(const Hashtable& changes, const Hashtable& next, bool room,
                                         const std::vector<std::string>& lobbyKeys) const {
   const ServerLimits& limits = settings_.limits;
   for (const auto& [key, value] : changes) {
@@ -938,10 +936,10 @@ bool RoomServer::mayBuffer(Client& client, Room& room, std::size_t bytes, std::s
     return true;
   }
   ++counters_.refused;
-  logRefusal(client, fmt::format("Buffer of room {:?} is full: {} from actor {} not buffered "
-                                 "({} entries, {} bytes)",
-                                 room.name, what, client.actor, room.buffer.size(),
-                                 room.buffer.bytes()));
+  logRefusal(client,
+             fmt::format("Buffer of room {:?} is full: {} from actor {} not buffered "
+                         "({} entries, {} bytes)",
+                         room.name, what, client.actor, room.buffer.size(), room.buffer.bytes()));
   return false;
 }
 

@@ -142,7 +142,7 @@ class RoomServer {
   Scanned scanned_;
   std::vector<std::uint8_t> reencoded_;  // a decoded relay message in its shortest form
   RefusalLog admissionLog_;
-  std::vector<PeerId> slowReaders_;      // over their queue limit, dropped after the event
+  std::vector<PeerId> slowReaders_;  // over their queue limit, dropped after the event
   std::uint64_t roomSerial_ = 0;
   bool roomListDirty_ = false;
   double lastRoomList_ = -1e9;

@@ -223,8 +223,7 @@ inline RawClient& rawHello(Harness& h, const std::string& nickname = "mallory",
   return raw;
 }
 
-inline RawClient& rawInRoom(Harness& h, const std::string& room,
-                            const std::string& password = {}) {
+inline RawClient& rawInRoom(Harness& h, const std::string& room, const std::string& password = {}) {
   RawClient& raw = rawHello(h);
   raw.send(JoinRoom{room, password});
   h.run(0.1);

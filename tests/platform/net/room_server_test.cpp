@@ -9,11 +9,11 @@ namespace zorn::net {
 namespace {
 
 using testing::Harness;
+using testing::RawClient;
 using testing::rawHello;
 using testing::rawInRoom;
-using testing::roomStillRelays;
-using testing::RawClient;
 using testing::Recorder;
+using testing::roomStillRelays;
 using testing::TestClient;
 
 struct FaultCase {

@@ -17,10 +17,10 @@ namespace zorn::net {
 namespace {
 
 using testing::Harness;
+using testing::RawClient;
 using testing::rawHello;
 using testing::rawInRoom;
 using testing::roomStillRelays;
-using testing::RawClient;
 using testing::TestClient;
 
 std::int32_t actorOf(const RawClient& raw) {
@@ -57,16 +57,14 @@ TEST(ServerLimits, ClientOverALimitIsDisconnectedWithItsReasonAndTheRoomCarriesO
          h.run(0.1);
        },
        "byte rate exceeded (limit 20000 bytes/s)"},
-      {"lobby joins",
-       [](ServerSettings&) {},
+      {"lobby joins", [](ServerSettings&) {},
        [](Harness& h, RawClient& r) {
          r.send(LeaveRoom{});
          for (int i = 0; i < 20; ++i) r.send(JoinLobby{});
          h.run(0.1);
        },
        "lobby join rate exceeded"},
-      {"idle outside a room",
-       [](ServerSettings& s) { s.limits.idleTimeout = 5.0; },
+      {"idle outside a room", [](ServerSettings& s) { s.limits.idleTimeout = 5.0; },
        [](Harness& h, RawClient& r) {
          r.send(LeaveRoom{});
          for (int i = 0; i < 7; ++i) {
@@ -259,8 +257,7 @@ TEST(ServerLimits, PropertiesAreCappedInBytesAndKeysMustBeClean) {
       {"long key", Hashtable{{std::string(4096, 'k'), 1}}, "property key of 4096 bytes"},
       {"NUL in key", Hashtable{{std::string("a\0b", 3), 1}}, "control character in property key"},
       {"large value", Hashtable{{"big", std::string(2000, 'v')}}, "property \"big\" of"},
-      {"too much in all",
-       Hashtable{{"p1", std::string(900, 'a')}, {"p2", std::string(900, 'b')}},
+      {"too much in all", Hashtable{{"p1", std::string(900, 'a')}, {"p2", std::string(900, 'b')}},
        "properties of"},
   };
   for (const auto& c : cases) {

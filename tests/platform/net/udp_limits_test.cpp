@@ -60,8 +60,8 @@ TEST(UdpLimits, HalfOpenConnectionsAreCappedPerAddressAndTimedOut) {
     server->recycle(events);
   };
   auto wait = [&] { server->wait(1); };
-  ASSERT_TRUE(testing::pumpUntil(serviceServer, [&] { return server->pendingHandshakes() > 0; },
-                                 wait, 1000));
+  ASSERT_TRUE(testing::pumpUntil(
+      serviceServer, [&] { return server->pendingHandshakes() > 0; }, wait, 1000));
   EXPECT_LE(server->pendingHandshakes(), 8u);
 
   // An honest player from another address still gets in while they hang.
@@ -74,9 +74,10 @@ TEST(UdpLimits, HalfOpenConnectionsAreCappedPerAddressAndTimedOut) {
       },
       [&] { return honest->isConnected(); }, wait, 2000));
 
-  ASSERT_TRUE(testing::pumpUntil(serviceServer, [&] { return server->pendingHandshakes() == 0; },
-                                 wait, 2000));
-  EXPECT_TRUE(log.contains("UDP handshakes not finished within 300 ms dropped (last from 127.0.0.2"));
+  ASSERT_TRUE(testing::pumpUntil(
+      serviceServer, [&] { return server->pendingHandshakes() == 0; }, wait, 2000));
+  EXPECT_TRUE(
+      log.contains("UDP handshakes not finished within 300 ms dropped (last from 127.0.0.2"));
   EXPECT_EQ(server->connectedCount(), 1u);
 }
 
