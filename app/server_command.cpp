@@ -39,7 +39,63 @@ struct ServerOptions {
   bool statusQuery = true;
   std::uint16_t statusPort = 0;
   std::string config;
+  net::ServerLimits limits;
+  std::size_t maxPeersPerAddress = net::EnetServerSettings{}.maxPeersPerAddress;
+  std::uint32_t handshakeTimeoutMilliseconds =
+      net::EnetServerSettings{}.handshakeTimeoutMilliseconds;
+  std::size_t socketBufferBytes = 0;
 };
+
+// Every limit of what one connection, client or room may cost, under its own
+// option (and so its own config key), in the "Limits" group of --help.
+void addLimitOptions(CLI::App& command, ServerOptions& options) {
+  net::ServerLimits& l = options.limits;
+  auto add = [&command](const char* name, auto& field, const char* help) {
+    command.add_option(name, field, help)
+        ->group("Limits")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+  };
+  add("--max-peers-per-address", options.maxPeersPerAddress,
+      "connections from one IPv4 address, finished or not");
+  add("--handshake-timeout-ms", options.handshakeTimeoutMilliseconds,
+      "a UDP handshake not finished by then is dropped");
+  add("--socket-buffer-bytes", options.socketBufferBytes,
+      "UDP socket buffers; 0 sizes them for --max-clients");
+  add("--idle-timeout", l.idleTimeout,
+      "seconds a client outside a room may send nothing but pings");
+  add("--max-pending-hellos", l.maxPendingHellos, "connected clients yet to say hello");
+  add("--client-bytes-per-second", l.bytesPerSecond, "bytes a client may send per second");
+  add("--client-byte-burst", l.byteBurst, "bytes a client may send at once");
+  add("--room-bytes-per-second", l.roomBytesPerSecond,
+      "bytes relayed out of one room per second, each copy counted");
+  add("--room-byte-burst", l.roomByteBurst, "bytes relayed out of one room at once");
+  add("--lobby-joins-per-second", l.lobbyJoinsPerSecond,
+      "lobby joins a client may make per second");
+  add("--lobby-join-burst", l.lobbyJoinBurst, "lobby joins a client may make at once");
+  add("--stream-queue-bytes", l.streamQueueBytes,
+      "bytes waiting for a client past which streams to it are dropped");
+  add("--max-queued-bytes", l.maxQueuedBytes,
+      "bytes waiting for a client past which it is disconnected");
+  add("--max-buffered-bytes-per-room", l.maxBufferedBytesPerRoom,
+      "buffered calls and instantiations kept for joiners of a room");
+  add("--max-buffered-bytes-per-sender", l.maxBufferedBytesPerSender,
+      "buffered calls and instantiations kept from one player");
+  add("--max-key-bytes", l.maxKeyBytes, "longest property key");
+  add("--max-property-bytes", l.maxPropertyBytes, "largest property, key and value");
+  add("--max-player-property-bytes", l.maxPlayerPropertyBytes, "all properties of one player");
+  add("--max-room-property-bytes", l.maxRoomPropertyBytes, "all properties of one room");
+  add("--max-lobby-property-bytes", l.maxLobbyPropertyBytes,
+      "the lobby-listed properties of one room");
+  add("--max-lobby-property-keys", l.maxLobbyPropertyKeys, "lobby-listed keys of one room");
+  add("--max-sent-message-bytes", l.maxSentMessageBytes,
+      "largest message sent; keep it under the 64 KiB packet limit");
+  add("--max-actor-number", l.maxActorNumber,
+      "actor numbers count up to this in a room, then the lowest free one is reused");
+  add("--refusal-lines-per-window", l.refusalLinesPerWindow,
+      "refusal lines logged per client per window; the rest are counted");
+  add("--refusal-log-window", l.refusalLogWindow, "seconds of that window");
+}
 
 // Every option of the server. The same list parses the command line and,
 // key for key, the config file, so an option added here is a key at once.
@@ -82,6 +138,7 @@ void addServerOptions(CLI::App* command, ServerOptions* options) {
                    "TCP port of the status query on 127.0.0.1 (0: the UDP port's number)")
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
+  addLimitOptions(*command, *options);
 }
 
 struct LoadedOptions {
@@ -124,6 +181,7 @@ net::ServerSettings relaySettingsOf(const ServerOptions& options) {
   settings.region = options.region;
   settings.masterOnlyMethods = MatchMasterOnlyMethods();
   settings.roomWideMethods = MatchRoomWideMethods();
+  settings.limits = options.limits;
   return settings;
 }
 
@@ -178,6 +236,9 @@ class RunningServer {
     settings.port = options_.port;
     settings.maxClients = options_.maxClients;
     settings.logConnections = true;
+    settings.maxPeersPerAddress = options_.maxPeersPerAddress;
+    settings.handshakeTimeoutMilliseconds = options_.handshakeTimeoutMilliseconds;
+    settings.socketBufferBytes = options_.socketBufferBytes;
     auto opened = net::EnetServerTransport::open(settings);
     if (!opened.transport) {
       Log::error("Relay server failed to start: {}", opened.error);
@@ -247,9 +308,13 @@ class RunningServer {
       Log::error("Config reload: {}; the log stays where it was", problem);
     if (next.port != options_.port || next.bind != options_.bind ||
         next.maxClients != options_.maxClients || next.statusQuery != options_.statusQuery ||
-        next.statusPort != options_.statusPort) {
+        next.statusPort != options_.statusPort ||
+        next.maxPeersPerAddress != options_.maxPeersPerAddress ||
+        next.handshakeTimeoutMilliseconds != options_.handshakeTimeoutMilliseconds ||
+        next.socketBufferBytes != options_.socketBufferBytes) {
       Log::warning(
-          "Config reload: port, bind, max-clients and the status query change only on a restart");
+          "Config reload: port, bind, max-clients, the UDP socket limits and the status query "
+          "change only on a restart");
     }
     relay.setSettings(relaySettingsOf(next));
     ServerOptions kept = next;
@@ -258,6 +323,9 @@ class RunningServer {
     kept.maxClients = options_.maxClients;
     kept.statusQuery = options_.statusQuery;
     kept.statusPort = options_.statusPort;
+    kept.maxPeersPerAddress = options_.maxPeersPerAddress;
+    kept.handshakeTimeoutMilliseconds = options_.handshakeTimeoutMilliseconds;
+    kept.socketBufferBytes = options_.socketBufferBytes;
     options_ = std::move(kept);
     Log::info("Config reloaded{}", options_.config.empty() ? "" : " from " + options_.config);
   }

@@ -204,12 +204,26 @@ void Host::collectStats(TransportStats& stats) {
   stats.datagramsDropped = droppedBySimulatedLoss();
 }
 
-bool sendData(ENetPeer* peer, Channel channel, std::span<const std::uint8_t> data) {
+namespace {
+
+void ENET_CALLBACK uncount(ENetPacket* packet) {
+  *static_cast<std::size_t*>(packet->userData) -= packet->dataLength;
+}
+
+}  // namespace
+
+bool sendData(ENetPeer* peer, Channel channel, std::span<const std::uint8_t> data,
+              std::size_t* queued) {
   // Streams stay lossy even when ENet must split them into fragments.
   const enet_uint32 flags = channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE
                                                          : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
   PacketPtr packet(enet_packet_create(data.data(), data.size(), flags));
   if (!packet) return false;
+  if (queued != nullptr) {
+    *queued += packet->dataLength;
+    packet->userData = queued;
+    packet->freeCallback = &uncount;
+  }
   if (enet_peer_send(peer, static_cast<enet_uint8>(channel), packet.get()) != 0) return false;
   packet.release();  // ENet owns it once queued
   return true;

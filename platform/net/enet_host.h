@@ -113,8 +113,11 @@ class BufferPool {
 // Sent as connect data, so a stray ENet client of some other program is refused.
 inline constexpr std::uint32_t kTransportMagic = 0x7A6F0001;
 
-// Sends bytes on a data channel; false when ENet refused the packet.
-bool sendData(ENetPeer* peer, Channel channel, std::span<const std::uint8_t> data);
+// Sends bytes on a data channel; false when ENet refused the packet. With a
+// counter, the bytes are added to it until ENet lets go of the packet (acked,
+// or sent when unreliable, or the peer reset); the counter must outlive the host.
+bool sendData(ENetPeer* peer, Channel channel, std::span<const std::uint8_t> data,
+              std::size_t* queued = nullptr);
 // The disconnect code for one of the reasons in enet_settings.h, else the code
 // that says the text went ahead on the reason channel.
 std::uint32_t reasonCode(std::string_view reason);

@@ -1,6 +1,9 @@
 #include "platform/net/enet_server_transport.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "platform/engine/log.h"
@@ -26,14 +29,36 @@ enum class SlotState : std::uint8_t { Free, Open, Closing, Refused };
 struct Slot {
   std::uint32_t generation = 0;
   SlotState state = SlotState::Free;
-  std::string reasonText;  // what the peer said before it disconnected
+  std::string reasonText;            // what the peer said before it disconnected
+  std::int64_t handshakeSince = -1;  // steady ms when its handshake was first seen
 };
+
+bool inHandshake(const ENetPeer& peer) {
+  return peer.state >= ENET_PEER_STATE_CONNECTING &&
+         peer.state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
+
+std::int64_t steadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+constexpr std::int64_t kHandshakeLogIntervalMilliseconds = 10000;
+constexpr std::size_t kBufferBytesPerClient = 4 * 1024;
 
 }  // namespace
 
 struct EnetServerTransport::Impl {
   EnetServerSettings settings;
+  // Per slot, bytes ENet still holds for the peer. Declared before the host:
+  // the host frees its packets, and so counts them down, when destroyed.
+  std::vector<std::size_t> queued;
   enet::Host host;
+  std::size_t pendingHandshakes = 0;
+  std::size_t handshakesExpired = 0;  // since the last line about them
+  std::string lastExpiredFrom;
+  std::int64_t lastHandshakeLog = -kHandshakeLogIntervalMilliseconds;
   std::vector<Slot> slots;
   std::vector<TransportEvent> pending;
   enet::BufferPool buffers;
@@ -76,6 +101,7 @@ struct EnetServerTransport::Impl {
     slot.state = SlotState::Open;
     slot.reasonText.clear();
     ++connected;
+    noteAddressLimit(peer);
     enet_peer_timeout(
         peer, ENET_PEER_TIMEOUT_LIMIT,
         std::min<std::uint32_t>(settings.timeoutMilliseconds, ENET_PEER_TIMEOUT_MINIMUM),
@@ -103,6 +129,52 @@ struct EnetServerTransport::Impl {
     }
     slot.state = SlotState::Free;
     slot.reasonText.clear();
+  }
+
+  // Says once when an address reaches its limit; ENet ignores it from then on.
+  void noteAddressLimit(const ENetPeer* peer) const {
+    const ENetHost* h = host.get();
+    std::size_t sameAddress = 0;
+    for (std::size_t i = 0; i < h->peerCount; ++i) {
+      const ENetPeer& other = h->peers[i];
+      if (other.state != ENET_PEER_STATE_DISCONNECTED && other.address.host == peer->address.host)
+        ++sameAddress;
+    }
+    if (sameAddress == settings.maxPeersPerAddress) {
+      Log::warning("UDP address {} reached its limit of {} connections",
+                   enet::addressText(peer->address), settings.maxPeersPerAddress);
+    }
+  }
+
+  // Drops connections whose handshake takes too long, so a flood of connection
+  // requests that are never finished cannot hold the peer slots.
+  void expireHandshakes() {
+    const std::int64_t now = steadyMilliseconds();
+    ENetHost* h = host.get();
+    pendingHandshakes = 0;
+    for (std::size_t i = 0; i < h->peerCount; ++i) {
+      ENetPeer& peer = h->peers[i];
+      Slot& slot = slots[i];
+      if (!inHandshake(peer)) {
+        slot.handshakeSince = -1;
+        continue;
+      }
+      if (slot.handshakeSince < 0) slot.handshakeSince = now;
+      if (now - slot.handshakeSince < settings.handshakeTimeoutMilliseconds) {
+        ++pendingHandshakes;
+        continue;
+      }
+      lastExpiredFrom = enet::addressText(peer.address);
+      ++handshakesExpired;
+      slot.handshakeSince = -1;
+      enet_peer_reset(&peer);
+    }
+    if (handshakesExpired > 0 && now - lastHandshakeLog >= kHandshakeLogIntervalMilliseconds) {
+      Log::warning("{} UDP handshakes not finished within {} ms dropped (last from {})",
+                   handshakesExpired, settings.handshakeTimeoutMilliseconds, lastExpiredFrom);
+      handshakesExpired = 0;
+      lastHandshakeLog = now;
+    }
   }
 
   void logGone(const TransportEvent& event) const {
@@ -161,8 +233,25 @@ EnetServerTransport::OpenResult EnetServerTransport::open(const EnetServerSettin
   // ENet's defaults let one peer make the server buffer 32 MiB.
   impl->host.get()->maximumPacketSize = settings.maxPacketBytes;
   impl->host.get()->maximumWaitingData = settings.maxWaitingBytes;
+  impl->host.get()->duplicatePeers = std::max<std::size_t>(settings.maxPeersPerAddress, 1);
+  // ENet's 256 KiB default overflows when thousands of clients reconnect at once.
+  const std::size_t buffer =
+      settings.socketBufferBytes != 0
+          ? settings.socketBufferBytes
+          : std::max<std::size_t>(ENET_HOST_RECEIVE_BUFFER_SIZE,
+                                  settings.maxClients * kBufferBytesPerClient);
+  const int bufferOption = static_cast<int>(std::min<std::size_t>(buffer, 1u << 30));
+  enet_socket_set_option(impl->host.get()->socket, ENET_SOCKOPT_RCVBUF, bufferOption);
+  enet_socket_set_option(impl->host.get()->socket, ENET_SOCKOPT_SNDBUF, bufferOption);
   impl->slots.resize(peers);
+  impl->queued.resize(peers);
   result.transport.reset(new EnetServerTransport(std::move(impl)));
+  // Linux reports twice what it grants, for its own bookkeeping.
+  const std::size_t granted = result.transport->receiveBufferBytes() / 2;
+  if (granted < buffer) {
+    Log::warning("UDP receive buffer is {} bytes, {} asked for; raise net.core.rmem_max", granted,
+                 buffer);
+  }
   return result;
 }
 
@@ -181,7 +270,7 @@ EnetServerTransport::~EnetServerTransport() {
 
 void EnetServerTransport::send(PeerId peer, Channel channel, std::span<const std::uint8_t> data) {
   if (ENetPeer* target = impl_->find(peer)) {
-    if (!enet::sendData(target, channel, data)) {
+    if (!enet::sendData(target, channel, data, &impl_->queued[peer & kIndexMask])) {
       Log::warning("UDP send of {} bytes to peer {} refused", data.size(), peer);
     }
   }
@@ -201,6 +290,7 @@ void EnetServerTransport::disconnect(PeerId peer, const std::string& reason) {
 
 void EnetServerTransport::poll(std::vector<TransportEvent>& out) {
   enet::pollEndpoint(*impl_, out);
+  impl_->expireHandshakes();
 }
 
 void EnetServerTransport::recycle(std::vector<TransportEvent>& events) {
@@ -235,6 +325,22 @@ std::string EnetServerTransport::peerAddress(PeerId peer) const {
 std::uint32_t EnetServerTransport::roundTripMilliseconds(PeerId peer) const {
   const ENetPeer* target = impl_->find(peer);
   return target != nullptr ? target->roundTripTime : 0;
+}
+
+std::size_t EnetServerTransport::queuedBytes(PeerId peer) const {
+  return impl_->find(peer) != nullptr ? impl_->queued[peer & kIndexMask] : 0;
+}
+
+std::size_t EnetServerTransport::pendingHandshakes() const {
+  return impl_->pendingHandshakes;
+}
+
+std::size_t EnetServerTransport::receiveBufferBytes() const {
+  // ENet can set this option but not read it back.
+  int bytes = 0;
+  socklen_t length = sizeof bytes;
+  if (getsockopt(impl_->host.get()->socket, SOL_SOCKET, SO_RCVBUF, &bytes, &length) != 0) return 0;
+  return static_cast<std::size_t>(bytes);
 }
 
 TransportStats EnetServerTransport::stats() {

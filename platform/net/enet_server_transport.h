@@ -21,6 +21,14 @@ struct EnetServerSettings {
   std::size_t maxWaitingBytes = 1024 * 1024;
   // A silent peer is dropped with "timed out" after this. [Limit: >= 1000] [Units: ms]
   std::uint32_t timeoutMilliseconds = 10000;
+  // Connections from one IPv4 address, finished or not; more are ignored.
+  std::size_t maxPeersPerAddress = 32;
+  // A connection whose handshake is not finished by then is dropped. [Units: ms]
+  std::uint32_t handshakeTimeoutMilliseconds = 2000;
+  // Socket receive and send buffers; 0 sizes them for maxClients (4 KiB each,
+  // at least 256 KiB). The system may grant less; receiveBufferBytes() says.
+  // [Units: bytes]
+  std::size_t socketBufferBytes = 0;
   PacketLoss loss;
   // Writes "Client connected" / "Client disconnected" lines to the engine log.
   bool logConnections = false;
@@ -62,6 +70,13 @@ class EnetServerTransport final : public ServerTransport {
   std::string peerAddress(PeerId peer) const;
   // Round-trip time ENet measures for a connected peer. [Units: ms]
   std::uint32_t roundTripMilliseconds(PeerId peer) const;
+  // Bytes sent to a peer that it has not acknowledged (reliable) or that are
+  // not yet on the wire (unreliable).
+  std::size_t queuedBytes(PeerId peer) const override;
+  // Connections still in their handshake.
+  std::size_t pendingHandshakes() const;
+  // The socket's receive buffer as the system granted it. [Units: bytes]
+  std::size_t receiveBufferBytes() const;
   TransportStats stats();
 
  private:

@@ -21,6 +21,12 @@ struct Lane {
   double lastReliableDue = 0.0;
   std::uint64_t nextSequence = 1;
   std::uint64_t lastDelivered = 0;
+  std::size_t bytes = 0;  // data bytes not yet taken by the receiving end
+
+  void clear() {
+    queue.clear();
+    bytes = 0;
+  }
 };
 
 struct Link {
@@ -55,6 +61,7 @@ struct LoopbackNetwork::Hub {
         event.kind != TransportEvent::Kind::Received || event.channel == Channel::Reliable;
     bool lost = conditions.loss > 0.0 && uniform() < conditions.loss;
     Packet packet{std::move(event), 0};
+    if (!lost || reliable) lane.bytes += packet.event.data.size();
     if (reliable) {
       // Each loss costs a resend after one round trip plus a resend timer.
       while (lost) {
@@ -83,6 +90,7 @@ struct LoopbackNetwork::Hub {
     while (!lane.queue.empty() && lane.queue.begin()->first <= now) {
       Packet packet = std::move(lane.queue.begin()->second);
       lane.queue.erase(lane.queue.begin());
+      lane.bytes -= packet.event.data.size();
       if (packet.sequence != 0) {
         if (packet.sequence < lane.lastDelivered) {
           ++stats.packetsStale;
@@ -135,6 +143,11 @@ class LoopbackServer final : public ServerTransport {
     close(peer, it->second, reason);
   }
 
+  std::size_t queuedBytes(PeerId peer) const override {
+    auto it = hub_->links.find(peer);
+    return it == hub_->links.end() ? 0 : it->second.toClient.bytes;
+  }
+
   void poll(std::vector<TransportEvent>& out) override {
     for (auto it = hub_->links.begin(); it != hub_->links.end();) {
       PeerId peer = it->first;
@@ -162,7 +175,7 @@ class LoopbackServer final : public ServerTransport {
  private:
   void close(PeerId peer, Link& link, const std::string& reason) {
     link.serverClosed = true;
-    link.toServer.queue.clear();
+    link.toServer.clear();
     hub_->enqueue(link.toClient, controlEvent(TransportEvent::Kind::Disconnected, 0, reason));
     (void)peer;
   }
@@ -192,7 +205,7 @@ class LoopbackClient final : public ClientTransport {
     if (!link || link->clientClosed) return;
     link->clientClosed = true;
     link->clientConnected = false;
-    link->toClient.queue.clear();
+    link->toClient.clear();
     if (!link->serverClosed) {
       hub_->enqueue(link->toServer,
                     controlEvent(TransportEvent::Kind::Disconnected, peer_, reason));

@@ -1,10 +1,15 @@
 #include "platform/net/room_server.h"
 
 #include "platform/engine/log.h"
+#include "platform/net/buffered_calls.h"
+#include "platform/net/refusal_log.h"
+#include "platform/net/text_rules.h"
+#include "platform/net/token_bucket.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
 
 namespace zorn::net {
 
@@ -24,6 +29,13 @@ struct RoomServer::Client {
   double tokens = 0.0;
   double lastRefill = 0.0;
   bool dropped = false;
+  TokenBucket bytes;
+  TokenBucket lobbyJoins;
+  double lastActive = 0.0;  // last message other than a ping
+  double lastRoomList = -1e9;
+  bool roomListDue = false;  // joined the lobby, waiting for its first list
+  bool slow = false;         // over its queue limit
+  RefusalLog refusals;
 };
 
 struct RoomServer::Room {
@@ -31,12 +43,7 @@ struct RoomServer::Room {
     PeerId peer = 0;
     Hashtable properties;
   };
-  // A buffered instantiation or call, replayed in order to each later joiner.
-  struct Buffered {
-    std::int32_t owner = 0;  // owner of the view it belongs to; 0: the room
-    std::int32_t viewId = 0;
-    std::vector<std::uint8_t> bytes;
-  };
+  using Buffered = BufferedCalls::Entry;
 
   std::string key;
   std::string name;
@@ -47,7 +54,8 @@ struct RoomServer::Room {
   std::int32_t nextActor = firstActorNumber;
   std::int32_t master = 0;
   std::map<std::int32_t, std::int32_t> views;  // instantiated view id -> owner (0: room)
-  std::vector<Buffered> buffer;
+  BufferedCalls buffer;
+  TokenBucket traffic;  // bytes relayed out
 
   std::int32_t ownerOf(std::int32_t viewId) const {
     auto it = views.find(viewId);
@@ -59,8 +67,9 @@ struct RoomServer::Room {
 
 namespace {
 
+// Length first, so no version and name pair can spell another's key.
 std::string roomKeyOf(const std::string& appVersion, const std::string& name) {
-  return appVersion + '\n' + name;
+  return fmt::format("{}:{}{}", appVersion.size(), appVersion, name);
 }
 
 // Compares without an early exit so timing does not reveal a prefix.
@@ -102,20 +111,20 @@ std::size_t RoomServer::bufferedCount(const std::string& appVersion,
   return it == rooms_.end() ? 0 : it->second->buffer.size();
 }
 
+std::size_t RoomServer::bufferedBytes(const std::string& appVersion,
+                                      const std::string& room) const {
+  auto it = rooms_.find(roomKeyOf(appVersion, room));
+  return it == rooms_.end() ? 0 : it->second->buffer.bytes();
+}
+
 void RoomServer::service() {
   transport_.recycle(events_);
   transport_.poll(events_);
   for (auto& event : events_) {
     switch (event.kind) {
-      case TransportEvent::Kind::Connected: {
-        auto client = std::make_unique<Client>();
-        client->peer = event.peer;
-        client->connectedAt = clock_.now();
-        client->tokens = settings_.messageBurst;
-        client->lastRefill = clock_.now();
-        clients_[event.peer] = std::move(client);
+      case TransportEvent::Kind::Connected:
+        admit(event.peer);
         break;
-      }
       case TransportEvent::Kind::Disconnected:
         removeClient(event.peer);
         break;
@@ -123,6 +132,7 @@ void RoomServer::service() {
         onReceived(event.peer, event.channel, event.data);
         break;
     }
+    dropSlowReaders();
   }
   double now = clock_.now();
   std::vector<PeerId> silent;
@@ -131,7 +141,9 @@ void RoomServer::service() {
       silent.push_back(peer);
   }
   for (PeerId peer : silent) drop(*clients_[peer], "no hello received");
+  dropIdleClients();
   sendRoomLists(false);
+  dropSlowReaders();
 }
 
 void RoomServer::onReceived(PeerId peer, Channel channel, std::vector<std::uint8_t>& data) {
@@ -154,6 +166,7 @@ void RoomServer::onReceived(PeerId peer, Channel channel, std::vector<std::uint8
     return;
   }
   client.tokens -= 1.0;
+  if (!withinByteRate(client, data.size())) return;
 
   if (relayScanned(client, channel, data)) return;
   Decoded decoded = decode(data);
@@ -193,12 +206,16 @@ void RoomServer::handle(Client& client, Message& message) {
     send(client, Pong{ping->clientTime, serverTime()});
     return;
   }
+  client.lastActive = clock_.now();
   if (std::holds_alternative<JoinLobby>(message)) {
     if (!client.roomKey.empty())
       return fail(client, Operation::JoinLobby, ErrorCode::InvalidOperation, "in a room");
+    if (!withinLobbyJoinRate(client)) return;
     client.inLobby = true;
     send(client, JoinedLobby{});
-    sendRoomLists(true);
+    // Its first list comes at once, later ones with everyone's at the interval.
+    client.roomListDue = true;
+    sendRoomLists(false);
     return;
   }
   if (auto* create = std::get_if<CreateRoom>(&message))
@@ -293,7 +310,7 @@ void RoomServer::drop(Client& client, const std::string& reason) {
   if (client.dropped) return;
   client.dropped = true;
   ++counters_.clientsDropped;
-  Log::warning("Disconnecting client {} ({}): {}", client.peer, client.nickname, reason);
+  Log::warning("Disconnecting client {} ({:?}): {}", client.peer, client.nickname, reason);
   send(client, Goodbye{reason});
   PeerId peer = client.peer;
   transport_.disconnect(peer, reason);
@@ -308,6 +325,20 @@ void RoomServer::removeClient(PeerId peer) {
 }
 
 void RoomServer::sendBytes(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes) {
+  const std::size_t queued = transport_.queuedBytes(peer);
+  if (channel == Channel::Unreliable && queued >= settings_.limits.streamQueueBytes) {
+    ++counters_.streamsDropped;
+    return;
+  }
+  if (queued + bytes.size() > settings_.limits.maxQueuedBytes) {
+    // Dropped once the current event is handled: the caller may be walking the room.
+    auto it = clients_.find(peer);
+    if (it != clients_.end() && !it->second->slow && !it->second->dropped) {
+      it->second->slow = true;
+      slowReaders_.push_back(peer);
+    }
+    return;
+  }
   ++counters_.messagesRelayed;
   counters_.bytesSent += bytes.size();
   transport_.send(peer, channel, bytes);
@@ -331,11 +362,17 @@ void RoomServer::countRefusal(std::string_view rule) {
   ++it->second;
 }
 
-void RoomServer::refuse(const Client& client, Operation operation, const std::string& what) {
+void RoomServer::refuse(Client& client, Operation operation, const std::string& what) {
   countRefusal(toString(operation));
-  Log::warning("Refused {} from actor {} ({}): {}", toString(operation), client.actor,
-               client.nickname, what);
+  logRefusal(client, fmt::format("Refused {} from actor {} ({:?}): {}", toString(operation),
+                                 client.actor, client.nickname, what));
   fail(client, operation, ErrorCode::NotAllowed, what);
+}
+
+void RoomServer::logRefusal(Client& client, const std::string& line) {
+  client.refusals.write(clock_.now(), settings_.limits.refusalLinesPerWindow,
+                        settings_.limits.refusalLogWindow,
+                        fmt::format("client {} ({:?})", client.peer, client.nickname), line);
 }
 
 void RoomServer::onHello(Client& client, const Hello& hello) {
@@ -344,11 +381,18 @@ void RoomServer::onHello(Client& client, const Hello& hello) {
                              protocolVersion));
     return;
   }
+  for (const std::string* text : {&hello.appVersion, &hello.nickname, &hello.userId}) {
+    if (hasControlCharacters(*text)) {
+      drop(client, fmt::format("control character in hello: {:?}", *text));
+      return;
+    }
+  }
   client.greeted = true;
+  client.lastActive = clock_.now();
   client.appVersion = hello.appVersion;
   client.nickname = hello.nickname;
   client.userId = hello.userId;
-  Log::info("Client {} is {} (app version {})", client.peer, client.nickname, client.appVersion);
+  Log::info("Client {} is {:?} (app version {:?})", client.peer, client.nickname, client.appVersion);
   send(client, Welcome{protocolVersion, serverTime(), settings_.region});
 }
 
@@ -380,6 +424,20 @@ void RoomServer::onCreate(Client& client, const RoomOptions& requested, Operatio
   if (requested.properties.size() > settings_.maxRoomProperties) {
     return fail(client, operation, ErrorCode::LimitReached, "too many room properties");
   }
+  if (hasControlCharacters(requested.name)) {
+    return fail(client, operation, ErrorCode::InvalidOperation,
+                "control character in the room name");
+  }
+  if (requested.lobbyProperties.size() > settings_.limits.maxLobbyPropertyKeys) {
+    return fail(client, operation, ErrorCode::LimitReached, "too many lobby properties");
+  }
+  {
+    Hashtable created;
+    created.merge(requested.properties);
+    std::string problem =
+        propertyProblem(requested.properties, created, true, requested.lobbyProperties);
+    if (!problem.empty()) return fail(client, operation, ErrorCode::LimitReached, problem);
+  }
   RoomOptions options = requested;
   if (options.name.empty()) {
     do {
@@ -399,11 +457,13 @@ void RoomServer::onCreate(Client& client, const RoomOptions& requested, Operatio
   room->key = roomKeyOf(client.appVersion, options.name);
   room->name = options.name;
   room->appVersion = client.appVersion;
+  room->traffic = TokenBucket(settings_.limits.roomBytesPerSecond, settings_.limits.roomByteBurst,
+                              clock_.now());
   room->properties = std::move(properties);
   room->options = std::move(options);
   Room& ref = *room;
   rooms_[room->key] = std::move(room);
-  Log::info("Room {} created by client {} ({}), up to {} players", ref.name, client.peer,
+  Log::info("Room {:?} created by client {} ({:?}), up to {} players", ref.name, client.peer,
             client.nickname, ref.options.maxPlayers);
   enterRoom(client, ref);
 }
@@ -418,7 +478,7 @@ void RoomServer::onJoin(Client& client, const JoinRoom& join) {
   if (room->full()) return fail(client, Operation::JoinRoom, ErrorCode::RoomFull, "room full");
   if (!samePassword(room->options.password, join.password)) {
     countRefusal("join room: wrong password");
-    Log::warning("Refused join of room {} by {}: wrong password", room->name, client.nickname);
+    Log::warning("Refused join of room {:?} by {:?}: wrong password", room->name, client.nickname);
     return fail(client, Operation::JoinRoom, ErrorCode::WrongPassword, "wrong password");
   }
   enterRoom(client, *room);
@@ -449,7 +509,7 @@ void RoomServer::enterRoom(Client& client, Room& room) {
   client.inLobby = false;
   client.roomKey = room.key;
   client.room = &room;
-  client.actor = room.nextActor++;
+  client.actor = allocateActor(room);
   room.members[client.actor] = Room::Member{client.peer, {}};
   if (room.master == 0) room.master = client.actor;
   roomListDirty_ = true;
@@ -469,7 +529,21 @@ void RoomServer::enterRoom(Client& client, Room& room) {
       joined.players.push_back(playerInfo(*other, member.properties, room.options.publishUserId));
     }
   }
-  send(client, joined);
+  scratch_.clear();
+  encode(joined, scratch_);
+  if (scratch_.size() > settings_.limits.maxSentMessageBytes) {
+    // Only reachable with limits that let a room's state outgrow one message.
+    Log::warning("Room {:?} is too large to join: {} bytes of room state", room.name,
+                 scratch_.size());
+    room.members.erase(client.actor);
+    client.roomKey.clear();
+    client.room = nullptr;
+    client.actor = 0;
+    if (room.members.empty()) rooms_.erase(room.key);
+    return fail(client, Operation::JoinRoom, ErrorCode::LimitReached,
+                "room state too large to send");
+  }
+  sendBytes(client.peer, Channel::Reliable, scratch_);
 
   scratch_.clear();
   encode(PlayerJoined{playerInfo(client, {}, room.options.publishUserId)}, scratch_);
@@ -478,7 +552,7 @@ void RoomServer::enterRoom(Client& client, Room& room) {
     if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, bytes);
   }
   for (const auto& entry : room.buffer) sendBytes(client.peer, Channel::Reliable, entry.bytes);
-  Log::info("Actor {} ({}) joined room {} ({} of {} players)", client.actor, client.nickname,
+  Log::info("Actor {} ({:?}) joined room {:?} ({} of {} players)", client.actor, client.nickname,
             room.name, room.members.size(), room.options.maxPlayers);
 }
 
@@ -491,10 +565,10 @@ void RoomServer::leaveRoom(Client& client) {
   if (!room) return;
   room->members.erase(actor);
   roomListDirty_ = true;
-  Log::info("Actor {} ({}) left room {} ({} players left)", actor, client.nickname, room->name,
+  Log::info("Actor {} ({:?}) left room {:?} ({} players left)", actor, client.nickname, room->name,
             room->members.size());
   if (room->members.empty()) {
-    Log::info("Room {} closed: its last player left", room->name);
+    Log::info("Room {:?} closed: its last player left", room->name);
     rooms_.erase(room->key);
     return;
   }
@@ -508,7 +582,7 @@ void RoomServer::leaveRoom(Client& client) {
         ++it;
       }
     }
-    std::erase_if(room->buffer, [&](const Room::Buffered& b) { return b.owner == actor; });
+    room->buffer.eraseIf([&](const Room::Buffered& b) { return b.owner == actor; });
   }
   if (room->master == actor) room->master = room->members.begin()->first;
   for (auto& [other, member] : room->members) {
@@ -543,6 +617,10 @@ void RoomServer::onSetProperties(Client& client, Room& room, const SetProperties
   if (next.size() > limit) {
     return fail(client, Operation::SetProperties, ErrorCode::LimitReached, "too many properties");
   }
+  std::string problem =
+      propertyProblem(set.properties, next, set.actor == 0, room.options.lobbyProperties);
+  if (!problem.empty())
+    return fail(client, Operation::SetProperties, ErrorCode::LimitReached, problem);
   if (changed.empty()) return;
   *target = std::move(next);
   PropertiesChanged update{set.actor, client.actor, {}};
@@ -603,16 +681,16 @@ void RoomServer::onCall(Client& client, Room& room, const ScannedCall& call) {
   bool buffered = call.target == RpcTarget::AllBuffered ||
                   call.target == RpcTarget::OthersBuffered ||
                   call.target == RpcTarget::AllBufferedViaServer;
-  if (buffered && room.buffer.size() >= settings_.maxBufferedPerRoom) {
-    // The room plays on; only later joiners miss this call.
-    countRefusal("call method: room buffer full");
-    Log::warning("Buffer of room {} is full: {} from actor {} relayed without buffering", room.name,
-                 call.method, client.actor);
-    buffered = false;
-  }
   scratch_.clear();
   writeMethodCalled(scratch_, client.actor, serverTime(), call);
-  if (buffered) room.buffer.push_back({room.ownerOf(call.viewId), call.viewId, scratch_});
+  if (!roomTrafficAllows(room, scratch_.size(), room.members.size())) {
+    return refuse(client, Operation::CallMethod, "room traffic limit reached");
+  }
+  if (buffered && !mayBuffer(client, room, scratch_.size(), call.method)) {
+    // The room plays on; only later joiners miss this call.
+    buffered = false;
+  }
+  if (buffered) room.buffer.push({room.ownerOf(call.viewId), call.viewId, client.actor, scratch_});
 
   auto sendTo = [&](std::int32_t actor) {
     auto it = room.members.find(actor);
@@ -653,19 +731,19 @@ void RoomServer::onInstantiate(Client& client, Room& room, Instantiate& create) 
     send(client, Destroyed{create.viewId});
     return refuse(client, Operation::Instantiate, "only the master client creates room objects");
   }
-  if (room.views.size() >= settings_.maxViewsPerRoom ||
-      room.buffer.size() >= settings_.maxBufferedPerRoom) {
-    send(client, Destroyed{create.viewId});
-    return fail(client, Operation::Instantiate, ErrorCode::LimitReached, "too many objects");
-  }
   std::int32_t owner = create.roomObject ? 0 : client.actor;
-  room.views[create.viewId] = owner;
   scratch_.clear();
   encode(
       Instantiated{owner, client.actor, serverTime(), create.viewId, std::move(create.templateName),
                    create.position, create.rotation, create.group, std::move(create.data)},
       scratch_);
-  room.buffer.push_back({owner, create.viewId, scratch_});
+  if (room.views.size() >= settings_.maxViewsPerRoom ||
+      !mayBuffer(client, room, scratch_.size(), "an instantiation")) {
+    send(client, Destroyed{create.viewId});
+    return fail(client, Operation::Instantiate, ErrorCode::LimitReached, "too many objects");
+  }
+  room.views[create.viewId] = owner;
+  room.buffer.push({owner, create.viewId, client.actor, scratch_});
   for (auto& [actor, member] : room.members) {
     if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, scratch_);
   }
@@ -679,7 +757,7 @@ void RoomServer::onDestroy(Client& client, Room& room, const Destroy& destroy) {
                   fmt::format("view {} belongs to someone else", destroy.viewId));
   }
   room.views.erase(it);
-  std::erase_if(room.buffer, [&](const Room::Buffered& b) { return b.viewId == destroy.viewId; });
+  room.buffer.eraseIf([&](const Room::Buffered& b) { return b.viewId == destroy.viewId; });
   scratch_.clear();
   encode(Destroyed{destroy.viewId}, scratch_);
   for (auto& [actor, member] : room.members) {
@@ -694,12 +772,16 @@ void RoomServer::onStream(Client& client, Room& room, const ScannedStream& strea
   if (!allowed) {
     // Streams are frequent: count and log, but do not answer each one.
     countRefusal("stream: not its owner");
-    Log::warning("Refused stream for view {} from actor {}: not its owner", stream.viewId,
-                 client.actor);
+    logRefusal(client, fmt::format("Refused stream for view {} from actor {}: not its owner",
+                                   stream.viewId, client.actor));
     return;
   }
   scratch_.clear();
   writeStreamData(scratch_, client.actor, serverTime(), stream);
+  if (!roomTrafficAllows(room, scratch_.size(), room.members.size() - 1)) {
+    ++counters_.streamsDropped;
+    return;
+  }
   sendToRoom(room, client.actor, Channel::Unreliable);
 }
 
@@ -712,6 +794,9 @@ void RoomServer::onEvent(Client& client, Room& room, const ScannedEvent& event) 
   }
   scratch_.clear();
   writeEventRaised(scratch_, client.actor, event);
+  if (!roomTrafficAllows(room, scratch_.size(), room.members.size())) {
+    return refuse(client, Operation::RaiseEvent, "room traffic limit reached");
+  }
   auto sendTo = [&](std::int32_t actor) {
     auto it = room.members.find(actor);
     if (it != room.members.end()) sendBytes(it->second.peer, Channel::Reliable, scratch_);
@@ -742,35 +827,191 @@ void RoomServer::onEvent(Client& client, Room& room, const ScannedEvent& event) 
 
 void RoomServer::sendRoomLists(bool force) {
   double now = clock_.now();
-  if (!force && (!roomListDirty_ || now - lastRoomList_ < settings_.roomListInterval)) return;
-  roomListDirty_ = false;
-  lastRoomList_ = now;
+  bool everyone = force || (roomListDirty_ && now - lastRoomList_ >= settings_.roomListInterval);
+  if (everyone) {
+    roomListDirty_ = false;
+    lastRoomList_ = now;
+  }
   std::map<std::string, std::vector<std::uint8_t>> listByVersion;
   for (auto& [peer, client] : clients_) {
     if (!client->inLobby) continue;
-    auto [it, inserted] = listByVersion.try_emplace(client->appVersion);
-    if (inserted) {
-      RoomList list;
-      for (auto& [key, room] : rooms_) {
-        if (room->appVersion != client->appVersion || !room->options.isVisible) continue;
-        if (list.rooms.size() >= maxRoomsListed) break;
-        RoomSummary summary{
-            room->name,
-            static_cast<std::uint8_t>(std::min<std::size_t>(room->members.size(), 255)),
-            room->options.maxPlayers,
-            room->options.isOpen,
-            !room->options.password.empty(),
-            {}};
-        for (const auto& listedKey : room->options.lobbyProperties) {
-          if (const Value* v = room->properties.find(listedKey))
-            summary.properties.set(listedKey, *v);
-        }
-        list.rooms.push_back(std::move(summary));
-      }
-      encode(list, it->second);
-    }
-    sendBytes(peer, Channel::Reliable, it->second);
+    // A client that joins the lobby again and again gets one list per interval.
+    bool due = client->roomListDue && now - client->lastRoomList >= settings_.roomListInterval;
+    if (everyone || due) sendRoomList(*client, listByVersion);
   }
+}
+
+// Limits on what one connection, client or room may cost.
+
+void RoomServer::admit(PeerId peer) {
+  const ServerLimits& limits = settings_.limits;
+  const auto pending = static_cast<std::size_t>(std::count_if(
+      clients_.begin(), clients_.end(), [](const auto& entry) { return !entry.second->greeted; }));
+  double now = clock_.now();
+  if (pending >= limits.maxPendingHellos) {
+    countRefusal("connect: too many pending handshakes");
+    admissionLog_.write(now, limits.refusalLinesPerWindow, limits.refusalLogWindow,
+                        "new connections",
+                        fmt::format("Refused connection of peer {}: {} clients have not said "
+                                    "hello yet",
+                                    peer, pending));
+    transport_.disconnect(peer, "too many pending handshakes");
+    return;
+  }
+  auto client = std::make_unique<Client>();
+  client->peer = peer;
+  client->connectedAt = now;
+  client->tokens = settings_.messageBurst;
+  client->lastRefill = now;
+  client->bytes = TokenBucket(limits.bytesPerSecond, limits.byteBurst, now);
+  client->lobbyJoins = TokenBucket(limits.lobbyJoinsPerSecond, limits.lobbyJoinBurst, now);
+  client->lastActive = now;
+  clients_[peer] = std::move(client);
+}
+
+void RoomServer::dropIdleClients() {
+  double now = clock_.now();
+  std::vector<PeerId> idle;
+  for (auto& [peer, client] : clients_) {
+    if (client->greeted && client->room == nullptr &&
+        now - client->lastActive > settings_.limits.idleTimeout) {
+      idle.push_back(peer);
+    }
+  }
+  for (PeerId peer : idle) {
+    drop(*clients_[peer],
+         fmt::format("idle for {} s outside a room", settings_.limits.idleTimeout));
+  }
+}
+
+void RoomServer::dropSlowReaders() {
+  if (slowReaders_.empty()) return;
+  std::vector<PeerId> slow;
+  slow.swap(slowReaders_);
+  for (PeerId peer : slow) {
+    auto it = clients_.find(peer);
+    if (it == clients_.end()) continue;
+    drop(*it->second, fmt::format("too slow: {} bytes waiting to be read (limit {})",
+                                  transport_.queuedBytes(peer), settings_.limits.maxQueuedBytes));
+  }
+}
+
+bool RoomServer::withinByteRate(Client& client, std::size_t bytes) {
+  if (client.bytes.take(clock_.now(), static_cast<double>(bytes))) return true;
+  drop(client,
+       fmt::format("byte rate exceeded (limit {} bytes/s)", settings_.limits.bytesPerSecond));
+  return false;
+}
+
+bool RoomServer::withinLobbyJoinRate(Client& client) {
+  if (client.lobbyJoins.take(clock_.now())) return true;
+  drop(client,
+       fmt::format("lobby join rate exceeded (limit {}/s)", settings_.limits.lobbyJoinsPerSecond));
+  return false;
+}
+
+std::string RoomServer::propertyProblem(const Hashtable& changes, const Hashtable& next, bool room,
+                                        const std::vector<std::string>& lobbyKeys) const {
+  const ServerLimits& limits = settings_.limits;
+  for (const auto& [key, value] : changes) {
+    std::string problem = keyProblem(key, limits.maxKeyBytes);
+    if (!problem.empty()) return problem;
+    const std::size_t bytes = encodedBytes(key, value);
+    if (bytes > limits.maxPropertyBytes) {
+      return fmt::format("property {:?} of {} bytes (limit {})", key, bytes,
+                         limits.maxPropertyBytes);
+    }
+  }
+  const std::size_t total = encodedBytes(next);
+  const std::size_t limit = room ? limits.maxRoomPropertyBytes : limits.maxPlayerPropertyBytes;
+  if (total > limit) return fmt::format("properties of {} bytes (limit {})", total, limit);
+  if (!room) return {};
+  std::size_t listed = 0;
+  for (const auto& key : lobbyKeys) {
+    std::string problem = keyProblem(key, limits.maxKeyBytes);
+    if (!problem.empty()) return problem;
+    if (const Value* value = next.find(key)) listed += encodedBytes(key, *value);
+  }
+  if (listed > limits.maxLobbyPropertyBytes) {
+    return fmt::format("lobby properties of {} bytes (limit {})", listed,
+                       limits.maxLobbyPropertyBytes);
+  }
+  return {};
+}
+
+bool RoomServer::roomTrafficAllows(Room& room, std::size_t bytes, std::size_t copies) {
+  return room.traffic.take(clock_.now(), static_cast<double>(bytes * copies));
+}
+
+bool RoomServer::mayBuffer(Client& client, Room& room, std::size_t bytes, std::string_view what) {
+  const ServerLimits& limits = settings_.limits;
+  if (room.buffer.fits(client.actor, bytes, settings_.maxBufferedPerRoom,
+                       limits.maxBufferedBytesPerRoom, limits.maxBufferedBytesPerSender)) {
+    return true;
+  }
+  countRefusal("call method: room buffer full");
+  logRefusal(client,
+             fmt::format("Buffer of room {:?} is full: {} from actor {} not buffered "
+                         "({} entries, {} bytes)",
+                         room.name, what, client.actor, room.buffer.size(), room.buffer.bytes()));
+  return false;
+}
+
+// Counting up keeps numbers fresh; once the limit is reached the lowest number
+// that nothing in the room still refers to is reused.
+std::int32_t RoomServer::allocateActor(Room& room) {
+  const std::int32_t limit =
+      std::clamp(settings_.limits.maxActorNumber, firstActorNumber, maxActorNumber);
+  if (room.nextActor <= limit) return room.nextActor++;
+  std::set<std::int32_t> used;
+  for (const auto& [actor, member] : room.members) used.insert(actor);
+  std::set<std::int32_t> referred = used;
+  for (const auto& [view, owner] : room.views) referred.insert(owner);
+  for (const auto& entry : room.buffer) referred.insert(entry.sender);
+  for (std::int32_t actor = firstActorNumber; actor <= limit; ++actor) {
+    if (!referred.contains(actor)) return actor;
+  }
+  // Everything is referred to: fall back to a number no member holds.
+  for (std::int32_t actor = firstActorNumber; actor <= limit; ++actor) {
+    if (!used.contains(actor)) return actor;
+  }
+  return limit;
+}
+
+void RoomServer::sendRoomList(Client& client,
+                              std::map<std::string, std::vector<std::uint8_t>>& lists) {
+  client.lastRoomList = clock_.now();
+  client.roomListDue = false;
+  auto [it, inserted] = lists.try_emplace(client.appVersion);
+  if (inserted) {
+    // Rooms past what fits in one message are left out rather than the list lost.
+    const std::size_t budget = settings_.limits.maxSentMessageBytes - 16;
+    std::size_t size = encode(RoomList{}).size();
+    RoomList list;
+    for (auto& [key, room] : rooms_) {
+      if (room->appVersion != client.appVersion || !room->options.isVisible) continue;
+      if (list.rooms.size() >= maxRoomsListed) break;
+      RoomSummary summary{
+          room->name,
+          static_cast<std::uint8_t>(std::min<std::size_t>(room->members.size(), 255)),
+          room->options.maxPlayers,
+          room->options.isOpen,
+          !room->options.password.empty(),
+          {}};
+      for (const auto& listedKey : room->options.lobbyProperties) {
+        if (const Value* v = room->properties.find(listedKey))
+          summary.properties.set(listedKey, *v);
+      }
+      RoomList one;
+      one.rooms.push_back(summary);
+      const std::size_t bytes = encode(one).size() - encode(RoomList{}).size();
+      if (size + bytes > budget) break;
+      size += bytes;
+      list.rooms.push_back(std::move(summary));
+    }
+    encode(list, it->second);
+  }
+  sendBytes(client.peer, Channel::Reliable, it->second);
 }
 
 }  // namespace zorn::net

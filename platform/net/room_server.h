@@ -2,7 +2,9 @@
 
 #include "platform/engine/clock.h"
 #include "platform/net/protocol.h"
+#include "platform/net/refusal_log.h"
 #include "platform/net/relay_scan.h"
+#include "platform/net/server_limits.h"
 #include "platform/net/transport.h"
 
 #include <cstdint>
@@ -41,6 +43,7 @@ struct ServerSettings {
   // client, the sender included, in one order); sent to fewer they would
   // leave copies of the same object disagreeing.
   std::vector<std::string> roomWideMethods;
+  ServerLimits limits;
 };
 
 struct ServerCounters {
@@ -54,6 +57,7 @@ struct ServerCounters {
   // wrong password", "stream: not its owner", "call method: room buffer full".
   std::map<std::string, std::uint64_t, std::less<>> refusedByRule;
   std::uint64_t clientsDropped = 0;  // clients disconnected for a fault
+  std::uint64_t streamsDropped = 0;  // not sent: a reader or a room over its limit
 };
 
 // The relay: rooms, players, properties, buffered calls, lobby room lists.
@@ -79,6 +83,8 @@ class RoomServer {
   std::size_t roomCount() const { return rooms_.size(); }
   // Buffered entries held for later joiners of a room; 0 for an unknown room.
   std::size_t bufferedCount(const std::string& appVersion, const std::string& room) const;
+  // Bytes of those entries.
+  std::size_t bufferedBytes(const std::string& appVersion, const std::string& room) const;
 
   struct Client;
   struct Room;
@@ -117,8 +123,22 @@ class RoomServer {
   Room* roomOf(const Client& client);
   Client* clientAt(Room& room, std::int32_t actor);
   bool isMaster(const Client& client, const Room& room) const;
-  void refuse(const Client& client, Operation operation, const std::string& what);
+  void refuse(Client& client, Operation operation, const std::string& what);
   void countRefusal(std::string_view rule);
+  void logRefusal(Client& client, const std::string& line);
+
+  // Limits of server_limits.h, each a small check (room_server_limits.cpp).
+  void admit(PeerId peer);
+  void dropIdleClients();
+  void dropSlowReaders();
+  bool withinByteRate(Client& client, std::size_t bytes);
+  bool withinLobbyJoinRate(Client& client);
+  std::string propertyProblem(const Hashtable& changes, const Hashtable& next, bool room,
+                              const std::vector<std::string>& lobbyKeys) const;
+  bool roomTrafficAllows(Room& room, std::size_t bytes, std::size_t copies);
+  bool mayBuffer(Client& client, Room& room, std::size_t bytes, std::string_view what);
+  std::int32_t allocateActor(Room& room);
+  void sendRoomList(Client& client, std::map<std::string, std::vector<std::uint8_t>>& lists);
 
   ServerTransport& transport_;
   const engine::Clock& clock_;
@@ -131,6 +151,8 @@ class RoomServer {
   RelayScanner scanner_;
   Scanned scanned_;
   std::vector<std::uint8_t> reencoded_;  // a decoded relay message in its shortest form
+  RefusalLog admissionLog_;
+  std::vector<PeerId> slowReaders_;  // over their queue limit, dropped after the event
   std::uint64_t roomSerial_ = 0;
   bool roomListDirty_ = false;
   double lastRoomList_ = -1e9;

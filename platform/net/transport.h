@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -34,6 +35,8 @@ class ServerTransport {
   // Takes back handled events; a transport may keep their buffers for the
   // next packets. Leaves events empty.
   virtual void recycle(std::vector<TransportEvent>& events) { events.clear(); }
+  // Bytes sent to peer that it has not taken yet; 0 for an unknown peer.
+  virtual std::size_t queuedBytes(PeerId /*peer*/) const { return 0; }
 };
 
 // The client end: one connection to the server.

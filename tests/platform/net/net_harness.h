@@ -98,6 +98,7 @@ struct RawClient {
   std::vector<Message> received;
   std::string closedReason;
   bool closed = false;
+  bool reading = true;  // false: a slow reader, its messages wait in the network
 
   void send(const Message& m, Channel channel = Channel::Reliable) {
     auto bytes = encode(m);
@@ -107,6 +108,7 @@ struct RawClient {
     transport->send(Channel::Reliable, bytes);
   }
   void poll() {
+    if (!reading) return;
     std::vector<TransportEvent> events;
     transport->poll(events);
     for (auto& e : events) {
@@ -210,5 +212,32 @@ class Harness {
  private:
   std::set<std::string> creatorDone_;
 };
+
+// A raw client that has said hello.
+inline RawClient& rawHello(Harness& h, const std::string& nickname = "mallory",
+                           const std::string& appVersion = "1.0") {
+  RawClient& raw = h.addRaw();
+  h.run(0.1);
+  raw.send(Hello{protocolVersion, appVersion, nickname, "m-id"});
+  h.run(0.1);
+  return raw;
+}
+
+inline RawClient& rawInRoom(Harness& h, const std::string& room, const std::string& password = {}) {
+  RawClient& raw = rawHello(h);
+  raw.send(JoinRoom{room, password});
+  h.run(0.1);
+  return raw;
+}
+
+// Sends a remote call from one client and checks the other still gets it:
+// the room works.
+inline bool roomStillRelays(Harness& h, TestClient& from, TestClient& to) {
+  int got = 0;
+  to->view(1)->addMethod("Ping", [&](std::span<const Value>, const MessageInfo&) { ++got; });
+  from->rpc(1, "Ping", RpcTarget::Others);
+  h.run(0.2);
+  return got == 1;
+}
 
 }  // namespace zorn::net::testing

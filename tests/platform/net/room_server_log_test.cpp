@@ -20,13 +20,13 @@ TEST(RoomServerLog, NamesWhoJoinsAndLeavesWhichRoom) {
   host->leaveRoom();
   h.run(0.2);
   for (const char* line : {
-           "Client 1 is host (app version 1.0)",
-           "Room arena created by client 1 (host), up to 32 players",
-           "Actor 1 (host) joined room arena (1 of 32 players)",
-           "Actor 2 (guest) joined room arena (2 of 32 players)",
-           "Actor 2 (guest) left room arena (1 players left)",
-           "Actor 1 (host) left room arena (0 players left)",
-           "Room arena closed: its last player left",
+           R"(Client 1 is "host" (app version "1.0"))",
+           R"(Room "arena" created by client 1 ("host"), up to 32 players)",
+           R"(Actor 1 ("host") joined room "arena" (1 of 32 players))",
+           R"(Actor 2 ("guest") joined room "arena" (2 of 32 players))",
+           R"(Actor 2 ("guest") left room "arena" (1 players left))",
+           R"(Actor 1 ("host") left room "arena" (0 players left))",
+           R"(Room "arena" closed: its last player left)",
        }) {
     EXPECT_TRUE(h.log.contains(engine::LogLevel::Info, line)) << line;
   }

@@ -10,33 +10,11 @@ namespace {
 
 using testing::Harness;
 using testing::RawClient;
+using testing::rawHello;
+using testing::rawInRoom;
 using testing::Recorder;
+using testing::roomStillRelays;
 using testing::TestClient;
-
-RawClient& rawHello(Harness& h) {
-  RawClient& raw = h.addRaw();
-  h.run(0.1);
-  raw.send(Hello{protocolVersion, "1.0", "mallory", "m-id"});
-  h.run(0.1);
-  return raw;
-}
-
-RawClient& rawInRoom(Harness& h, const std::string& room, const std::string& password = {}) {
-  RawClient& raw = rawHello(h);
-  raw.send(JoinRoom{room, password});
-  h.run(0.1);
-  return raw;
-}
-
-// Sends a remote call from one client and checks the other still gets it:
-// the room works.
-bool roomStillRelays(Harness& h, TestClient& from, TestClient& to) {
-  int got = 0;
-  to->view(1)->addMethod("Ping", [&](std::span<const Value>, const MessageInfo&) { ++got; });
-  from->rpc(1, "Ping", RpcTarget::Others);
-  h.run(0.2);
-  return got == 1;
-}
 
 struct FaultCase {
   const char* what;
@@ -142,7 +120,7 @@ TEST(RoomServer, ForeignPropertyWriteIsRefusedAndChangesNothing) {
   EXPECT_EQ(a->localPlayer()->customProperties.get("Kills"), Value(5));
   TestClient& late = h.inRoom("late", "r");
   EXPECT_EQ(late->player(a->localPlayer()->actorNumber)->customProperties.get("Kills"), Value(5));
-  EXPECT_TRUE(h.log.contains("Refused set properties from actor 2 (mallory)"));
+  EXPECT_TRUE(h.log.contains("Refused set properties from actor 2 (\"mallory\")"));
   EXPECT_FALSE(raw.closed);
 }
 
@@ -360,7 +338,7 @@ TEST(RoomServer, RoomLimitsAreEnforced) {
   // Past the buffer limit a call still reaches the room, but no later joiner.
   EXPECT_EQ(atB, 3);
   EXPECT_EQ(h.server.bufferedCount("1.0", "r"), 2u);
-  EXPECT_TRUE(h.log.contains("Buffer of room r is full: M from actor 1 relayed without buffering"));
+  EXPECT_TRUE(h.log.contains("Buffer of room \"r\" is full: M from actor 1 not buffered"));
   EXPECT_EQ(a->instantiate("Player", {}, {1, 0, 0, 0}), 1001);
   h.run(0.2);
   EXPECT_EQ(b->view(1001), nullptr);  // an object no later joiner could see is refused

@@ -83,6 +83,7 @@ TEST(UdpLoad, ThirtyTwoRoomsOfEightLoseAndReorderNoReliableMessageUnderFivePerce
   EnetServerSettings serverSettings;
   serverSettings.maxClients = kPlayers;
   serverSettings.loss = {kLoss, 1000};
+  serverSettings.maxPeersPerAddress = kPlayers;  // every player comes from 127.0.0.1
   auto transport = testing::openServer(serverSettings);
   ASSERT_TRUE(transport);
   RoomServer server(*transport, clock);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/net/value.h"
+
+namespace zorn::net {
+
+// True when text holds a C0 control character (NUL, BEL, ESC, CR, LF, ...) or
+// DEL: such names would forge log lines or print as terminal commands.
+bool hasControlCharacters(std::string_view text);
+
+// Why a property key may not be stored, or empty when it may: empty, longer
+// than maxBytes, or holding a control character.
+std::string keyProblem(std::string_view key, std::size_t maxBytes);
+
+// Bytes a key and its value take on the wire.
+std::size_t encodedBytes(std::string_view key, const Value& value);
+// Bytes the entries of a table take on the wire.
+std::size_t encodedBytes(const Hashtable& table);
+
+}  // namespace zorn::net
