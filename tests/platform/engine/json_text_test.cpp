@@ -66,7 +66,7 @@ TEST(JsonWholeNumber, AcceptsWholesWithOrWithoutAPoint) {
 
 TEST(JsonErrorText, DropsTheLibrarysTag) {
   try {
-    (void)json::parse("[1e400]");
+    [[maybe_unused]] const json parsed = json::parse("[1e400]");
     FAIL() << "1e400 parsed";
   } catch (const json::exception& error) {
     EXPECT_EQ(jsonErrorText(error), "number overflow parsing '1e400'");
