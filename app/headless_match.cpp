@@ -270,6 +270,7 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
     shared.serverTransport = shared.network->listen();
     net::ServerSettings relaySettings;
     relaySettings.masterOnlyMethods = MatchMasterOnlyMethods();
+    relaySettings.masterOnlyRoomKeys = MatchMasterOnlyRoomKeys();
     relaySettings.roomWideMethods = MatchRoomWideMethods();
     shared.server =
         std::make_unique<net::RoomServer>(*shared.serverTransport, shared.clock, relaySettings);
@@ -310,6 +311,7 @@ int HeadlessMatch::addClient(Role role) {
   settings.nickname = c->nickname;
   settings.userId = fmt::format("headless-{}", index + 1);
   settings.serverAddress = options_.server;
+  settings.masterOnlyRoomKeys = MatchMasterOnlyRoomKeys();
   net::TransportFactory factory;
   if (shared_->network) {
     net::LoopbackNetwork* network = shared_->network.get();

@@ -69,6 +69,7 @@ int runServer(const ServerOptions& options) {
     net::ServerSettings relaySettings;
     relaySettings.region = options.region;
     relaySettings.masterOnlyMethods = MatchMasterOnlyMethods();
+    relaySettings.masterOnlyRoomKeys = MatchMasterOnlyRoomKeys();
     relaySettings.roomWideMethods = MatchRoomWideMethods();
     net::RoomServer relay(transport, clock, relaySettings);
     Log::info("Relay server for region {} listening on UDP {}:{} for up to {} clients",

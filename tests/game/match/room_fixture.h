@@ -237,14 +237,19 @@ class RoomFixture : public ::testing::Test {
     return false;
   }
 
-  // What the killer's client writes for one kill: its "Kills" and "Score",
-  // and in TDM the team score (as the damage manager does).
+  // What one kill writes: the killer's client its "Kills" and "Score", and in
+  // TDM the master the killer's team score (as the damage manager does).
   void creditKill(RoomPeer& killer, GameMode mode) {
+    const Team team = killer.team();
     killer.in([&] {
       PlayerProperties::PostKill(killer.player(), 1);
       PlayerProperties::PostScore(killer.player(), 100);
-      if (mode == GameMode::TDM)
-        PlayerProperties::SetTeamScore(*killer.client().currentRoom(), killer.team());
+      return 0;
+    });
+    if (mode != GameMode::TDM) return;
+    RoomPeer& master = *peers_.front();
+    master.in([&] {
+      PlayerProperties::SetTeamScore(*master.client().currentRoom(), team);
       return 0;
     });
   }

@@ -132,8 +132,11 @@ TEST_F(RoomMenuTest, AutoTeamSplitsPlayersWhoAskAtTheSameMoment) {
 // Every round resets the teams: the assignment runs again each round and
 // comes out even again.
 TEST_F(RoomMenuTest, AutoTeamHandsOutTeamsAgainEveryRound) {
-  const net::Hashtable room{{"GameMode", "TDM"},   {"RoomMaxKills", 0}, {"AutoTeam", true},
-                            {"GamePerRounds", 0}, {"TimeRoom", 600}};
+  const net::Hashtable room{{"GameMode", "TDM"},
+                            {"RoomMaxKills", 0},
+                            {"AutoTeam", true},
+                            {"GamePerRounds", 0},
+                            {"TimeRoom", 600}};
   std::vector<RoomPeer*> peers;
   for (const char* name : {"Ann", "Bob", "Cid", "Dan"}) peers.push_back(&join(name, room));
   // Short rounds once everyone is in (the last 30 s of a round close the room).
