@@ -75,6 +75,7 @@ struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud {
   std::vector<float> afkCounts;
   int afkHidden = 0;
   std::vector<std::string> leaderLabels;
+  std::pair<int, int> teamScores{-1, -1};
   int lobbyFades = 0;
   bool menu = false;
   bool scoreboard = false;
@@ -113,7 +114,7 @@ struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud {
   void SetPlayerHudVisible(bool visible) override { playerHud = visible; }
   Ref<GameObject> ClassPanel() const override { return classPanel; }
   void SetScorePanels(bool, bool, bool) override {}
-  void SetTeamScores(int, int) override {}
+  void SetTeamScores(int team1, int team2) override { teamScores = {team1, team2}; }
   void SetOneTeamScoreText(const std::string& text) override { leaderLabels.push_back(text); }
   void SetAFKCount(float seconds) override { afkCounts.push_back(seconds); }
   void HideAFK() override { ++afkHidden; }
