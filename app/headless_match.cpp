@@ -297,6 +297,7 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
     shared.serverTransport = shared.network->listen();
     net::ServerSettings relaySettings;
     relaySettings.masterOnlyMethods = MatchMasterOnlyMethods();
+    relaySettings.masterOnlyRoomKeys = MatchMasterOnlyRoomKeys();
     relaySettings.roomWideMethods = MatchRoomWideMethods();
     shared.server =
         std::make_unique<net::RoomServer>(*shared.serverTransport, shared.clock, relaySettings);
@@ -337,6 +338,7 @@ int HeadlessMatch::addClient(Role role) {
   settings.nickname = c->nickname;
   settings.userId = fmt::format("headless-{}", index + 1);
   settings.serverAddress = options_.server;
+  settings.masterOnlyRoomKeys = MatchMasterOnlyRoomKeys();
   net::TransportFactory factory;
   if (shared_->network) {
     net::LoopbackNetwork* network = shared_->network.get();

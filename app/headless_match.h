@@ -55,6 +55,16 @@ inline std::vector<std::string> MatchMasterOnlyMethods() {
           "ResetTarget",   "RpcSync",     "DestroyRpc"};
 }
 
+// Room keys only the master client writes (the lobby sets them all when it
+// creates the room): the round's clock and length, the team scores and the
+// room's settings. The relay refuses them from anyone else and the clients
+// drop them.
+inline std::vector<std::string> MatchMasterOnlyRoomKeys() {
+  return {"RoomTime",        "TimeRoom",        "Team1Score",    "Team2Score",   "GameMode",
+          "LevelName",       "CustomSceneName", "GamePerRounds", "RoomMaxKills", "AutoTeam",
+          "RoomFrienlyFire", "MaxPing",         "RoomPassworld", "withbots"};
+}
+
 // Remote calls the relay takes only when they go to the whole room through
 // it: a hit sent to one client alone would kill only that client's copy (of
 // a player, or of a bot).

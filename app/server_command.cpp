@@ -180,6 +180,7 @@ net::ServerSettings relaySettingsOf(const ServerOptions& options) {
   net::ServerSettings settings;
   settings.region = options.region;
   settings.masterOnlyMethods = MatchMasterOnlyMethods();
+  settings.masterOnlyRoomKeys = MatchMasterOnlyRoomKeys();
   settings.roomWideMethods = MatchRoomWideMethods();
   settings.limits = options.limits;
   return settings;

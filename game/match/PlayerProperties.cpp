@@ -2,12 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <set>
+#include <string>
+
 #include "game/config/ConfigWorld.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_GameTexts.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
+#include "platform/engine/world.h"
 #include "platform/net/client.h"
 
 namespace zorn::game {
@@ -17,16 +21,30 @@ using net::Value;
 
 namespace {
 
+// The wrong-typed values a world has already reported: they are read every
+// frame, and one line says it.
+struct ReportedProperties {
+  std::set<std::string> seen;
+};
+
+bool FirstReport(std::string_view key, const std::string& value) {
+  engine::World* world = engine::World::current();
+  if (world == nullptr) return true;
+  return world->local<ReportedProperties>().seen.insert(fmt::format("{}={}", key, value)).second;
+}
+
 // Missing keys read silently as the default; a present key of another type
-// is a fault of whoever wrote it, logged once per read.
+// is a fault of whoever wrote it, logged once per key and value.
 template <class T>
 const T* Typed(const Hashtable& table, std::string_view key, std::string_view expected) {
   const Value* value = table.find(key);
   if (value == nullptr || value->isNull()) return nullptr;
   const T* held = value->as<T>();
   if (held == nullptr) {
-    engine::Log::error("Custom property \"{}\" is not {} ({}); read as the default", key, expected,
-                       net::toString(*value));
+    const std::string text = net::toString(*value);
+    if (FirstReport(key, text))
+      engine::Log::error("Custom property \"{}\" is not {} ({}); read as the default", key,
+                         expected, text);
   }
   return held;
 }

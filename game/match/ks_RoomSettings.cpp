@@ -53,6 +53,7 @@ void ks_RoomSettings::start() {
   const bool hadHud = static_cast<bool>(hudRef_);
   FindParts();
   if (!hadHud && UIReferences != nullptr) {
+    UIReferences->SetTeamScores(Team_1_Score, Team_2_Score);
     switch (m_GameMode) {
       case GameMode::TDM:
       case GameMode::CTF:
@@ -142,6 +143,11 @@ void ks_RoomSettings::GetRoomInfo() {
     RoomMenu->AutoTeamSelection =
         PlayerProperties::ReadBool(room, PropertiesKeys::TeamSelectionKey);
   MaxKills = PlayerProperties::ReadInt(room, PropertiesKeys::RoomMaxKills);
+  // A late joiner comes into a round under way: its scores decide the winner
+  // and the bonus as much as the next change would.
+  Team_1_Score = PlayerProperties::GetRoomScore(*client->currentRoom(), Team::Delta);
+  Team_2_Score = PlayerProperties::GetRoomScore(*client->currentRoom(), Team::Recon);
+  if (hud != nullptr) hud->SetTeamScores(Team_1_Score, Team_2_Score);
 }
 
 void ks_RoomSettings::OnUpdate() {

@@ -152,8 +152,10 @@ void ks_RoundTime::GetTime(bool resetReference) {
   const net::Room* room = client != nullptr ? client->currentRoom() : nullptr;
   if (room == nullptr) return;
   const Hashtable& properties = room->customProperties;
+  // A wrong-typed length keeps the last good one rather than a round of 0 s.
   if (properties.find(PropertiesKeys::TimeRoomKey) != nullptr)
-    RoundDuration = PlayerProperties::ReadInt(properties, PropertiesKeys::TimeRoomKey);
+    RoundDuration =
+        PlayerProperties::ReadInt(properties, PropertiesKeys::TimeRoomKey, RoundDuration);
   if (client->isMasterClient()) {
     if (resetReference) {
       m_Reference = static_cast<float>(ServiceNow());

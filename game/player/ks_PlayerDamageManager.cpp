@@ -557,6 +557,7 @@ void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
   const std::string team = myTeam().value_or("");
   // The master runs the bots, so it alone counts their kills, on whichever copy dies there.
   if (cause == DamageCause::Bot) CountBotKill(killer);
+  CountTeamKill();
   if (!local) {
     if (m_LastShot == localName) AddKill(isHeat, weaponName, gunID);
     Ref<net::NetworkViewComponent> view = nexoView();
@@ -602,6 +603,25 @@ void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
                                kNoticeMarker);
   }
   startRoutine(DestroyThis());
+}
+
+// Only the master writes the team scores: it credits a player's kill of
+// another player to the killer's team on its own copy of the victim.
+void ks_PlayerDamageManager::CountTeamKill() {
+  net::NetworkClient* client = Client();
+  if (client == nullptr || !client->isMasterClient() || client->currentRoom() == nullptr ||
+      GetGameMode() != GameMode::TDM || m_LastShot.empty())
+    return;
+  Ref<net::NetworkViewComponent> view = nexoView();
+  const net::Player* victim = view ? view->owner() : nullptr;
+  for (const net::Player* player : client->players()) {
+    if (player->nickName != m_LastShot) continue;
+    if (victim != nullptr && player->actorNumber == victim->actorNumber) return;
+    const Team team = PlayerProperties::GetPlayerTeam(*player);
+    if (team == Team::Delta || team == Team::Recon)
+      PlayerProperties::SetTeamScore(*client->currentRoom(), team);
+    return;
+  }
 }
 
 void ks_PlayerDamageManager::CountBotKill(const std::string& bot) {
@@ -659,13 +679,7 @@ void ks_PlayerDamageManager::AddKill(bool m_heat, const std::string& m_weapon, i
   info.HeadShot = m_heat;
   ks_EventHandler::OnKillEvent(info);
   if (local != nullptr) PlayerProperties::PostScore(*local, score);
-
-  if (GetGameMode() == GameMode::TDM && client != nullptr && client->currentRoom() != nullptr) {
-    if (team == TeamName(Team::Delta))
-      PlayerProperties::SetTeamScore(*client->currentRoom(), Team::Delta);
-    else if (team == TeamName(Team::Recon))
-      PlayerProperties::SetTeamScore(*client->currentRoom(), Team::Recon);
-  }
+  // The team score follows from "Kills" on the master, the one writer of it.
 }
 
 void ks_PlayerDamageManager::AddDeath() {

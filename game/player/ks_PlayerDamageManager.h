@@ -177,6 +177,8 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>,
   void AddDeath();
   // On the master client: the bot's kill for the bot manager and, in TDM, its team's point.
   void CountBotKill(const std::string& bot);
+  // On the master client, in TDM: the point of the player who shot last, for his team.
+  void CountTeamKill();
   void OnProtectCount();
   void RegenerateHealth();
 

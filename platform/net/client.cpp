@@ -304,6 +304,8 @@ void NetworkClient::dispatch(Message& message) {
           notify([&](ClientListener& l) { l.onMasterClientSwitched(players_[m.actor]); });
         } else if constexpr (std::is_same_v<T, PropertiesChanged>) {
           if (m.actor == 0) {
+            dropNonMasterRoomKeys(m);
+            if (m.properties.size() == 0) return;
             room_.customProperties.merge(m.properties);
             notify([&](ClientListener& l) { l.onRoomPropertiesUpdate(m.properties); });
           } else if (auto it = players_.find(m.actor); it != players_.end()) {
@@ -364,6 +366,15 @@ void NetworkClient::onJoinedRoom(JoinedRoom& joined) {
   Log::info("Joined room {} as actor {}", room_.name, localActor_);
   if (created) notify([](ClientListener& l) { l.onCreatedRoom(); });
   notify([](ClientListener& l) { l.onJoinedRoom(); });
+}
+
+void NetworkClient::dropNonMasterRoomKeys(PropertiesChanged& changed) const {
+  if (changed.sender == masterActor_) return;
+  for (const std::string& key : settings_.masterOnlyRoomKeys) {
+    if (changed.properties.erase(key))
+      Log::warning("Room property \"{}\" from actor {} ignored: only the master client writes it",
+                   key, changed.sender);
+  }
 }
 
 void NetworkClient::onPlayerLeft(const PlayerLeft& left) {

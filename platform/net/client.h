@@ -35,6 +35,9 @@ struct ClientSettings {
   double pingInterval = 1.0;   // [Units: s] round-trip samples for the service time
   std::size_t maxMessageBytes =
       16 * 1024;  // [Units: bytes] larger messages are not sent (the server would drop us)
+  // Room custom properties that count only from the master client: a change
+  // of one from anyone else is dropped (the relay should refuse it first).
+  std::vector<std::string> masterOnlyRoomKeys;
 };
 
 enum class ClientState : std::uint8_t {
@@ -260,6 +263,8 @@ class NetworkClient {
   void dispatch(Message& message);
   void onJoinedRoom(JoinedRoom& joined);
   void onPlayerLeft(const PlayerLeft& left);
+  // Takes out of a room change the master-only keys a non-master sent.
+  void dropNonMasterRoomKeys(PropertiesChanged& changed) const;
   void onMethodCalled(MethodCalled& call);
   void onInstantiated(Instantiated& created);
   void onStreamData(StreamData& data);

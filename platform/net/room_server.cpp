@@ -603,6 +603,14 @@ void RoomServer::onSetProperties(Client& client, Room& room, const SetProperties
         client, Operation::SetProperties,
         fmt::format("actor {} may not write the properties of actor {}", client.actor, set.actor));
   }
+  if (set.actor == 0 && !isMaster(client, room)) {
+    const auto& masterOnly = settings_.masterOnlyRoomKeys;
+    for (const std::string& key : masterOnly) {
+      if (set.properties.find(key) != nullptr)
+        return refuse(client, Operation::SetProperties,
+                      fmt::format("room property \"{}\" is for the master client only", key));
+    }
+  }
   Hashtable* target = nullptr;
   std::size_t limit = 0;
   if (set.actor == 0) {

@@ -39,6 +39,10 @@ struct ServerSettings {
   std::vector<std::uint8_t> masterOnlyEvents = {
       101};                                    // event codes only the master client may raise
   std::vector<std::string> masterOnlyMethods;  // remote calls only the master client may send
+  // Room custom properties only the master client may write (the room's
+  // creator sets them all at creation); a write of one by anyone else is
+  // refused whole.
+  std::vector<std::string> masterOnlyRoomKeys;
   // Remote calls that must reach the whole room through the server (every
   // client, the sender included, in one order); sent to fewer they would
   // leave copies of the same object disagreeing.

@@ -17,6 +17,7 @@
 #include "platform/engine/world.h"
 #include "platform/map/map_data.h"
 #include "platform/map/map_loader.h"
+#include "platform/net/client.h"
 
 namespace zorn::app {
 namespace {
@@ -221,6 +222,25 @@ TEST(HeadlessMatch, RefusesWhatItCannotPlay) {
     EXPECT_FALSE(made.match) << c.map << " " << c.server;
     EXPECT_NE(made.error.find(c.error), std::string::npos) << made.error;
   }
+}
+
+// A client other than the master rewriting the round's keys or a team score
+// changes nobody's match: the relay refuses it.
+TEST(HeadlessMatch, OnlyTheMasterWritesTheRoundsKeys) {
+  engine::LogCapture log;
+  std::unique_ptr<HeadlessMatch> match = Make(Options());
+  match->addClient();
+  match->addClient();
+  ASSERT_TRUE(match->runUntilSpawned(20.0));
+  const net::Room& room = *match->client(0).currentRoom();
+  const net::Hashtable before = room.customProperties;
+  match->client(1).setRoomProperties(
+      net::Hashtable{{"RoomTime", 0.0f}, {"TimeRoom", std::string("x")}, {"Team1Score", 99}});
+  match->run(1.0);
+  for (const char* key : {"RoomTime", "TimeRoom", "Team1Score"})
+    EXPECT_EQ(room.customProperties.get(key), before.get(key)) << key;
+  EXPECT_FALSE(match->rounds().size() > 0);
+  EXPECT_TRUE(log.contains("is for the master client only"));
 }
 
 }  // namespace

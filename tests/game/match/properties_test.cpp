@@ -73,6 +73,17 @@ TEST_F(PropertiesTest, PlayerReadersTakeDefaultsForAbsentAndMistypedValues) {
   }
 }
 
+// A wrong-typed value is read every frame by the HUD and the menus: one line
+// says it, and a new wrong value gets its own line.
+TEST_F(PropertiesTest, AWrongTypedValueIsLoggedOnceHoweverOftenItIsRead) {
+  LogCapture log;
+  for (int frame = 0; frame < 60; ++frame)
+    EXPECT_EQ(PlayerProperties::GetPlayerTeam(PlayerWith({{"Team", 1}})), Team::None);
+  EXPECT_EQ(log.count(engine::LogLevel::Error), 1u);
+  PlayerProperties::GetPlayerTeam(PlayerWith({{"Team", 2}}));
+  EXPECT_EQ(log.count(engine::LogLevel::Error), 2u);
+}
+
 TEST_F(PropertiesTest, RoomScoresMapTeamsToTheirKeys) {
   net::Room room;
   room.customProperties = Hashtable{{"Team1Score", 4}, {"Team2Score", 9}};

@@ -75,6 +75,7 @@ struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud {
   std::vector<float> afkCounts;
   int afkHidden = 0;
   std::vector<std::string> leaderLabels;
+  std::pair<int, int> teamScores{-1, -1};
   int lobbyFades = 0;
   bool menu = false;
   bool scoreboard = false;
@@ -113,7 +114,7 @@ struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud {
   void SetPlayerHudVisible(bool visible) override { playerHud = visible; }
   Ref<GameObject> ClassPanel() const override { return classPanel; }
   void SetScorePanels(bool, bool, bool) override {}
-  void SetTeamScores(int, int) override {}
+  void SetTeamScores(int team1, int team2) override { teamScores = {team1, team2}; }
   void SetOneTeamScoreText(const std::string& text) override { leaderLabels.push_back(text); }
   void SetAFKCount(float seconds) override { afkCounts.push_back(seconds); }
   void HideAFK() override { ++afkHidden; }
@@ -237,14 +238,19 @@ class RoomFixture : public ::testing::Test {
     return false;
   }
 
-  // What the killer's client writes for one kill: its "Kills" and "Score",
-  // and in TDM the team score (as the damage manager does).
+  // What one kill writes: the killer's client its "Kills" and "Score", and in
+  // TDM the master the killer's team score (as the damage manager does).
   void creditKill(RoomPeer& killer, GameMode mode) {
+    const Team team = killer.team();
     killer.in([&] {
       PlayerProperties::PostKill(killer.player(), 1);
       PlayerProperties::PostScore(killer.player(), 100);
-      if (mode == GameMode::TDM)
-        PlayerProperties::SetTeamScore(*killer.client().currentRoom(), killer.team());
+      return 0;
+    });
+    if (mode != GameMode::TDM) return;
+    RoomPeer& master = *peers_.front();
+    master.in([&] {
+      PlayerProperties::SetTeamScore(*master.client().currentRoom(), team);
       return 0;
     });
   }

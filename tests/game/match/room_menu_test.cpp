@@ -132,8 +132,11 @@ TEST_F(RoomMenuTest, AutoTeamSplitsPlayersWhoAskAtTheSameMoment) {
 // Every round resets the teams: the assignment runs again each round and
 // comes out even again.
 TEST_F(RoomMenuTest, AutoTeamHandsOutTeamsAgainEveryRound) {
-  const net::Hashtable room{{"GameMode", "TDM"},   {"RoomMaxKills", 0}, {"AutoTeam", true},
-                            {"GamePerRounds", 0}, {"TimeRoom", 600}};
+  const net::Hashtable room{{"GameMode", "TDM"},
+                            {"RoomMaxKills", 0},
+                            {"AutoTeam", true},
+                            {"GamePerRounds", 0},
+                            {"TimeRoom", 600}};
   std::vector<RoomPeer*> peers;
   for (const char* name : {"Ann", "Bob", "Cid", "Dan"}) peers.push_back(&join(name, room));
   // Short rounds once everyone is in (the last 30 s of a round close the room).
@@ -419,6 +422,25 @@ namespace {
 
 // The one-team label names the player with most kills, on every client;
 // equal kills go to the earlier joiner, so all clients agree.
+// A player joining a round under way sees its score, and its winner.
+TEST_F(RoomMenuTest, ALateJoinerReadsTheTeamScoresAtSceneStart) {
+  RoomPeer& a = join("Ann", Room(GameMode::TDM, 10));
+  RoomPeer& b = join("Bob", Room(GameMode::TDM, 10));
+  a.in([&] { return a.menu->JoinTeam(1), 0; });
+  b.in([&] { return b.menu->JoinTeam(2), 0; });
+  run(0.3);
+  creditKill(a, GameMode::TDM);
+  creditKill(a, GameMode::TDM);
+  creditKill(b, GameMode::TDM);
+  run(0.5);
+  RoomPeer& late = join("Cid", Room(GameMode::TDM, 10));
+  run(0.5);
+  EXPECT_EQ(late.settings->Team_1_Score, 2);
+  EXPECT_EQ(late.settings->Team_2_Score, 1);
+  EXPECT_EQ(late.parts->teamScores, std::make_pair(2, 1));
+  EXPECT_EQ(late.in([&] { return late.settings->GetWinnerName(); }), "Delta");
+}
+
 TEST_F(RoomMenuTest, OneTeamLeaderLabelFollowsTheKills) {
   RoomPeer& a = join("Ann", Room(GameMode::FFA, 10));
   RoomPeer& b = join("Bob", Room(GameMode::FFA, 10));

@@ -87,8 +87,8 @@ TEST_F(RoomSessionTest, InputResetsTheIdleCount) {
 // watch rests there and counts again from the next round's start.
 TEST_F(RoomSessionTest, TheIdleWatchRestsWhileTheRoundIsOver) {
   struct Case {
-    int style;         // "GamePerRounds"
-    double afterEnd;   // idle time after the round's end that must not kick
+    int style;        // "GamePerRounds"
+    double afterEnd;  // idle time after the round's end that must not kick
   };
   for (const Case& c : {Case{1, 60.0}, Case{0, 24.0}}) {
     SCOPED_TRACE(c.style);

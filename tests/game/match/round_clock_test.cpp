@@ -78,6 +78,24 @@ TEST_F(RoundClockTest, AStartStampChangedByTheMasterMovesEveryClientsClock) {
   EXPECT_FLOAT_EQ(other.timer->m_Reference, master.timer->m_Reference);
 }
 
+// Whoever writes a "TimeRoom" of the wrong type, the round keeps its length.
+TEST_F(RoundClockTest, AWrongTypedRoundLengthKeepsTheLastOne) {
+  RoundPeer& master = join("master", Room("TDM", 600));
+  RoundPeer& other = join("other");
+  LogCapture log;
+  setRoom(master, {{"TimeRoom", std::string("long")}});
+  run(0.5);
+  master.in([&] { master.timer->GetTime(true); });
+  other.in([&] { other.timer->GetTime(false); });
+  run(1.0);
+  for (RoundPeer* peer : {&master, &other}) {
+    SCOPED_TRACE(peer->nickname);
+    EXPECT_EQ(peer->timer->RoundDuration, 600);
+    EXPECT_FALSE(peer->timer->isFinish);
+    EXPECT_GT(peer->timer->CurrentTime, 590.0f);
+  }
+}
+
 TEST_F(RoundClockTest, TheMasterClosesTheRoomForTheLastThirtySecondsOnly) {
   RoundPeer& master = join("master", Room("TDM", 40));
   RoundPeer& other = join("other");

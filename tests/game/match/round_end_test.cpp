@@ -101,8 +101,9 @@ TEST_F(RoundEndTest, RoundPlayRestartsAfterTheCountdownWithScoresResetByTheMaste
     EXPECT_FLOAT_EQ(peer->timer->m_Reference, master.timer->m_Reference);
     EXPECT_NEAR(peer->timer->CurrentTime, 9.0, 0.3);
   }
-  EXPECT_TRUE(master.client().currentRoom()->isOpen);
-  EXPECT_TRUE(master.client().currentRoom()->isVisible);
+  // Reopened, and this round of 10 s is in its last 30 s at once: closed again.
+  EXPECT_TRUE(master.timer->roomClose);
+  EXPECT_FALSE(master.client().currentRoom()->isOpen);
 
   // The new round runs its full length on every client and ends once.
   run(8.0);
