@@ -90,24 +90,6 @@ std::filesystem::path contentRoot() {
   return zorn::engine::Resources::defaultRoot();
 }
 
-// The content the clients read only once they play, checked before the match
-// so a broken file ends the run with its error instead of a match without it.
-// Empty when every file is usable.
-std::string UnusableContent(engine::Resources& resources, const game::ks_GameData& data) {
-  const std::unique_ptr<game::ks_Localization> texts = game::ks_Localization::Load(resources);
-  if (texts == nullptr) return "the localization did not load";
-  if (texts->LanguagesLeftOut > 0) return "a language of the localization did not load";
-  if (game::ks_WeaponModels::Load(resources, data) == nullptr)
-    return "the weapon models did not load";
-  // The bots' guns are checked against the game data of a world.
-  engine::World world;
-  world.setLocal(std::make_unique<engine::Resources>(contentRoot()));
-  engine::World::Scope scope(world);
-  if (game::LoadBotGuns((contentRoot() / "bots" / "weapons.json").string()).empty())
-    return "the bots' guns did not load";
-  return {};
-}
-
 // Until the pick-ups are built: a weapon dropped at death leaves the game
 // (counted, not thrown on the ground for others).
 class HeadlessDrops : public engine::Component, public game::ks_IPickGunManager {
@@ -238,6 +220,22 @@ struct HeadlessMatch::Client : net::ClientListener {
   }
 };
 
+std::string UnusableMatchContent(const std::filesystem::path& root, const game::ks_GameData& data) {
+  engine::Resources resources(root);
+  const std::unique_ptr<game::ks_Localization> texts = game::ks_Localization::Load(resources);
+  if (texts == nullptr) return "the localization did not load";
+  if (texts->LanguagesLeftOut > 0) return "a language of the localization did not load";
+  if (game::ks_WeaponModels::Load(resources, data) == nullptr)
+    return "the weapon models did not load";
+  // The bots' guns are checked against the game data of a world.
+  engine::World world;
+  world.setLocal(std::make_unique<engine::Resources>(root));
+  engine::World::Scope scope(world);
+  if (game::LoadBotGuns((root / "bots" / "weapons.json").string()).empty())
+    return "the bots' guns did not load";
+  return {};
+}
+
 HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
   Made made;
   const std::optional<game::GameMode> mode = game::ParseGameMode(options.mode);
@@ -253,7 +251,7 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
         resources.root().string());
     return made;
   }
-  if (std::string unusable = UnusableContent(resources, *data); !unusable.empty()) {
+  if (std::string unusable = UnusableMatchContent(contentRoot(), *data); !unusable.empty()) {
     made.error = std::move(unusable);
     return made;
   }

@@ -16,6 +16,7 @@
 // properties with the bots' records make the scoreboard and the results.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,13 @@ class ks_GameManager;
 namespace zorn::app {
 
 class HeadlessPlayer;
+
+// The content that the clients read only once they play (localization with
+// every listed language, weapon models, bots' guns), checked against `data`
+// before a match so a broken file ends the run with its error rather than a
+// match without it. Empty when all of it under `root` is usable; else what
+// did not load, the file's own problem having been logged.
+std::string UnusableMatchContent(const std::filesystem::path& root, const game::ks_GameData& data);
 
 // Remote calls the relay takes from the master client only: the match state,
 // the round clock, and everything about the bots but the damage a player's
