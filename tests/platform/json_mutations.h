@@ -42,8 +42,14 @@ inline std::string nested(int depth, bool objects) {
   return out;
 }
 
-// Deep enough to overflow any recursive walk of a value on the main thread.
+// Deep enough to overflow a recursive walk of a value on the main thread's
+// stack (the sanitizer's larger frames overflow it sooner), shallow enough to
+// parse quickly.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kDeep = 10000;
+#else
 inline constexpr int kDeep = 100000;
+#endif
 
 // Values that readers have to refuse by name or read right.
 inline constexpr std::array<std::string_view, 16> kOddValues = {"1e400",

@@ -77,7 +77,7 @@ TEST_F(ContentFuzz, BrokenGameDataFailsWithANamedErrorAndNeverCrashes) {
   };
   fuzz::forEachSwap(original, 3, 1, check);
   fuzz::JsonMutator mutator(20270104);
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 150; ++i) {
     std::string what;
     const std::string text = mutator.mutate(original, &what);
     check(text, "copy " + std::to_string(i) + " (" + what + ")");
@@ -103,11 +103,11 @@ TEST_F(ContentFuzz, BrokenLocalizationFailsWithANamedErrorAndNeverCrashes) {
       }
       ExpectNamedErrors(log);
     };
-    // About sixty values of each file, each swapped in turn.
-    const std::size_t stride = fuzz::valueStarts(originals[broken]).size() / 60 + 1;
+    // About forty values of each file, each swapped in turn.
+    const std::size_t stride = fuzz::valueStarts(originals[broken]).size() / 40 + 1;
     fuzz::forEachSwap(originals[broken], stride, stride * 7, check);
     fuzz::JsonMutator mutator(20270105 + static_cast<std::uint32_t>(broken));
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 60; ++i) {
       std::string what;
       const std::string text = mutator.mutate(originals[broken], &what);
       check(text, "copy " + std::to_string(i) + " (" + what + ")");

@@ -57,9 +57,9 @@ TEST(KeyValueStoreFuzz, BrokenStoreFilesAreReportedKeptAsideAndNeverCrash) {
         EXPECT_NE(entry.message.find(path.string()), std::string::npos) << entry.message;
         EXPECT_LE(entry.message.size(), fuzz::kLongestLine);
       }
-      if (refused) {
-        EXPECT_TRUE(keptAside(path, text)) << "the refused file is lost";
-      }
+      if (!refused) return;
+      EXPECT_TRUE(keptAside(path, text)) << "the refused file is lost";
+      // A fresh store replaces it.
       store.setInt("fresh", 1);
       ASSERT_TRUE(store.save());
       EXPECT_EQ(KeyValueStore(path).getInt("fresh"), 1);

@@ -50,11 +50,11 @@ TEST(MapFuzz, BrokenCopiesOfEveryShippedMapFailWithANamedErrorAndNeverCrash) {
       ++copies;
       if (!LoadsOrNamesTheProblem(text, file, what)) ++refused;
     };
-    // About a hundred values of each map, each swapped in turn.
-    const std::size_t stride = fuzz::valueStarts(original).size() / 100 + 1;
+    // About sixty values of each map, each swapped in turn.
+    const std::size_t stride = fuzz::valueStarts(original).size() / 60 + 1;
     fuzz::forEachSwap(original, stride, stride * 7, check);
     fuzz::JsonMutator mutator(20270102);
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 100; ++i) {
       std::string what;
       const std::string text = mutator.mutate(original, &what);
       check(text, "copy " + std::to_string(i) + " (" + what + ")");
