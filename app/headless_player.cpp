@@ -248,9 +248,13 @@ void HeadlessPlayer::onDestroy() {
 void HeadlessPlayer::PickWaypoint() {
   stuckTime_ = 0.0f;
   if (waypoints.empty()) return;
-  std::uniform_int_distribution<std::size_t> pick(0, waypoints.size() - 1);
-  std::uniform_real_distribution<float> spread(-2.0f, 2.0f);
-  waypoint_ = waypoints[pick(random_)] + Vector3{spread(random_), 0.0f, spread(random_)};
+  // One draw per statement: the order of a single expression's operands is
+  // the compiler's choice, and a seed must replay with any of them.
+  const auto picked =
+      static_cast<std::size_t>(random_.range(0, static_cast<int>(waypoints.size())));
+  const float acrossX = random_.range(-2.0f, 2.0f);
+  const float acrossZ = random_.range(-2.0f, 2.0f);
+  waypoint_ = waypoints[picked] + Vector3{acrossX, 0.0f, acrossZ};
 }
 
 void HeadlessPlayer::Drive(float dt) {
@@ -394,9 +398,7 @@ void HeadlessPlayer::Walk(float dt, bool look) {
 
   nextAction_ -= dt;
   if (nextAction_ > 0.0f) return;
-  std::uniform_int_distribution<int> action(0, 2);
-  std::uniform_real_distribution<float> pause(0.5f, 2.0f);
-  switch (action(random_)) {
+  switch (random_.range(0, 3)) {
     case 0:
       fingers.Tap(*input_, *controls_, Control::Jump);
       break;
@@ -406,7 +408,7 @@ void HeadlessPlayer::Walk(float dt, bool look) {
     default:
       break;
   }
-  nextAction_ = pause(random_);
+  nextAction_ = random_.range(0.5f, 2.0f);
 }
 
 void DriveOwnPlayer(World& world, float dt) {

@@ -15,13 +15,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "game/controls/ks_TouchControls.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
+#include "platform/engine/random.h"
 
 namespace zorn::engine {
 class GameObject;
@@ -124,7 +124,7 @@ class HeadlessPlayer : public engine::Component {
   engine::InputState* input_ = nullptr;
   const game::ks_TouchControls* controls_ = nullptr;
   engine::Vector2 look_{0.0f};
-  std::mt19937 random_;
+  engine::Random random_;
   engine::Vector3 waypoint_{0.0f};
   engine::Ref<engine::GameObject> target_;
   float nextLook_ = 0.0f;

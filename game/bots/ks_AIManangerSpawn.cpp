@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <random>
 #include <stdexcept>
 
 #include <fmt/format.h>

@@ -140,7 +140,7 @@ void ks_AIShooterAgent::BecomeAuthority(bool authority) {
   }
 }
 
-std::mt19937& ks_AIShooterAgent::Random() {
+engine::Random& ks_AIShooterAgent::Random() {
   if (!seeded_) {
     engine::Ref<net::NetworkViewComponent> view = nexoView();
     rng_->seed(ks_AIMananger::BotSeed(view ? view->viewId() : 0, 0));
@@ -150,7 +150,7 @@ std::mt19937& ks_AIShooterAgent::Random() {
 }
 
 int ks_AIShooterAgent::RandomInt(int low, int high) {
-  return std::uniform_int_distribution<int>(low, high)(Random());
+  return Random().range(low, high + 1);
 }
 
 // ---------------------------------------------------------------- network

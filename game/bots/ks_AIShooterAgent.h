@@ -12,7 +12,6 @@
 // Stream: position, rotation, navigation velocity.
 
 #include <cstdint>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/match/BotStatistics.h"
 #include "platform/engine/math.h"
+#include "platform/engine/random.h"
 #include "platform/engine/transient.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/net/network_view.h"
@@ -197,11 +197,11 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   void SendResetTarget(bool includeSelf);
   void BecomeAuthority(bool authority);
   void ShowNamePlate();
-  std::mt19937& Random();
+  engine::Random& Random();
   int RandomInt(int low, int high);  // inclusive
 
   std::string aiName_;
-  engine::Transient<std::mt19937> rng_;
+  engine::Transient<engine::Random> rng_;
   bool seeded_ = false;
   // Whether this copy drove the agent last frame (-1: not yet known); flips on
   // a master switch.

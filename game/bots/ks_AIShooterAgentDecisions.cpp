@@ -482,12 +482,7 @@ void ks_AIShooterAgent::RandomPatrol(bool precision) {
     return;
   }
   const int r = RandomInt(0, 19);
-  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  Vector3 inSphere{0.0f};
-  do {
-    inSphere = Vector3{unit(Random()), unit(Random()), unit(Random())};
-  } while (glm::dot(inSphere, inSphere) > 1.0f);
-  Vector3 point = TargetPosition() + inSphere * radius;
+  Vector3 point = TargetPosition() + Random().insideUnitSphere() * radius;
   if (r >= 18)
     if (ks_AICovertPointManager* covers = ks_AICovertPointManager::Instance())
       if (ks_AICoverPoint* cover = covers->GetCoverOnRadius(gameObject(), 20.0f))

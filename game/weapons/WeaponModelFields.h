@@ -16,6 +16,7 @@
 
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_WeaponModels.h"
+#include "platform/net/schema.h"
 
 namespace zorn::game {
 
@@ -148,21 +149,6 @@ constexpr void ForEachWeaponModelField(Visit&& visit) {
 
 namespace weapon_model_fields_detail {
 
-// Stands in for any member when counting the members of an aggregate.
-struct AnyMember {
-  template <typename T>
-  operator T() const;
-};
-
-template <typename Record, typename... Members>
-constexpr std::size_t MemberCount() {
-  if constexpr (requires { Record{Members{}..., AnyMember{}}; }) {
-    return MemberCount<Record, Members..., AnyMember>();
-  } else {
-    return sizeof...(Members);
-  }
-}
-
 template <typename A, typename B>
 constexpr bool SameField(const WeaponModelField<A>& a, const WeaponModelField<B>& b) {
   if (a.key == b.key) return true;
@@ -183,7 +169,8 @@ constexpr bool EveryFieldOnce() {
 
 }  // namespace weapon_model_fields_detail
 
-static_assert(weapon_model_fields_detail::MemberCount<ks_WeaponModel>() ==
+// The wire schema's member count serves any aggregate.
+static_assert(net::schema::memberCount<ks_WeaponModel> ==
                   std::tuple_size_v<decltype(kWeaponModelFields)> + 1,
               "every member of ks_WeaponModel but GunID needs its row in kWeaponModelFields");
 static_assert(weapon_model_fields_detail::EveryFieldOnce(),

@@ -27,7 +27,7 @@ class Resources;
 
 namespace zorn::game {
 
-struct ks_GameData;
+class ks_GameData;
 
 // One weapon model's settings; defaults are the gun's construction values.
 // Each field also needs its row in WeaponModelFields.h (the build checks).

@@ -346,13 +346,14 @@ bool KeyValueStore::writeFile(const Values& values) const {
   nlohmann::json root = nlohmann::json::object();
   for (const auto& [key, value] : values) {
     std::visit(
-        [&](const auto& v) {
+        // The key by name: clang 14 cannot capture a structured binding.
+        [&root, &name = key](const auto& v) {
           using T = std::decay_t<decltype(v)>;
           // Stored as a double so the file always reads back as a float.
           if constexpr (std::is_same_v<T, float>) {
-            root[key] = static_cast<double>(v);
+            root[name] = static_cast<double>(v);
           } else {
-            root[key] = v;
+            root[name] = v;
           }
         },
         value);

@@ -276,8 +276,9 @@ MapObject readObject(const json& value, const std::string& path) {
 
   if (const TemplateSchema* schema = findTemplate(object.templateName)) {
     for (const auto& [key, field] : given.items()) {
-      const auto known = std::find_if(schema->fields.begin(), schema->fields.end(),
-                                      [&](const FieldSchema& f) { return f.name == key; });
+      const auto known =
+          std::find_if(schema->fields.begin(), schema->fields.end(),
+                       [&name = key](const FieldSchema& f) { return f.name == name; });
       if (known == schema->fields.end()) {
         Reader::fail(joinField(fieldsPath, key),
                      fmt::format("is not a field of template \"{}\"", schema->name));

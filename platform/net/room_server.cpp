@@ -496,7 +496,9 @@ void RoomServer::onJoinRandom(Client& client, const JoinRandom& join) {
     if (join.maxPlayers != 0 && room->options.maxPlayers != join.maxPlayers) continue;
     bool matches = std::all_of(
         join.filter.begin(), join.filter.end(),
-        [&](const Hashtable::Entry& e) { return room->properties.get(e.first) == e.second; });
+        [&candidate = *room](const Hashtable::Entry& e) {
+          return candidate.properties.get(e.first) == e.second;
+        });
     if (!matches) continue;
     enterRoom(client, *room);
     return;

@@ -40,10 +40,12 @@ class Hashtable {
   bool contains(std::string_view key) const { return find(key) != nullptr; }
   void set(std::string key, Value value);
   bool erase(std::string_view key);
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
+  // Defined below Value: clang instantiates them where they stand, and an
+  // Entry needs the whole Value.
+  std::size_t size() const;
+  bool empty() const;
+  std::vector<Entry>::const_iterator begin() const;
+  std::vector<Entry>::const_iterator end() const;
   std::vector<std::string> keys() const;
 
   // Applies a change set: each key takes the new value, a null value removes
@@ -99,6 +101,15 @@ class Value {
  private:
   Storage storage_;
 };
+
+inline std::size_t Hashtable::size() const { return entries_.size(); }
+inline bool Hashtable::empty() const { return entries_.empty(); }
+inline std::vector<Hashtable::Entry>::const_iterator Hashtable::begin() const {
+  return entries_.begin();
+}
+inline std::vector<Hashtable::Entry>::const_iterator Hashtable::end() const {
+  return entries_.end();
+}
 
 inline constexpr std::size_t valueTagCount = std::variant_size_v<Value::Storage>;
 
