@@ -1,5 +1,7 @@
 #include "platform/net/room_server.h"
 
+#include <optional>
+
 #include "platform/engine/log.h"
 
 #include <algorithm>
@@ -48,6 +50,7 @@ struct RoomServer::Room {
   std::int32_t master = 0;
   std::map<std::int32_t, std::int32_t> views;  // instantiated view id -> owner (0: room)
   std::vector<Buffered> buffer;
+  std::unique_ptr<RoomRules> rules;
 
   std::int32_t ownerOf(std::int32_t viewId) const {
     auto it = views.find(viewId);
@@ -393,6 +396,7 @@ void RoomServer::onCreate(Client& client, const RoomOptions& requested, Operatio
   room->appVersion = client.appVersion;
   room->properties = std::move(properties);
   room->options = std::move(options);
+  if (settings_.roomRules) room->rules = settings_.roomRules(room->name, room->properties);
   Room& ref = *room;
   rooms_[room->key] = std::move(room);
   enterRoom(client, ref);
@@ -468,6 +472,7 @@ void RoomServer::enterRoom(Client& client, Room& room) {
     if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, bytes);
   }
   for (const auto& entry : room.buffer) sendBytes(client.peer, Channel::Reliable, entry.bytes);
+  if (room.rules) room.rules->onJoined(client.actor, client.nickname);
   Log::debug("Actor {} ({}) joined room {}", client.actor, client.nickname, room.name);
 }
 
@@ -479,6 +484,7 @@ void RoomServer::leaveRoom(Client& client) {
   client.actor = 0;
   if (!room) return;
   room->members.erase(actor);
+  if (room->rules) room->rules->onLeft(actor);
   roomListDirty_ = true;
   if (room->members.empty()) {
     rooms_.erase(room->key);
@@ -524,6 +530,7 @@ void RoomServer::onSetProperties(Client& client, Room& room, const SetProperties
     target = &room.members[client.actor].properties;
     limit = settings_.maxPlayerProperties;
   }
+  if (!ruledProperties(client, room, set)) return;
   Hashtable next = *target;
   std::vector<std::string> changed = next.merge(set.properties);
   if (next.size() > limit) {
@@ -586,6 +593,7 @@ void RoomServer::onCall(Client& client, Room& room, const ScannedCall& call) {
     return refuse(client, Operation::CallMethod,
                   fmt::format("{} must go to the whole room through the server", call.method));
   }
+  if (!ruledCall(client, room, call)) return;
   bool buffered = call.target == RpcTarget::AllBuffered ||
                   call.target == RpcTarget::OthersBuffered ||
                   call.target == RpcTarget::AllBufferedViaServer;
@@ -684,9 +692,62 @@ void RoomServer::onStream(Client& client, Room& room, const ScannedStream& strea
                  client.actor);
     return;
   }
+  if (!ruledStream(client, room, stream)) return;
   scratch_.clear();
   writeStreamData(scratch_, client.actor, serverTime(), stream);
   sendToRoom(room, client.actor, Channel::Unreliable);
+}
+
+// ---- room rules ------------------------------------------------------------------
+
+// Each refusal is one fixed line naming the rule; the sender is not answered,
+// as a forged hit or pose deserves no reply.
+void RoomServer::refusedByRules(const Client& client, std::string_view what,
+                                const std::string& rule) {
+  ++counters_.refused;
+  Log::warning("Room rules refused {} from actor {}: {}", what, client.actor, rule);
+}
+
+bool RoomServer::ruledCall(const Client& client, Room& room, const ScannedCall& call) {
+  if (!room.rules) return true;
+  RuledCall ruled{client.actor, serverTime(), call.viewId, room.ownerOf(call.viewId),
+                  call.method,  call.target,  {}};
+  std::optional<std::vector<Value>> args;
+  if (room.rules->readsCall(call.method)) {
+    args = decodeRelayedValues(call.args);
+    if (!args) {
+      refusedByRules(client, call.method, "arguments do not decode");
+      return false;
+    }
+    ruled.args = *args;
+  }
+  RuleVerdict verdict = room.rules->onCall(ruled);
+  if (!verdict.accepted) refusedByRules(client, call.method, verdict.rule);
+  return verdict.accepted;
+}
+
+bool RoomServer::ruledStream(const Client& client, Room& room, const ScannedStream& stream) {
+  if (!room.rules) return true;
+  RuledStream ruled{client.actor, serverTime(), stream.viewId, room.ownerOf(stream.viewId), {}};
+  std::optional<std::vector<Value>> values;
+  if (room.rules->readsStreams()) {
+    values = decodeRelayedValues(stream.values);
+    if (!values) {
+      refusedByRules(client, "a stream update", "values do not decode");
+      return false;
+    }
+    ruled.values = *values;
+  }
+  RuleVerdict verdict = room.rules->onStream(ruled);
+  if (!verdict.accepted) refusedByRules(client, "a stream update", verdict.rule);
+  return verdict.accepted;
+}
+
+bool RoomServer::ruledProperties(const Client& client, Room& room, const SetProperties& set) {
+  if (!room.rules) return true;
+  RuleVerdict verdict = room.rules->onProperties({client.actor, set.actor, &set.properties});
+  if (!verdict.accepted) refusedByRules(client, "a property write", verdict.rule);
+  return verdict.accepted;
 }
 
 void RoomServer::onEvent(Client& client, Room& room, const ScannedEvent& event) {

@@ -3,6 +3,7 @@
 #include "platform/engine/clock.h"
 #include "platform/net/protocol.h"
 #include "platform/net/relay_scan.h"
+#include "platform/net/room_rules.h"
 #include "platform/net/transport.h"
 
 #include <cstdint>
@@ -39,6 +40,8 @@ struct ServerSettings {
   // client, the sender included, in one order); sent to fewer they would
   // leave copies of the same object disagreeing.
   std::vector<std::string> roomWideMethods;
+  // The rules each new room carries (the game's match rules); none when unset.
+  RoomRulesFactory roomRules;
 };
 
 struct ServerCounters {
@@ -109,6 +112,11 @@ class RoomServer {
   Client* clientAt(Room& room, std::int32_t actor);
   bool isMaster(const Client& client, const Room& room) const;
   void refuse(const Client& client, Operation operation, const std::string& what);
+  // False (logged, counted) when the room's rules refuse it.
+  bool ruledCall(const Client& client, Room& room, const ScannedCall& call);
+  bool ruledStream(const Client& client, Room& room, const ScannedStream& stream);
+  bool ruledProperties(const Client& client, Room& room, const SetProperties& set);
+  void refusedByRules(const Client& client, std::string_view what, const std::string& rule);
 
   ServerTransport& transport_;
   const engine::Clock& clock_;
