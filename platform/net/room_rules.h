@@ -20,7 +20,7 @@ namespace zorn::net {
 
 // What the rules are shown of one message. Spans and views live for the call only.
 struct RuledCall {
-  std::int32_t sender = 0;     // service-stamped actor number
+  std::int32_t sender = 0;      // service-stamped actor number
   std::int32_t serverTime = 0;  // [Units: ms] when the server received it, wrapping
   std::int32_t viewId = 0;
   std::int32_t viewOwner = 0;  // 0: a room object

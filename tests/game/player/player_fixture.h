@@ -81,8 +81,8 @@ inline std::shared_ptr<const map::MapData> movementMap() {
     data.objects.push_back(ladder);
     data.shapes.push_back(
         box("TallFloor", {16.0f, -0.5f, -5.0f}, {8.0f, 1.0f, 10.0f}, SurfaceKind::Concrete));
-    data.shapes.push_back(box("TallDeck", {16.0f, kTallDeck * 0.5f, -4.5f},
-                              {3.0f, kTallDeck, 3.0f}, SurfaceKind::Concrete));
+    data.shapes.push_back(box("TallDeck", {16.0f, kTallDeck * 0.5f, -4.5f}, {3.0f, kTallDeck, 3.0f},
+                              SurfaceKind::Concrete));
     map::MapObject tall = ladder;
     tall.name = "TallLadder";
     tall.position = kTallLadderFoot;

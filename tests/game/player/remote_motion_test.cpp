@@ -110,10 +110,10 @@ TEST_F(SendTime, AClaimedOneIsBoundByTheRelaysStamp) {
                                    {"too far back", 51'500, 10'000, 0.6},
                                    {"honest again", 51'600, 51'550, 1.65}};
   for (const Case& c : cases) {
-    net::NetworkStream stream(std::vector<net::Value>{
-        Vector3{0.0f, 1.0f, 0.0f}, engine::quat::identity, Vector3{0.0f, 1.7f, 0.0f},
-        engine::quat::identity, std::int32_t{0}, true, std::int32_t{0}, std::int32_t{0},
-        Vector3{0.0f}, c.claimed});
+    net::NetworkStream stream(
+        std::vector<net::Value>{Vector3{0.0f, 1.0f, 0.0f}, engine::quat::identity,
+                                Vector3{0.0f, 1.7f, 0.0f}, engine::quat::identity, std::int32_t{0},
+                                true, std::int32_t{0}, std::int32_t{0}, Vector3{0.0f}, c.claimed});
     net::MessageInfo info;
     info.serverTime = c.stamp;
     copySync().OnNexoSerializeView(stream, info);

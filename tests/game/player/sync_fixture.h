@@ -67,7 +67,8 @@ class TwoPeers {
   void spawn(Vector3 at, bool stepOwner = true) {
     {
       engine::World::Scope scope(*owner.world);
-      mine = net::NetworkSystem::of(*owner.world)->instantiate("PlayerDelta", at, engine::quat::identity);
+      mine = net::NetworkSystem::of(*owner.world)
+                 ->instantiate("PlayerDelta", at, engine::quat::identity);
       ASSERT_TRUE(mine);
       owner.net->client->service();
     }

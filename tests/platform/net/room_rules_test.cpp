@@ -2,8 +2,8 @@
 // and property write, with the sender it stamped, and relays only what they
 // accept.
 
-#include "platform/engine/log.h"
 #include "platform/net/room_rules.h"
+#include "platform/engine/log.h"
 #include "platform/net/room_server.h"
 #include "tests/platform/net/net_harness.h"
 
@@ -42,8 +42,7 @@ struct MarkerRules : RoomRules {
     seen.push_back({"stream", stream.sender, stream.values.size()});
     const std::string* text =
         stream.values.empty() ? nullptr : stream.values.front().as<std::string>();
-    return text && *text == "forged" ? RuleVerdict::refuse("marked forged")
-                                     : RuleVerdict::accept();
+    return text && *text == "forged" ? RuleVerdict::refuse("marked forged") : RuleVerdict::accept();
   }
   RuleVerdict onProperties(const RuledProperties& write) override {
     seen.push_back({"properties", write.sender, write.properties->size()});
@@ -139,13 +138,20 @@ struct ForgedCase {
 
 TEST_F(RoomRulesTest, ARefusedMessageReachesNoOneAndLogsTheRule) {
   const std::vector<ForgedCase> cases = {
-      {"call", [](RawClient& r) { r.send(CallMethod{1, "forged", RpcTarget::All, 0, {}}); },
+      {"call",
+       [](RawClient& r) {
+         r.send(CallMethod{1, "forged", RpcTarget::All, 0, {}});
+       },
        "Room rules refused forged from actor 1: marked forged"},
       {"stream",
-       [](RawClient& r) { r.send(StreamUpdate{1, {Value(std::string("forged"))}}); },
+       [](RawClient& r) {
+         r.send(StreamUpdate{1, {Value(std::string("forged"))}});
+       },
        "Room rules refused a stream update from actor 1: marked forged"},
       {"property",
-       [](RawClient& r) { r.send(SetProperties{0, Hashtable{{"forged", 1}}}); },
+       [](RawClient& r) {
+         r.send(SetProperties{0, Hashtable{{"forged", 1}}});
+       },
        "Room rules refused a property write from actor 1: marked forged"},
   };
   for (const ForgedCase& c : cases) {
