@@ -100,6 +100,23 @@ inline std::shared_ptr<const map::MapData> movementMap() {
   return loaded;
 }
 
+// A client world on the test range, its network system on `client`.
+inline std::unique_ptr<engine::World> MakeRangeWorld(const std::string& name,
+                                                     const engine::Clock& clock,
+                                                     net::NetworkClient& client) {
+  auto world = std::make_unique<engine::World>(engine::WorldOptions{name, &clock});
+  engine::World& w = *world;
+  engine::World::Scope scope(w);
+  w.setLocal(
+      std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
+  w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
+  map::MapSceneOptions options;
+  AddPlayerMapHooks(options);
+  map::buildMapScene(w, *movementMap(), options, nullptr);
+  net::NetworkSystem::install(w, client);
+  return world;
+}
+
 // Records the fall damage asked for.
 struct FallRecorder : ks_IFallDamage {
   std::vector<int> damages;

@@ -40,16 +40,9 @@ class TwoPeers {
       client.joinRoom("r");
     }
     for (int i = 0; i < 50 && !client.inRoom(); ++i) h.run(0.1);
-    peer.world = std::make_unique<engine::World>(engine::WorldOptions{name, &h.clock});
+    peer.world = MakeRangeWorld(name, h.clock, client);
     engine::World& w = *peer.world;
     engine::World::Scope scope(w);
-    w.setLocal(
-        std::make_unique<engine::Resources>(std::filesystem::path(ZORN_SOURCE_DIR) / "content"));
-    w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
-    map::MapSceneOptions options;
-    AddPlayerMapHooks(options);
-    map::buildMapScene(w, *movementMap(), options, nullptr);
-    net::NetworkSystem::install(w, *peer.net->client);
     RegisterPlayerTemplates(w, {"PlayerDelta"});
     return peer;
   }
