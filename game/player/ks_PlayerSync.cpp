@@ -1,5 +1,6 @@
 #include "game/player/ks_PlayerSync.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/config/PropertiesKeys.h"
@@ -174,7 +175,11 @@ ks_PlayerSync::ks_PlayerSync(const ks_PlayerSync& other) noexcept
       // Authored references; the weapon manager is found again at start.
       NetworkGuns(other.NetworkGuns),
       m_PlayerAnimation(other.m_PlayerAnimation),
-      DrawName(other.DrawName) {}
+      DrawName(other.DrawName),
+      SnapshotInterpolation(other.SnapshotInterpolation),
+      InterpolationBuffer(other.InterpolationBuffer),
+      ExtrapolationLimit(other.ExtrapolationLimit),
+      CorrectionTime(other.CorrectionTime) {}
 
 void ks_PlayerSync::awake() {
   ks_Managed::awake();
@@ -213,6 +218,7 @@ void ks_PlayerSync::start() {
   }
   m_PositionControl = ks_SyncPositionControl(m_PositionModel);
   m_RotationControl = ks_SyncRotationControl(m_RotationModel);
+  poses_ = PoseBuffer(ExtrapolationLimit);
   Controller = getComponent<ks_FirstPersonController>();
   if (!PDM) PDM = getComponent<ks_PlayerDamageManager>();
   if (!m_CController) m_CController = getComponent<physics::CharacterController>();
@@ -266,14 +272,18 @@ void ks_PlayerSync::OnUpdate() {
     slowTimer_ = 0.0f;
     SlowLoop();
   }
+  // The pose the next write carries is this frame's.
+  if (!remote_) poseTimeMs_ = serviceNowMs();
   if (!remote_ || !isRoomReady()) return;
-  UpdatePosition();
-  UpdateRotation();
-  if (HeatTarget && m_ReceivedNetworkUpdate) {
-    engine::Transform& head = HeatTarget->transform();
-    head.setPosition(
-        engine::lerp(head.position(), HeadPos, world().time().deltaTime() * SmoothingDelay));
-    head.setRotation(HeadRot);
+  if (!SnapshotInterpolation || !updateFromPoses()) {
+    UpdatePosition();
+    UpdateRotation();
+    if (HeatTarget && m_ReceivedNetworkUpdate) {
+      engine::Transform& head = HeatTarget->transform();
+      head.setPosition(
+          engine::lerp(head.position(), HeadPos, world().time().deltaTime() * SmoothingDelay));
+      head.setRotation(HeadRot);
+    }
   }
   if (m_PlayerAnimation)
     m_PlayerAnimation->SetRemoteInputs(ReceivedState(), m_grounded, velocity,
@@ -553,6 +563,7 @@ void ks_PlayerSync::write(net::NetworkStream& stream) {
   stream.sendNext(static_cast<std::int32_t>(GManager ? GManager->GetCurrentGunID() : -1));
   stream.sendNext(static_cast<std::int32_t>(FPState));
   stream.sendNext(motion.Velocity);
+  stream.sendNext(poseTimeMs_ != 0 ? poseTimeMs_ : serviceNowMs());
 }
 
 void ks_PlayerSync::read(net::NetworkStream& stream, const net::MessageInfo& info) {
@@ -572,6 +583,15 @@ void ks_PlayerSync::read(net::NetworkStream& stream, const net::MessageInfo& inf
        take(stream, grounded) && take(stream, gun) && take(stream, fpState) && take(stream, vel);
   ok = ok && state >= static_cast<int>(PlayerState::Idle) &&
        state <= static_cast<int>(PlayerState::Climbing);
+  // The writer's send time, believed only within the second before the relay
+  // stamped the update: no later, and no older than a plausible uplink.
+  std::int32_t sendMs = info.serverTime;
+  if (const std::int32_t* claimed = stream.receiveNext().as<std::int32_t>()) {
+    const std::int32_t age = static_cast<std::int32_t>(static_cast<std::uint32_t>(info.serverTime) -
+                                                       static_cast<std::uint32_t>(*claimed));
+    sendMs = static_cast<std::int32_t>(static_cast<std::uint32_t>(info.serverTime) -
+                                       static_cast<std::uint32_t>(std::clamp(age, 0, 1000)));
+  }
   if (!ok) {
     if (dropped_++ == 0)
       engine::Log::warning("Player stream from actor {} is malformed; update dropped",
@@ -588,6 +608,9 @@ void ks_PlayerSync::read(net::NetworkStream& stream, const net::MessageInfo& inf
                               world().time().timeAsDouble(), interval);
   }
   if (m_RotationModel.SynchronizeEnabled) m_RotationControl.Receive(glm::normalize(rotation));
+  if (poses_.empty()) timeBaseMs_ = sendMs;
+  receivePose(TimedPose{serviceSeconds(sendMs), position, glm::normalize(rotation), headPos,
+                        glm::normalize(headRot)});
   HeadPos = headPos;
   HeadRot = glm::normalize(headRot);
   m_state = state;

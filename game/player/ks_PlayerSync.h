@@ -20,8 +20,14 @@
 //   [position Vector3 [, speed Vector3, turn speed float]]  while position sync is on
 //   [rotation Quaternion]                                    while rotation sync is on
 //   head position Vector3, head rotation Quaternion, state int, grounded bool,
-//   gun id int, weapon state int, velocity Vector3
+//   gun id int, weapon state int, velocity Vector3,
+//   send time int (service time of the pose, ms; optional for older writers)
 // An update with a missing, mistyped or non-finite value is dropped whole.
+//
+// With SnapshotInterpolation a copy shows the owner as it was
+// InterpolationDelay ago on the service clock, between the two updates around
+// that moment, so lost or late updates neither stall nor jump it; the send
+// time is trusted only within the second before the relay stamped the update.
 
 #include <cstdint>
 #include <deque>
@@ -34,6 +40,7 @@
 #include "game/config/ks_GunInfo.h"
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/player/PlayerState.h"
+#include "game/player/PoseBuffer.h"
 #include "game/player/ks_PlayerWeaponParts.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -209,6 +216,17 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
   std::string RemotePlayerName;
   int CurNetGun = 0;
   engine::Vector3 velocity{0.0f};
+  // Position, rotation and head target from timed updates (below) instead of
+  // the transform synchroniser's smoothing.
+  bool SnapshotInterpolation = true;
+  // How much further in the past than the updates' measured transit a copy
+  // shows its owner: one of the ten stream writes a second, so the next pose
+  // is usually there and a lost one is a short guess. [Units: s] [Limit: >= 0]
+  float InterpolationBuffer = 0.1f;
+  // Longest guess past the newest update before the copy holds. [Units: s] [Limit: >= 0]
+  float ExtrapolationLimit = 0.25f;
+  // A jump in the shown pose (after a guess) is eased out over about this long. [Units: s]
+  float CorrectionTime = 0.2f;
 
   void awake() override;
   void start() override;
@@ -254,6 +272,11 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
 
   // Remote calls dropped by the sender or value checks.
   int RefusedCalls() const { return refused_; }
+  // The timed updates a copy interpolates between.
+  const PoseBuffer& Poses() const { return poses_; }
+  // How far behind its owner a copy is shown: the transit of its updates
+  // (send to arrival, with a margin for jitter) plus InterpolationBuffer. [Units: s]
+  double InterpolationDelay() const;
 
  private:
   // Wire decoders: check the sender and the values, then apply.
@@ -268,6 +291,16 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
 
   void write(net::NetworkStream& stream);
   void read(net::NetworkStream& stream, const net::MessageInfo& info);
+  // Snapshot interpolation (ks_PlayerSyncPoses.cpp).
+  void receivePose(const TimedPose& pose);
+  bool updateFromPoses();
+  // Seconds on the service clock since the first update this copy read.
+  double serviceSeconds(std::int32_t serviceMs) const;
+  // The moment a copy should show now, straight from the service clock. [Units: s]
+  double renderTime() const;
+  // The moment it shows this frame (renderClock_ advanced). [Units: s]
+  double advanceRenderClock(float deltaTime);
+  std::int32_t serviceNowMs() const;
 
   float slowTimer_ = 0.0f;
   int dropped_ = 0;
@@ -279,6 +312,19 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
   // The room menu of the scene, looked up once a second.
   ks_IRoomMenu* roomMenu_ = nullptr;
   engine::Ref<engine::Component> roomMenuRef_;
+  PoseBuffer poses_;
+  std::int32_t timeBaseMs_ = 0;
+  // Shown minus sampled position, eased to zero.
+  engine::Vector3 correction_{0.0f};
+  // Owner: service time of the frame whose pose the next write carries.
+  std::int32_t poseTimeMs_ = 0;
+  // The moment shown, advanced by frame time and eased towards the service
+  // clock, whose estimate moves in steps as round trips are measured.
+  double renderClock_ = 0.0;
+  bool renderClockSet_ = false;
+  // Send-to-arrival time of the updates and its mean deviation. [Units: s]
+  double transit_ = 0.0;
+  double transitJitter_ = 0.0;
 };
 
 }  // namespace zorn::game

@@ -1,5 +1,7 @@
 #include "platform/net/room_server.h"
 
+#include <optional>
+
 #include "platform/engine/log.h"
 #include "platform/net/buffered_calls.h"
 #include "platform/net/refusal_log.h"
@@ -56,6 +58,7 @@ struct RoomServer::Room {
   std::map<std::int32_t, std::int32_t> views;  // instantiated view id -> owner (0: room)
   BufferedCalls buffer;
   TokenBucket traffic;  // bytes relayed out
+  std::unique_ptr<RoomRules> rules;
 
   std::int32_t ownerOf(std::int32_t viewId) const {
     auto it = views.find(viewId);
@@ -461,6 +464,7 @@ void RoomServer::onCreate(Client& client, const RoomOptions& requested, Operatio
                               clock_.now());
   room->properties = std::move(properties);
   room->options = std::move(options);
+  if (settings_.roomRules) room->rules = settings_.roomRules(room->name, room->properties);
   Room& ref = *room;
   rooms_[room->key] = std::move(room);
   Log::info("Room {:?} created by client {} ({:?}), up to {} players", ref.name, client.peer,
@@ -554,6 +558,7 @@ void RoomServer::enterRoom(Client& client, Room& room) {
     if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, bytes);
   }
   for (const auto& entry : room.buffer) sendBytes(client.peer, Channel::Reliable, entry.bytes);
+  if (room.rules) room.rules->onJoined(client.actor, client.nickname);
   Log::info("Actor {} ({:?}) joined room {:?} ({} of {} players)", client.actor, client.nickname,
             room.name, room.members.size(), room.options.maxPlayers);
 }
@@ -566,6 +571,7 @@ void RoomServer::leaveRoom(Client& client) {
   client.actor = 0;
   if (!room) return;
   room->members.erase(actor);
+  if (room->rules) room->rules->onLeft(actor);
   roomListDirty_ = true;
   Log::info("Actor {} ({:?}) left room {:?} ({} players left)", actor, client.nickname, room->name,
             room->members.size());
@@ -622,6 +628,7 @@ void RoomServer::onSetProperties(Client& client, Room& room, const SetProperties
     target = &room.members[client.actor].properties;
     limit = settings_.maxPlayerProperties;
   }
+  if (!ruledProperties(client, room, set)) return;
   Hashtable next = *target;
   std::vector<std::string> changed = next.merge(set.properties);
   if (next.size() > limit) {
@@ -688,6 +695,7 @@ void RoomServer::onCall(Client& client, Room& room, const ScannedCall& call) {
     return refuse(client, Operation::CallMethod,
                   fmt::format("{} must go to the whole room through the server", call.method));
   }
+  if (!ruledCall(client, room, call)) return;
   bool buffered = call.target == RpcTarget::AllBuffered ||
                   call.target == RpcTarget::OthersBuffered ||
                   call.target == RpcTarget::AllBufferedViaServer;
@@ -786,6 +794,7 @@ void RoomServer::onStream(Client& client, Room& room, const ScannedStream& strea
                                    stream.viewId, client.actor));
     return;
   }
+  if (!ruledStream(client, room, stream)) return;
   scratch_.clear();
   writeStreamData(scratch_, client.actor, serverTime(), stream);
   if (!roomTrafficAllows(room, scratch_.size(), room.members.size() - 1)) {
@@ -793,6 +802,58 @@ void RoomServer::onStream(Client& client, Room& room, const ScannedStream& strea
     return;
   }
   sendToRoom(room, client.actor, Channel::Unreliable);
+}
+
+// ---- room rules ------------------------------------------------------------------
+
+// Each refusal is one fixed line naming the rule; the sender is not answered,
+// as a forged hit or pose deserves no reply.
+void RoomServer::refusedByRules(Client& client, std::string_view what,
+                                const std::string& rule) {
+  countRefusal(fmt::format("rules: {}", rule));
+  logRefusal(client, fmt::format("Room rules refused {} from actor {}: {}", what, client.actor, rule));
+}
+
+bool RoomServer::ruledCall(Client& client, Room& room, const ScannedCall& call) {
+  if (!room.rules) return true;
+  RuledCall ruled{client.actor, serverTime(), call.viewId, room.ownerOf(call.viewId),
+                  call.method,  call.target,  {}};
+  std::optional<std::vector<Value>> args;
+  if (room.rules->readsCall(call.method)) {
+    args = decodeRelayedValues(call.args);
+    if (!args) {
+      refusedByRules(client, call.method, "arguments do not decode");
+      return false;
+    }
+    ruled.args = *args;
+  }
+  RuleVerdict verdict = room.rules->onCall(ruled);
+  if (!verdict.accepted) refusedByRules(client, call.method, verdict.rule);
+  return verdict.accepted;
+}
+
+bool RoomServer::ruledStream(Client& client, Room& room, const ScannedStream& stream) {
+  if (!room.rules) return true;
+  RuledStream ruled{client.actor, serverTime(), stream.viewId, room.ownerOf(stream.viewId), {}};
+  std::optional<std::vector<Value>> values;
+  if (room.rules->readsStreams()) {
+    values = decodeRelayedValues(stream.values);
+    if (!values) {
+      refusedByRules(client, "a stream update", "values do not decode");
+      return false;
+    }
+    ruled.values = *values;
+  }
+  RuleVerdict verdict = room.rules->onStream(ruled);
+  if (!verdict.accepted) refusedByRules(client, "a stream update", verdict.rule);
+  return verdict.accepted;
+}
+
+bool RoomServer::ruledProperties(Client& client, Room& room, const SetProperties& set) {
+  if (!room.rules) return true;
+  RuleVerdict verdict = room.rules->onProperties({client.actor, set.actor, &set.properties});
+  if (!verdict.accepted) refusedByRules(client, "a property write", verdict.rule);
+  return verdict.accepted;
 }
 
 void RoomServer::onEvent(Client& client, Room& room, const ScannedEvent& event) {

@@ -5,6 +5,7 @@
 #include "platform/net/refusal_log.h"
 #include "platform/net/relay_scan.h"
 #include "platform/net/server_limits.h"
+#include "platform/net/room_rules.h"
 #include "platform/net/transport.h"
 
 #include <cstdint>
@@ -48,6 +49,8 @@ struct ServerSettings {
   // leave copies of the same object disagreeing.
   std::vector<std::string> roomWideMethods;
   ServerLimits limits;
+  // The rules each new room carries (the game's match rules); none when unset.
+  RoomRulesFactory roomRules;
 };
 
 struct ServerCounters {
@@ -143,6 +146,11 @@ class RoomServer {
   bool mayBuffer(Client& client, Room& room, std::size_t bytes, std::string_view what);
   std::int32_t allocateActor(Room& room);
   void sendRoomList(Client& client, std::map<std::string, std::vector<std::uint8_t>>& lists);
+  // False (logged, counted) when the room's rules refuse it.
+  bool ruledCall(Client& client, Room& room, const ScannedCall& call);
+  bool ruledStream(Client& client, Room& room, const ScannedStream& stream);
+  bool ruledProperties(Client& client, Room& room, const SetProperties& set);
+  void refusedByRules(Client& client, std::string_view what, const std::string& rule);
 
   ServerTransport& transport_;
   const engine::Clock& clock_;

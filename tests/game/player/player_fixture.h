@@ -81,8 +81,8 @@ inline std::shared_ptr<const map::MapData> movementMap() {
     data.objects.push_back(ladder);
     data.shapes.push_back(
         box("TallFloor", {16.0f, -0.5f, -5.0f}, {8.0f, 1.0f, 10.0f}, SurfaceKind::Concrete));
-    data.shapes.push_back(box("TallDeck", {16.0f, kTallDeck * 0.5f, -4.5f},
-                              {3.0f, kTallDeck, 3.0f}, SurfaceKind::Concrete));
+    data.shapes.push_back(box("TallDeck", {16.0f, kTallDeck * 0.5f, -4.5f}, {3.0f, kTallDeck, 3.0f},
+                              SurfaceKind::Concrete));
     map::MapObject tall = ladder;
     tall.name = "TallLadder";
     tall.position = kTallLadderFoot;
@@ -98,6 +98,22 @@ inline std::shared_ptr<const map::MapData> movementMap() {
     return std::make_shared<const map::MapData>(std::move(data));
   }();
   return loaded;
+}
+
+// A client world on the test range, its network system on `client`.
+inline std::unique_ptr<engine::World> MakeRangeWorld(const std::string& name,
+                                                     const engine::Clock& clock,
+                                                     net::NetworkClient& client) {
+  auto world = std::make_unique<engine::World>(engine::WorldOptions{name, &clock});
+  engine::World& w = *world;
+  engine::World::Scope scope(w);
+  w.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
+  w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
+  map::MapSceneOptions options;
+  AddPlayerMapHooks(options);
+  map::buildMapScene(w, *movementMap(), options, nullptr);
+  net::NetworkSystem::install(w, client);
+  return world;
 }
 
 // Records the fall damage asked for.

@@ -121,15 +121,9 @@ class PlayerSyncCombatTest : public ::testing::Test {
   CombatPeer join(const std::string& name) {
     CombatPeer peer;
     peer.net = &h.addClient(name);
-    peer.world = std::make_unique<engine::World>(engine::WorldOptions{name, &h.clock});
+    peer.world = MakeRangeWorld(name, h.clock, *peer.net->client);
     engine::World& w = *peer.world;
     engine::World::Scope scope(w);
-    w.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
-    w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
-    map::MapSceneOptions options;
-    AddPlayerMapHooks(options);
-    map::buildMapScene(w, *movementMap(), options, nullptr);
-    net::NetworkSystem::install(w, *peer.net->client);
     w.createObject("Callbacks")->addComponent<ks_NexoCallbacks>();
     w.registerTemplate("ArmedPlayer", buildArmedPlayer);
     net::NetworkClient& client = *peer.net->client;

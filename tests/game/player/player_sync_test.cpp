@@ -5,8 +5,7 @@
 #include <limits>
 
 #include "game/player/ks_PlayerSync.h"
-#include "platform/engine/resources.h"
-#include "tests/game/player/player_fixture.h"
+#include "tests/game/player/sync_fixture.h"
 
 namespace zorn::game::testing {
 namespace {
@@ -14,57 +13,11 @@ namespace {
 using engine::Quaternion;
 using net::Value;
 
-struct SyncPeer {
-  std::unique_ptr<engine::World> world;
-  net::testing::TestClient* net = nullptr;
-};
-
-class PlayerSyncTest : public ::testing::Test {
+class PlayerSyncTest : public ::testing::Test, public TwoPeers {
  protected:
-  PlayerSyncTest() {
-    owner = makePeer("owner");
-    viewer = makePeer("viewer");
-  }
+  PlayerSyncTest() : TwoPeers({0.03, 0.01, 0.0}, 7) {}
 
-  SyncPeer makePeer(const std::string& name) {
-    SyncPeer peer;
-    peer.net = &h.inRoom(name, "r");
-    peer.world = std::make_unique<engine::World>(engine::WorldOptions{name, &h.clock});
-    engine::World& w = *peer.world;
-    engine::World::Scope scope(w);
-    w.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
-    w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
-    map::MapSceneOptions options;
-    AddPlayerMapHooks(options);
-    map::buildMapScene(w, *movementMap(), options, nullptr);
-    net::NetworkSystem::install(w, *peer.net->client);
-    RegisterPlayerTemplates(w, {"PlayerDelta"});
-    return peer;
-  }
-
-  void run(double seconds, bool stepOwner = true) {
-    for (double t = 0.0; t < seconds - 1e-9; t += kFrame) {
-      h.clock.advance(kFrame);
-      h.server.service();
-      if (stepOwner) owner.world->step(kFrame);
-      viewer.world->step(kFrame);
-    }
-  }
-
-  // Spawns the owner's player and waits for its copy on the viewer.
-  void spawn(bool stepOwner = true) {
-    {
-      engine::World::Scope scope(*owner.world);
-      mine = net::NetworkSystem::of(*owner.world)
-                 ->instantiate("PlayerDelta", kStart, engine::quat::identity);
-      ASSERT_TRUE(mine);
-      owner.net->client->service();
-    }
-    run(0.2, stepOwner);
-    copy = net::NetworkSystem::of(*viewer.world)
-               ->objectOf(mine->getComponent<net::NetworkViewComponent>()->viewId());
-    ASSERT_TRUE(copy);
-  }
+  void spawn(bool stepOwner = true) { TwoPeers::spawn(kStart, stepOwner); }
 
   void stick(float horizontal, float vertical, float turn = 0.0f) {
     engine::InputState& input = owner.world->local<engine::InputState>();
@@ -72,11 +25,6 @@ class PlayerSyncTest : public ::testing::Test {
     input.setAxis("Vertical", vertical);
     input.setAxis("Mouse X", turn);
   }
-
-  ks_PlayerSync& copySync() { return *copy->getComponent<ks_PlayerSync>(); }
-  ks_PlayerSync& mineSync() { return *mine->getComponent<ks_PlayerSync>(); }
-  Vector3 ownerPos() const { return mine->transform().position(); }
-  Vector3 copyPos() const { return copy->transform().position(); }
 
   // A well-formed update in stream order for the template's options.
   static std::vector<Value> goodUpdate() {
@@ -90,11 +38,6 @@ class PlayerSyncTest : public ::testing::Test {
   static inline const Vector3 kStart{0.0f, 1.05f, -4.0f};
 
   engine::LogCapture logs;
-  net::testing::Harness h{{0.03, 0.01, 0.0}, 7};
-  SyncPeer owner;
-  SyncPeer viewer;
-  engine::Ref<engine::GameObject> mine;
-  engine::Ref<engine::GameObject> copy;
 };
 
 TEST_F(PlayerSyncTest, CopyFollowsTheOwnerAndSettlesOnItsPosition) {

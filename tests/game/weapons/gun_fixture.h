@@ -134,6 +134,21 @@ struct TestHud : engine::Component,
   }
 };
 
+// A weapon animation whose clips take no time; tests override what they time.
+struct StubWeaponAnimation : ks_IWeaponAnimation {
+  float DrawWeapon() override { return 0.0f; }
+  void HideWeapon() override {}
+  void Fire() override {}
+  void AimFire() override {}
+  float KnifeFire(bool) override { return 0.0f; }
+  float FireGrenade(bool) override { return 0.0f; }
+  void Reload(float) override {}
+  void SplitReload(float, int) override {}
+  void CancelReload() override {}
+  float GetDrawLenght() const override { return 0.0f; }
+  float GetFirePlusDrawLenght() const override { return 0.0f; }
+};
+
 // Projectiles set up in a world.
 struct ThrownCount {
   int setUps = 0;

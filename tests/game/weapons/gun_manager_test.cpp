@@ -174,18 +174,8 @@ TEST_F(Manager, TheQuickGrenadeNeedsAGrenadeInHand) {
 }
 
 // A stab that takes half a second, so there is time to tap during it.
-struct StabAnimation : ks_IWeaponAnimation {
-  float DrawWeapon() override { return 0.0f; }
-  void HideWeapon() override {}
-  void Fire() override {}
-  void AimFire() override {}
+struct StabAnimation : StubWeaponAnimation {
   float KnifeFire(bool) override { return 0.5f; }
-  float FireGrenade(bool) override { return 0.0f; }
-  void Reload(float) override {}
-  void SplitReload(float, int) override {}
-  void CancelReload() override {}
-  float GetDrawLenght() const override { return 0.0f; }
-  float GetFirePlusDrawLenght() const override { return 0.0f; }
 };
 
 enum class Quick { Knife, Grenade };

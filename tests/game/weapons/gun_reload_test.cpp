@@ -9,24 +9,15 @@ namespace {
 // The weapon animation's per-bullet reload: a start clip, one insertion every
 // InsertSpeed seconds, an after-reload clip; a cancel ends after the shell
 // being inserted.
-struct InsertAnimation : ks_IWeaponAnimation {
+struct InsertAnimation : StubWeaponAnimation {
   float StartLength = 0.3f;
   float InsertSpeed = 0.5f;
   float AfterLength = 0.3f;
   bool cancel = false;
   int inserted = 0;
 
-  float DrawWeapon() override { return 0.0f; }
-  void HideWeapon() override {}
-  void Fire() override {}
-  void AimFire() override {}
-  float KnifeFire(bool) override { return 0.0f; }
-  float FireGrenade(bool) override { return 0.0f; }
-  void Reload(float) override {}
   void SplitReload(float, int count) override { startRoutine(Insert(count)); }
   void CancelReload() override { cancel = true; }
-  float GetDrawLenght() const override { return 0.0f; }
-  float GetFirePlusDrawLenght() const override { return 0.0f; }
 
   engine::Routine Insert(int count) {
     ks_Gun& gun = *getComponent<ks_Gun>();

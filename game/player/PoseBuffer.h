@@ -1,0 +1,46 @@
+#pragma once
+
+// The timed poses of a remote player and where it stands at a moment between
+// them: snapshot interpolation. Times are seconds on one clock (the service
+// time of the sender's writes); a copy samples a little in the past so that
+// the moment usually lies between two poses it already has.
+
+#include <deque>
+
+#include "platform/engine/math.h"
+
+namespace zorn::game {
+
+struct TimedPose {
+  double time = 0.0;  // [Units: s]
+  engine::Vector3 position{0.0f};
+  engine::Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  engine::Vector3 headPosition{0.0f};
+  engine::Quaternion headRotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+class PoseBuffer {
+ public:
+  // Past the newest pose a sample carries on at the last velocity for at
+  // most this long, then holds. [Units: s] [Limit: >= 0]
+  explicit PoseBuffer(double extrapolationLimit = 0.25) : extrapolationLimit_(extrapolationLimit) {}
+
+  // False (and nothing kept) for a pose not newer than the newest.
+  bool Add(const TimedPose& pose);
+  // The pose at `time`: interpolated between the two poses around it; before
+  // the oldest, the oldest; past the newest, extrapolated (positions only).
+  // Empty buffer: a default pose.
+  TimedPose Sample(double time) const;
+  // Forgets poses older than `time` except the one a sample at `time` needs.
+  void Trim(double time);
+
+  bool empty() const { return poses_.empty(); }
+  std::size_t size() const { return poses_.size(); }
+  const TimedPose& newest() const { return poses_.back(); }
+
+ private:
+  double extrapolationLimit_;
+  std::deque<TimedPose> poses_;
+};
+
+}  // namespace zorn::game

@@ -1,0 +1,82 @@
+#pragma once
+
+// Rules a room can carry: the room server asks them about every remote call,
+// stream update and property write of that room before it relays or applies
+// it, naming the sender as the service knows it (never as the message says).
+// The game provides them; the relay stays a general room service.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/net/protocol.h"
+
+namespace zorn::net {
+
+// What the rules are shown of one message. Spans and views live for the call only.
+struct RuledCall {
+  std::int32_t sender = 0;      // service-stamped actor number
+  std::int32_t serverTime = 0;  // [Units: ms] when the server received it, wrapping
+  std::int32_t viewId = 0;
+  std::int32_t viewOwner = 0;  // 0: a room object
+  std::string_view method;
+  RpcTarget target = RpcTarget::All;
+  // Decoded only for methods the rules read (RoomRules::readsCall); empty otherwise.
+  std::span<const Value> args;
+};
+
+struct RuledStream {
+  std::int32_t sender = 0;
+  std::int32_t serverTime = 0;
+  std::int32_t viewId = 0;
+  std::int32_t viewOwner = 0;
+  // Decoded only when the rules read streams (RoomRules::readsStreams).
+  std::span<const Value> values;
+};
+
+struct RuledProperties {
+  std::int32_t sender = 0;
+  std::int32_t actor = 0;  // whose properties: 0 the room's
+  const Hashtable* properties = nullptr;
+};
+
+// Accepted, or refused with the rule that refused it (one fixed text per rule).
+struct RuleVerdict {
+  bool accepted = true;
+  std::string rule;
+
+  static RuleVerdict accept() { return {}; }
+  static RuleVerdict refuse(std::string rule) { return {false, std::move(rule)}; }
+};
+
+class RoomRules {
+ public:
+  virtual ~RoomRules() = default;
+
+  // Which calls' arguments the rules read; the others are judged by name.
+  virtual bool readsCall(std::string_view method) const = 0;
+  virtual bool readsStreams() const = 0;
+
+  virtual RuleVerdict onCall(const RuledCall& call) = 0;
+  virtual RuleVerdict onStream(const RuledStream& stream) = 0;
+  virtual RuleVerdict onProperties(const RuledProperties& write) = 0;
+  // Membership as the server keeps it.
+  virtual void onJoined(std::int32_t actor, const std::string& nickname) = 0;
+  virtual void onLeft(std::int32_t actor) = 0;
+};
+
+// Makes the rules of a room when it is created (from its name and its
+// creation properties); null: the room has none.
+using RoomRulesFactory =
+    std::function<std::unique_ptr<RoomRules>(const std::string& room, const Hashtable& properties)>;
+
+// The values of a relayed argument list or stream (count, then values), as
+// they travel; nullopt when they do not decode.
+std::optional<std::vector<Value>> decodeRelayedValues(std::span<const std::uint8_t> bytes);
+
+}  // namespace zorn::net
