@@ -20,8 +20,8 @@ struct ServerLimits {
   double byteBurst = 256.0 * 1024;
   // Bytes relayed out of one room (each copy counted), sustained and burst.
   // Past it streams are dropped and calls and events refused. [Units: bytes/s, bytes]
-  double roomBytesPerSecond = 4.0 * 1024 * 1024;
-  double roomByteBurst = 4.0 * 1024 * 1024;
+  double roomBytesPerSecond = 8.0 * 1024 * 1024;  // a full room of 32 streams about 3 MB/s
+  double roomByteBurst = 8.0 * 1024 * 1024;
   // Lobby joins per client. [Units: 1/s, joins]
   double lobbyJoinsPerSecond = 1.0;
   double lobbyJoinBurst = 5.0;
