@@ -12,8 +12,9 @@ struct ServerLimits {
   // Outside a room, a client that sends nothing but pings for this long is
   // disconnected. [Units: s]
   double idleTimeout = 300.0;
-  // Connected clients that have not said hello yet; more are refused.
-  std::size_t maxPendingHellos = 256;
+  // Connected clients that have not said hello yet; more are refused. A
+  // reconnect storm holds about one round trip's worth of clients here.
+  std::size_t maxPendingHellos = 1024;
 
   // Bytes received per client, sustained and burst. [Units: bytes/s, bytes]
   double bytesPerSecond = 128.0 * 1024;
