@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,11 +51,19 @@ struct ServerOptions {
 // option (and so its own config key), in the "Limits" group of --help.
 void addLimitOptions(CLI::App& command, ServerOptions& options) {
   net::ServerLimits& l = options.limits;
-  auto add = [&command](const char* name, auto& field, const char* help) {
-    command.add_option(name, field, help)
+  const CLI::Validator nonNegative(
+      [](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || *end != '\0') return "expected a number, got '" + text + "'";
+        return value < 0 ? "must not be negative" : std::string();
+      },
+      "NONNEGATIVE");
+  auto add = [&](const char* name, auto& field, const char* help) {
+    return command.add_option(name, field, help)
         ->group("Limits")
         ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
+        ->check(nonNegative);
   };
   add("--max-peers-per-address", options.maxPeersPerAddress,
       "connections from one IPv4 address, finished or not");
@@ -91,7 +100,8 @@ void addLimitOptions(CLI::App& command, ServerOptions& options) {
   add("--max-sent-message-bytes", l.maxSentMessageBytes,
       "largest message sent; keep it under the 64 KiB packet limit");
   add("--max-actor-number", l.maxActorNumber,
-      "actor numbers count up to this in a room, then the lowest free one is reused");
+      "actor numbers count up to this in a room, then the lowest free one is reused")
+      ->check(CLI::Range(1, 1'000'000));
   add("--refusal-lines-per-window", l.refusalLinesPerWindow,
       "refusal lines logged per client per window; the rest are counted");
   add("--refusal-log-window", l.refusalLogWindow, "seconds of that window");

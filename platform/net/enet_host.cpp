@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -83,11 +85,31 @@ LibraryState& libraryState() {
 }
 
 // ENet hands its intercept callback only the host, with no user pointer, so the
-// hosts that simulate loss are found here. Only test hosts ever register.
+// hosts that simulate loss or watch for oversized packets are found here.
 struct LossRegistry {
+  struct Entry {
+    const ENetHost* host = nullptr;
+    LossFilter* filter = nullptr;
+    OversizeWatch* watch = nullptr;
+  };
   std::mutex mutex;
-  std::vector<std::pair<const ENetHost*, LossFilter*>> filters;
+  std::vector<Entry> filters;
 };
+
+// The entry of host, made when missing. The caller holds the registry's lock.
+LossRegistry::Entry& entryOf(LossRegistry& registry, const ENetHost* host) {
+  for (auto& entry : registry.filters) {
+    if (entry.host == host) return entry;
+  }
+  return registry.filters.emplace_back(LossRegistry::Entry{host});
+}
+
+template <typename T>
+T readField(const std::uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
 
 LossRegistry& lossRegistry() {
   static LossRegistry registry;
@@ -127,10 +149,10 @@ Library::~Library() {
 
 Host::~Host() {
   if (host_ == nullptr) return;
-  if (loss_) {
+  {
     LossRegistry& registry = lossRegistry();
     std::lock_guard lock(registry.mutex);
-    std::erase_if(registry.filters, [this](const auto& entry) { return entry.first == host_; });
+    std::erase_if(registry.filters, [this](const auto& entry) { return entry.host == host_; });
   }
   enet_host_destroy(host_);
 }
@@ -152,19 +174,90 @@ bool Host::create(const ENetAddress* bind, std::size_t peers, const PacketLoss& 
     loss_ = std::make_unique<LossFilter>(loss);
     LossRegistry& registry = lossRegistry();
     std::lock_guard lock(registry.mutex);
-    registry.filters.emplace_back(host_, loss_.get());
+    entryOf(registry, host_).filter = loss_.get();
     host_->intercept = &Host::intercept;
   }
   return true;
 }
 
+void Host::watchOversize(OversizeWatch* watch) {
+  LossRegistry& registry = lossRegistry();
+  std::lock_guard lock(registry.mutex);
+  entryOf(registry, host_).watch = watch;
+  host_->intercept = &Host::intercept;
+}
+
 int ENET_CALLBACK Host::intercept(ENetHost* host, ENetEvent*) {
   LossRegistry& registry = lossRegistry();
   std::lock_guard lock(registry.mutex);
-  for (const auto& [owner, filter] : registry.filters) {
-    if (owner == host) return filter->dropNext() ? 1 : 0;
+  for (const auto& entry : registry.filters) {
+    if (entry.host != host) continue;
+    if (entry.filter != nullptr && entry.filter->dropNext()) return 1;
+    if (entry.watch != nullptr) entry.watch->inspect(*host);
+    return 0;
   }
   return 0;
+}
+
+// Walks the commands of the datagram ENet is about to handle. Compressed or
+// checksummed datagrams are left alone: this system's hosts use neither.
+void OversizeWatch::inspect(const ENetHost& host) {
+  const std::uint8_t* data = host.receivedData;
+  const std::size_t length = host.receivedDataLength;
+  if (data == nullptr || length < 2 || host.checksum != nullptr) return;
+  const auto word = ENET_NET_TO_HOST_16(readField<enet_uint16>(data));
+  if ((word & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) != 0) return;
+  const std::size_t peerIndex =
+      word & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+  if (peerIndex >= host.peerCount) return;
+  const ENetPeer& peer = host.peers[peerIndex];
+  if (peer.address.host != host.receivedAddress.host ||
+      peer.address.port != host.receivedAddress.port) {
+    return;
+  }
+  std::size_t at = (word & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? sizeof(ENetProtocolHeader)
+                                                                     : sizeof(enet_uint16);
+  while (at + sizeof(ENetProtocolCommandHeader) <= length) {
+    const std::uint8_t command = data[at] & ENET_PROTOCOL_COMMAND_MASK;
+    const std::size_t size = enet_protocol_command_size(command);
+    if (size == 0 || at + size > length) return;
+    std::size_t payload = 0;
+    switch (command) {
+      case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+      case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT: {
+        const auto total = ENET_NET_TO_HOST_32(
+            readField<enet_uint32>(data + at + offsetof(ENetProtocolSendFragment, totalLength)));
+        if (total > host.maximumPacketSize) {
+          seen_.push_back({peerIndex, total});
+          return;
+        }
+        payload = ENET_NET_TO_HOST_16(
+            readField<enet_uint16>(data + at + offsetof(ENetProtocolSendFragment, dataLength)));
+        break;
+      }
+      case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+        payload = ENET_NET_TO_HOST_16(
+            readField<enet_uint16>(data + at + offsetof(ENetProtocolSendReliable, dataLength)));
+        break;
+      case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+        payload = ENET_NET_TO_HOST_16(
+            readField<enet_uint16>(data + at + offsetof(ENetProtocolSendUnreliable, dataLength)));
+        break;
+      case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+        payload = ENET_NET_TO_HOST_16(
+            readField<enet_uint16>(data + at + offsetof(ENetProtocolSendUnsequenced, dataLength)));
+        break;
+      default:
+        break;
+    }
+    at += size + payload;
+  }
+}
+
+std::vector<OversizeWatch::Sighting> OversizeWatch::take() {
+  std::vector<Sighting> seen;
+  seen.swap(seen_);
+  return seen;
 }
 
 int Host::service(ENetEvent& event, std::uint32_t timeoutMilliseconds) {

@@ -53,6 +53,23 @@ class LossFilter {
   std::uint64_t dropped_ = 0;
 };
 
+// Notes the packets peers announce as larger than the host accepts, which ENet
+// drops without a word, so that the sender can be closed with a reason.
+class OversizeWatch {
+ public:
+  struct Sighting {
+    std::size_t peerIndex = 0;
+    std::uint32_t bytes = 0;
+  };
+  // Looks at the datagram the host has just received.
+  void inspect(const ENetHost& host);
+  // What was seen since the last call.
+  std::vector<Sighting> take();
+
+ private:
+  std::vector<Sighting> seen_;
+};
+
 // One ENet host with its library reference and optional loss filter. The host is
 // destroyed before the filter it points to and before the library is released.
 class Host {
@@ -66,6 +83,8 @@ class Host {
   bool create(const ENetAddress* bind, std::size_t peers, const PacketLoss& loss,
               std::string& error);
   ENetHost* get() const { return host_; }
+  // Has every received datagram shown to watch, which must outlive the host.
+  void watchOversize(OversizeWatch* watch);
   // enet_host_service that logs the first socket failure instead of hiding it.
   // Returns > 0 with an event, 0 for none, < 0 on failure.
   int service(ENetEvent& event, std::uint32_t timeoutMilliseconds);

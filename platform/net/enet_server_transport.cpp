@@ -54,6 +54,7 @@ struct EnetServerTransport::Impl {
   // Per slot, bytes ENet still holds for the peer. Declared before the host:
   // the host frees its packets, and so counts them down, when destroyed.
   std::vector<std::size_t> queued;
+  enet::OversizeWatch oversize;
   enet::Host host;
   std::size_t pendingHandshakes = 0;
   std::size_t handshakesExpired = 0;  // since the last line about them
@@ -146,6 +147,27 @@ struct EnetServerTransport::Impl {
     }
   }
 
+  // Closes, with a reason, the peers that announced a packet over the limit.
+  void closeOversized(std::vector<TransportEvent>& out) {
+    for (const auto& seen : oversize.take()) {
+      ENetPeer* peer = &host.get()->peers[seen.peerIndex];
+      Slot& slot = slots[seen.peerIndex];
+      if (slot.state != SlotState::Open) continue;
+      TransportEvent event;
+      event.kind = TransportEvent::Kind::Disconnected;
+      event.peer = idOf(seen.peerIndex);
+      event.reason = fmt::format("message too large ({} bytes, limit {})", seen.bytes,
+                                 settings.maxPacketBytes);
+      Log::warning("Disconnecting UDP peer {} from {}: {}", event.peer,
+                   enet::addressText(peer->address), event.reason);
+      enet::disconnectWithReason(peer, event.reason);
+      slot.state = SlotState::Closing;
+      --connected;
+      logGone(event);
+      out.push_back(std::move(event));
+    }
+  }
+
   // Drops connections whose handshake takes too long, so a flood of connection
   // requests that are never finished cannot hold the peer slots.
   void expireHandshakes() {
@@ -233,6 +255,7 @@ EnetServerTransport::OpenResult EnetServerTransport::open(const EnetServerSettin
   // ENet's defaults let one peer make the server buffer 32 MiB.
   impl->host.get()->maximumPacketSize = settings.maxPacketBytes;
   impl->host.get()->maximumWaitingData = settings.maxWaitingBytes;
+  impl->host.watchOversize(&impl->oversize);
   impl->host.get()->duplicatePeers = std::max<std::size_t>(settings.maxPeersPerAddress, 1);
   // ENet's 256 KiB default overflows when thousands of clients reconnect at once.
   const std::size_t buffer =
@@ -290,6 +313,7 @@ void EnetServerTransport::disconnect(PeerId peer, const std::string& reason) {
 
 void EnetServerTransport::poll(std::vector<TransportEvent>& out) {
   enet::pollEndpoint(*impl_, out);
+  impl_->closeOversized(out);
   impl_->expireHandshakes();
 }
 

@@ -1057,7 +1057,8 @@ void RoomServer::sendRoomList(Client& client,
   if (inserted) {
     // Rooms past what fits in one message are left out rather than the list lost.
     const std::size_t budget = settings_.limits.maxSentMessageBytes - 16;
-    std::size_t size = encode(RoomList{}).size();
+    const std::size_t empty = encode(RoomList{}).size();
+    std::size_t size = empty;
     RoomList list;
     for (auto& [key, room] : rooms_) {
       if (room->appVersion != client.appVersion || !room->options.isVisible) continue;
@@ -1075,7 +1076,7 @@ void RoomServer::sendRoomList(Client& client,
       }
       RoomList one;
       one.rooms.push_back(summary);
-      const std::size_t bytes = encode(one).size() - encode(RoomList{}).size();
+      const std::size_t bytes = encode(one).size() - empty;
       if (size + bytes > budget) break;
       size += bytes;
       list.rooms.push_back(std::move(summary));

@@ -12,16 +12,17 @@ struct ServerLimits {
   // Outside a room, a client that sends nothing but pings for this long is
   // disconnected. [Units: s]
   double idleTimeout = 300.0;
-  // Connected clients that have not said hello yet; more are refused.
-  std::size_t maxPendingHellos = 256;
+  // Connected clients that have not said hello yet; more are refused. A
+  // reconnect storm holds about one round trip's worth of clients here.
+  std::size_t maxPendingHellos = 1024;
 
   // Bytes received per client, sustained and burst. [Units: bytes/s, bytes]
   double bytesPerSecond = 128.0 * 1024;
   double byteBurst = 256.0 * 1024;
   // Bytes relayed out of one room (each copy counted), sustained and burst.
   // Past it streams are dropped and calls and events refused. [Units: bytes/s, bytes]
-  double roomBytesPerSecond = 4.0 * 1024 * 1024;
-  double roomByteBurst = 4.0 * 1024 * 1024;
+  double roomBytesPerSecond = 8.0 * 1024 * 1024;  // a full room of 32 streams about 3 MB/s
+  double roomByteBurst = 8.0 * 1024 * 1024;
   // Lobby joins per client. [Units: 1/s, joins]
   double lobbyJoinsPerSecond = 1.0;
   double lobbyJoinBurst = 5.0;

@@ -4,6 +4,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,36 @@ TEST(UdpLimits, BytesWaitingForAPeerAreCountedUntilItHasThem) {
       },
       [&] { return received == 10 && server->queuedBytes(peer) == 0; }, wait, 3000));
   EXPECT_EQ(server->queuedBytes(peer + 1), 0u);  // an unknown id
+}
+
+TEST(UdpLimits, APacketOverTheLimitClosesItsSenderWithAReason) {
+  engine::LogCapture log;
+  auto server = openServer();  // 64 KiB packets
+  ASSERT_TRUE(server);
+  EnetClientSettings big;
+  big.maxPacketBytes = 256 * 1024;
+  auto client = openClient(server->port(), big);
+  std::vector<TransportEvent> serverEvents;
+  std::vector<TransportEvent> clientEvents;
+  auto serviceBoth = [&] {
+    server->poll(serverEvents);
+    client->poll(clientEvents);
+  };
+  auto wait = [&] { server->wait(1); };
+  ASSERT_TRUE(testing::pumpUntil(
+      serviceBoth, [&] { return client->isConnected() && server->connectedCount() == 1; }, wait,
+      2000));
+  client->send(Channel::Reliable, std::vector<std::uint8_t>(100000, 1));
+  const std::string reason = "message too large (100000 bytes, limit 65536)";
+  auto said = [&](const std::vector<TransportEvent>& events) {
+    return std::any_of(events.begin(), events.end(), [&](const TransportEvent& e) {
+      return e.kind == TransportEvent::Kind::Disconnected && e.reason == reason;
+    });
+  };
+  ASSERT_TRUE(testing::pumpUntil(
+      serviceBoth, [&] { return said(serverEvents) && said(clientEvents); }, wait, 3000));
+  EXPECT_EQ(server->connectedCount(), 0u);
+  EXPECT_TRUE(log.contains(reason));
 }
 
 TEST(UdpLimits, ASocketBufferTheSystemWillNotGrantIsLogged) {
