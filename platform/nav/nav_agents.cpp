@@ -6,6 +6,7 @@
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -44,6 +45,10 @@ struct NavAgents::Slot {
   bool stopped = false;
   PathStatus status = PathStatus::Invalid;
   float remaining = kUnknownDistance;
+  // Where the last step() started from.
+  Vector3 previous{0.0f};
+  // The destination last asked for, before snapping onto the mesh.
+  Vector3 requested{0.0f};
 };
 
 NavAgents::NavAgents(const NavMesh& mesh, int maxAgents, float maxAgentRadius)
@@ -120,6 +125,7 @@ AgentHandle NavAgents::add(const Vector3& position, const AgentParams& params,
   s.active = true;
   s.params = params;
   s.rotation = rotation;
+  s.previous = *onMesh;
   applyParams(index, s, params.speed);
   return {static_cast<std::uint32_t>(index), generation};
 }
@@ -145,6 +151,12 @@ bool NavAgents::setDestination(AgentHandle agent, const Vector3& destination) {
   Slot* s = slot(agent);
   if (s == nullptr) return false;
   const int index = static_cast<int>(agent.index);
+  const dtCrowdAgent* a = crowd_->getAgent(index);
+  // Game code asks again for the same point every frame: known before any
+  // mesh query.
+  if (s->hasDestination && a->targetState != DT_CROWDAGENT_TARGET_FAILED &&
+      engine::distance(s->requested, destination) < 1e-3f)
+    return true;
   const dtQueryFilter* filter = crowd_->getFilter(0);
   dtPolyRef ref = 0;
   float nearest[3];
@@ -156,10 +168,10 @@ bool NavAgents::setDestination(AgentHandle agent, const Vector3& destination) {
     s->remaining = kUnknownDistance;
     return false;
   }
-  const dtCrowdAgent* a = crowd_->getAgent(index);
+  s->requested = destination;
   if (s->hasDestination && a->targetState != DT_CROWDAGENT_TARGET_FAILED && a->targetRef == ref &&
       dtVdistSqr(a->targetPos, nearest) < 1e-6f) {
-    return true;  // asked again for the same point (game code does so every frame)
+    return true;  // another point that snaps to the same place
   }
   if (!crowd_->requestMoveTarget(index, ref, nearest)) {
     crowd_->resetMoveTarget(index);
@@ -226,6 +238,7 @@ bool NavAgents::warp(AgentHandle agent, const Vector3& position) {
   dtVset(a->nvel, 0, 0, 0);
   dtVset(a->vel, 0, 0, 0);
   dtVcopy(a->npos, nearest);
+  s->previous = vec(nearest);
   a->desiredSpeed = 0.0f;
   a->state = DT_CROWDAGENT_STATE_WALKING;
   a->targetState = DT_CROWDAGENT_TARGET_NONE;
@@ -273,6 +286,12 @@ Vector3 NavAgents::position(AgentHandle agent) const {
   return vec(crowd_->getAgent(static_cast<int>(agent.index))->npos);
 }
 
+Vector3 NavAgents::interpolatedPosition(AgentHandle agent, float alpha) const {
+  const Slot* s = slot(agent);
+  if (s == nullptr) return Vector3{0.0f};
+  return engine::lerp(s->previous, position(agent), std::clamp(alpha, 0.0f, 1.0f));
+}
+
 Quaternion NavAgents::rotation(AgentHandle agent) const {
   const Slot* s = slot(agent);
   return s != nullptr ? s->rotation : engine::quat::identity;
@@ -313,34 +332,30 @@ float NavAgents::remainingDistance(AgentHandle agent) const {
 
 float NavAgents::measureRemaining(int index) const {
   const dtCrowdAgent* a = crowd_->getAgent(index);
-  if (a->ncorners > 0 && (a->cornerFlags[a->ncorners - 1] & DT_STRAIGHTPATH_END)) {
-    float total = dtVdist(a->npos, &a->cornerVerts[0]);
-    for (int i = 1; i < a->ncorners; ++i) {
-      total += dtVdist(&a->cornerVerts[(i - 1) * 3], &a->cornerVerts[i * 3]);
-    }
-    return total;
+  if (a->ncorners == 0) return dtVdist(a->npos, a->corridor.getTarget());
+  float total = dtVdist(a->npos, &a->cornerVerts[0]);
+  for (int i = 1; i < a->ncorners; ++i) {
+    total += dtVdist(&a->cornerVerts[(i - 1) * 3], &a->cornerVerts[i * 3]);
   }
-  // The end lies beyond the corners the crowd looks ahead to: walk the corridor.
-  NavMesh::Detail& detail = mesh_.detail();
-  int cornerCount = 0;
-  float* straight = detail.straight.data();
-  if (dtStatusFailed(detail.query->findStraightPath(
-          a->npos, a->corridor.getTarget(), a->corridor.getPath(), a->corridor.getPathCount(),
-          straight, nullptr, nullptr, &cornerCount, kMaxPathPolygons)) ||
-      cornerCount == 0) {
-    return kUnknownDistance;
-  }
-  float total = dtVdist(a->npos, straight);
-  for (int i = 1; i < cornerCount; ++i) total += dtVdist(&straight[(i - 1) * 3], &straight[i * 3]);
-  return total;
+  if (a->cornerFlags[a->ncorners - 1] & DT_STRAIGHTPATH_END) return total;
+  // The end lies beyond the corners the crowd looks ahead to. Walking the
+  // whole corridor for every agent every step cost more than the steering;
+  // the straight last leg is exact once the end comes into view, which is
+  // where stopping distances and "nearly there" checks look.
+  return total + dtVdist(&a->cornerVerts[(a->ncorners - 1) * 3], a->corridor.getTarget());
 }
 
 void NavAgents::update(float dt) {
+  step(dt);
+  turn(dt);
+}
+
+void NavAgents::step(float dt) {
   if (!(dt > 0.0f)) return;
   // Speed caps first: a stopped agent brakes, and one nearing its stopping
   // distance slows so that it halts there rather than overshooting.
   for (std::size_t i = 0; i < slots_.size(); ++i) {
-    const Slot& s = slots_[i];
+    Slot& s = slots_[i];
     if (!s.active) continue;
     float cap = s.params.speed;
     if (s.stopped) {
@@ -352,31 +367,37 @@ void NavAgents::update(float dt) {
                 : std::min(cap, std::sqrt(2.0f * sane(s.params.acceleration, 0.01f, 8.0f) * left));
     }
     applyParams(static_cast<int>(i), s, cap);
+    s.previous = vec(crowd_->getAgent(static_cast<int>(i))->npos);
   }
 
   crowd_->update(dt, nullptr);
 
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     Slot& s = slots_[i];
-    if (!s.active) continue;
+    if (!s.active || !s.hasDestination) continue;
     const int index = static_cast<int>(i);
     const dtCrowdAgent* a = crowd_->getAgent(index);
-    if (s.hasDestination) {
-      if (a->targetState == DT_CROWDAGENT_TARGET_VALID) {
-        s.status = a->partial ? PathStatus::Partial : PathStatus::Complete;
-        s.remaining = measureRemaining(index);
-      } else if (a->targetState == DT_CROWDAGENT_TARGET_FAILED ||
-                 a->targetState == DT_CROWDAGENT_TARGET_NONE) {
-        s.status = PathStatus::Invalid;
-        s.remaining = kUnknownDistance;
-      }
+    if (a->targetState == DT_CROWDAGENT_TARGET_VALID) {
+      s.status = a->partial ? PathStatus::Partial : PathStatus::Complete;
+      s.remaining = measureRemaining(index);
+    } else if (a->targetState == DT_CROWDAGENT_TARGET_FAILED ||
+               a->targetState == DT_CROWDAGENT_TARGET_NONE) {
+      s.status = PathStatus::Invalid;
+      s.remaining = kUnknownDistance;
     }
-    if (s.params.updateRotation) {
-      const Vector3 flat{a->vel[0], 0.0f, a->vel[2]};
-      if (engine::magnitude(flat) > kTurnSpeedThreshold) {
-        s.rotation = engine::quat::rotateTowards(s.rotation, engine::quat::lookRotation(flat),
-                                                 sane(s.params.angularSpeed, 0.0f, 0.0f) * dt);
-      }
+  }
+}
+
+void NavAgents::turn(float dt) {
+  if (!(dt > 0.0f)) return;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    Slot& s = slots_[i];
+    if (!s.active || !s.params.updateRotation) continue;
+    const dtCrowdAgent* a = crowd_->getAgent(static_cast<int>(i));
+    const Vector3 flat{a->vel[0], 0.0f, a->vel[2]};
+    if (engine::magnitude(flat) > kTurnSpeedThreshold) {
+      s.rotation = engine::quat::rotateTowards(s.rotation, engine::quat::lookRotation(flat),
+                                               sane(s.params.angularSpeed, 0.0f, 0.0f) * dt);
     }
   }
 }
