@@ -17,6 +17,8 @@ namespace {
 constexpr float kUnknownDistance = std::numeric_limits<float>::infinity();
 // Below this the agent is standing still and keeps its facing [m/s].
 constexpr float kTurnSpeedThreshold = 0.1f;
+// A link is crossed at the agent's speed, but never slower than this [m/s].
+constexpr float kMinClimbSpeed = 0.5f;
 
 bool planning(unsigned char targetState) {
   return targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
@@ -49,6 +51,14 @@ struct NavAgents::Slot {
   Vector3 previous{0.0f};
   // The destination last asked for, before snapping onto the mesh.
   Vector3 requested{0.0f};
+  // Crossing a link (a ladder) at the agent's own speed: the crowd jumps
+  // across in a blink, then waits at the far end until the climb is done.
+  bool climbing = false;
+  bool wasOffMesh = false;
+  Vector3 climbFrom{0.0f};
+  Vector3 climbTo{0.0f};
+  float climbTime = 0.0f;  // [s] the whole crossing
+  float climbed = 0.0f;    // [s] of it so far
 };
 
 NavAgents::NavAgents(const NavMesh& mesh, int maxAgents, float maxAgentRadius)
@@ -239,6 +249,7 @@ bool NavAgents::warp(AgentHandle agent, const Vector3& position) {
   dtVset(a->vel, 0, 0, 0);
   dtVcopy(a->npos, nearest);
   s->previous = vec(nearest);
+  s->climbing = s->wasOffMesh = false;
   a->desiredSpeed = 0.0f;
   a->state = DT_CROWDAGENT_STATE_WALKING;
   a->targetState = DT_CROWDAGENT_TARGET_NONE;
@@ -282,8 +293,16 @@ bool NavAgents::setRotation(AgentHandle agent, const Quaternion& rotation) {
 }
 
 Vector3 NavAgents::position(AgentHandle agent) const {
-  if (slot(agent) == nullptr) return Vector3{0.0f};
-  return vec(crowd_->getAgent(static_cast<int>(agent.index))->npos);
+  const Slot* s = slot(agent);
+  if (s == nullptr) return Vector3{0.0f};
+  return currentPosition(static_cast<int>(agent.index), *s);
+}
+
+Vector3 NavAgents::currentPosition(int index, const Slot& s) const {
+  if (s.climbing)
+    return engine::lerp(s.climbFrom, s.climbTo,
+                        s.climbTime > 0.0f ? s.climbed / s.climbTime : 1.0f);
+  return vec(crowd_->getAgent(index)->npos);
 }
 
 Vector3 NavAgents::interpolatedPosition(AgentHandle agent, float alpha) const {
@@ -298,7 +317,9 @@ Quaternion NavAgents::rotation(AgentHandle agent) const {
 }
 
 Vector3 NavAgents::velocity(AgentHandle agent) const {
-  if (slot(agent) == nullptr) return Vector3{0.0f};
+  const Slot* s = slot(agent);
+  if (s == nullptr) return Vector3{0.0f};
+  if (s->climbing && s->climbTime > 0.0f) return (s->climbTo - s->climbFrom) / s->climbTime;
   return vec(crowd_->getAgent(static_cast<int>(agent.index))->vel);
 }
 
@@ -358,7 +379,7 @@ void NavAgents::step(float dt) {
     Slot& s = slots_[i];
     if (!s.active) continue;
     float cap = s.params.speed;
-    if (s.stopped) {
+    if (s.stopped || s.climbing) {
       cap = 0.0f;
     } else if (s.hasDestination && std::isfinite(s.remaining)) {
       const float left = s.remaining - sane(s.params.stoppingDistance, 0.0f, 0.0f);
@@ -367,16 +388,18 @@ void NavAgents::step(float dt) {
                 : std::min(cap, std::sqrt(2.0f * sane(s.params.acceleration, 0.01f, 8.0f) * left));
     }
     applyParams(static_cast<int>(i), s, cap);
-    s.previous = vec(crowd_->getAgent(static_cast<int>(i))->npos);
+    s.previous = currentPosition(static_cast<int>(i), s);
   }
 
   crowd_->update(dt, nullptr);
 
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     Slot& s = slots_[i];
-    if (!s.active || !s.hasDestination) continue;
+    if (!s.active) continue;
     const int index = static_cast<int>(i);
     const dtCrowdAgent* a = crowd_->getAgent(index);
+    trackClimb(s, *a, dt);
+    if (!s.hasDestination) continue;
     if (a->targetState == DT_CROWDAGENT_TARGET_VALID) {
       s.status = a->partial ? PathStatus::Partial : PathStatus::Complete;
       s.remaining = measureRemaining(index);
@@ -386,6 +409,23 @@ void NavAgents::step(float dt) {
       s.remaining = kUnknownDistance;
     }
   }
+}
+
+void NavAgents::trackClimb(Slot& s, const dtCrowdAgent& a, float dt) {
+  const bool offMesh = a.state == DT_CROWDAGENT_STATE_OFFMESH;
+  if (s.climbing) {
+    s.climbed += dt;
+    if (s.climbed >= s.climbTime) s.climbing = false;
+  } else if (offMesh && !s.wasOffMesh) {
+    // The corridor already starts at the link's far end.
+    s.climbing = true;
+    s.climbFrom = s.previous;
+    s.climbTo = vec(a.corridor.getPos());
+    s.climbTime = engine::distance(s.climbFrom, s.climbTo) /
+                  std::max(sane(s.params.speed, 0.0f, 0.0f), kMinClimbSpeed);
+    s.climbed = std::min(dt, s.climbTime);
+  }
+  s.wasOffMesh = offMesh;
 }
 
 void NavAgents::turn(float dt) {

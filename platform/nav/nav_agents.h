@@ -14,6 +14,7 @@
 #include <vector>
 
 class dtCrowd;
+struct dtCrowdAgent;
 
 namespace zorn::nav {
 
@@ -66,7 +67,7 @@ class NavAgents {
   bool resume(AgentHandle agent);
   bool isStopped(AgentHandle agent) const;
   // Moves the agent at once to the mesh point nearest to `position`, dropping
-  // its path and velocity.
+  // its path and velocity (and a link it was crossing).
   bool warp(AgentHandle agent, const Vector3& position);
 
   AgentParams params(AgentHandle agent) const;
@@ -95,6 +96,7 @@ class NavAgents {
   // last leg is taken straight to the end (a lower bound).
   float remainingDistance(AgentHandle agent) const;
 
+  // A link (a ladder) is crossed in a straight line at the agent's speed.
   // Advances every agent by dt seconds: step(dt), then turn(dt).
   void update(float dt);
   // Moves every agent along its path by dt seconds (the dear part: paths,
@@ -109,6 +111,8 @@ class NavAgents {
   const Slot* slot(AgentHandle agent) const;
   void applyParams(int index, const Slot& slot, float speedCap);
   float measureRemaining(int index) const;
+  Vector3 currentPosition(int index, const Slot& slot) const;
+  void trackClimb(Slot& slot, const dtCrowdAgent& agent, float dt);
 
   const NavMesh& mesh_;
   std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd_;
