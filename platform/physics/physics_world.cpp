@@ -69,6 +69,9 @@ PhysicsWorld::Impl::Impl(const WorldSettings& worldSettings) : settings(worldSet
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
+  // New pairs of what moved are found once per step, tree against tree,
+  // rather than for each moved collider as it moves (walking bots move many).
+  broadphase->m_deferedcollide = true;
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                     solver.get(), configuration.get());
