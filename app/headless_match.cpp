@@ -276,8 +276,11 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
     made.error = loaded.error.message();
     return made;
   }
+  const nav::NavGeometry geometry = map::navigationGeometry(*loaded.map);
   nav::NavBuildResult navigation =
-      nav::NavMesh::build(map::navigationGeometry(*loaded.map), nav::NavMeshSettings{});
+      options.navigationCache.empty()
+          ? nav::NavMesh::build(geometry, nav::NavMeshSettings{})
+          : nav::NavMesh::buildCached(geometry, nav::NavMeshSettings{}, options.navigationCache);
   if (!navigation.ok()) {
     made.error = fmt::format("map \"{}\": no navigation mesh: {}", options.map, navigation.error);
     return made;

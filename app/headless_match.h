@@ -109,6 +109,9 @@ struct HeadlessMatchOptions {
   std::function<void(game::ks_GameData&)> gameData;
   // Receives every line of the match's account; none when empty.
   std::function<void(const std::string&)> print;
+  // Where navigation meshes are kept between runs, one file per map content
+  // and build settings; empty: built afresh every run.
+  std::filesystem::path navigationCache;
 };
 
 class HeadlessMatch {

@@ -57,6 +57,7 @@ int runMatch(const MatchOptions& options) {
   settings.seed = options.seed;
   settings.server = options.server;
   settings.bots = options.bots;
+  settings.navigationCache = ZORN_NAV_CACHE_DIR;
   const int players = options.bots > 0 && !options.playersGiven ? 0 : options.players;
   if (options.bots > 0 && players > options.bots) {
     fmt::print(stderr,

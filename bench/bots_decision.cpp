@@ -1,8 +1,8 @@
 // One bot decision on the arena (a slow tick and a frame tick of one agent
 // whose target moves among 64 points, so the distance bands, covers,
-// patrols, the line of fire and replanning all come up) against one raw
-// Detour path query on the same mesh (snap both ends, findPath,
-// findStraightPath).
+// patrols, the line of fire and replanning all come up, then one step of the
+// crowd, which plans the path the decision asked for) against one raw Detour
+// path query on the same mesh (snap both ends, findPath, findStraightPath).
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +83,8 @@ Arena& arena() {
 
 void BotDecisionOurs(benchmark::State& state) {
   Arena& a = arena();
+  nav::NavAgents& crowd = *nav::NavMeshSystem::of(*a.world).agents();
+  const float crowdStep = static_cast<float>(1.0 / nav::NavMeshSystem::kCrowdRate);
   std::size_t next = 0;
   for (auto _ : state) {
     a.target->transform().setPosition(a.points[next]);
@@ -90,6 +92,8 @@ void BotDecisionOurs(benchmark::State& state) {
     a.agent->Target = a.target;
     a.agent->OnSlowUpdate();
     a.agent->OnUpdate();
+    // The path search happens here, not in the decision.
+    crowd.step(crowdStep);
     benchmark::DoNotOptimize(a.agent->AgentState);
   }
 }

@@ -1,10 +1,11 @@
-// A 16-bot team match on the arena in one world: the master client (a host
-// that watches) over the in-process relay, the whole match object, the bot
-// manager and cover registry, the map's navigation mesh. One iteration is one
-// second of game time in frames of 1/60 s; the rate counter "game_s_per_s"
-// is simulated seconds per wall second. The raw baseline is the same world
-// and room without bots (the match, the relay and the map stepped alone), so
-// the difference is what the bots cost.
+// An 8-bot and a 16-bot team match on the arena in one world: the master
+// client (a host that watches) over the in-process relay, the whole match
+// object, the bot manager and cover registry, the map's navigation mesh. One
+// iteration is one second of game time in frames of 1/60 s; the rate counter
+// "game_s_per_s" is simulated seconds per wall second (one thread: pin the
+// program to one core, `taskset -c N`, for figures to compare). The raw
+// baseline is the same world and room without bots (the match, the relay and
+// the map stepped alone), so the difference is what the bots cost.
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +58,6 @@ namespace map = zorn::map;
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kFramesPerIteration = 60;
-constexpr int kBots = 16;
 // Long enough that no round ends inside the measurement. [s]
 constexpr int kRoundSeconds = 3600;
 
@@ -197,15 +197,21 @@ void Run(benchmark::State& state, int bots) {
   state.counters["live_bots"] = match.LiveBots();
 }
 
-void BotsMatchOurs(benchmark::State& state) {
-  Run(state, kBots);
-}
-BENCHMARK(BotsMatchOurs)->Name("BotsMatch/ours")->Unit(benchmark::kMillisecond);
-
 void BotsMatchRaw(benchmark::State& state) {
   Run(state, 0);
 }
-BENCHMARK(BotsMatchRaw)->Name("BotsMatch/raw")->Unit(benchmark::kMillisecond);
+
+void BotsMatch8(benchmark::State& state) {
+  Run(state, 8);
+}
+BENCHMARK(BotsMatch8)->Name("BotsMatch8/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BotsMatchRaw)->Name("BotsMatch8/raw")->Unit(benchmark::kMillisecond);
+
+void BotsMatch16(benchmark::State& state) {
+  Run(state, 16);
+}
+BENCHMARK(BotsMatch16)->Name("BotsMatch16/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BotsMatchRaw)->Name("BotsMatch16/raw")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -30,6 +30,8 @@ namespace {
 
 // A moving target is re-aimed once it left this radius [m] of the last destination.
 constexpr float kReplanDistance = 0.25f;
+// What a line of fire meets this close to its end [m] is where the target stands.
+constexpr float kLineEndSlack = 0.05f;
 
 const std::string& RootName(const GameObject& object) {
   return object.transform().root().gameObject().name();
@@ -525,10 +527,13 @@ void ks_AIShooterAgent::CalculateAngle() {
   const float side = transform().inverseTransformPoint(targetPosition).x;
   playerInFront = side > -2.0f && side < 2.0f;
   const Vector3 from = AIWeapon ? AIWeapon->FirePointPosition() : transform().position();
+  const Vector3 to = TargetPosition();
   const std::optional<physics::PhysicsHit> hit =
-      physics::PhysicsSystem::of(world()).linecast(from, TargetPosition(), ObstaclesLayer);
+      physics::PhysicsSystem::of(world()).linecast(from, to, ObstaclesLayer);
   ObstacleBetweenTarget = false;
-  if (hit && hit->gameObject) {
+  // A human's target point is at his feet: the floor he stands on, met at the
+  // very end of the line, is not in the way.
+  if (hit && hit->gameObject && hit->distance < glm::distance(from, to) - kLineEndSlack) {
     const engine::Transform& root = hit->gameObject->transform().root();
     // The bot's own body and the target's are not in the way.
     const bool ends = &root == &transform().root() || &root == &Target->transform().root();

@@ -24,6 +24,7 @@
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/net/network_view_component.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
 
 namespace zorn::game {
 
@@ -233,6 +234,12 @@ void AssembleBot(GameObject& root, Team team, const std::vector<ks_BotGun>& guns
   Ref<ks_AIShooterHealth> health = root.addComponent<ks_AIShooterHealth>();
   health->DeathIcon = "icon_death";
   for (const Ref<GameObject>& part : {body, head}) {
+    // Kinematic: the boxes ride along with the walking bot, which a static
+    // collider is not made for (the broadphase treats a moved static one as
+    // new every time), and triggers such as fire see them.
+    Ref<physics::Rigidbody> rigid = part->addComponent<physics::Rigidbody>();
+    rigid->isKinematic = true;
+    rigid->useGravity = false;
     Ref<ks_AIHitBox> box = part->addComponent<ks_AIHitBox>();
     box->AI = health;
     box->isHead = part == head;

@@ -15,7 +15,15 @@ void GameObject::setLayer(int layer) {
     Log::error("Layer {} of '{}' is outside 0..{}", layer, name_, kLayerCount - 1);
     return;
   }
+  if (layer_ == layer) return;
   layer_ = layer;
+  transform_.touched();
+}
+
+void GameObject::setTag(std::string tag) {
+  if (tag_ == tag) return;
+  tag_ = std::move(tag);
+  transform_.touched();
 }
 
 void GameObject::setActive(bool active) {

@@ -27,7 +27,9 @@ class GameObject final : public Object {
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
-  void setTag(std::string tag) { tag_ = std::move(tag); }
+  // Layer and tag changes also renew the transform's pose stamp, so a
+  // follower that skips still objects (physics) picks them up.
+  void setTag(std::string tag);
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
   // 0..31; a value outside is logged and ignored.
   int layer() const { return layer_; }

@@ -92,8 +92,9 @@ class Transform {
   // a parent that is this object or one of its descendants, or of another world.
   Transform* parent() const { return parent_; }
   // Differs from any earlier value once this transform's world pose or
-  // scale may have changed (it or an ancestor was moved or reparented);
-  // lets a follower such as physics skip what stood still.
+  // scale may have changed (it or an ancestor was moved or reparented, or
+  // its object's layer or tag changed); lets a follower such as physics
+  // skip what stood still.
   std::uint64_t poseStamp() const;
   bool setParent(Transform* parent, bool worldPositionStays = true);
   Transform& root();

@@ -58,7 +58,11 @@ World::~World() {
   invokes_.clear();
   if (table_.liveCount() != 0)
     Log::error("World '{}' ended with {} objects still alive", options_.name, table_.liveCount());
-  while (!systems_.empty()) systems_.pop_back();
+  while (!systems_.empty()) {
+    systemCache_.clear();
+    systems_.pop_back();
+    systemCache_.clear();
+  }
   while (!locals_.empty()) locals_.pop_back();
 }
 
@@ -128,6 +132,7 @@ void World::insertSystem(std::unique_ptr<System> system) {
   auto at = std::find_if(systems_.begin(), systems_.end(),
                          [order](const auto& held) { return held->order() > order; });
   systems_.insert(at, std::move(system));
+  systemCache_.clear();
 }
 
 void World::installLocal(std::type_index type, std::unique_ptr<LocalBase> holder) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -222,11 +223,18 @@ class World {
     insertSystem(std::move(system));
     return added;
   }
+  // Components ask for their system many times a frame: the answer per type
+  // is kept until a system is added or the world ends.
   template <class S>
   S* system() const {
+    // A handful of types: a scan of the type identities beats hashing their names.
+    for (const auto& [type, cached] : systemCache_)
+      if (*type == typeid(S)) return static_cast<S*>(cached);
+    S* found = nullptr;
     for (const auto& held : systems_)
-      if (S* found = dynamic_cast<S*>(held.get())) return found;
-    return nullptr;
+      if ((found = dynamic_cast<S*>(held.get())) != nullptr) break;
+    systemCache_.emplace_back(&typeid(S), found);
+    return found;
   }
 
   // --- Routines not tied to a component ---
@@ -383,6 +391,7 @@ class World {
   bool endOfFrameWaiters_ = false;
 
   std::vector<std::unique_ptr<System>> systems_;
+  mutable std::vector<std::pair<const std::type_info*, System*>> systemCache_;
   std::unordered_map<std::type_index, std::size_t> localIndex_;
   std::vector<std::unique_ptr<LocalBase>> locals_;
 

@@ -6,6 +6,7 @@
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,8 @@ namespace {
 constexpr float kUnknownDistance = std::numeric_limits<float>::infinity();
 // Below this the agent is standing still and keeps its facing [m/s].
 constexpr float kTurnSpeedThreshold = 0.1f;
+// A link is crossed at the agent's speed, but never slower than this [m/s].
+constexpr float kMinClimbSpeed = 0.5f;
 
 bool planning(unsigned char targetState) {
   return targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
@@ -44,6 +47,18 @@ struct NavAgents::Slot {
   bool stopped = false;
   PathStatus status = PathStatus::Invalid;
   float remaining = kUnknownDistance;
+  // Where the last step() started from.
+  Vector3 previous{0.0f};
+  // The destination last asked for, before snapping onto the mesh.
+  Vector3 requested{0.0f};
+  // Crossing a link (a ladder) at the agent's own speed: the crowd jumps
+  // across in a blink, then waits at the far end until the climb is done.
+  bool climbing = false;
+  bool wasOffMesh = false;
+  Vector3 climbFrom{0.0f};
+  Vector3 climbTo{0.0f};
+  float climbTime = 0.0f;  // [s] the whole crossing
+  float climbed = 0.0f;    // [s] of it so far
 };
 
 NavAgents::NavAgents(const NavMesh& mesh, int maxAgents, float maxAgentRadius)
@@ -120,6 +135,7 @@ AgentHandle NavAgents::add(const Vector3& position, const AgentParams& params,
   s.active = true;
   s.params = params;
   s.rotation = rotation;
+  s.previous = *onMesh;
   applyParams(index, s, params.speed);
   return {static_cast<std::uint32_t>(index), generation};
 }
@@ -145,6 +161,12 @@ bool NavAgents::setDestination(AgentHandle agent, const Vector3& destination) {
   Slot* s = slot(agent);
   if (s == nullptr) return false;
   const int index = static_cast<int>(agent.index);
+  const dtCrowdAgent* a = crowd_->getAgent(index);
+  // Game code asks again for the same point every frame: known before any
+  // mesh query.
+  if (s->hasDestination && a->targetState != DT_CROWDAGENT_TARGET_FAILED &&
+      engine::distance(s->requested, destination) < 1e-3f)
+    return true;
   const dtQueryFilter* filter = crowd_->getFilter(0);
   dtPolyRef ref = 0;
   float nearest[3];
@@ -156,10 +178,10 @@ bool NavAgents::setDestination(AgentHandle agent, const Vector3& destination) {
     s->remaining = kUnknownDistance;
     return false;
   }
-  const dtCrowdAgent* a = crowd_->getAgent(index);
+  s->requested = destination;
   if (s->hasDestination && a->targetState != DT_CROWDAGENT_TARGET_FAILED && a->targetRef == ref &&
       dtVdistSqr(a->targetPos, nearest) < 1e-6f) {
-    return true;  // asked again for the same point (game code does so every frame)
+    return true;  // another point that snaps to the same place
   }
   if (!crowd_->requestMoveTarget(index, ref, nearest)) {
     crowd_->resetMoveTarget(index);
@@ -226,6 +248,8 @@ bool NavAgents::warp(AgentHandle agent, const Vector3& position) {
   dtVset(a->nvel, 0, 0, 0);
   dtVset(a->vel, 0, 0, 0);
   dtVcopy(a->npos, nearest);
+  s->previous = vec(nearest);
+  s->climbing = s->wasOffMesh = false;
   a->desiredSpeed = 0.0f;
   a->state = DT_CROWDAGENT_STATE_WALKING;
   a->targetState = DT_CROWDAGENT_TARGET_NONE;
@@ -269,8 +293,22 @@ bool NavAgents::setRotation(AgentHandle agent, const Quaternion& rotation) {
 }
 
 Vector3 NavAgents::position(AgentHandle agent) const {
-  if (slot(agent) == nullptr) return Vector3{0.0f};
-  return vec(crowd_->getAgent(static_cast<int>(agent.index))->npos);
+  const Slot* s = slot(agent);
+  if (s == nullptr) return Vector3{0.0f};
+  return currentPosition(static_cast<int>(agent.index), *s);
+}
+
+Vector3 NavAgents::currentPosition(int index, const Slot& s) const {
+  if (s.climbing)
+    return engine::lerp(s.climbFrom, s.climbTo,
+                        s.climbTime > 0.0f ? s.climbed / s.climbTime : 1.0f);
+  return vec(crowd_->getAgent(index)->npos);
+}
+
+Vector3 NavAgents::interpolatedPosition(AgentHandle agent, float alpha) const {
+  const Slot* s = slot(agent);
+  if (s == nullptr) return Vector3{0.0f};
+  return engine::lerp(s->previous, position(agent), std::clamp(alpha, 0.0f, 1.0f));
 }
 
 Quaternion NavAgents::rotation(AgentHandle agent) const {
@@ -279,7 +317,9 @@ Quaternion NavAgents::rotation(AgentHandle agent) const {
 }
 
 Vector3 NavAgents::velocity(AgentHandle agent) const {
-  if (slot(agent) == nullptr) return Vector3{0.0f};
+  const Slot* s = slot(agent);
+  if (s == nullptr) return Vector3{0.0f};
+  if (s->climbing && s->climbTime > 0.0f) return (s->climbTo - s->climbFrom) / s->climbTime;
   return vec(crowd_->getAgent(static_cast<int>(agent.index))->vel);
 }
 
@@ -313,37 +353,33 @@ float NavAgents::remainingDistance(AgentHandle agent) const {
 
 float NavAgents::measureRemaining(int index) const {
   const dtCrowdAgent* a = crowd_->getAgent(index);
-  if (a->ncorners > 0 && (a->cornerFlags[a->ncorners - 1] & DT_STRAIGHTPATH_END)) {
-    float total = dtVdist(a->npos, &a->cornerVerts[0]);
-    for (int i = 1; i < a->ncorners; ++i) {
-      total += dtVdist(&a->cornerVerts[(i - 1) * 3], &a->cornerVerts[i * 3]);
-    }
-    return total;
+  if (a->ncorners == 0) return dtVdist(a->npos, a->corridor.getTarget());
+  float total = dtVdist(a->npos, &a->cornerVerts[0]);
+  for (int i = 1; i < a->ncorners; ++i) {
+    total += dtVdist(&a->cornerVerts[(i - 1) * 3], &a->cornerVerts[i * 3]);
   }
-  // The end lies beyond the corners the crowd looks ahead to: walk the corridor.
-  NavMesh::Detail& detail = mesh_.detail();
-  int cornerCount = 0;
-  float* straight = detail.straight.data();
-  if (dtStatusFailed(detail.query->findStraightPath(
-          a->npos, a->corridor.getTarget(), a->corridor.getPath(), a->corridor.getPathCount(),
-          straight, nullptr, nullptr, &cornerCount, kMaxPathPolygons)) ||
-      cornerCount == 0) {
-    return kUnknownDistance;
-  }
-  float total = dtVdist(a->npos, straight);
-  for (int i = 1; i < cornerCount; ++i) total += dtVdist(&straight[(i - 1) * 3], &straight[i * 3]);
-  return total;
+  if (a->cornerFlags[a->ncorners - 1] & DT_STRAIGHTPATH_END) return total;
+  // The end lies beyond the corners the crowd looks ahead to. Walking the
+  // whole corridor for every agent every step cost more than the steering;
+  // the straight last leg is exact once the end comes into view, which is
+  // where stopping distances and "nearly there" checks look.
+  return total + dtVdist(&a->cornerVerts[(a->ncorners - 1) * 3], a->corridor.getTarget());
 }
 
 void NavAgents::update(float dt) {
+  step(dt);
+  turn(dt);
+}
+
+void NavAgents::step(float dt) {
   if (!(dt > 0.0f)) return;
   // Speed caps first: a stopped agent brakes, and one nearing its stopping
   // distance slows so that it halts there rather than overshooting.
   for (std::size_t i = 0; i < slots_.size(); ++i) {
-    const Slot& s = slots_[i];
+    Slot& s = slots_[i];
     if (!s.active) continue;
     float cap = s.params.speed;
-    if (s.stopped) {
+    if (s.stopped || s.climbing) {
       cap = 0.0f;
     } else if (s.hasDestination && std::isfinite(s.remaining)) {
       const float left = s.remaining - sane(s.params.stoppingDistance, 0.0f, 0.0f);
@@ -352,6 +388,7 @@ void NavAgents::update(float dt) {
                 : std::min(cap, std::sqrt(2.0f * sane(s.params.acceleration, 0.01f, 8.0f) * left));
     }
     applyParams(static_cast<int>(i), s, cap);
+    s.previous = currentPosition(static_cast<int>(i), s);
   }
 
   crowd_->update(dt, nullptr);
@@ -361,22 +398,46 @@ void NavAgents::update(float dt) {
     if (!s.active) continue;
     const int index = static_cast<int>(i);
     const dtCrowdAgent* a = crowd_->getAgent(index);
-    if (s.hasDestination) {
-      if (a->targetState == DT_CROWDAGENT_TARGET_VALID) {
-        s.status = a->partial ? PathStatus::Partial : PathStatus::Complete;
-        s.remaining = measureRemaining(index);
-      } else if (a->targetState == DT_CROWDAGENT_TARGET_FAILED ||
-                 a->targetState == DT_CROWDAGENT_TARGET_NONE) {
-        s.status = PathStatus::Invalid;
-        s.remaining = kUnknownDistance;
-      }
+    trackClimb(s, *a, dt);
+    if (!s.hasDestination) continue;
+    if (a->targetState == DT_CROWDAGENT_TARGET_VALID) {
+      s.status = a->partial ? PathStatus::Partial : PathStatus::Complete;
+      s.remaining = measureRemaining(index);
+    } else if (a->targetState == DT_CROWDAGENT_TARGET_FAILED ||
+               a->targetState == DT_CROWDAGENT_TARGET_NONE) {
+      s.status = PathStatus::Invalid;
+      s.remaining = kUnknownDistance;
     }
-    if (s.params.updateRotation) {
-      const Vector3 flat{a->vel[0], 0.0f, a->vel[2]};
-      if (engine::magnitude(flat) > kTurnSpeedThreshold) {
-        s.rotation = engine::quat::rotateTowards(s.rotation, engine::quat::lookRotation(flat),
-                                                 sane(s.params.angularSpeed, 0.0f, 0.0f) * dt);
-      }
+  }
+}
+
+void NavAgents::trackClimb(Slot& s, const dtCrowdAgent& a, float dt) {
+  const bool offMesh = a.state == DT_CROWDAGENT_STATE_OFFMESH;
+  if (s.climbing) {
+    s.climbed += dt;
+    if (s.climbed >= s.climbTime) s.climbing = false;
+  } else if (offMesh && !s.wasOffMesh) {
+    // The corridor already starts at the link's far end.
+    s.climbing = true;
+    s.climbFrom = s.previous;
+    s.climbTo = vec(a.corridor.getPos());
+    s.climbTime = engine::distance(s.climbFrom, s.climbTo) /
+                  std::max(sane(s.params.speed, 0.0f, 0.0f), kMinClimbSpeed);
+    s.climbed = std::min(dt, s.climbTime);
+  }
+  s.wasOffMesh = offMesh;
+}
+
+void NavAgents::turn(float dt) {
+  if (!(dt > 0.0f)) return;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    Slot& s = slots_[i];
+    if (!s.active || !s.params.updateRotation) continue;
+    const dtCrowdAgent* a = crowd_->getAgent(static_cast<int>(i));
+    const Vector3 flat{a->vel[0], 0.0f, a->vel[2]};
+    if (engine::magnitude(flat) > kTurnSpeedThreshold) {
+      s.rotation = engine::quat::rotateTowards(s.rotation, engine::quat::lookRotation(flat),
+                                               sane(s.params.angularSpeed, 0.0f, 0.0f) * dt);
     }
   }
 }

@@ -3,7 +3,8 @@
 // Agents that walk the navigation mesh: each follows a path to its
 // destination with a speed, an acceleration and a turn rate, stops within its
 // stopping distance, and steers around the other agents. Stepped explicitly
-// with update(dt); the same calls in the same order give the same motion.
+// with update(dt), or with step(dt) at a rate of the caller's and turn(dt)
+// every frame in between; the same calls in the same order give the same motion.
 
 #include "platform/engine/math.h"
 #include "platform/nav/nav_mesh.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 class dtCrowd;
+struct dtCrowdAgent;
 
 namespace zorn::nav {
 
@@ -65,7 +67,7 @@ class NavAgents {
   bool resume(AgentHandle agent);
   bool isStopped(AgentHandle agent) const;
   // Moves the agent at once to the mesh point nearest to `position`, dropping
-  // its path and velocity.
+  // its path and velocity (and a link it was crossing).
   bool warp(AgentHandle agent, const Vector3& position);
 
   AgentParams params(AgentHandle agent) const;
@@ -75,6 +77,9 @@ class NavAgents {
   bool setRotation(AgentHandle agent, const Quaternion& rotation);
 
   Vector3 position(AgentHandle agent) const;
+  // Between the positions before and after the last step(): 0 gives the
+  // one before, 1 the current one.
+  Vector3 interpolatedPosition(AgentHandle agent, float alpha) const;
   Quaternion rotation(AgentHandle agent) const;
   Vector3 velocity(AgentHandle agent) const;
   // The mesh point the current path aims at (the requested one, snapped).
@@ -87,10 +92,18 @@ class NavAgents {
   // path or when planning failed.
   PathStatus pathStatus(AgentHandle agent) const;
   // [m] along the path to its end; infinity while unknown (no path, or pending).
+  // When the end lies beyond the few corners the crowd looks ahead to, the
+  // last leg is taken straight to the end (a lower bound).
   float remainingDistance(AgentHandle agent) const;
 
-  // Advances every agent by dt seconds.
+  // A link (a ladder) is crossed in a straight line at the agent's speed.
+  // Advances every agent by dt seconds: step(dt), then turn(dt).
   void update(float dt);
+  // Moves every agent along its path by dt seconds (the dear part: paths,
+  // steering, avoidance).
+  void step(float dt);
+  // Turns every agent toward its travel by dt seconds of its turn rate.
+  void turn(float dt);
 
  private:
   struct Slot;
@@ -98,6 +111,8 @@ class NavAgents {
   const Slot* slot(AgentHandle agent) const;
   void applyParams(int index, const Slot& slot, float speedCap);
   float measureRemaining(int index) const;
+  Vector3 currentPosition(int index, const Slot& slot) const;
+  void trackClimb(Slot& slot, const dtCrowdAgent& agent, float dt);
 
   const NavMesh& mesh_;
   std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd_;

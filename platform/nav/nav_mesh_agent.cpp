@@ -6,6 +6,7 @@
 #include "platform/engine/world.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace zorn::nav {
@@ -61,6 +62,28 @@ void NavMeshSystem::detach(NavMeshAgent& agent) {
   });
 }
 
+void NavMeshSystem::setCrowdRate(double stepsPerSecond) {
+  crowdRate_ = std::isfinite(stepsPerSecond) && stepsPerSecond > 0.0 ? stepsPerSecond : 0.0;
+  crowdDebt_ = crowdRate_ > 0.0 ? 1.0 / crowdRate_ : 0.0;
+}
+
+float NavMeshSystem::stepCrowd(double dt) {
+  if (crowdRate_ <= 0.0) {
+    agents_->step(static_cast<float>(dt));
+    return 1.0f;
+  }
+  // A long frame (a hitch) runs a few steps, never an unbounded catch-up.
+  constexpr int kMaxStepsPerFrame = 4;
+  const double interval = 1.0 / crowdRate_;
+  crowdDebt_ += dt;
+  for (int i = 0; i < kMaxStepsPerFrame && crowdDebt_ >= interval; ++i) {
+    agents_->step(static_cast<float>(interval));
+    crowdDebt_ -= interval;
+  }
+  crowdDebt_ = std::min(crowdDebt_, interval);
+  return static_cast<float>(crowdDebt_ / interval);
+}
+
 void NavMeshSystem::frameStart(engine::World& world) {
   if (!agents_ || members_.empty()) return;
   const float dt = world.time().deltaTime();
@@ -74,12 +97,13 @@ void NavMeshSystem::frameStart(engine::World& world) {
       agents_->setRotation(member->binding_.handle, member->transform().rotation());
     }
   }
-  agents_->update(dt);
+  const float alpha = stepCrowd(dt);
+  agents_->turn(dt);
   for (const engine::Ref<NavMeshAgent>& member : members_) {
     if (!member || !agents_->contains(member->binding_.handle)) continue;
     engine::Transform& transform = member->transform();
     const AgentHandle handle = member->binding_.handle;
-    if (member->updatePosition) transform.setPosition(agents_->position(handle));
+    if (member->updatePosition) transform.setPosition(agents_->interpolatedPosition(handle, alpha));
     if (member->updateRotation) transform.setRotation(agents_->rotation(handle));
   }
 }

@@ -4,6 +4,11 @@
 // and moves them at the start of every frame; a NavMeshAgent component puts
 // its object on the mesh while it is enabled and carries the object's
 // transform along its path.
+//
+// The crowd (paths, steering, avoidance) steps at a fixed rate of its own,
+// kCrowdRate by default, and the transforms it drives are interpolated
+// between its last two steps, so they trail the crowd by up to one step;
+// turning runs every frame.
 
 #include "platform/engine/component.h"
 #include "platform/engine/system.h"
@@ -24,8 +29,17 @@ class NavMeshAgent;
 
 class NavMeshSystem final : public engine::System {
  public:
+  // [Hz] Steps of the crowd per second of game time. Bots look at their path
+  // a few times a second; stepping them at every frame of a 60 Hz match made
+  // the crowd the dearest part of the game.
+  static constexpr double kCrowdRate = 20.0;
+
   // The world's navigation, added on first use.
   static NavMeshSystem& of(engine::World& world);
+
+  // [Hz] > 0; 0 steps the crowd once every frame by the frame's time.
+  void setCrowdRate(double stepsPerSecond);
+  double crowdRate() const { return crowdRate_; }
 
   // Replaces the mesh (a new map); agents of enabled components are placed
   // anew at their objects' positions and lose their paths. Worlds of one
@@ -47,8 +61,14 @@ class NavMeshSystem final : public engine::System {
   void attach(NavMeshAgent& agent);
   void detach(NavMeshAgent& agent);
   void place(NavMeshAgent& agent);
+  // Runs the crowd steps due after a frame of dt seconds; the share of a
+  // step that is left, for the interpolation.
+  float stepCrowd(double dt);
 
   std::shared_ptr<const NavMesh> mesh_;
+  double crowdRate_ = kCrowdRate;
+  // Game time the crowd still owes [s]; starts due, so a new agent moves at once.
+  double crowdDebt_ = 1.0 / kCrowdRate;
   std::unique_ptr<NavAgents> agents_;
   std::vector<engine::Ref<NavMeshAgent>> members_;
 };

@@ -3,6 +3,9 @@
 
 #include "platform/physics/world_impl.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zorn::physics {
 
 namespace {
@@ -43,8 +46,43 @@ struct TriggerProbe : btCollisionWorld::ContactResultCallback {
     const ColliderRecord* other =
         PhysicsWorld::Impl::recordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
     // Characters are tested on their own, with their skin.
-    return other && other->character.isNone() && (trigger.isMoving() || other->isMoving()) &&
-           impl.mayTouch(trigger, *other);
+    if (!other || !other->character.isNone() || !(trigger.isMoving() || other->isMoving()) ||
+        !impl.mayTouch(trigger, *other))
+      return false;
+    // Inside a box trigger (a bot standing in its base) is touching without
+    // the narrowphase, whose penetration search is the dear part.
+    if (insideBox(*other, proxy->m_aabbMin, proxy->m_aabbMax)) {
+      note(other);
+      return false;
+    }
+    return true;
+  }
+
+  // Whether `other` certainly overlaps the trigger, when that is a box: its
+  // bounds [min, max] lie wholly inside, or it is a box, sphere or capsule
+  // (each holds its own center) whose center is inside.
+  bool insideBox(const ColliderRecord& other, const btVector3& min, const btVector3& max) const {
+    if (trigger.kind != ShapeKind::Box) return false;
+    const btTransform& pose = trigger.object->getWorldTransform();
+    const btMatrix3x3 toLocal = pose.getBasis().transpose();
+    const btVector3 half = toBt(trigger.size * 0.5f);
+    if (other.kind != ShapeKind::Mesh) {
+      const btVector3 center =
+          toLocal * (other.object->getWorldTransform().getOrigin() - pose.getOrigin());
+      if (std::abs(center.x()) <= half.x() && std::abs(center.y()) <= half.y() &&
+          std::abs(center.z()) <= half.z())
+        return true;
+    }
+    const btVector3 center = toLocal * ((min + max) * 0.5f - pose.getOrigin());
+    const btVector3 reach = toLocal.absolute() * ((max - min) * 0.5f);
+    for (int axis = 0; axis < 3; ++axis) {
+      if (std::abs(center[axis]) + reach[axis] > half[axis]) return false;
+    }
+    return true;
+  }
+
+  void note(const ColliderRecord* other) const {
+    if (std::find(found.begin(), found.end(), other) == found.end()) found.push_back(other);
   }
 
   btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
@@ -52,15 +90,14 @@ struct TriggerProbe : btCollisionWorld::ContactResultCallback {
     if (point.getDistance() > kTouchTolerance) return 0;
     const btCollisionObject* object = wrap0->getCollisionObject();
     if (object == trigger.object.get()) object = wrap1->getCollisionObject();
-    if (const ColliderRecord* other = PhysicsWorld::Impl::recordOf(object)) {
-      if (std::find(found.begin(), found.end(), other) == found.end()) found.push_back(other);
-    }
+    if (const ColliderRecord* other = PhysicsWorld::Impl::recordOf(object)) note(other);
     return 0;
   }
 
   const PhysicsWorld::Impl& impl;
   const ColliderRecord& trigger;
-  std::vector<const ColliderRecord*> found;
+  // needsCollision is const in Bullet; what it finds deep inside lands here too.
+  mutable std::vector<const ColliderRecord*> found;
 };
 
 // Whether a character's capsule comes within its skin of a trigger: the skin
@@ -161,15 +198,34 @@ void PhysicsWorld::Impl::collectCollisions() {
 void PhysicsWorld::Impl::collectTriggers() {
   std::map<PairKey, TouchingPair> touching;
   std::vector<ColliderRecord*> triggers;
-  colliders.forEach([this, &touching, &triggers](ColliderHandle, ColliderRecord& record) {
-    if (!record.isTrigger || !record.inWorld) return;
-    triggers.push_back(&record);
-    TriggerProbe probe(*this, record);
-    world->contactTest(record.object.get(), probe);
-    for (const ColliderRecord* other : probe.found) {
-      touching.emplace(pairKey(record.self, other->self), makePair(record, *other));
-    }
+  // A still trigger can only meet what moves: a few bodies against each
+  // trigger's bounds cost less than a search of the whole broadphase per trigger.
+  std::vector<ColliderRecord*> movers;
+  colliders.forEach([&triggers, &movers](ColliderHandle, ColliderRecord& record) {
+    if (!record.inWorld) return;
+    if (record.isTrigger) triggers.push_back(&record);
+    if (record.isMoving() && record.character.isNone()) movers.push_back(&record);
   });
+  for (ColliderRecord* trigger : triggers) {
+    TriggerProbe probe(*this, *trigger);
+    if (trigger->isMoving()) {
+      world->contactTest(trigger->object.get(), probe);
+    } else {
+      const btBroadphaseProxy* bounds = trigger->object->getBroadphaseHandle();
+      for (ColliderRecord* mover : movers) {
+        btBroadphaseProxy* other = mover->object->getBroadphaseHandle();
+        if (mover == trigger ||
+            !aabbsOverlap(bounds->m_aabbMin, bounds->m_aabbMax, other->m_aabbMin,
+                          other->m_aabbMax) ||
+            !probe.needsCollision(other))
+          continue;
+        world->contactPairTest(trigger->object.get(), mover->object.get(), probe);
+      }
+    }
+    for (const ColliderRecord* other : probe.found) {
+      touching.emplace(pairKey(trigger->self, other->self), makePair(*trigger, *other));
+    }
+  }
   characters.forEach([&](CharacterHandle, CharacterRecord& character) {
     ColliderRecord& capsule = *colliders.get(character.collider);
     if (!capsule.inWorld) return;

@@ -216,14 +216,15 @@ void PhysicsSystem::detachBody(Rigidbody& body) {
 
 void PhysicsSystem::pullTransform(Collider& collider) {
   engine::GameObject& object = collider.gameObject();
-  const ColliderHandle handle = collider.handle_;
-  if (physics_.layer(handle) != object.layer()) physics_.setLayer(handle, object.layer());
-  if (physics_.tag(handle) != object.tag()) physics_.setTag(handle, object.tag());
   engine::Transform& transform = object.transform();
-  // Most colliders stand still: the map, and whatever stopped moving.
+  // Most colliders stand still: the map, and whatever stopped moving. The
+  // stamp also moves on a layer or tag change.
   const std::uint64_t stamp = transform.poseStamp();
   if (stamp == collider.syncedStamp_) return;
   collider.syncedStamp_ = stamp;
+  const ColliderHandle handle = collider.handle_;
+  if (physics_.layer(handle) != object.layer()) physics_.setLayer(handle, object.layer());
+  if (!physics_.hasTag(handle, object.tag())) physics_.setTag(handle, object.tag());
   if (const CharacterHandle character = physics_.characterOf(handle)) {
     const Vector3 position = transform.position();
     if (engine::distance(position, *physics_.characterPosition(character)) > kPositionTolerance)
@@ -235,7 +236,9 @@ void PhysicsSystem::pullTransform(Collider& collider) {
       physics_.setShape(handle, collider.describe(scale)))
     collider.syncedScale_ = scale;
   const Pose now{transform.position(), transform.rotation()};
-  if (moved(now, *physics_.pose(handle))) physics_.setPose(handle, now);
+  // The step that follows the pull refreshes the bounds of what moves.
+  if (moved(now, *physics_.pose(handle)))
+    physics_.setPose(handle, now, PhysicsWorld::BoundsUpdate::AtStep);
 }
 
 void PhysicsSystem::afterFixedStep(engine::World& world) {

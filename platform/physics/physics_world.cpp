@@ -69,6 +69,9 @@ PhysicsWorld::Impl::Impl(const WorldSettings& worldSettings) : settings(worldSet
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
+  // New pairs of what moved are found once per step, tree against tree,
+  // rather than for each moved collider as it moves (walking bots move many).
+  broadphase->m_deferedcollide = true;
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                     solver.get(), configuration.get());
@@ -156,6 +159,10 @@ void PhysicsWorld::Impl::applyCollisionFlags(ColliderRecord& record) {
     object.setActivationState(DISABLE_DEACTIVATION);
   } else if (!body) {
     flags |= btCollisionObject::CF_STATIC_OBJECT;
+    // Asleep, as Bullet keeps its static bodies: the step then leaves its
+    // bounds alone (setPose refreshes them), and triggers and queries still
+    // see it.
+    object.forceActivationState(ISLAND_SLEEPING);
   }
   object.setCollisionFlags(flags);
 }
@@ -346,7 +353,7 @@ std::optional<Pose> PhysicsWorld::pose(ColliderHandle collider) const {
   return record->pose;
 }
 
-bool PhysicsWorld::setPose(ColliderHandle collider, const Pose& pose) {
+bool PhysicsWorld::setPose(ColliderHandle collider, const Pose& pose, BoundsUpdate bounds) {
   ColliderRecord* record = impl_->colliders.get(collider);
   if (!record || !usable(pose)) return false;
   if (record->character) return setCharacterPosition(record->character, pose.position);
@@ -363,7 +370,9 @@ bool PhysicsWorld::setPose(ColliderHandle collider, const Pose& pose) {
       rigid->activate(true);
     }
   }
-  if (record->inWorld) impl_->world->updateSingleAabb(&object);
+  // The step refreshes the bounds of every awake object itself.
+  if (record->inWorld && (bounds == BoundsUpdate::Now || !object.isActive()))
+    impl_->world->updateSingleAabb(&object);
   return true;
 }
 
@@ -430,6 +439,11 @@ bool PhysicsWorld::setTag(ColliderHandle collider, std::string tag) {
 std::string PhysicsWorld::tag(ColliderHandle collider) const {
   const ColliderRecord* record = impl_->colliders.get(collider);
   return record ? record->tag : std::string();
+}
+
+bool PhysicsWorld::hasTag(ColliderHandle collider, std::string_view tag) const {
+  const ColliderRecord* record = impl_->colliders.get(collider);
+  return record != nullptr && record->tag == tag;
 }
 
 OwnerId PhysicsWorld::owner(ColliderHandle collider) const {

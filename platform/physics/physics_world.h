@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorn::physics {
@@ -64,9 +65,15 @@ class PhysicsWorld {
 
   // The pose of the collider's owner (without the shape's center offset).
   std::optional<Pose> pose(ColliderHandle collider) const;
+  // When the broadphase bounds of a moved collider are refreshed: Now, so
+  // queries before the next step find it there; or AtStep, left to the next
+  // step for colliders it refreshes anyway (bodies and characters; a static
+  // collider is always refreshed now).
+  enum class BoundsUpdate { Now, AtStep };
   // Moves a static collider or teleports a dynamic body; a kinematic body is
   // swept there over the next step so it pushes what is in the way.
-  bool setPose(ColliderHandle collider, const Pose& pose);
+  bool setPose(ColliderHandle collider, const Pose& pose,
+               BoundsUpdate bounds = BoundsUpdate::Now);
   bool setEnabled(ColliderHandle collider, bool enabled);
   std::optional<bool> isEnabled(ColliderHandle collider) const;
   bool setTrigger(ColliderHandle collider, bool isTrigger);
@@ -76,6 +83,8 @@ class PhysicsWorld {
   bool setTag(ColliderHandle collider, std::string tag);
   // "" for a stale handle.
   std::string tag(ColliderHandle collider) const;
+  // Compares without a copy; false for a stale handle.
+  bool hasTag(ColliderHandle collider, std::string_view tag) const;
   OwnerId owner(ColliderHandle collider) const;
   BodyHandle bodyOf(ColliderHandle collider) const;
   CharacterHandle characterOf(ColliderHandle collider) const;

@@ -176,7 +176,9 @@ TEST_F(AgentNetwork, NewMasterTakesTheBotOverAndDrives) {
   const Vector3 before = bot->transform().position();
   run(8.0);
   EXPECT_GT(glm::distance(bot->transform().position(), before), 1.0f);
-  EXPECT_LT(glm::distance(bot->Agent->nextPosition(), bot->transform().position()), 0.01f);
+  // The transform glides behind the crowd by at most one of its steps.
+  EXPECT_LT(glm::distance(bot->Agent->nextPosition(), bot->transform().position()),
+            bot->Agent->speed / nav::NavMeshSystem::kCrowdRate + 0.01f);
 }
 
 TEST_F(AgentNetwork, CopiesTakeTheirIdentityFromTheRecordOfTheirView) {

@@ -73,10 +73,15 @@ TEST_F(ArenaMesh, AnAgentClimbsALadderOntoThePlatform) {
   const Vector3 onPlatform = points[2] + Vector3{0.0f, 0.0f, 1.0f};
   ASSERT_TRUE(agents.setDestination(agent, onPlatform));
   float highest = 0.0f;
+  float fastestRise = 0.0f;
   for (int i = 0; i < 300; ++i) {
+    const float before = agents.position(agent).y;
     agents.update(1.0f / 30.0f);
     highest = std::max(highest, agents.position(agent).y);
+    fastestRise = std::max(fastestRise, (agents.position(agent).y - before) * 30.0f);
   }
+  // Up the rungs no faster than it walks, not in a blink.
+  EXPECT_LE(fastestRise, agents.params(agent).speed + 0.05f);
   EXPECT_EQ(agents.pathStatus(agent), PathStatus::Complete);
   EXPECT_NEAR(agents.position(agent).y, 3.0f, 0.3f);
   EXPECT_LT(

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zorn::nav {
 namespace {
 
@@ -100,6 +102,42 @@ TEST_F(AgentComponent, NewMeshPlacesAgentsAgain) {
   EXPECT_TRUE(agent->setDestination({8.0f, 0.0f, 0.0f}));
   run(0.2);
   EXPECT_EQ(agent->pathStatus(), PathStatus::Partial);
+}
+
+// The crowd steps at its own rate; frames in between carry the transform
+// smoothly between the crowd's last two positions, never ahead of the agent.
+TEST_F(AgentComponent, TransformGlidesBetweenCrowdStepsBehindTheAgent) {
+  constexpr double kSixtieth = 1.0 / 60.0;
+  ASSERT_EQ(NavMeshSystem::of(world).crowdRate(), NavMeshSystem::kCrowdRate);
+  Ref<NavMeshAgent> agent = spawn({-8.0f, 0.0f, -8.0f});
+  agent->setDestination({-8.0f, 0.0f, 8.0f});
+  for (int i = 0; i < 60; ++i) world.step(kSixtieth);  // up to speed
+  int agentMoves = 0;
+  float shortest = 1e9f, longest = 0.0f;
+  for (int i = 0; i < 60; ++i) {
+    const Vector3 before = agent->transform().position();
+    const Vector3 agentBefore = agent->nextPosition();
+    world.step(kSixtieth);
+    const float step = engine::distance(before, agent->transform().position());
+    shortest = std::min(shortest, step);
+    longest = std::max(longest, step);
+    agentMoves += engine::distance(agentBefore, agent->nextPosition()) > 1e-4f;
+    // Trails the crowd by at most one of its steps at full speed.
+    EXPECT_LE(agent->transform().position().z, agent->nextPosition().z + 1e-4f);
+    EXPECT_GE(agent->transform().position().z,
+              agent->nextPosition().z - agent->speed / NavMeshSystem::kCrowdRate - 0.01f);
+  }
+  EXPECT_EQ(agentMoves, 20);            // 20 crowd steps in a second of 60 frames
+  EXPECT_GT(shortest, 0.5f * longest);  // every frame moves, none jumps
+}
+
+TEST_F(AgentComponent, CrowdRateZeroStepsEveryFrame) {
+  NavMeshSystem::of(world).setCrowdRate(0.0);
+  Ref<NavMeshAgent> agent = spawn({-8.0f, 0.0f, -8.0f});
+  agent->setDestination({-8.0f, 0.0f, 8.0f});
+  run(1.0);
+  EXPECT_EQ(agent->transform().position(), agent->nextPosition());
+  EXPECT_GT(agent->transform().position().z, -6.0f);
 }
 
 TEST(AgentComponentWithoutMesh, WarnsAndStaysPut) {

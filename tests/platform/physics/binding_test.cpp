@@ -203,6 +203,34 @@ TEST_F(Binding, KinematicBodyFollowsItsTransformAndExplosionsThrowDynamicOnes) {
   EXPECT_GT(crate->transform().position().y, 1.0f);
 }
 
+// A static trigger sleeps like the rest of the static world, yet still hears
+// a kinematic part that game code walks through it (a bot's hit box, carried
+// by its parent), and rays find the part where the last step put it.
+TEST_F(Binding, SleepingStaticTriggerHearsAKinematicPartWalkedThroughIt) {
+  Ref<GameObject> zone = box("Fire", {0, 1, 0}, {2, 2, 2});
+  zone->getComponent<BoxCollider>()->isTrigger = true;
+  Ref<Journal> heard = zone->addComponent<Journal>();
+  Ref<GameObject> walker = world.createObject("Walker");
+  walker->transform().setPosition({-5, 0, 0});
+  Ref<GameObject> part = world.createObject("HitBox", walker);
+  part->transform().setLocalPosition({0, 1, 0});
+  part->addComponent<BoxCollider>()->size = Vector3{0.5f};
+  part->addComponent<Rigidbody>()->isKinematic = true;
+  PhysicsSystem& physics = PhysicsSystem::of(world);
+  for (int i = 0; i <= 50; ++i) {
+    walker->transform().setPosition({-5.0f + 0.2f * static_cast<float>(i), 0, 0});
+    frames(1);
+    if (i == 10) {
+      // At x = -3 after this step: the part's bounds came along with it.
+      const auto hit = physics.raycast({-3, 1, -5}, {0, 0, 1}, 10.0f);
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(hit->gameObject, part);
+    }
+  }
+  EXPECT_EQ(heard->count("trigger-enter:HitBox"), 1);
+  EXPECT_EQ(heard->count("trigger-exit:HitBox"), 1);
+}
+
 TEST_F(Binding, TemplateCopiesGetTheirOwnColliders) {
   Ref<GameObject> prefab = world.createTemplate("Crate");
   prefab->addComponent<BoxCollider>()->size = {1, 1, 1};
