@@ -68,14 +68,14 @@ TEST_F(ObjectPool, AMemberUnderAnInactiveParentIsHandedOutActive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    engine::World world;
-    engine::World::Scope scope{world};
-    world.createTemplate("Decal");
-    engine::Ref<engine::GameObject> object = world.createObject("Pool");
+    engine::World caseWorld;
+    engine::World::Scope caseScope{caseWorld};
+    caseWorld.createTemplate("Decal");
+    engine::Ref<engine::GameObject> object = caseWorld.createObject("Pool");
     engine::Ref<ks_ObjectPooling> decals = object->addComponent<ks_ObjectPooling>();
     decals->RegisterObject("decal", "Decal", 1);
     engine::Ref<engine::GameObject> member = decals->PoolObjectList[0].PoolList[0];
-    engine::Ref<engine::GameObject> wall = world.createObject("Wall");
+    engine::Ref<engine::GameObject> wall = caseWorld.createObject("Wall");
     member->transform().setParent(&wall->transform());
     wall->setActive(false);
     object->setActive(c.poolActive);

@@ -194,7 +194,9 @@ class QuickSwitch : public Manager, public ::testing::WithParamInterface<QuickSw
     int drawn = 0;
     for (const Ref<ks_Gun>& g : manager->AllGuns) drawn += g->gameObject().activeSelf() ? 1 : 0;
     EXPECT_LE(drawn, 1);
-    if (drawn == 1) EXPECT_TRUE(active(manager->m_Current)) << manager->m_Current;
+    if (drawn == 1) {
+      EXPECT_TRUE(active(manager->m_Current)) << manager->m_Current;
+    }
   }
 };
 
