@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -42,6 +44,21 @@ constexpr double kAfterLastRound = 9.0;
 // The scripted input stops this long before the end, so the last lines show
 // how closely the copies settle on their owners. [s]
 constexpr double kSettle = 1.0;
+// Built navigation meshes are the user's cache, like any program's: the
+// installed program has no build tree to keep them in. Empty: no cache.
+std::filesystem::path navigationCacheDirectory() {
+  auto variable = [](const char* name) -> std::string {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+  };
+  if (std::string dir = variable("ZORN_NAV_CACHE"); !dir.empty()) return dir;
+  if (std::string cache = variable("XDG_CACHE_HOME"); !cache.empty())
+    return std::filesystem::path(cache) / "zorn" / "navmesh";
+  if (std::string home = variable("HOME"); !home.empty())
+    return std::filesystem::path(home) / ".cache" / "zorn" / "navmesh";
+  return {};
+}
+
 // A round that the clock has not ended this long after its time is ended by
 // the master. [s]
 constexpr double kRoundGrace = 10.0;
@@ -57,7 +74,7 @@ int runMatch(const MatchOptions& options) {
   settings.seed = options.seed;
   settings.server = options.server;
   settings.bots = options.bots;
-  settings.navigationCache = ZORN_NAV_CACHE_DIR;
+  settings.navigationCache = navigationCacheDirectory();
   const int players = options.bots > 0 && !options.playersGiven ? 0 : options.players;
   if (options.bots > 0 && players > options.bots) {
     fmt::print(stderr,

@@ -1,5 +1,7 @@
 #include "platform/nav/nav_mesh.h"
 
+#include <unistd.h>
+
 #include "platform/engine/log.h"
 #include "platform/nav/nav_detail.h"
 
@@ -447,7 +449,8 @@ NavBuildResult NavMesh::buildCached(const NavGeometry& geometry, const NavMeshSe
   }
   std::error_code ec;
   std::filesystem::create_directories(cacheDirectory, ec);
-  const std::filesystem::path temp = file.string() + ".tmp";
+  // A temp file of its own, so two processes building the same mesh never write one file.
+  const std::filesystem::path temp = fmt::format("{}.tmp.{}", file.string(), ::getpid());
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     const std::uint32_t size = static_cast<std::uint32_t>(data.size);
