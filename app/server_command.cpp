@@ -34,7 +34,7 @@ struct ServerOptions {
   std::string bind = "127.0.0.1";
   std::size_t maxClients = 256;
   std::string region = "local";
-  std::string logLevel = std::string(engine::logLevelName(Log::level()));
+  std::string logLevel = std::string(engine::logLevelName(Log::levelFromEnvironment()));
   std::string logFile;
   double statusInterval = 60.0;
   bool statusQuery = true;

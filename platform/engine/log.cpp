@@ -12,21 +12,12 @@
 namespace zorn::engine {
 namespace {
 
-LogLevel levelFromEnvironment() {
-  const char* value = std::getenv("ZORN_LOG_LEVEL");
-  if (value == nullptr || *value == '\0') return LogLevel::Info;
-  if (std::optional<LogLevel> level = parseLogLevel(value)) return *level;
-  std::fprintf(stderr, "zorn: ZORN_LOG_LEVEL=%s is not debug, info, warning or error; using info\n",
-               value);
-  return LogLevel::Info;
-}
-
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 struct LogState {
-  LogLevel level = levelFromEnvironment();
+  LogLevel level = Log::levelFromEnvironment();
   LogLevel printLevel = LogLevel::Debug;
   LogCapture* capture = nullptr;
   LogTag* tag = nullptr;
@@ -82,6 +73,15 @@ void Log::write(LogLevel level, std::string_view message) {
   std::FILE* out = s.file ? s.file.get() : stderr;
   std::fwrite(line.data(), 1, line.size(), out);
   std::fflush(out);
+}
+
+LogLevel Log::levelFromEnvironment() {
+  const char* value = std::getenv("ZORN_LOG_LEVEL");
+  if (value == nullptr || *value == '\0') return LogLevel::Info;
+  if (std::optional<LogLevel> level = parseLogLevel(value)) return *level;
+  std::fprintf(stderr, "zorn: ZORN_LOG_LEVEL=%s is not debug, info, warning or error; using info\n",
+               value);
+  return LogLevel::Info;
 }
 
 void Log::setLevel(LogLevel level) { state().level = level; }

@@ -56,6 +56,8 @@ class Log {
   // or the value of ZORN_LOG_LEVEL (debug, info, warning, error).
   static void setLevel(LogLevel level);
   static LogLevel level();
+  // The level ZORN_LOG_LEVEL names, or Info (an unknown name is reported).
+  static LogLevel levelFromEnvironment();
   // Lines at or above this level are printed when nothing captures them
   // (default: every line that passes the level).
   static void setPrintLevel(LogLevel level);

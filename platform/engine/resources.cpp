@@ -64,8 +64,10 @@ fs::path Resources::defaultRoot() {
   const char* environment = std::getenv("ZORN_CONTENT");
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
-  return findRoot(environment != nullptr ? environment : "", program,
-                  fs::path(ZORN_SOURCE_DIR) / "content");
+  fs::path root = findRoot(environment != nullptr ? environment : "", program,
+                           fs::path(ZORN_SOURCE_DIR) / "content");
+  Log::debug("Content folder: {}", root.string());
+  return root;
 }
 
 fs::path Resources::findRoot(std::string_view environment, const fs::path& program,
