@@ -61,8 +61,11 @@ double ks_PlayerSync::advanceRenderClock(float deltaTime) {
 void ks_PlayerSync::receivePose(const TimedPose& pose) {
   const bool first = poses_.empty();
   const double age = std::max(0.0, serviceSeconds(serviceNowMs()) - pose.time);
-  if (first) {
+  // A first update, or a service clock that moved by more than the snap
+  // distance, starts the estimate afresh.
+  if (first || std::abs(age - transit_) > kRenderClockSnap) {
     transit_ = age;
+    transitJitter_ = 0.0;
   } else {
     transitJitter_ += (std::abs(age - transit_) - transitJitter_) * kTransitWeight;
     transit_ += (age - transit_) * kTransitWeight;

@@ -242,8 +242,12 @@ int ks_GunManager::SwitchPrevious() {
 void ks_GunManager::ChangeTo(int AllWeaponsIndex) {
   if (AllWeaponsIndex < 0 || AllWeaponsIndex >= static_cast<int>(AllGuns.size())) return;
   engine::Ref<ks_Gun> gun = AllGuns[static_cast<std::size_t>(AllWeaponsIndex)];
-  // The quick action returns to the new weapon in the held slot.
+  // The quick action returns to the new weapon in the held slot; otherwise
+  // the weapon in hand is put away before its slot takes the new one.
   const int slot = HeldSlot();
+  if (engine::Ref<ks_Gun> held = PlayerEquip[static_cast<std::size_t>(slot)];
+      !isFastFire && held && held->gameObject().activeSelf())
+    held->DisableWeapon(false);
   PlayerEquip[static_cast<std::size_t>(slot)] = gun;
   StartChange(slot, gun);
 }

@@ -82,6 +82,7 @@ TEST_F(Manager, SceneContentCanPutAnyCarriedWeaponIntoTheHeldSlot) {
   ASSERT_EQ(manager->AllGuns[burst]->GunID, kBurst);
   manager->ChangeTo(burst);
   EXPECT_EQ(slotIds()[0], kBurst);
+  EXPECT_FALSE(manager->AllGuns[2]->CanFire);  // the rifle in hand is put away
   run(1.1);
   EXPECT_TRUE(active(0));
   EXPECT_EQ(changed.back(), kBurst);
