@@ -259,6 +259,9 @@ void relayServer(EnetServerTransport& transport, std::atomic<bool>& stop) {
   ServerSettings settings;
   settings.messagesPerSecond = 1e9;
   settings.messageBurst = 1e9;
+  // Throughput is measured, not the limits on one client or room.
+  settings.limits.bytesPerSecond = settings.limits.byteBurst = 1e12;
+  settings.limits.roomBytesPerSecond = settings.limits.roomByteBurst = 1e12;
   RoomServer relay(transport, clock, settings);
   while (!stop) {
     transport.wait(kWaitMilliseconds);

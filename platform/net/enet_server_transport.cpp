@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/engine/log.h"
@@ -169,33 +170,55 @@ struct EnetServerTransport::Impl {
   }
 
   // Drops connections whose handshake takes too long, so a flood of connection
-  // requests that are never finished cannot hold the peer slots.
+  // requests that are never finished cannot hold the peer slots. A slow one
+  // alone from its address is kept while slots are plentiful: on a lossy link
+  // the server may miss the last acknowledgement of a client that already
+  // thinks itself connected.
   void expireHandshakes() {
     const std::int64_t now = steadyMilliseconds();
     ENetHost* h = host.get();
     pendingHandshakes = 0;
+    std::size_t free = 0;
+    bool overdue = false;
     for (std::size_t i = 0; i < h->peerCount; ++i) {
       ENetPeer& peer = h->peers[i];
       Slot& slot = slots[i];
+      free += peer.state == ENET_PEER_STATE_DISCONNECTED ? 1 : 0;
       if (!inHandshake(peer)) {
         slot.handshakeSince = -1;
         continue;
       }
       if (slot.handshakeSince < 0) slot.handshakeSince = now;
-      if (now - slot.handshakeSince < settings.handshakeTimeoutMilliseconds) {
-        ++pendingHandshakes;
-        continue;
-      }
-      lastExpiredFrom = enet::addressText(peer.address);
-      ++handshakesExpired;
-      slot.handshakeSince = -1;
-      enet_peer_reset(&peer);
+      ++pendingHandshakes;
+      overdue = overdue || now - slot.handshakeSince >= settings.handshakeTimeoutMilliseconds;
     }
+    if (overdue) expireOverdue(now, free < h->peerCount / 8 + 1);
     if (handshakesExpired > 0 && now - lastHandshakeLog >= kHandshakeLogIntervalMilliseconds) {
       Log::warning("{} UDP handshakes not finished within {} ms dropped (last from {})",
                    handshakesExpired, settings.handshakeTimeoutMilliseconds, lastExpiredFrom);
       handshakesExpired = 0;
       lastHandshakeLog = now;
+    }
+  }
+
+  void expireOverdue(std::int64_t now, bool slotsShort) {
+    ENetHost* h = host.get();
+    std::unordered_map<enet_uint32, std::size_t> perAddress;
+    for (std::size_t i = 0; i < h->peerCount; ++i) {
+      if (inHandshake(h->peers[i])) ++perAddress[h->peers[i].address.host];
+    }
+    for (std::size_t i = 0; i < h->peerCount; ++i) {
+      ENetPeer& peer = h->peers[i];
+      Slot& slot = slots[i];
+      if (!inHandshake(peer) || now - slot.handshakeSince < settings.handshakeTimeoutMilliseconds ||
+          (!slotsShort && perAddress[peer.address.host] < 2)) {
+        continue;
+      }
+      lastExpiredFrom = enet::addressText(peer.address);
+      ++handshakesExpired;
+      --pendingHandshakes;
+      slot.handshakeSince = -1;
+      enet_peer_reset(&peer);
     }
   }
 

@@ -23,7 +23,8 @@ struct EnetServerSettings {
   std::uint32_t timeoutMilliseconds = 10000;
   // Connections from one IPv4 address, finished or not; more are ignored.
   std::size_t maxPeersPerAddress = 32;
-  // A connection whose handshake is not finished by then is dropped. [Units: ms]
+  // A connection whose handshake is not finished by then is dropped when its
+  // address has others under way or free slots run short. [Units: ms]
   std::uint32_t handshakeTimeoutMilliseconds = 2000;
   // Socket receive and send buffers; 0 sizes them for maxClients (4 KiB each,
   // at least 256 KiB). The system may grant less; receiveBufferBytes() says.

@@ -5,6 +5,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -82,66 +83,72 @@ TEST(UdpLimits, HalfOpenConnectionsAreCappedPerAddressAndTimedOut) {
   EXPECT_EQ(server->connectedCount(), 1u);
 }
 
-TEST(UdpLimits, BytesWaitingForAPeerAreCountedUntilItHasThem) {
-  auto server = openServer();
-  ASSERT_TRUE(server);
-  auto client = openClient(server->port());
+// A server and one client, serviced together from the test thread.
+struct OneClient {
+  std::unique_ptr<EnetServerTransport> server;
+  std::unique_ptr<EnetClientTransport> client;
   std::vector<TransportEvent> serverEvents;
   std::vector<TransportEvent> clientEvents;
-  auto serviceBoth = [&] {
+
+  explicit OneClient(EnetClientSettings settings = {}) : server(openServer()) {
+    if (server) client = openClient(server->port(), settings);
+  }
+  void service() {
     server->poll(serverEvents);
     client->poll(clientEvents);
-  };
-  auto wait = [&] { server->wait(1); };
-  ASSERT_TRUE(testing::pumpUntil(
-      serviceBoth, [&] { return client->isConnected() && server->connectedCount() == 1; }, wait,
-      2000));
-  PeerId peer = 0;
-  for (const auto& e : serverEvents) {
-    if (e.kind == TransportEvent::Kind::Connected) peer = e.peer;
   }
+  bool pumpUntil(const std::function<bool()>& done, int rounds) {
+    return testing::pumpUntil([this] { service(); }, done, [this] { server->wait(1); }, rounds);
+  }
+  bool connect() {
+    return server && client &&
+           pumpUntil([this] { return client->isConnected() && server->connectedCount() == 1; },
+                     2000);
+  }
+  PeerId peer() const {
+    for (const auto& e : serverEvents) {
+      if (e.kind == TransportEvent::Kind::Connected) return e.peer;
+    }
+    return 0;
+  }
+};
+
+TEST(UdpLimits, BytesWaitingForAPeerAreCountedUntilItHasThem) {
+  OneClient link;
+  ASSERT_TRUE(link.connect());
+  const PeerId peer = link.peer();
   ASSERT_NE(peer, 0u);
   const std::vector<std::uint8_t> block(10000, 7);
-  for (int i = 0; i < 10; ++i) server->send(peer, Channel::Reliable, block);
-  EXPECT_EQ(server->queuedBytes(peer), 100000u);
+  for (int i = 0; i < 10; ++i) link.server->send(peer, Channel::Reliable, block);
+  EXPECT_EQ(link.server->queuedBytes(peer), 100000u);
   std::size_t received = 0;
-  ASSERT_TRUE(testing::pumpUntil(
+  ASSERT_TRUE(link.pumpUntil(
       [&] {
-        serviceBoth();
-        for (const auto& e : clientEvents) received += e.kind == TransportEvent::Kind::Received;
-        client->recycle(clientEvents);
+        for (const auto& e : link.clientEvents)
+          received += e.kind == TransportEvent::Kind::Received;
+        link.client->recycle(link.clientEvents);
+        return received == 10 && link.server->queuedBytes(peer) == 0;
       },
-      [&] { return received == 10 && server->queuedBytes(peer) == 0; }, wait, 3000));
-  EXPECT_EQ(server->queuedBytes(peer + 1), 0u);  // an unknown id
+      3000));
+  EXPECT_EQ(link.server->queuedBytes(peer + 1), 0u);  // an unknown id
 }
 
 TEST(UdpLimits, APacketOverTheLimitClosesItsSenderWithAReason) {
   engine::LogCapture log;
-  auto server = openServer();  // 64 KiB packets
-  ASSERT_TRUE(server);
   EnetClientSettings big;
   big.maxPacketBytes = 256 * 1024;
-  auto client = openClient(server->port(), big);
-  std::vector<TransportEvent> serverEvents;
-  std::vector<TransportEvent> clientEvents;
-  auto serviceBoth = [&] {
-    server->poll(serverEvents);
-    client->poll(clientEvents);
-  };
-  auto wait = [&] { server->wait(1); };
-  ASSERT_TRUE(testing::pumpUntil(
-      serviceBoth, [&] { return client->isConnected() && server->connectedCount() == 1; }, wait,
-      2000));
-  client->send(Channel::Reliable, std::vector<std::uint8_t>(100000, 1));
+  OneClient link(big);  // the server takes 64 KiB packets
+  ASSERT_TRUE(link.connect());
+  link.client->send(Channel::Reliable, std::vector<std::uint8_t>(100000, 1));
   const std::string reason = "message too large (100000 bytes, limit 65536)";
   auto said = [&](const std::vector<TransportEvent>& events) {
     return std::any_of(events.begin(), events.end(), [&](const TransportEvent& e) {
       return e.kind == TransportEvent::Kind::Disconnected && e.reason == reason;
     });
   };
-  ASSERT_TRUE(testing::pumpUntil(
-      serviceBoth, [&] { return said(serverEvents) && said(clientEvents); }, wait, 3000));
-  EXPECT_EQ(server->connectedCount(), 0u);
+  ASSERT_TRUE(
+      link.pumpUntil([&] { return said(link.serverEvents) && said(link.clientEvents); }, 3000));
+  EXPECT_EQ(link.server->connectedCount(), 0u);
   EXPECT_TRUE(log.contains(reason));
 }
 

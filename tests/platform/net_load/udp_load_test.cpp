@@ -83,7 +83,9 @@ TEST(UdpLoad, ThirtyTwoRoomsOfEightLoseAndReorderNoReliableMessageUnderFivePerce
   EnetServerSettings serverSettings;
   serverSettings.maxClients = kPlayers;
   serverSettings.loss = {kLoss, 1000};
-  serverSettings.maxPeersPerAddress = kPlayers;  // every player comes from 127.0.0.1
+  // Every player comes from 127.0.0.1, each its own handshake through the loss.
+  serverSettings.maxPeersPerAddress = kPlayers;
+  serverSettings.handshakeTimeoutMilliseconds = serverSettings.timeoutMilliseconds;
   auto transport = testing::openServer(serverSettings);
   ASSERT_TRUE(transport);
   RoomServer server(*transport, clock);
