@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 
 #include "app/headless_player.h"
@@ -76,6 +77,8 @@ constexpr const char* kRoomName = "zorn-match";
 // The card choice takes a tap, the card's flight and its rest; past this the
 // client is reported as not spawning. [s]
 constexpr double kSelectionLimit = 10.0;
+// A client not in the room this long after it was added has failed. [s]
+constexpr double kJoinLimit = 8.0;
 constexpr const char* kMainMenu = "MainMenu";
 // The HUD's fade from the room to the main menu takes about this long. [s]
 constexpr double kFadeToLobby = 2.0;
@@ -115,6 +118,11 @@ bool isLoopbackAddress(const std::string& address) {
   const std::size_t colon = address.rfind(':');
   if (colon == std::string::npos || colon + 1 >= address.size()) return false;
   const std::string host = address.substr(0, colon);
+  const std::string port = address.substr(colon + 1);
+  int number = 0;
+  const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (error != std::errc() || end != port.data() + port.size() || number < 1 || number > 65535)
+    return false;
   return host == "localhost" || host.starts_with("127.");
 }
 
@@ -162,6 +170,11 @@ struct HeadlessMatch::Client : net::ClientListener {
   // The stored coin balance when the client joined.
   int coinsAtStart = 0;
   double selectingSince = 0.0;
+  double addedAt = 0.0;
+  // Why the client cannot play on; empty while it can.
+  std::string failure;
+  // The match dropped this client's connection itself.
+  bool leaving = false;
   double leftRoomAt = 0.0;
   bool roundFinished = false;
   // What the main menu told the player on the way back from the room.
@@ -181,13 +194,16 @@ struct HeadlessMatch::Client : net::ClientListener {
     if (phase == Phase::Connecting) phase = Phase::Connected;
   }
   void onCreatedRoom() override { match->shared_->roomCreated = true; }
-  void onCreateRoomFailed(net::ErrorCode, const std::string& message) override {
-    match->say(fmt::format("{} could not create the room: {}", nickname, message));
+  void fail(std::string why) {
+    match->say(why);
+    failure = std::move(why);
     phase = Phase::Failed;
   }
+  void onCreateRoomFailed(net::ErrorCode, const std::string& message) override {
+    fail(fmt::format("{} could not create the room: {}", nickname, message));
+  }
   void onJoinRoomFailed(net::ErrorCode, const std::string& message) override {
-    match->say(fmt::format("{} could not join the room: {}", nickname, message));
-    phase = Phase::Failed;
+    fail(fmt::format("{} could not join the room: {}", nickname, message));
   }
   void onJoinedRoom() override {
     // As the lobby does: nothing of the room is handled until the map is loaded.
@@ -211,9 +227,11 @@ struct HeadlessMatch::Client : net::ClientListener {
       match->say(fmt::format("{} is now the master client", nickname));
   }
   void onDisconnected(net::DisconnectCause cause, const std::string& reason) override {
-    if (phase != Phase::Left)
-      match->say(
-          fmt::format("{} lost the connection: {} {}", nickname, net::toString(cause), reason));
+    if (!leaving) {
+      failure =
+          fmt::format("{} lost the connection: {} {}", nickname, net::toString(cause), reason);
+      match->say(failure);
+    }
     phase = Phase::Left;
   }
 };
@@ -243,7 +261,8 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
   }
   if (!options.server.empty() && !isLoopbackAddress(options.server)) {
     made.error = fmt::format(
-        "server \"{}\" is not HOST:PORT on this machine (127.0.0.1 or localhost)", options.server);
+        "server \"{}\" is not HOST:PORT on this machine (127.0.0.1 or localhost, port 1-65535)",
+        options.server);
     return made;
   }
   map::MapLoadResult loaded = map::loadMap(contentRoot() / "maps" / (options.map + ".json"));
@@ -297,6 +316,7 @@ int HeadlessMatch::addClient(Role role) {
   c->match = this;
   c->index = index;
   c->role = role;
+  c->addedAt = time();
   c->nickname =
       role == Role::Host ? fmt::format("Host {}", index + 1) : fmt::format("Player {}", index + 1);
   const bool oneTeam = options_.mode == "FFA";
@@ -504,10 +524,8 @@ void HeadlessMatch::stepClient(Client& c) {
     case Client::Phase::Selecting: {
       Ref<ks_GameManager> manager = c.manager();
       if (!manager || !manager->OurPlayer) {
-        if (time() - c.selectingSince > kSelectionLimit) {
-          say(fmt::format("{} could not spawn", c.nickname));
-          c.phase = Client::Phase::Failed;
-        }
+        if (time() - c.selectingSince > kSelectionLimit)
+          c.fail(fmt::format("{} could not spawn", c.nickname));
         break;
       }
       c.spawnedAt = manager->OurPlayer->transform().position();
@@ -652,6 +670,7 @@ void HeadlessMatch::disconnect(int index) {
   if (c.phase == Client::Phase::Left) return;
   say(fmt::format("{} leaves the match", c.nickname));
   c.phase = Client::Phase::Left;
+  c.leaving = true;
   c.client->disconnect();
 }
 
@@ -677,6 +696,18 @@ void HeadlessMatch::finish() {
     World::Scope scope(*c->world);
     if (Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance()) timer->FinishRound();
   }
+}
+
+std::optional<std::string> HeadlessMatch::failure() const {
+  for (const auto& c : clients_) {
+    if (!c->failure.empty()) return c->failure;
+    const bool joining = c->phase == Client::Phase::Connecting ||
+                         c->phase == Client::Phase::Connected || c->phase == Client::Phase::Joining;
+    if (joining && time() - c->addedAt > kJoinLimit)
+      return fmt::format("{} did not get into the room within {} s (is the server running?)",
+                         c->nickname, kJoinLimit);
+  }
+  return std::nullopt;
 }
 
 int HeadlessMatch::clientCount() const {

@@ -139,6 +139,10 @@ class HeadlessMatch {
   // The master ends the round.
   void finish();
 
+  // Why the match cannot go on: a client that could not get into the room
+  // (in time, or refused), could not spawn, or lost its connection without
+  // being told to leave. None while every client can play.
+  std::optional<std::string> failure() const;
   int clientCount() const;
   bool isActive(int index) const;
   bool isSpawned(int index) const;

@@ -13,6 +13,7 @@
 
 #include "app/commands.h"
 #include "app/headless_match.h"
+#include "app/headless_options.h"
 
 namespace zorn::app {
 namespace {
@@ -25,7 +26,8 @@ struct MatchOptions {
   // and no human plays.
   bool playersGiven = false;
   int bots = 0;
-  double time = 120.0;
+  // [Units: s] whole seconds: the room's "TimeRoom" is an int.
+  int time = 120;
   int kills = 5;
   int rounds = 1;
   bool autoTeam = false;
@@ -50,7 +52,7 @@ int runMatch(const MatchOptions& options) {
   HeadlessMatchOptions settings;
   settings.map = options.map;
   settings.mode = options.mode;
-  settings.roundSeconds = static_cast<int>(options.time);
+  settings.roundSeconds = options.time;
   settings.maxKills = options.kills;
   settings.oneMatch = options.rounds <= 1;
   settings.autoTeam = options.autoTeam;
@@ -92,6 +94,10 @@ int runMatch(const MatchOptions& options) {
   std::optional<double> end;
   bool settled = false;
   while (match.time() < limit && (!end || match.time() < *end)) {
+    if (const std::optional<std::string> why = match.failure()) {
+      fmt::print(stderr, "zorn match: failed: {}\n", *why);
+      return 1;
+    }
     if (!end && static_cast<int>(match.rounds().size()) >= rounds)
       end = match.time() + (rounds > 1 ? kAfterLastRound : kAfterLastMatch);
     if (!end && match.time() > 10.0 + (match.rounds().size() + 1) * (options.time + kRoundGrace))
@@ -139,8 +145,10 @@ void addMatchCommand(CLI::App& app) {
                    "bots in the room: its seats, half per team in team modes (0: none)")
       ->check(CLI::Range(0, 64))
       ->capture_default_str();
-  command->add_option("--time", options->time, "seconds of a round (the room's round time)")
-      ->check(CLI::Range(1.0, 3600.0))
+  command
+      ->add_option("--time", options->time,
+                   "whole seconds of a round (the room's round time, 1-3600)")
+      ->check(CLI::Validator([](std::string& text) { return CheckRoundSeconds(text); }, "SECONDS"))
       ->capture_default_str();
   command->add_option("--kills", options->kills, "the room's kill limit (0: none)")
       ->check(CLI::Range(0, 1000))
