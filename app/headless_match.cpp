@@ -140,6 +140,8 @@ struct HeadlessMatch::Shared {
   std::vector<HeadlessKill> kills;
   std::vector<HeadlessMatch::RoundResult> rounds;
   bool roomCreated = false;
+  // The next round's end is the match's own finish(), not the clock's.
+  bool forcing = false;
 };
 
 struct HeadlessMatch::Client : net::ClientListener {
@@ -608,14 +610,19 @@ void HeadlessMatch::recordRound(Client& master) {
       room ? game::PlayerProperties::ReadInt(room->customProperties, PropertiesKeys::RoomMaxKills)
            : 0;
   const bool oneTeam = options_.mode == "FFA";
-  result.killLimit = limit > 0 && (oneTeam ? result.leaderKills >= limit
-                                           : std::max(result.delta, result.recon) >= limit);
+  result.forced = shared_->forcing;
+  shared_->forcing = false;
+  result.killLimit = !result.forced && limit > 0 &&
+                     (oneTeam ? result.leaderKills >= limit
+                              : std::max(result.delta, result.recon) >= limit);
   std::string scores = oneTeam
                            ? fmt::format("top {} kills", result.leaderKills)
                            : fmt::format("{} {} : {} {}", game::TeamName(Team::Delta), result.delta,
                                          result.recon, game::TeamName(Team::Recon));
-  say(fmt::format("round {} over on the {}: winner {}; {}", result.round,
-                  result.killLimit ? "kill limit" : "clock",
+  say(fmt::format("round {} over {}: winner {}; {}", result.round,
+                  result.forced      ? "by force (neither the clock nor the kill limit ended it)"
+                  : result.killLimit ? "on the kill limit"
+                                     : "on the clock",
                   result.winner.empty() ? "no one" : result.winner, scores));
   shared_->rounds.push_back(std::move(result));
 }
@@ -694,8 +701,20 @@ void HeadlessMatch::finish() {
         !c->client->isMasterClient())
       continue;
     World::Scope scope(*c->world);
-    if (Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance()) timer->FinishRound();
+    Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance();
+    if (!timer || timer->isFinish) continue;
+    shared_->forcing = true;
+    timer->FinishRound();
   }
+}
+
+std::vector<std::string> HeadlessMatch::notices() const {
+  std::vector<std::string> lines;
+  if (options_.mode == "CTF")
+    lines.emplace_back(
+        "CTF has no flags yet: nobody can capture or score, and the round runs on the clock "
+        "(it waits for 2 players first)");
+  return lines;
 }
 
 std::optional<std::string> HeadlessMatch::failure() const {

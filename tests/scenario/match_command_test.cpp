@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/headless_match.h"
 #include "app/headless_options.h"
@@ -80,6 +82,44 @@ TEST(MatchCommand, ALostConnectionFailsTheMatchAndLeavingByChoiceDoesNot) {
   match.run(0.5);
   ASSERT_TRUE(match.failure());
   EXPECT_NE(match.failure()->find("Player 2 lost the connection"), std::string::npos);
+}
+
+TEST(MatchCommand, AForcedFinishIsNeverReportedAsTheClock) {
+  engine::LogCapture log;
+  std::vector<std::string> lines;
+  HeadlessMatchOptions options;
+  options.print = [&lines](const std::string& line) { lines.push_back(line); };
+  HeadlessMatch::Made made = HeadlessMatch::make(options);
+  ASSERT_TRUE(made.match) << made.error;
+  HeadlessMatch& match = *made.match;
+  match.addClient();
+  match.addClient();
+  ASSERT_TRUE(match.runUntilSpawned(20.0));
+  match.finish();
+  match.run(0.5);
+  ASSERT_EQ(match.rounds().size(), 1u);
+  EXPECT_TRUE(match.rounds()[0].forced);
+  EXPECT_FALSE(match.rounds()[0].killLimit);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("round 1 over by force") != std::string::npos;
+  }));
+}
+
+TEST(MatchCommand, OnlyAModeWithoutItsPiecesCarriesANotice) {
+  for (const char* mode : {"TDM", "FFA", "DM", "CTF"}) {
+    SCOPED_TRACE(mode);
+    HeadlessMatchOptions options;
+    options.mode = mode;
+    HeadlessMatch::Made made = HeadlessMatch::make(options);
+    ASSERT_TRUE(made.match) << made.error;
+    const std::vector<std::string> notices = made.match->notices();
+    if (std::string(mode) == "CTF") {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_NE(notices[0].find("no flags yet"), std::string::npos);
+    } else {
+      EXPECT_TRUE(notices.empty());
+    }
+  }
 }
 
 }  // namespace
