@@ -60,6 +60,11 @@ class ks_IRoomMenu {
   virtual void Suicide() {}
   // Keeps the class for the next spawn and closes the class panel.
   virtual void ChangeClass(PlayerClass /*playerClass*/) {}
+  // The touch controls' menu buttons, the same as the menu's keys: the pause
+  // menu, the scoreboard while held, the class panel during play.
+  virtual void OnPause() {}
+  virtual void HoldScoreboard(bool /*held*/) {}
+  virtual void ToggleClassPanel() {}
 };
 
 // How a match goes on after a round: a new round, or one match with results.
