@@ -176,8 +176,13 @@ class ks_IRoomChat {
   virtual void AddLocalLine(const std::string& line) = 0;
 };
 
+// The marker of a kill line that shows the headshot icon on every client;
+// the notices' 20 and 30 show none.
+inline constexpr int kKillFeedHeadshotMarker = 1;
+
 // The kill feed: takes one kill line from the killer's client and shares it.
-// gunId picks the weapon icon (6 marks a headshot); marker sizes the line's icon.
+// gunId picks the weapon icon (6 marks a headshot); marker kHeadshotMarker
+// shows the headshot icon.
 class ks_IKillFeed {
  public:
   virtual ~ks_IKillFeed() = default;
