@@ -251,7 +251,9 @@ void ks_RoundTime::OnFixedUpdate() {
   const bool sawThisRound = sawRunning_ && runningReference_ == m_Reference;
   // A stamp the master wrote itself is fresh: a round shorter than the wait
   // after loading ends on time, not after a restart.
-  const bool ownStamp = master && hasOwnReference_ && ownReference_ == m_Reference;
+  // (A room without a length keeps the wait.)
+  const bool ownStamp =
+      master && RoundDuration > 0 && hasOwnReference_ && ownReference_ == m_Reference;
   if ((GetTimeServed() || ownStamp) && (master || sawThisRound)) {
     CurrentTime = 0.0f;
     FinishRound();
