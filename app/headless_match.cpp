@@ -78,6 +78,8 @@ constexpr const char* kRoomName = "zorn-match";
 // The card choice takes a tap, the card's flight and its rest; past this the
 // client is reported as not spawning. [s]
 constexpr double kSelectionLimit = 10.0;
+// A client not in the room this long after it was added has failed. [s]
+constexpr double kJoinLimit = 8.0;
 constexpr const char* kMainMenu = "MainMenu";
 // The HUD's fade from the room to the main menu takes about this long. [s]
 constexpr double kFadeToLobby = 2.0;
@@ -134,6 +136,8 @@ struct HeadlessMatch::Shared {
   std::vector<HeadlessKill> kills;
   std::vector<HeadlessMatch::RoundResult> rounds;
   bool roomCreated = false;
+  // The next round's end is the match's own finish(), not the clock's.
+  bool forcing = false;
 };
 
 struct HeadlessMatch::Client : net::ClientListener {
@@ -164,6 +168,11 @@ struct HeadlessMatch::Client : net::ClientListener {
   // The stored coin balance when the client joined.
   int coinsAtStart = 0;
   double selectingSince = 0.0;
+  double addedAt = 0.0;
+  // Why the client cannot play on; empty while it can.
+  std::string failure;
+  // The match dropped this client's connection itself.
+  bool leaving = false;
   double leftRoomAt = 0.0;
   bool roundFinished = false;
   // What the main menu told the player on the way back from the room.
@@ -183,13 +192,16 @@ struct HeadlessMatch::Client : net::ClientListener {
     if (phase == Phase::Connecting) phase = Phase::Connected;
   }
   void onCreatedRoom() override { match->shared_->roomCreated = true; }
-  void onCreateRoomFailed(net::ErrorCode, const std::string& message) override {
-    match->say(fmt::format("{} could not create the room: {}", nickname, message));
+  void fail(std::string why) {
+    match->say(why);
+    failure = std::move(why);
     phase = Phase::Failed;
   }
+  void onCreateRoomFailed(net::ErrorCode, const std::string& message) override {
+    fail(fmt::format("{} could not create the room: {}", nickname, message));
+  }
   void onJoinRoomFailed(net::ErrorCode, const std::string& message) override {
-    match->say(fmt::format("{} could not join the room: {}", nickname, message));
-    phase = Phase::Failed;
+    fail(fmt::format("{} could not join the room: {}", nickname, message));
   }
   void onJoinedRoom() override {
     // As the lobby does: nothing of the room is handled until the map is loaded.
@@ -213,9 +225,11 @@ struct HeadlessMatch::Client : net::ClientListener {
       match->say(fmt::format("{} is now the master client", nickname));
   }
   void onDisconnected(net::DisconnectCause cause, const std::string& reason) override {
-    if (phase != Phase::Left)
-      match->say(
-          fmt::format("{} lost the connection: {} {}", nickname, net::toString(cause), reason));
+    if (!leaving) {
+      failure =
+          fmt::format("{} lost the connection: {} {}", nickname, net::toString(cause), reason);
+      match->say(failure);
+    }
     phase = Phase::Left;
   }
 };
@@ -325,6 +339,7 @@ int HeadlessMatch::addClient(Role role) {
   c->match = this;
   c->index = index;
   c->role = role;
+  c->addedAt = time();
   c->nickname =
       role == Role::Host ? fmt::format("Host {}", index + 1) : fmt::format("Player {}", index + 1);
   const bool oneTeam = options_.mode == "FFA";
@@ -532,10 +547,8 @@ void HeadlessMatch::stepClient(Client& c) {
     case Client::Phase::Selecting: {
       Ref<ks_GameManager> manager = c.manager();
       if (!manager || !manager->OurPlayer) {
-        if (time() - c.selectingSince > kSelectionLimit) {
-          say(fmt::format("{} could not spawn", c.nickname));
-          c.phase = Client::Phase::Failed;
-        }
+        if (time() - c.selectingSince > kSelectionLimit)
+          c.fail(fmt::format("{} could not spawn", c.nickname));
         break;
       }
       c.spawnedAt = manager->OurPlayer->transform().position();
@@ -618,14 +631,19 @@ void HeadlessMatch::recordRound(Client& master) {
       room ? game::PlayerProperties::ReadInt(room->customProperties, PropertiesKeys::RoomMaxKills)
            : 0;
   const bool oneTeam = options_.mode == "FFA";
-  result.killLimit = limit > 0 && (oneTeam ? result.leaderKills >= limit
-                                           : std::max(result.delta, result.recon) >= limit);
+  result.forced = shared_->forcing;
+  shared_->forcing = false;
+  result.killLimit = !result.forced && limit > 0 &&
+                     (oneTeam ? result.leaderKills >= limit
+                              : std::max(result.delta, result.recon) >= limit);
   std::string scores = oneTeam
                            ? fmt::format("top {} kills", result.leaderKills)
                            : fmt::format("{} {} : {} {}", game::TeamName(Team::Delta), result.delta,
                                          result.recon, game::TeamName(Team::Recon));
-  say(fmt::format("round {} over on the {}: winner {}; {}", result.round,
-                  result.killLimit ? "kill limit" : "clock",
+  say(fmt::format("round {} over {}: winner {}; {}", result.round,
+                  result.forced      ? "by force (neither the clock nor the kill limit ended it)"
+                  : result.killLimit ? "on the kill limit"
+                                     : "on the clock",
                   result.winner.empty() ? "no one" : result.winner, scores));
   shared_->rounds.push_back(std::move(result));
 }
@@ -685,6 +703,7 @@ void HeadlessMatch::disconnect(int index) {
   if (c.phase == Client::Phase::Left) return;
   say(fmt::format("{} leaves the match", c.nickname));
   c.phase = Client::Phase::Left;
+  c.leaving = true;
   c.client->disconnect();
 }
 
@@ -708,8 +727,32 @@ void HeadlessMatch::finish() {
         !c->client->isMasterClient())
       continue;
     World::Scope scope(*c->world);
-    if (Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance()) timer->FinishRound();
+    Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance();
+    if (!timer || timer->isFinish) continue;
+    shared_->forcing = true;
+    timer->FinishRound();
   }
+}
+
+std::vector<std::string> HeadlessMatch::notices() const {
+  std::vector<std::string> lines;
+  if (options_.mode == "CTF")
+    lines.emplace_back(
+        "CTF has no flags yet: nobody can capture or score, and the round runs on the clock "
+        "(it waits for 2 players first)");
+  return lines;
+}
+
+std::optional<std::string> HeadlessMatch::failure() const {
+  for (const auto& c : clients_) {
+    if (!c->failure.empty()) return c->failure;
+    const bool joining = c->phase == Client::Phase::Connecting ||
+                         c->phase == Client::Phase::Connected || c->phase == Client::Phase::Joining;
+    if (joining && time() - c->addedAt > kJoinLimit)
+      return fmt::format("{} did not get into the room within {} s (is the server running?)",
+                         c->nickname, kJoinLimit);
+  }
+  return std::nullopt;
 }
 
 int HeadlessMatch::clientCount() const {

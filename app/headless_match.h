@@ -147,9 +147,16 @@ class HeadlessMatch {
   // The same for one client (unscripted and not aiming, its fingers are off
   // the screen: an idle player).
   void setScripted(int index, bool scripted);
-  // The master ends the round.
+  // The master ends the round (reported as forced, never as the clock).
   void finish();
+  // What the match should tell its watcher before it starts (a mode that
+  // is not complete yet).
+  std::vector<std::string> notices() const;
 
+  // Why the match cannot go on: a client that could not get into the room
+  // (in time, or refused), could not spawn, or lost its connection without
+  // being told to leave. None while every client can play.
+  std::optional<std::string> failure() const;
   int clientCount() const;
   bool isActive(int index) const;
   bool isSpawned(int index) const;
@@ -202,6 +209,7 @@ class HeadlessMatch {
     int round = 0;           // from 1
     double at = 0.0;         // [s] match time
     bool killLimit = false;  // the kill limit ended it, not the clock
+    bool forced = false;     // finish() ended it, neither the clock nor the limit
     std::string winner;
     int delta = 0;  // team scores (team modes)
     int recon = 0;

@@ -15,6 +15,7 @@
 
 #include "app/commands.h"
 #include "app/headless_match.h"
+#include "app/headless_options.h"
 
 namespace zorn::app {
 namespace {
@@ -27,7 +28,8 @@ struct MatchOptions {
   // and no human plays.
   bool playersGiven = false;
   int bots = 0;
-  double time = 120.0;
+  // [Units: s] whole seconds: the room's "TimeRoom" is an int.
+  int time = 120;
   int kills = 5;
   int rounds = 1;
   bool autoTeam = false;
@@ -67,7 +69,7 @@ int runMatch(const MatchOptions& options) {
   HeadlessMatchOptions settings;
   settings.map = options.map;
   settings.mode = options.mode;
-  settings.roundSeconds = static_cast<int>(options.time);
+  settings.roundSeconds = options.time;
   settings.maxKills = options.kills;
   settings.oneMatch = options.rounds <= 1;
   settings.autoTeam = options.autoTeam;
@@ -100,6 +102,7 @@ int runMatch(const MatchOptions& options) {
       options.rounds <= 1 ? "one match" : fmt::format("{} rounds", options.rounds), options.seed,
       options.server.empty() ? "in-process (loopback)" : options.server,
       realtime ? "real time" : "faster than real time");
+  for (const std::string& notice : match.notices()) fmt::print("zorn match: {}\n", notice);
   // Without players a host makes the room and watches; the bots play.
   if (players == 0) match.addClient(HeadlessMatch::Role::Host);
   for (int i = 0; i < players; ++i) match.addClient();
@@ -110,6 +113,10 @@ int runMatch(const MatchOptions& options) {
   std::optional<double> end;
   bool settled = false;
   while (match.time() < limit && (!end || match.time() < *end)) {
+    if (const std::optional<std::string> why = match.failure()) {
+      fmt::print(stderr, "zorn match: failed: {}\n", *why);
+      return 1;
+    }
     if (!end && static_cast<int>(match.rounds().size()) >= rounds)
       end = match.time() + (rounds > 1 ? kAfterLastRound : kAfterLastMatch);
     if (!end && match.time() > 10.0 + (match.rounds().size() + 1) * (options.time + kRoundGrace))
@@ -157,8 +164,10 @@ void addMatchCommand(CLI::App& app) {
                    "bots in the room: its seats, half per team in team modes (0: none)")
       ->check(CLI::Range(0, 64))
       ->capture_default_str();
-  command->add_option("--time", options->time, "seconds of a round (the room's round time)")
-      ->check(CLI::Range(1.0, 3600.0))
+  command
+      ->add_option("--time", options->time,
+                   "whole seconds of a round (the room's round time, 1-3600)")
+      ->check(CLI::Validator([](std::string& text) { return CheckRoundSeconds(text); }, "SECONDS"))
       ->capture_default_str();
   command->add_option("--kills", options->kills, "the room's kill limit (0: none)")
       ->check(CLI::Range(0, 1000))

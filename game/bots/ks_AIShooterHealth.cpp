@@ -335,7 +335,7 @@ void ks_AIShooterHealth::CreditLocalPlayer(const std::string& wn, bool ishead) {
   const std::string localName = local != nullptr ? local->nickName : std::string("None");
   const std::string botName = Agent ? Agent->AIName() : gameObject().name();
   ks_EventHandler::KillEvent(localName, botName, wn, std::string(TeamName(LocalTeam())),
-                             kNoticeGunId, kNoticeMarker);
+                             kNoticeGunId, ishead ? kKillFeedHeadshotMarker : kNoticeMarker);
   if (local != nullptr) PlayerProperties::PostKill(*local, 1);
   int score = 0;
   if (const ks_GameData* data = ks_GameData::Instance()) score = data->ScoreReward.ScorePerKill;

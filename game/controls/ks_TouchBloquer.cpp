@@ -15,9 +15,13 @@ void ks_TouchBloquer::onPointerDown(const ui::PointerEvent& event) {
     return;
   }
   ignored.push_back(event.pointerId);
+  held_.push_back(event.pointerId);
+  std::erase(released_, event.pointerId);
 }
 
 void ks_TouchBloquer::onPointerUp(const ui::PointerEvent& event) {
+  if (std::erase(released_, event.pointerId) > 0) return;
+  std::erase(held_, event.pointerId);
   std::vector<int>& ignored = ks_TouchHelper::Of(world()).ActiveIgnoreTouches;
   auto found = std::find(ignored.begin(), ignored.end(), event.pointerId);
   if (found == ignored.end()) {
@@ -26,6 +30,15 @@ void ks_TouchBloquer::onPointerUp(const ui::PointerEvent& event) {
     return;
   }
   ignored.erase(found);
+}
+
+void ks_TouchBloquer::onDisable() {
+  std::vector<int>& ignored = ks_TouchHelper::Of(world()).ActiveIgnoreTouches;
+  for (int id : held_) {
+    std::erase(ignored, id);
+    released_.push_back(id);
+  }
+  held_.clear();
 }
 
 }  // namespace zorn::game

@@ -1,23 +1,27 @@
 #include "game/controls/ks_TouchButton.h"
 
+#include <algorithm>
+
 namespace zorn::game {
 
 void ks_TouchButton::onPointerDown(const ui::PointerEvent& event) {
-  if (pointer_ != kNone) return;
-  pointer_ = event.pointerId;
-  onPress.invoke();
+  if (std::find(pointers_.begin(), pointers_.end(), event.pointerId) != pointers_.end()) return;
+  pointers_.push_back(event.pointerId);
+  if (pointers_.size() == 1) onPress.invoke();
 }
 
 void ks_TouchButton::onPointerUp(const ui::PointerEvent& event) {
-  if (event.pointerId != pointer_) return;
-  pointer_ = kNone;
-  onRelease.invoke();
+  const auto found = std::find(pointers_.begin(), pointers_.end(), event.pointerId);
+  if (found == pointers_.end()) return;
+  pointers_.erase(found);
+  // Held while any finger is on it: the second of two still holds the fire.
+  if (pointers_.empty()) onRelease.invoke();
 }
 
 void ks_TouchButton::onDisable() {
   // A hidden button lets go, or a held fire would keep firing.
-  if (pointer_ == kNone) return;
-  pointer_ = kNone;
+  if (pointers_.empty()) return;
+  pointers_.clear();
   onRelease.invoke();
 }
 

@@ -4,6 +4,8 @@
 // must answer at once, not on release like a menu button). An up arrives
 // whether the finger ends over the button or not, and when it is cancelled.
 
+#include <vector>
+
 #include "platform/engine/component.h"
 #include "platform/ui/pointer.h"
 #include "platform/ui/ui_event.h"
@@ -17,16 +19,15 @@ class ks_TouchButton : public engine::Component,
   ui::UiEvent<> onPress;
   ui::UiEvent<> onRelease;
   // A finger is on the button.
-  bool isPressed() const { return pointer_ != kNone; }
+  bool isPressed() const { return !pointers_.empty(); }
 
   void onPointerDown(const ui::PointerEvent& event) override;
   void onPointerUp(const ui::PointerEvent& event) override;
   void onDisable() override;
 
  private:
-  static constexpr int kNone = -1000;
-  // The finger that holds it; a second finger does not press it again.
-  int pointer_ = kNone;
+  // The fingers on it, first first: pressed by the first, released by the last.
+  std::vector<int> pointers_;
 };
 
 }  // namespace zorn::game

@@ -102,6 +102,8 @@ constexpr Placement kButtons[] = {
     {Control::PushToTalk, "PushToTalk", {0, 1}, {60, -170}, {90, 90}},
     {Control::NextWeapon, "NextWeapon", {1, 1}, {-70, -70}, {100, 80}},
     {Control::PreviousWeapon, "PreviousWeapon", {1, 1}, {-330, -70}, {100, 80}},
+    {Control::Scoreboard, "Scoreboard", {0, 1}, {160, -60}, {80, 80}},
+    {Control::ChangeClass, "ChangeClass", {0, 1}, {260, -60}, {80, 80}},
 };
 
 constexpr Vector2 kStickCenter{200.0f, 200.0f};
@@ -209,6 +211,15 @@ Ref<ks_TouchControls> BuildTouchControls(engine::World& world, Vector2 canvasSiz
         });
         break;
       }
+      case Control::Scoreboard:
+        press([](ks_TouchHelper& h) { h.OnScoreboardHeld(true); });
+        button->onRelease.addListener([helper] {
+          if (helper) helper->OnScoreboardHeld(false);
+        });
+        break;
+      case Control::ChangeClass:
+        press([](ks_TouchHelper& h) { h.OnChangeClassClick(); });
+        break;
       case Control::Joystick:
         break;
     }

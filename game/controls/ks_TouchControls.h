@@ -67,8 +67,10 @@ class ks_TouchControls : public engine::Component {
     PushToTalk,
     NextWeapon,
     PreviousWeapon,
+    Scoreboard,
+    ChangeClass,
   };
-  static constexpr std::size_t kControls = 11;
+  static constexpr std::size_t kControls = 13;
 
   engine::Ref<ui::Canvas> Canvas;
   engine::Ref<ks_TouchHelper> Helper;

@@ -56,6 +56,10 @@ void ks_TouchHelper::awake() {
   if (engine::Transform* parent = transform().parent())
     m_Canvas = parent->gameObject().getComponent<ui::Canvas>();
   *spawned_ = ks_EventHandler::Of(world()).OnLocalPlayerSpawn.Connect([this] { OnSpawn(); });
+  // The room menu is below the controls: the hub hands it the pause button.
+  *pause_ = shared.OnPause.Connect([this] {
+    if (ks_IRoomMenu* menu = world().findInterface<ks_IRoomMenu>()) menu->OnPause();
+  });
   if (m_Canvas) m_Canvas->setEnabled(false);
 }
 
@@ -66,6 +70,7 @@ void ks_TouchHelper::start() {
 
 void ks_TouchHelper::onDestroy() {
   spawned_->reset();
+  pause_->reset();
   BindPlayer({});
   Hub::Release(*this);
 }
@@ -98,6 +103,12 @@ void ks_TouchHelper::OnKitClicked() {
 }
 void ks_TouchHelper::OnPauseClick() {
   raiseIfHeard(Of(world()).OnPause);
+}
+void ks_TouchHelper::OnScoreboardHeld(bool held) {
+  if (ks_IRoomMenu* menu = world().findInterface<ks_IRoomMenu>()) menu->HoldScoreboard(held);
+}
+void ks_TouchHelper::OnChangeClassClick() {
+  if (ks_IRoomMenu* menu = world().findInterface<ks_IRoomMenu>()) menu->ToggleClassPanel();
 }
 void ks_TouchHelper::EnableMicro(bool yes) {
   const BoolEvent& event = Of(world()).OnTransmit;

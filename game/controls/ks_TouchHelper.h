@@ -79,6 +79,10 @@ class ks_TouchHelper : public engine::Component {
   void OnJumpClicked();
   void OnKitClicked();
   void OnPauseClick();
+  // The scoreboard button held and released; the class button: the room
+  // menu's scoreboard and class panel, as its keys do.
+  void OnScoreboardHeld(bool held);
+  void OnChangeClassClick();
   void EnableMicro(bool yes);
   // Aim button: toggles aiming.
   void SetAim();
@@ -105,6 +109,7 @@ class ks_TouchHelper : public engine::Component {
   ks_WeaponInput& weaponInput() const;
 
   engine::Transient<engine::Subscription> spawned_;
+  engine::Transient<engine::Subscription> pause_;
   engine::Transient<engine::Subscription> crouch_;
   engine::Transient<engine::Subscription> jump_;
   engine::Ref<ks_FirstPersonController> controller_;

@@ -57,7 +57,7 @@ class ks_KillFeed : public ks_NexoHelper, public ks_IKillFeed {
   static constexpr int kNoticeGunId = 777;
   // Marker of notices; only a marker of exactly 1 marks a headshot line.
   static constexpr int kNoticeMarker = 20;
-  static constexpr int kHeadshotMarker = 1;
+  static constexpr int kHeadshotMarker = kKillFeedHeadshotMarker;
   // [Limit: bytes] the relay's own nickname limit.
   static constexpr std::size_t kMaxNameLength = 64;
   // [Limit: bytes] a second name (which may be a notice), a how text or a team name.

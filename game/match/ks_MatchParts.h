@@ -60,6 +60,11 @@ class ks_IRoomMenu {
   virtual void Suicide() {}
   // Keeps the class for the next spawn and closes the class panel.
   virtual void ChangeClass(PlayerClass /*playerClass*/) {}
+  // The touch controls' menu buttons, the same as the menu's keys: the pause
+  // menu, the scoreboard while held, the class panel during play.
+  virtual void OnPause() {}
+  virtual void HoldScoreboard(bool /*held*/) {}
+  virtual void ToggleClassPanel() {}
 };
 
 // How a match goes on after a round: a new round, or one match with results.
@@ -171,8 +176,13 @@ class ks_IRoomChat {
   virtual void AddLocalLine(const std::string& line) = 0;
 };
 
+// The marker of a kill line that shows the headshot icon on every client;
+// the notices' 20 and 30 show none.
+inline constexpr int kKillFeedHeadshotMarker = 1;
+
 // The kill feed: takes one kill line from the killer's client and shares it.
-// gunId picks the weapon icon (6 marks a headshot); marker sizes the line's icon.
+// gunId picks the weapon icon (6 marks a headshot); marker kHeadshotMarker
+// shows the headshot icon.
 class ks_IKillFeed {
  public:
   virtual ~ks_IKillFeed() = default;

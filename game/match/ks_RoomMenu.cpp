@@ -163,15 +163,34 @@ void ks_RoomMenu::TogglePauseMenu() {
   if (auto* matchHud = world().findInterface<ks_IMatchHud>()) matchHud->ShowCrosshair(open);
 }
 
+void ks_RoomMenu::HoldScoreboard(bool held) {
+  ks_IRoomHud* hud = Hud();
+  if (hud == nullptr || hud->isOnlyMenuActive() || isFinish) return;
+  // Toggled on the way down and again on the way up: the board shows while held.
+  if (held != hud->isScoreboardActive()) hud->ShowScoreboard(!hud->isScoreboardActive());
+}
+
+void ks_RoomMenu::ToggleClassPanel() {
+  engine::World::Scope scope(world());
+  const ks_GameData* data = ks_GameData::Instance();
+  if (!isPlaying || !ButtonsClassPlay || (data != nullptr && data->isChating)) return;
+  const bool wasOpen = m_showbuttons;
+  m_showbuttons = !m_showbuttons;
+  if (wasOpen && ButtonsClassPlay->activeSelf()) {
+    ButtonsClassPlay->setActive(false);
+    ks_UtilityHelper::LockCursor(true);
+  } else if (!wasOpen && !ButtonsClassPlay->activeSelf()) {
+    ButtonsClassPlay->setActive(true);
+    ks_UtilityHelper::LockCursor(false);
+  }
+}
+
 void ks_RoomMenu::OnUpdate() {
   const engine::InputState& input = world().local<engine::InputState>();
   if (input.getKeyDown(PauseMenuKey)) TogglePauseMenu();
 
-  if (ks_IRoomHud* hud = Hud(); hud != nullptr && !hud->isOnlyMenuActive() && !isFinish) {
-    // Toggled on the way down and again on the way up: the board shows while held.
-    if (input.getKeyDown(ScoreboardKey) || input.getKeyUp(ScoreboardKey))
-      hud->ShowScoreboard(!hud->isScoreboardActive());
-  }
+  if (input.getKeyDown(ScoreboardKey)) HoldScoreboard(true);
+  if (input.getKeyUp(ScoreboardKey)) HoldScoreboard(false);
 
   if (RotateCamera && !isPlaying && !SpectatorMode)
     transform().rotate({0.0f, CameraRotationSpeed * world().time().deltaTime(), 0.0f});
@@ -182,19 +201,7 @@ void ks_RoomMenu::OnUpdate() {
   }
   if (AutoTeamSelection && !AlredyAuto) AutoTeam();
 
-  const ks_GameData* data = ks_GameData::Instance();
-  if (isPlaying && input.getKeyDown(ChangeClassKey) && ButtonsClassPlay &&
-      (data == nullptr || !data->isChating)) {
-    const bool wasOpen = m_showbuttons;
-    m_showbuttons = !m_showbuttons;
-    if (wasOpen && ButtonsClassPlay->activeSelf()) {
-      ButtonsClassPlay->setActive(false);
-      ks_UtilityHelper::LockCursor(true);
-    } else if (!wasOpen && !ButtonsClassPlay->activeSelf()) {
-      ButtonsClassPlay->setActive(true);
-      ks_UtilityHelper::LockCursor(false);
-    }
-  }
+  if (input.getKeyDown(ChangeClassKey)) ToggleClassPanel();
 
   if (Mode == GameMode::FFA) SortPlayers();
 

@@ -113,6 +113,12 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
   void OnSpectator(bool active) override;
   // The touch pause button and the pause key.
   void TogglePauseMenu();
+  void OnPause() override { TogglePauseMenu(); }
+  // The scoreboard key or button going down (held) and up; nothing while
+  // only the options page is open or once the round has finished.
+  void HoldScoreboard(bool held) override;
+  // The class key or button during play: opens or closes the class panel.
+  void ToggleClassPanel() override;
 
   int GetPlayerInDeltaCount() const;
   int GetPlayerInReconCount() const;

@@ -157,10 +157,7 @@ void ks_RoundTime::GetTime(bool resetReference) {
     RoundDuration =
         PlayerProperties::ReadInt(properties, PropertiesKeys::TimeRoomKey, RoundDuration);
   if (client->isMasterClient()) {
-    if (resetReference) {
-      m_Reference = static_cast<float>(ServiceNow());
-      client->setRoomProperties(Hashtable{{StartTimeKey, Value(m_Reference)}});
-    }
+    if (resetReference) StampReference(*client);
   } else if (properties.find(StartTimeKey) != nullptr) {
     m_Reference = PlayerProperties::ReadFloat(properties, StartTimeKey, m_Reference);
   }
@@ -176,8 +173,7 @@ void ks_RoundTime::Refresh() {
   const net::Room* room = client != nullptr ? client->currentRoom() : nullptr;
   if (room == nullptr) return;
   if (client->isMasterClient()) {
-    m_Reference = static_cast<float>(ServiceNow());
-    client->setRoomProperties(Hashtable{{StartTimeKey, Value(m_Reference)}});
+    StampReference(*client);
   } else if (room->customProperties.find(StartTimeKey) != nullptr) {
     m_Reference = PlayerProperties::ReadFloat(room->customProperties, StartTimeKey, m_Reference);
   }
@@ -189,9 +185,17 @@ void ks_RoundTime::RestartTime() {
   if (room == nullptr) return;
   RoundDuration =
       PlayerProperties::ReadInt(room->customProperties, PropertiesKeys::TimeRoomKey, RoundDuration);
-  m_Reference = static_cast<float>(ServiceNow());
   if (client->isMasterClient())
-    client->setRoomProperties(Hashtable{{StartTimeKey, Value(m_Reference)}});
+    StampReference(*client);
+  else
+    m_Reference = static_cast<float>(ServiceNow());
+}
+
+void ks_RoundTime::StampReference(net::NetworkClient& client) {
+  m_Reference = static_cast<float>(ServiceNow());
+  ownReference_ = m_Reference;
+  hasOwnReference_ = true;
+  client.setRoomProperties(Hashtable{{StartTimeKey, Value(m_Reference)}});
 }
 
 void ks_RoundTime::OnNexoCustomRoomPropertiesChanged(const Hashtable& changed) {
@@ -237,7 +241,12 @@ void ks_RoundTime::OnFixedUpdate() {
   // for the master's next one instead of finishing a round by itself.
   const bool master = client != nullptr && client->isMasterClient();
   const bool sawThisRound = sawRunning_ && runningReference_ == m_Reference;
-  if (GetTimeServed() && (master || sawThisRound)) {
+  // A stamp the master wrote itself is fresh: a round shorter than the wait
+  // after loading ends on time, not after a restart.
+  // (A room without a length keeps the wait.)
+  const bool ownStamp =
+      master && RoundDuration > 0 && hasOwnReference_ && ownReference_ == m_Reference;
+  if ((GetTimeServed() || ownStamp) && (master || sawThisRound)) {
     CurrentTime = 0.0f;
     FinishRound();
   } else {

@@ -108,6 +108,8 @@ class ks_RoundTime : public ks_Managed<ks_RoundTime>, public ks_IRoundTimer, pub
   // Seconds since the stamp, across the service clock's wrap.
   double SinceReference() const;
   void SetRoomOpen(bool open);
+  // The master: a new start now, written to the room.
+  void StampReference(net::NetworkClient& client);
   template <class T>
   T* Part() const;
 
@@ -119,6 +121,9 @@ class ks_RoundTime : public ks_Managed<ks_RoundTime>, public ks_IRoundTimer, pub
   // The stamp under which this client last saw time left in the round.
   float runningReference_ = 0.0f;
   bool sawRunning_ = false;
+  // The last stamp this client wrote as master.
+  float ownReference_ = 0.0f;
+  bool hasOwnReference_ = false;
   bool subscribed_ = false;
   // Whole seconds on the HUD clock; -1 before the first.
   double shownSeconds_ = -1.0;

@@ -665,7 +665,7 @@ void ks_PlayerDamageManager::AddKill(bool m_heat, const std::string& m_weapon, i
   const std::string team = myTeam().value_or("");
   if (auto* feed = world().findInterface<ks_IKillFeed>())
     feed->OnKillFeed(LocalName(), victim, how, team, m_heat ? kHeadshotGunId : W_id,
-                     kKillLineMarker);
+                     m_heat ? kKillFeedHeadshotMarker : kKillLineMarker);
 
   net::NetworkClient* client = Client();
   const net::Player* local = client != nullptr ? client->localPlayer() : nullptr;

@@ -50,6 +50,38 @@ TEST_F(ControlsWorld, FireHoldsFireDownAndPressesOncePerTap) {
   EXPECT_FALSE(weapons().FireDown);
 }
 
+TEST_F(ControlsWorld, TwoFingersOnFireHoldItUntilTheLastLifts) {
+  int presses = 0;
+  engine::Subscription heard = weapons().OnFireClick.Connect([&] { ++presses; });
+  fingers.down(1, at(Control::Fire));
+  step();
+  fingers.down(2, at(Control::Fire) + Vector2{20.0f, 0.0f});
+  step();
+  fingers.up(1);
+  step();
+  EXPECT_TRUE(weapons().FireDown) << "the second finger still holds it";
+  fingers.up(2);
+  step();
+  EXPECT_FALSE(weapons().FireDown);
+  EXPECT_EQ(presses, 1);
+}
+
+// A control hidden under a finger (the push-to-talk button going away, a
+// panel covering the pad) lets that finger steer the camera again.
+TEST_F(ControlsWorld, AControlHiddenUnderAFingerReleasesIt) {
+  fingers.down(5, at(Control::Jump));
+  step();
+  ASSERT_EQ(shared().ActiveIgnoreTouches, (std::vector<int>{5}));
+  controls->RectOf(Control::Jump)->gameObject().setActive(false);
+  EXPECT_TRUE(shared().ActiveIgnoreTouches.empty());
+  fingers.move(5, controls->LookPoint());
+  step();
+  EXPECT_EQ(ks_TouchHelper::GetUsableTouch(world), 5);
+  fingers.up(5);
+  step();
+  EXPECT_FALSE(logs.contains(engine::LogLevel::Warning, "is not in the list"));
+}
+
 TEST_F(ControlsWorld, EachActionButtonRaisesItsEventOncePerPress) {
   struct Case {
     Control control;
@@ -72,6 +104,34 @@ TEST_F(ControlsWorld, EachActionButtonRaisesItsEventOncePerPress) {
     EXPECT_EQ(heard, 1) << static_cast<int>(c.control);
     EXPECT_TRUE(shared().ActiveIgnoreTouches.empty());
   }
+}
+
+// What the room menu hears from the menu buttons.
+struct MenuStub : engine::Component, ks_IRoomMenu {
+  int pauses = 0;
+  std::vector<bool> scoreboard;
+  int classPanels = 0;
+  bool isSpectatorMode() const override { return false; }
+  void SetWaitForSpectator(bool) override {}
+  void OnPause() override { ++pauses; }
+  void HoldScoreboard(bool held) override { scoreboard.push_back(held); }
+  void ToggleClassPanel() override { ++classPanels; }
+};
+
+// A phone player has no keys: pause, the scoreboard and the class panel
+// reach the room menu from their buttons.
+TEST_F(ControlsWorld, TheMenuButtonsReachTheRoomMenu) {
+  engine::Ref<MenuStub> menu = world.createObject("Menu")->addComponent<MenuStub>();
+  fingers.tap(1, at(Control::Pause));
+  EXPECT_EQ(menu->pauses, 1);
+  fingers.down(2, at(Control::Scoreboard));
+  step(3);
+  EXPECT_EQ(menu->scoreboard, std::vector<bool>{true});
+  fingers.up(2);
+  step();
+  EXPECT_EQ(menu->scoreboard, (std::vector<bool>{true, false}));
+  fingers.tap(3, at(Control::ChangeClass));
+  EXPECT_EQ(menu->classPanels, 1);
 }
 
 TEST_F(ControlsWorld, ButtonsWithoutHandlersDoNothing) {

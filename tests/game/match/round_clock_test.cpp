@@ -233,16 +233,15 @@ TEST_F(RoundClockTest, AJoinerDuringTheFinishWaitsForTheMastersNextRound) {
   EXPECT_TRUE(late.hud->finals.empty());
 }
 
-TEST_F(RoundClockTest, AClientThatHasJustLoadedDoesNotEndARoundItFindsOver) {
-  // The round is shorter than the time a freshly loaded scene waits: the
-  // master restarts the clock instead of ending the round.
+// The master's own stamp is fresh: a round shorter than the wait after
+// loading lasts what was asked, not that wait and a restart.
+TEST_F(RoundClockTest, AShortRoundJustAfterLoadingLastsWhatWasAsked) {
   RoundPeer& master = join("master", Room("TDM", 2));
-  run(5.0);
-  EXPECT_FALSE(master.timer->isFinish);
-  EXPECT_EQ(master.roundEnds, 0);
-  EXPECT_GT(master.timer->CurrentTime, 0.0f);
-  ASSERT_TRUE(runUntil([&] { return master.timer->isFinish; }, 5.0));
-  EXPECT_GT(master.world->time().time(), ks_RoundTime::kServedTime);
+  const float joined = master.world->time().time();
+  ASSERT_TRUE(runUntil([&] { return master.timer->isFinish; }, 5.0, 0.02));
+  // The scene loaded 0.3 s before the join returned.
+  EXPECT_NEAR(master.world->time().time() - joined, 1.7, 0.1);
+  EXPECT_LT(master.world->time().time(), ks_RoundTime::kServedTime);
 }
 
 TEST_F(RoundClockTest, RpcStartTimeCountsOnlyFromTheMasterWithAWaitInRange) {

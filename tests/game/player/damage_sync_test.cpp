@@ -73,6 +73,40 @@ TEST_F(DamageSyncTest, TwoLethalHitsInOneFrameKillOnceAndCreditOnce) {
   for (auto& p : peers_) EXPECT_FALSE(copyOf(bob, *p)) << p->nickname;
 }
 
+// The feed shows its headshot icon for marker 1 only: a headshot line must
+// carry it, a body shot must not.
+TEST_F(DamageSyncTest, AHeadshotKillLineCarriesTheHeadshotMarker) {
+  struct Case {
+    bool head;
+    int marker;
+  };
+  for (const Case& c : {Case{false, 30}, Case{true, kKillFeedHeadshotMarker}}) {
+    SCOPED_TRACE(c.head);
+    peers_.clear();
+    DamagePeer& alice = join("Alice", {{"GameMode", "TDM"}});
+    DamagePeer& bob = join("Bob");
+    spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+    {
+      World::Scope scope(*alice.world);
+      ks_PlayerDamageManager* dm = damageOf(bob, alice);
+      ASSERT_NE(dm, nullptr);
+      ks_OnDamageInfo info;
+      info.Damage = 110.0f;
+      info.From = alice.nickname;
+      info.Cause = DamageCause::Player;
+      info.isHeadShot = c.head;
+      info.GunID = 6;
+      info.Direction = alice.gm().OurPlayer->transform().position();
+      info.Actor = alice.actor();
+      dm->GetDamage(info);
+    }
+    run(0.6);
+    EXPECT_EQ(Kills(*bob.client().player(alice.actor())), 1);
+    ASSERT_EQ(alice.hud->kills.size(), 1u);
+    EXPECT_EQ(alice.hud->kills[0].marker, c.marker);
+  }
+}
+
 TEST_F(DamageSyncTest, AHitLargerThanTheHealthLeftStopsAtZeroAndNamesItsShooter) {
   DamagePeer& alice = join("Alice");
   DamagePeer& bob = join("Bob");

@@ -1,0 +1,126 @@
+// What `zorn match` refuses before it starts and the failures that end a run:
+// round lengths that are not whole seconds, server addresses that are not a
+// port on this machine, a client that never gets into the room and one that
+// loses its connection.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/headless_match.h"
+#include "app/headless_options.h"
+#include "platform/engine/log.h"
+#include "platform/net/client.h"
+
+namespace zorn::app {
+namespace {
+
+TEST(MatchCommand, TheRoundLengthIsWholeSecondsInRange) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  for (const Case& c : {Case{"5", true}, Case{"3600", true}, Case{"1", true}, Case{"nan", false},
+                        Case{"inf", false}, Case{"1.9", false}, Case{"0", false}, Case{"-5", false},
+                        Case{"3601", false}, Case{"", false}, Case{"5s", false}}) {
+    SCOPED_TRACE(c.text);
+    const std::string why = CheckRoundSeconds(c.text);
+    EXPECT_EQ(why.empty(), c.ok) << why;
+  }
+}
+
+TEST(MatchCommand, AServerIsAPortOnThisMachine) {
+  struct Case {
+    const char* address;
+    bool ok;
+  };
+  for (const Case& c :
+       {Case{"127.0.0.1:7000", true}, Case{"localhost:1", true}, Case{"127.0.0.1:abc", false},
+        Case{"127.0.0.1:", false}, Case{"127.0.0.1:0", false}, Case{"127.0.0.1:70000", false},
+        Case{"10.0.0.1:7000", false}, Case{"127.0.0.1", false}}) {
+    SCOPED_TRACE(c.address);
+    HeadlessMatchOptions options;
+    options.server = c.address;
+    const HeadlessMatch::Made made = HeadlessMatch::make(options);
+    EXPECT_EQ(static_cast<bool>(made.match), c.ok) << made.error;
+  }
+}
+
+// Nothing answers on the port: the client never gets in and the match says
+// so within seconds instead of idling to its end.
+TEST(MatchCommand, AClientThatNeverGetsIntoTheRoomFailsTheMatch) {
+  engine::LogCapture log;
+  HeadlessMatchOptions options;
+  options.server = "127.0.0.1:9";
+  HeadlessMatch::Made made = HeadlessMatch::make(options);
+  ASSERT_TRUE(made.match) << made.error;
+  made.match->addClient();
+  while (!made.match->failure() && made.match->time() < 12.0) made.match->run(0.5);
+  ASSERT_TRUE(made.match->failure());
+  EXPECT_NE(made.match->failure()->find("did not get into the room"), std::string::npos);
+  EXPECT_LT(made.match->time(), 10.0);
+}
+
+TEST(MatchCommand, ALostConnectionFailsTheMatchAndLeavingByChoiceDoesNot) {
+  engine::LogCapture log;
+  HeadlessMatchOptions options;
+  options.waitForPlayers = 3;
+  HeadlessMatch::Made made = HeadlessMatch::make(options);
+  ASSERT_TRUE(made.match) << made.error;
+  HeadlessMatch& match = *made.match;
+  for (int i = 0; i < 3; ++i) match.addClient();
+  ASSERT_TRUE(match.runUntilSpawned(20.0));
+  EXPECT_FALSE(match.failure()) << *match.failure();
+  match.disconnect(2);
+  match.run(1.0);
+  EXPECT_FALSE(match.failure()) << *match.failure();
+  // Dropped from under it, as when the server goes away.
+  match.client(1).disconnect();
+  match.run(0.5);
+  ASSERT_TRUE(match.failure());
+  EXPECT_NE(match.failure()->find("Player 2 lost the connection"), std::string::npos);
+}
+
+TEST(MatchCommand, AForcedFinishIsNeverReportedAsTheClock) {
+  engine::LogCapture log;
+  std::vector<std::string> lines;
+  HeadlessMatchOptions options;
+  options.print = [&lines](const std::string& line) { lines.push_back(line); };
+  HeadlessMatch::Made made = HeadlessMatch::make(options);
+  ASSERT_TRUE(made.match) << made.error;
+  HeadlessMatch& match = *made.match;
+  match.addClient();
+  match.addClient();
+  ASSERT_TRUE(match.runUntilSpawned(20.0));
+  match.finish();
+  match.run(0.5);
+  ASSERT_EQ(match.rounds().size(), 1u);
+  EXPECT_TRUE(match.rounds()[0].forced);
+  EXPECT_FALSE(match.rounds()[0].killLimit);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("round 1 over by force") != std::string::npos;
+  }));
+}
+
+TEST(MatchCommand, OnlyAModeWithoutItsPiecesCarriesANotice) {
+  for (const char* mode : {"TDM", "FFA", "DM", "CTF"}) {
+    SCOPED_TRACE(mode);
+    HeadlessMatchOptions options;
+    options.mode = mode;
+    HeadlessMatch::Made made = HeadlessMatch::make(options);
+    ASSERT_TRUE(made.match) << made.error;
+    const std::vector<std::string> notices = made.match->notices();
+    if (std::string(mode) == "CTF") {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_NE(notices[0].find("no flags yet"), std::string::npos);
+    } else {
+      EXPECT_TRUE(notices.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorn::app
