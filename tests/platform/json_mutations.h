@@ -152,6 +152,17 @@ class JsonMutator {
   engine::Random random_;
 };
 
+// Calls visit(copy, what) for `copies` seeded random edits of `text`.
+template <class Visit>
+void forEachRandomCopy(const std::string& text, std::uint32_t seed, int copies, Visit visit) {
+  JsonMutator mutator(seed);
+  for (int i = 0; i < copies; ++i) {
+    std::string what;
+    const std::string copy = mutator.mutate(text, &what);
+    visit(copy, "copy " + std::to_string(i) + " (" + what + ")");
+  }
+}
+
 inline std::size_t valueEnd(const std::string& text, std::size_t from) {
   if (from < text.size() && text[from] == '"') {
     for (std::size_t i = from + 1; i < text.size(); ++i) {

@@ -76,12 +76,7 @@ TEST_F(ContentFuzz, BrokenGameDataFailsWithANamedErrorAndNeverCrashes) {
     ExpectNamedErrors(log);
   };
   fuzz::forEachSwap(original, 3, 1, check);
-  fuzz::JsonMutator mutator(20270104);
-  for (int i = 0; i < 150; ++i) {
-    std::string what;
-    const std::string text = mutator.mutate(original, &what);
-    check(text, "copy " + std::to_string(i) + " (" + what + ")");
-  }
+  fuzz::forEachRandomCopy(original, 20270104, 150, check);
 }
 
 TEST_F(ContentFuzz, BrokenLocalizationFailsWithANamedErrorAndNeverCrashes) {
@@ -106,12 +101,8 @@ TEST_F(ContentFuzz, BrokenLocalizationFailsWithANamedErrorAndNeverCrashes) {
     // About forty values of each file, each swapped in turn.
     const std::size_t stride = fuzz::valueStarts(originals[broken]).size() / 40 + 1;
     fuzz::forEachSwap(originals[broken], stride, stride * 7, check);
-    fuzz::JsonMutator mutator(20270105 + static_cast<std::uint32_t>(broken));
-    for (int i = 0; i < 60; ++i) {
-      std::string what;
-      const std::string text = mutator.mutate(originals[broken], &what);
-      check(text, "copy " + std::to_string(i) + " (" + what + ")");
-    }
+    fuzz::forEachRandomCopy(originals[broken], 20270105 + static_cast<std::uint32_t>(broken), 60,
+                            check);
     Write(files[broken], originals[broken]);
   }
 }

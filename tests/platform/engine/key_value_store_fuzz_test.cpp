@@ -68,12 +68,7 @@ TEST(KeyValueStoreFuzz, BrokenStoreFilesAreReportedKeptAsideAndNeverCrash) {
     }
   };
   fuzz::forEachSwap(original, 1, 1, check);
-  fuzz::JsonMutator mutator(20270103);
-  for (int i = 0; i < 200; ++i) {
-    std::string what;
-    const std::string text = mutator.mutate(original, &what);
-    check(text, "copy " + std::to_string(i) + " (" + what + ")");
-  }
+  fuzz::forEachRandomCopy(original, 20270103, 200, check);
   fs::remove_all(dir);
 }
 

@@ -53,12 +53,7 @@ TEST(MapFuzz, BrokenCopiesOfEveryShippedMapFailWithANamedErrorAndNeverCrash) {
     // About sixty values of each map, each swapped in turn.
     const std::size_t stride = fuzz::valueStarts(original).size() / 60 + 1;
     fuzz::forEachSwap(original, stride, stride * 7, check);
-    fuzz::JsonMutator mutator(20270102);
-    for (int i = 0; i < 100; ++i) {
-      std::string what;
-      const std::string text = mutator.mutate(original, &what);
-      check(text, "copy " + std::to_string(i) + " (" + what + ")");
-    }
+    fuzz::forEachRandomCopy(original, 20270102, 100, check);
   }
   EXPECT_GT(refused, copies / 2);  // the edits reach the loader's checks
 }
