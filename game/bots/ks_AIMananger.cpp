@@ -223,8 +223,30 @@ void ks_AIMananger::OnNexoPlayerPropertiesChanged(const net::Player& player,
     slot.Player = player.nickName;
     slot.Bot.clear();
     if (!bot.empty()) DeleteBot(bot);
+    // A player who changed sides leaves his old seat to a bot.
+    GiveSeatsBack(player.nickName, slots == &Team1PlayersSlots ? Team::Recon : Team::Delta);
     return;
   }
+}
+
+void ks_AIMananger::onPlayerLeftRoom(const net::Player& player) {
+  engine::World::Scope scope(world());
+  GiveSeatsBack(player.nickName, Team::Delta);
+  GiveSeatsBack(player.nickName, Team::Recon);
+}
+
+void ks_AIMananger::GiveSeatsBack(const std::string& nickname, Team team) {
+  // The room keeps the size its creator asked for: a seat a player left is a bot's again.
+  if (!isMaster() || !BotsActive || isOneTeamMode()) return;
+  std::vector<PlayersSlots>* slots = SlotsOf(team);
+  if (slots == nullptr) return;
+  bool freed = false;
+  for (PlayersSlots& slot : *slots) {
+    if (slot.Player != nickname) continue;
+    slot.Player.clear();
+    freed = SpawnBot(nullptr, team) != nullptr || freed;
+  }
+  if (freed) SendListToOthers();
 }
 
 // --- queries ---

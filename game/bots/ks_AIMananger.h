@@ -137,6 +137,8 @@ class ks_AIMananger : public ks_NexoHelper,
   void OnNexoPlayerPropertiesChanged(const net::Player& player, const net::Hashtable& changed);
   void OnPlayerEnter(const net::Player& player);
   void onMasterClientSwitched(const net::Player& newMaster) override;
+  // Its seats go back to bots (master only).
+  void onPlayerLeftRoom(const net::Player& player) override;
 
   // --- remote calls ---
   void SyncBotStat(std::span<const net::Value> args, const net::MessageInfo& info);
@@ -176,6 +178,8 @@ class ks_AIMananger : public ks_NexoHelper,
   const std::vector<PlayersSlots>* SlotsOf(Team team) const;
   void ReadRoom();
   void SendListToOthers();
+  // Frees the player's seats of that team and puts a new bot in each.
+  void GiveSeatsBack(const std::string& nickname, Team team);
 
   std::vector<BotsStats> records_;
   engine::Ref<ks_GameManager> gameManager_;

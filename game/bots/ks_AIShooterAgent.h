@@ -134,6 +134,8 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   void KillTheTarget(engine::GameObject* target);
   // Drops a target that died.
   void CheckTargets();
+  // A bot or human that died: never a target.
+  static bool IsDeadTarget(const engine::GameObject& object);
   engine::Vector3 TargetPosition() const;
   float TargetDistance() const;
   float Speed() const;

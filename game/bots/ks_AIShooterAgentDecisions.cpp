@@ -11,8 +11,10 @@
 #include "game/bots/ks_AIShooterHealth.h"
 #include "game/bots/ks_AIShooterWeapon.h"
 #include "game/bots/ks_BotAnimator.h"
+#include "game/bots/ks_BotLineOfFire.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_RoundTime.h"
+#include "game/player/ks_PlayerDamageManager.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -37,10 +39,18 @@ const std::string& RootName(const GameObject& object) {
   return object.transform().root().gameObject().name();
 }
 bool IsDead(const GameObject& object) {
-  return RootName(object).find("(die)") != std::string::npos;
+  return ks_AIShooterAgent::IsDeadTarget(object);
 }
 
 }  // namespace
+
+// A dead bot carries "(die)" in its name; a dead human's body stays a while.
+bool ks_AIShooterAgent::IsDeadTarget(const GameObject& object) {
+  if (RootName(object).find("(die)") != std::string::npos) return true;
+  const GameObject& root = object.transform().root().gameObject();
+  const Ref<ks_PlayerDamageManager> human = root.getComponent<ks_PlayerDamageManager>();
+  return human && human->dead;
+}
 
 // ---------------------------------------------------------------- helpers
 
@@ -131,7 +141,7 @@ const GameObject* ks_AIShooterAgent::NearestCandidate() const {
   const GameObject* best = nullptr;
   float bestDistance = 1000.0f;
   for (const Ref<GameObject>& candidate : PlayersInRoom) {
-    if (!candidate) continue;
+    if (!candidate || IsDead(*candidate)) continue;
     const float d = glm::distance(here, candidate->transform().position());
     if (d < bestDistance) {
       bestDistance = d;
@@ -427,6 +437,8 @@ void ks_AIShooterAgent::OnSlowUpdate() {
     nextLookup_ = time + 5.0f;
   }
   if (timeManager_ && timeManager_->isFinish) return;
+  // A human's death is not announced to the bots as a bot's is.
+  CheckTargets();
   if (!Target) {
     SearchPlayers();
     RandomPatrol(m_GameMode == GameMode::TDM);
@@ -442,17 +454,19 @@ void ks_AIShooterAgent::SearchPlayers() {
   for (const Ref<GameObject>& candidate : PlayersInRoom) {
     if (!candidate || IsDead(*candidate)) continue;
     if (glm::distance(here, candidate->transform().position()) >= LookRange) continue;
+    // The list holds enemies only, humans and bots alike; a bot that changed
+    // sides since the last refresh is left.
     if (m_GameMode != GameMode::FFA) {
       const GameObject& root = candidate->transform().root().gameObject();
       Ref<ks_AIShooterAgent> bot = root.getComponent<ks_AIShooterAgent>();
-      if (!bot || bot->AITeam == AITeam) continue;
+      if (bot && bot->AITeam == AITeam) continue;
     }
     GetTarget(candidate);
   }
   if (isAuthority() && !randomOnStartTake && GetRandomTargetOnStart) {
     std::vector<const Ref<GameObject>*> live;
     for (const Ref<GameObject>& candidate : PlayersInRoom)
-      if (candidate) live.push_back(&candidate);
+      if (candidate && !IsDead(*candidate)) live.push_back(&candidate);
     if (!live.empty()) {
       Target = *live[static_cast<std::size_t>(RandomInt(0, static_cast<int>(live.size()) - 1))];
       randomOnStartTake = true;
@@ -507,7 +521,7 @@ void ks_AIShooterAgent::CheckEnemysDistances() {
   const Vector3 forward = transform().forward();
   const float toTarget = TargetDistance();
   for (const Ref<GameObject>& candidate : PlayersInRoom) {
-    if (!candidate || candidate == Target) continue;
+    if (!candidate || candidate == Target || IsDead(*candidate)) continue;
     const Vector3 there = candidate->transform().position();
     const float d = glm::distance(here, there);
     if (toTarget - d > 5.0f && d < toTarget && d <= LosseRange &&
@@ -526,19 +540,15 @@ void ks_AIShooterAgent::CalculateAngle() {
   const Vector3 targetPosition = Target->transform().position();
   const float side = transform().inverseTransformPoint(targetPosition).x;
   playerInFront = side > -2.0f && side < 2.0f;
-  const Vector3 from = AIWeapon ? AIWeapon->FirePointPosition() : transform().position();
+  // From the eye: the gun reaches past the bot's radius, into a wall it stands at.
+  const Vector3 from = BotEye(transform());
   const Vector3 to = TargetPosition();
-  const std::optional<physics::PhysicsHit> hit =
-      physics::PhysicsSystem::of(world()).linecast(from, to, ObstaclesLayer);
-  ObstacleBetweenTarget = false;
   // A human's target point is at his feet: the floor he stands on, met at the
   // very end of the line, is not in the way.
-  if (hit && hit->gameObject && hit->distance < glm::distance(from, to) - kLineEndSlack) {
-    const engine::Transform& root = hit->gameObject->transform().root();
-    // The bot's own body and the target's are not in the way.
-    const bool ends = &root == &transform().root() || &root == &Target->transform().root();
-    ObstacleBetweenTarget = !ends && !root.gameObject().compareTag("Player");
-  }
+  ObstacleBetweenTarget =
+      BotLineBlocker(physics::PhysicsSystem::of(world()), from, to, ObstaclesLayer, transform(),
+                     &Target->transform(), kLineEndSlack)
+          .has_value();
 }
 
 void ks_AIShooterAgent::FootStep() {

@@ -5,7 +5,9 @@
 
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
+#include "game/config/LocalizedTextIds.h"
 #include "game/config/ks_GameData.h"
+#include "game/config/ks_Localization.h"
 #include "game/core/LocalKillInfo.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_ObjectPooling.h"
@@ -336,6 +338,8 @@ void ks_AIShooterHealth::CreditLocalPlayer(const std::string& wn, bool ishead) {
   const std::string botName = Agent ? Agent->AIName() : gameObject().name();
   ks_EventHandler::KillEvent(localName, botName, wn, std::string(TeamName(LocalTeam())),
                              kNoticeGunId, ishead ? kKillFeedHeadshotMarker : kNoticeMarker);
+  // With teams only an enemy's death is a kill.
+  if (Mode() != GameMode::FFA && Agent && Agent->AITeam == LocalTeam()) return;
   if (local != nullptr) PlayerProperties::PostKill(*local, 1);
   int score = 0;
   if (const ks_GameData* data = ks_GameData::Instance()) score = data->ScoreReward.ScorePerKill;
@@ -360,12 +364,21 @@ void ks_AIShooterHealth::CreditBot(const std::string& wn, int viewID) {
   const std::string killerName = killerAgent ? killerAgent->AIName()
                                  : killer    ? killer->name()
                                              : std::string("Unknown");
-  if (killer)
-    if (auto* kills = world().findInterface<ks_IBotKills>()) kills->SetBotKill(killerName);
   const std::string botName = Agent ? Agent->AIName() : gameObject().name();
-  ks_EventHandler::KillEvent(killerName, botName, wn,
-                             std::string(TeamName(Agent ? Agent->AITeam : Team::None)),
-                             kNoticeGunId, kNoticeMarker);
+  const std::string team(TeamName(Agent ? Agent->AITeam : Team::None));
+  if (killer && &killer->transform().root() == &transform().root()) {
+    // Its own grenade or fire: a suicide, as a player's is.
+    const ks_Localization* texts = ks_Localization::Instance();
+    ks_EventHandler::KillEvent(botName, "", texts != nullptr ? texts->GetText(TextId::Suicide) : "",
+                               team, kNoticeGunId, kNoticeMarker);
+    return;
+  }
+  // With teams only an enemy's death is a kill.
+  const bool teamKill =
+      Mode() != GameMode::FFA && killerAgent && Agent && killerAgent->AITeam == Agent->AITeam;
+  if (killer && !teamKill)
+    if (auto* kills = world().findInterface<ks_IBotKills>()) kills->SetBotKill(killerName);
+  ks_EventHandler::KillEvent(killerName, botName, wn, team, kNoticeGunId, kNoticeMarker);
   if (!killer) return;
   if (killerAgent)
     killerAgent->KillTheTarget(&transform().root().gameObject());

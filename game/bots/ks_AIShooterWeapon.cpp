@@ -5,6 +5,7 @@
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_BotAnimator.h"
+#include "game/bots/ks_BotLineOfFire.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_BulletSettings.h"
 #include "game/core/ks_EventHandler.h"
@@ -182,6 +183,8 @@ void ks_AIShooterWeapon::Fire(FireReason reason) {
   const AIWeapon* gun = Weapon();
   const float now = world().time().time();
   if (Finish || !canFire || !AI || AI->death || AI->ObstacleBetweenTarget) return;
+  // A target that died since the last look is no longer shot at.
+  if (AI->Target && ks_AIShooterAgent::IsDeadTarget(*AI->Target)) return;
   if (reason == FireReason::Normal && !AI->playerInFront) return;
   if (gun == nullptr || now < attackTime) return;
 
@@ -196,12 +199,13 @@ void ks_AIShooterWeapon::Fire(FireReason reason) {
   }
 
   SetUpper(Anim, 1);
-  const float delay = reason == FireReason::OnMove
-                          ? random_->range(2.0f * gun->AttackRate, 5.0f * gun->AttackRate)
-                          : gun->AttackRate;
-  attackTime = now + delay;
+  // On the move too: the gun fires as fast as in a player's hands; skill
+  // comes from aim and reaction, not from a slower gun.
+  attackTime = now + gun->AttackRate;
 
-  const Vector3 from = FirePointPosition();
+  // The gun reaches past the bot's radius: against a wall the shot leaves from the eye.
+  const Vector3 from = BotShotOrigin(physics::PhysicsSystem::of(world()), transform().root(),
+                                     FirePointPosition(), AI->ObstaclesLayer);
   const Vector3 look = TargetPosition();
   if (Ref<ks_ObjectPooling> pool = ks_ObjectPooling::Instance(world())) {
     bullet = pool->Instantiate(gun->BulletName, from, transform().root().rotation());
@@ -321,9 +325,15 @@ engine::Routine ks_AIShooterWeapon::ReloadSounds() {
 engine::Routine ks_AIShooterWeapon::Reload() {
   if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
     view->rpc("RpcReload", net::RpcTarget::Others, {});
+  const float started = world().time().time();
   co_await engine::wait::seconds(kReloadStart);
   SetUpper(Anim, 2);
   co_await ReloadSounds();
+  // As long as the same gun's reload in a player's hands.
+  if (const AIWeapon* gun = Weapon()) {
+    const float left = gun->ReloadTime - (world().time().time() - started);
+    if (left > 0.0f) co_await engine::wait::seconds(left);
+  }
   SetUpper(Anim, 0);
   if (const AIWeapon* gun = Weapon()) bullets = gun->Bullets;
   canFire = true;

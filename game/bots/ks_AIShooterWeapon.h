@@ -59,6 +59,8 @@ class ks_AIShooterWeapon : public ks_NexoHelper {
     // [Units: s] between shots.
     float AttackRate = 3.0f;
     float Damage = 20.0f;
+    // [Units: s] a reload lasts at least this (the sounds may take longer).
+    float ReloadTime = 0.0f;
     // Pool ring the shots come from.
     std::string BulletName = "Bullet";
     engine::Ref<engine::GameObject> WeaponObject;

@@ -66,6 +66,9 @@ bool IsPoolRing(const std::string& name) {
 
 void ReadGun(ContentReader& r, const json& j, const ks_GameData* data, ks_BotGun& gun) {
   std::string weapon;
+  // Without its own values a bot's gun fires as the same gun in a player's hands.
+  const bool ownRate = j.is_object() && j.contains("AttackRate");
+  const bool ownDamage = j.is_object() && j.contains("Damage");
   r.Object(j, {r.Bind("Name", gun.Name), r.Bind("Weapon", weapon), r.Bind("Bullets", gun.Bullets),
                r.Bind("AttackRate", gun.AttackRate), r.Bind("Damage", gun.Damage),
                r.Bind("BulletName", gun.BulletName), r.Bind("FireAudio", gun.FireAudio),
@@ -87,9 +90,12 @@ void ReadGun(ContentReader& r, const json& j, const ks_GameData* data, ks_BotGun
     r.Check(false, "Weapon", fmt::format("\"{}\" is not a weapon of the game data", weapon));
     return;
   }
-  const GunType type = data->GetWeapon(gun.GunID).Type;
-  r.Check(type != GunType::Grenade && type != GunType::Knife, "Weapon",
+  const ks_GunInfo& info = data->GetWeapon(gun.GunID);
+  r.Check(info.Type != GunType::Grenade && info.Type != GunType::Knife, "Weapon",
           fmt::format("\"{}\" is not a gun", weapon));
+  if (!ownRate) gun.AttackRate = info.FireRate;
+  if (!ownDamage) gun.Damage = static_cast<float>(info.Damage);
+  gun.ReloadTime = info.ReloadTime;
 }
 
 std::vector<ks_BotGun> FromJson(const json& document, const std::string& source) {
@@ -170,8 +176,15 @@ ks_BotGun BuiltInBotGun() {
         break;
       }
   gun.Bullets = 30;
-  gun.AttackRate = 0.3f;
-  gun.Damage = 12.0f;
+  gun.AttackRate = 0.1f;
+  gun.Damage = 24.0f;
+  if (const ks_GameData* data = ks_GameData::Instance();
+      data != nullptr && gun.GunID < static_cast<int>(data->AllWeapons.size())) {
+    const ks_GunInfo& info = data->GetWeapon(gun.GunID);
+    gun.AttackRate = info.FireRate;
+    gun.Damage = static_cast<float>(info.Damage);
+    gun.ReloadTime = info.ReloadTime;
+  }
   gun.BulletName = "bullet";
   gun.FireAudio = "fire_kestrel";
   gun.ReloadAudio = {"reload_mag_out", "reload_mag_in"};
@@ -221,6 +234,7 @@ void AssembleBot(GameObject& root, Team team, const std::vector<ks_BotGun>& guns
     weapon.Bullets = gun.Bullets;
     weapon.AttackRate = gun.AttackRate;
     weapon.Damage = gun.Damage;
+    weapon.ReloadTime = gun.ReloadTime;
     weapon.BulletName = gun.BulletName;
     weapon.WeaponObject = model3p;
     weapon.FirePoint = muzzle;

@@ -36,6 +36,8 @@ struct ks_BotGun {
   int Bullets = 30;
   float AttackRate = 3.0f;
   float Damage = 20.0f;
+  // [Units: s] the game data's reload of the same gun.
+  float ReloadTime = 0.0f;
   std::string BulletName = "bullet";
   std::string FireAudio;
   std::vector<std::string> ReloadAudio;

@@ -60,8 +60,11 @@ bool ks_Blast::inRange(const engine::Transform& trans) const {
 int ks_Blast::CalculatePlayerDamage(const engine::Transform& trans, const net::Player* p) {
   const net::Player* local = LocalPlayerOf(Client());
   if (p != nullptr && !isOneTeamMode() && !(SelfDamage() && p == local)) {
+    // The thrower's side decides: a bot's blast spares the bot's team, not the local player's.
+    const std::optional<std::string> throwerTeam =
+        isFromBot ? std::optional<std::string>(std::string(TeamName(AITeam))) : myTeam();
     const std::optional<std::string> team = GetTeam(p);
-    if (team && team == myTeam()) return 0;
+    if (team && team == throwerTeam) return 0;
   }
   if (!(explosionRadius > 0.0f)) return 0;
   const float d = engine::distance(transform().position(), trans.position());

@@ -42,6 +42,21 @@ TEST_F(BotFixture, BotHuntsTheHumanEnemyAndLeavesTheTeamMate) {
   EXPECT_LT(glm::distance(copy->transform().position(), bot->transform().position()), 1.0f);
 }
 
+TEST_F(BotFixture, ASearchingBotTakesAHumanEnemyInRangeAsItWouldABot) {
+  BotPeer& host = join("Host");
+  BotPeer& guest = join("Guest");
+  Ref<GameObject> enemy = spawnPlayer(guest, Team::Recon, {7.0f, 0.0f, 5.0f});
+  Ref<GameObject> bot = spawnBot(kBotDeltaTemplate, {7.0f, 0.0f, -7.0f}, "BOT Tess");
+  World::Scope scope(*host.world);
+  Ref<ks_AIShooterAgent> agent = bot->getComponent<ks_AIShooterAgent>();
+  agent->setEnabled(false);
+  agent->GetRandomTargetOnStart = false;
+  agent->UpdateList();
+  ASSERT_EQ(agent->PlayersInRoom.size(), 1u);
+  agent->SearchPlayers();
+  EXPECT_EQ(agent->Target.get(), copyOf(host, enemy).get());
+}
+
 TEST_F(BotFixture, BotsOfTheTwoTeamsFindAndFightEachOther) {
   sceneExtras = [](World& w, BotPeer&) {
     const struct {

@@ -28,13 +28,18 @@ constexpr const char* kProbeBot = "ProbeBot";
 struct Credits : engine::Component, ks_IBotKills {
   std::vector<std::string> botKills;
   int feedLines = 0;
+  // Killer and killed of each kill-feed line.
+  std::vector<std::pair<std::string, std::string>> lines;
   int localKills = 0;
   engine::Transient<engine::Subscription> feed;
   engine::Transient<engine::Subscription> kill;
   void awake() override {
     *feed = ks_EventHandler::Of(world()).OnKillFeed.Connect(
-        [this](const std::string&, const std::string&, const std::string&, const std::string&, int,
-               int) { ++feedLines; });
+        [this](const std::string& kl, const std::string& kd, const std::string&, const std::string&,
+               int, int) {
+          ++feedLines;
+          lines.emplace_back(kl, kd);
+        });
     *kill =
         ks_EventHandler::Of(world()).OnKill.Connect([this](const LocalKillInfo&) { ++localKills; });
   }
@@ -403,6 +408,60 @@ TEST_F(BotHealth, AJoinerTakesTheMastersHealthAndTheBufferedDeath) {
   EXPECT_EQ(lateCopy->getComponent<DestroyProbe>()->calls, 1);
   EXPECT_EQ(copyOf(peer(0), victim)->getComponent<DestroyProbe>()->calls, 1);
 }
+
+// Who gets a kill: with teams only an enemy's death counts, and a bot's own
+// grenade is a suicide in every mode.
+struct CreditCase {
+  const char* name;
+  const char* mode;
+  Team victimTeam;
+  enum Attacker { EnemyBot, Itself, PlayerA } attacker;
+  bool botKill;     // "Killer" is credited
+  int playerKills;  // A's kills
+  bool suicideLine;
+};
+
+class BotKillCredit : public BotHealth, public ::testing::WithParamInterface<CreditCase> {};
+
+TEST_P(BotKillCredit, OnlyAnEnemysDeathIsAKill) {
+  const CreditCase& c = GetParam();
+  SetUpMatch(c.mode);
+  for (auto& p : peers_)
+    copyOf(*p, victim)->getComponent<ks_AIShooterAgent>()->AITeam = c.victimTeam;
+  const Ref<GameObject> attacker = c.attacker == CreditCase::EnemyBot ? killer
+                                   : c.attacker == CreditCase::Itself ? victim
+                                                                      : peer(0).player;
+  const Team team = c.attacker == CreditCase::Itself ? c.victimTeam : Team::Delta;
+  {
+    World::Scope scope(*peer(0).world);
+    HealthOn(peer(0), victim)
+        ->DoDamage(100, "[Explode]", attacker->transform().position(), ViewOf(attacker),
+                   c.attacker != CreditCase::PlayerA, team, false);
+  }
+  run(0.5);
+  ExpectDeadEverywhere();
+  EXPECT_EQ(credits[&peer(0)]->botKills,
+            c.botKill ? std::vector<std::string>{"Killer"} : std::vector<std::string>{});
+  EXPECT_EQ(Kills(peer(0)), c.playerKills);
+  ASSERT_EQ(credits[&peer(0)]->lines.size(), 1u);
+  if (c.suicideLine)
+    EXPECT_EQ(credits[&peer(0)]->lines[0], (std::pair<std::string, std::string>{"Victim", ""}));
+  else
+    EXPECT_EQ(credits[&peer(0)]->lines[0].second, "Victim");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BotKillCredit,
+    ::testing::Values(
+        CreditCase{"DmEnemyBot", "DM", Team::Recon, CreditCase::EnemyBot, true, 0, false},
+        CreditCase{"DmTeamMateBot", "DM", Team::Delta, CreditCase::EnemyBot, false, 0, false},
+        CreditCase{"CtfTeamMateBot", "CTF", Team::Delta, CreditCase::EnemyBot, false, 0, false},
+        CreditCase{"FfaOtherBot", "FFA", Team::None, CreditCase::EnemyBot, true, 0, false},
+        CreditCase{"DmOwnGrenade", "DM", Team::Recon, CreditCase::Itself, false, 0, true},
+        CreditCase{"FfaOwnGrenade", "FFA", Team::None, CreditCase::Itself, false, 0, true},
+        CreditCase{"DmEnemyPlayer", "DM", Team::Recon, CreditCase::PlayerA, false, 1, false},
+        CreditCase{"DmTeamMatePlayer", "DM", Team::Delta, CreditCase::PlayerA, false, 0, false}),
+    [](const ::testing::TestParamInfo<CreditCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zorn::game::testing

@@ -132,6 +132,36 @@ TEST(BotManagerPlaces, AHumanJoiningReconTakesTheFirstFreePlaceAndItsBotLeaves) 
   EXPECT_EQ(bots.BotsStatistics().size(), 3u);
 }
 
+TEST(BotManagerPlaces, ASeatAHumanLeftOrSwitchedFromGoesBackToABot) {
+  BotRoom room;
+  BotRoomPeer& master = room.join("A");
+  BotRoomPeer& human = room.join("B");
+  BotRoomPeer& other = room.join("C");
+  ks_AIMananger& bots = master.manager();
+  ASSERT_EQ(bots.BotsStatistics().size(), 4u);
+
+  // Recon, then Delta: the Recon seat he left is a bot's again.
+  human.client().setLocalPlayerProperties({{"Team", "Recon"}});
+  room.run(0.5);
+  human.client().setLocalPlayerProperties({{"Team", "Delta"}});
+  room.run(0.5);
+  EXPECT_EQ(bots.Team1PlayersSlots[0].Player, "B");
+  EXPECT_TRUE(bots.Team2PlayersSlots[0].Player.empty());
+  const std::string refill = bots.Team2PlayersSlots[0].Bot;
+  ASSERT_FALSE(refill.empty());
+  EXPECT_NE(other.record(refill), nullptr) << "the others learn of the new bot";
+
+  // He leaves: his Delta seat is a bot's again, and the room has its size.
+  room.leave(human);
+  room.run(0.5);
+  EXPECT_TRUE(bots.Team1PlayersSlots[0].Player.empty());
+  EXPECT_FALSE(bots.Team1PlayersSlots[0].Bot.empty());
+  EXPECT_FALSE(bots.hasSpaceInTeamForBot(Team::Delta));
+  EXPECT_FALSE(bots.hasSpaceInTeamForBot(Team::Recon));
+  EXPECT_EQ(bots.BotsStatistics().size(), 4u);
+  EXPECT_EQ(other.manager().BotsStatistics().size(), 4u);
+}
+
 TEST(BotManagerPlaces, AFullTeamTakesNoFurtherHuman) {
   BotRoom room;
   BotRoomPeer& master = room.join("A");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/bots/ks_AIShooterWeapon.h"
@@ -11,6 +12,8 @@
 #include "game/bots/ks_BotTemplate.h"
 #include "game/weapons/ks_Bullet.h"
 #include "game/weapons/ks_Projectile.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_system.h"
 #include "tests/game/bots/bot_fixture.h"
 
 namespace zorn::game::testing {
@@ -124,13 +127,49 @@ TEST_F(BotWeapon, AShotWaitsForTheGunsDelayAndMovingShotsWaitLonger) {
   EXPECT_NEAR(weapon->attackTime, now + rate, 1e-4f);
   weapon->Fire(FireReason::Normal);  // too soon
   EXPECT_EQ(weapon->ShotsFired(), 1);
-  for (int i = 0; i < 20; ++i) {
-    weapon->FollowingShoots = 0;
-    weapon->attackTime = 0.0f;
-    weapon->Fire(FireReason::OnMove);
-    EXPECT_GE(weapon->attackTime, now + 2.0f * rate - 1e-4f);
-    EXPECT_LE(weapon->attackTime, now + 5.0f * rate + 1e-4f);
+  // On the move the gun fires as fast as in a player's hands.
+  weapon->FollowingShoots = 0;
+  weapon->attackTime = 0.0f;
+  weapon->Fire(FireReason::OnMove);
+  EXPECT_NEAR(weapon->attackTime, now + rate, 1e-4f);
+}
+
+TEST_F(BotWeapon, EachGunFiresAsTheSameGunInAPlayersHands) {
+  SetUpBot();
+  World::Scope scope(*peer(0).world);
+  const ks_GameData& data = *ks_GameData::Instance();
+  ASSERT_FALSE(weapon->m_AIWeapons.empty());
+  for (const ks_AIShooterWeapon::AIWeapon& gun : weapon->m_AIWeapons) {
+    SCOPED_TRACE(gun.Name);
+    const ks_GunInfo& info = data.GetWeapon(gun.GunID);
+    EXPECT_FLOAT_EQ(gun.Damage, static_cast<float>(info.Damage));
+    EXPECT_FLOAT_EQ(gun.AttackRate, info.FireRate);
+    EXPECT_FLOAT_EQ(gun.ReloadTime, info.ReloadTime);
   }
+}
+
+// A bot pressed against a wall, its target beyond it: the gun reaches
+// through the wall, the eye does not.
+TEST_F(BotWeapon, AgainstAWallTheBotNeitherSeesNorShootsThroughIt) {
+  SetUpBot(8.0f);
+  World::Scope scope(*peer(0).world);
+  const Vector3 feet = bot->transform().position();
+  Ref<GameObject> wall = peer(0).world->createObject("Wall");
+  // 0.3 m thick, its near face 0.45 m ahead of the bot's centre.
+  wall->transform().setPosition(feet + Vector3{0.0f, 1.5f, 0.6f});
+  wall->addComponent<physics::BoxCollider>()->size = Vector3{4.0f, 3.0f, 0.3f};
+  physics::PhysicsSystem::of(*peer(0).world).flush();
+  ASSERT_GT(weapon->FirePointPosition().z, feet.z + 0.75f) << "the gun is past the wall";
+
+  agent->CalculateAngle();
+  EXPECT_TRUE(agent->ObstacleBetweenTarget);
+
+  // Were it to fire anyway, the shot leaves on the bot's side of the wall.
+  agent->ObstacleBetweenTarget = false;
+  Ask(FireReason::Forced);
+  ASSERT_EQ(weapon->ShotsFired(), 1);
+  ASSERT_TRUE(weapon->bullet);
+  EXPECT_LT(weapon->bullet->transform().position().z, feet.z + 0.45f);
 }
 
 TEST_F(BotWeapon, AShotIsABotsBulletAtTheTargetAndReplaysHarmlesslyElsewhere) {
@@ -221,12 +260,17 @@ TEST_F(BotWeapon, AnEmptyMagazineReloadsHereAndOnTheCopies) {
   Ask(FireReason::Forced);
   EXPECT_EQ(weapon->ShotsFired(), gun.Bullets);
 
-  // 0.25 s, then one reload clip each 0.5 s.
-  const double reload = 0.25 + 0.5 * static_cast<double>(gun.ReloadAudio.size());
+  // 0.25 s, then one reload clip each 0.5 s, and at least the same gun's
+  // reload in a player's hands.
+  const double reload = std::max(0.25 + 0.5 * static_cast<double>(gun.ReloadAudio.size()),
+                                 static_cast<double>(gun.ReloadTime));
+  ASSERT_GT(gun.ReloadTime, 0.0f);
   run(0.3);
   EXPECT_EQ(weapon->Anim->GetInteger("UpperState"), 2);
   EXPECT_EQ(CopyWeapon()->Anim->GetInteger("UpperState"), 2);
-  run(reload);
+  run(reload - 0.4);
+  EXPECT_FALSE(weapon->canFire);
+  run(0.2);
   EXPECT_TRUE(weapon->canFire);
   EXPECT_EQ(weapon->bullets, gun.Bullets);
   EXPECT_EQ(weapon->Anim->GetInteger("UpperState"), 0);

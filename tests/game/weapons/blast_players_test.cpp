@@ -94,6 +94,19 @@ TEST_F(BlastPlayersTest, ABotsBlastHurtsTheOtherTeamInTheBotsName) {
   EXPECT_EQ(master.bots->kills, (std::vector<std::string>{"Bot 4"}));
 }
 
+TEST_F(BlastPlayersTest, ABotsBlastOnTheMasterHurtsTheMastersTeamWhenTheBotIsAnEnemy) {
+  // The master runs the bots: its own team is not the thrower's.
+  DamagePeer& master = join("Master");
+  DamagePeer& mate = join("MatePlayer");
+  DamagePeer& enemy = join("EnemyPlayer");
+  spawnAll({{&master, Team::Delta}, {&mate, Team::Delta}, {&enemy, Team::Recon}});
+  Throw(master, {0.0f, 0.0f, 0.0f}, 200.0f, 12.0f)->AISetUp(77, Team::Recon, "Bot 4");
+  run(0.5);
+  EXPECT_FALSE(Hurt(enemy));
+  EXPECT_EQ(Deaths(mate.player()), 1);
+  EXPECT_EQ(master.bots->kills, (std::vector<std::string>{"Bot 4"}));
+}
+
 TEST_F(BlastPlayersTest, TheThrowersCameraShakesWhenNearEvenIfBlastsDoNoDamageButNotForAReplica) {
   DamagePeer& thrower = join("Thrower");
   DamagePeer& enemy = join("Enemy");

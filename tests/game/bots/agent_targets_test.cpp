@@ -1,0 +1,83 @@
+// Whom a bot aims at: never a dead bot or a dead human, in any of the picks
+// (search, nearest candidate, closer-enemy switch, random start target), and
+// a target that died is dropped at the next look.
+
+#include "game/player/ks_PlayerDamageManager.h"
+#include "tests/game/bots/agent_fixture.h"
+
+namespace zorn::game::testing {
+namespace {
+
+class AgentTargets : public AgentFixture {
+ protected:
+  AgentTargets() {
+    dead = world.createObject("BOT Gone (die)");
+    live = world.createObject("BOT Here");
+    human = world.createObject("Pilot");
+    humanHealth = human->addComponent<ks_PlayerDamageManager>();
+  }
+  Ref<GameObject> dead, live, human;
+  Ref<ks_PlayerDamageManager> humanHealth;
+};
+
+TEST_F(AgentTargets, NoPickEverLandsOnTheDead) {
+  humanHealth->dead = true;
+  enum class Pick { Search, RandomStart, Nearest, CloserSwitch };
+  struct Case {
+    const char* name;
+    Pick pick;
+  };
+  const Case cases[] = {
+      {"search takes the live one", Pick::Search},
+      {"random start target skips the dead", Pick::RandomStart},
+      {"nearest candidate aims at the live one", Pick::Nearest},
+      {"no switch to a closer dead one", Pick::CloserSwitch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    agent->m_GameMode = GameMode::FFA;
+    agent->Target = nullptr;
+    agent->randomOnStartTake = false;
+    agent->GetRandomTargetOnStart = false;
+    agent->nextEnemysCheck = 0.0f;
+    // The dead ones are nearer and straight ahead; the live one farther.
+    PlaceAt(dead, 6.0f);
+    PlaceAt(human, 7.0f, 10.0f);
+    PlaceAt(live, 20.0f);
+    agent->PlayersInRoom = {live, dead, human};
+    switch (c.pick) {
+      case Pick::Search:
+        agent->SearchPlayers();
+        EXPECT_EQ(agent->Target.get(), live.get());
+        break;
+      case Pick::RandomStart:
+        agent->PlayersInRoom = {dead, human};
+        agent->GetRandomTargetOnStart = true;
+        agent->SearchPlayers();
+        EXPECT_FALSE(agent->Target);
+        break;
+      case Pick::Nearest:
+        agent->m_GameMode = GameMode::TDM;
+        EXPECT_EQ(agent->TargetPosition(), live->transform().position());
+        break;
+      case Pick::CloserSwitch:
+        agent->Target = live;
+        agent->CheckEnemysDistances();
+        EXPECT_EQ(agent->Target.get(), live.get());
+        break;
+    }
+  }
+}
+
+TEST_F(AgentTargets, ATargetThatDiedIsDroppedAtTheNextLook) {
+  PlaceAt(human, 15.0f);
+  agent->Target = human;
+  run(1.0);
+  EXPECT_EQ(agent->Target.get(), human.get());
+  humanHealth->dead = true;
+  run(1.0);
+  EXPECT_FALSE(agent->Target);
+}
+
+}  // namespace
+}  // namespace zorn::game::testing
