@@ -6,6 +6,8 @@ packages=(
   libbullet-dev librecast-dev libenet-dev libglm-dev nlohmann-json3-dev
   libcli11-dev libfmt-dev libsodium-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   python3  # scripts/run-benchmarks.sh reads the benchmark results with it
+  libcurl4-openssl-dev  # the feedback endpoint sends its mail over SMTP
+  python3-aiosmtpd  # the mail tests' local SMTP sink
 )
 if [[ "${ZORN_SANITIZE_DEPS:-0}" == 1 ]]; then packages+=(clang-14 libclang-rt-14-dev); fi
 missing=()

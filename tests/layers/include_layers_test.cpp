@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // The game's folders from the bottom; lobby and controls share a rank and
 // may not include each other.
-constexpr std::array<std::pair<std::string_view, int>, 9> kGameRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 10> kGameRanks{{
     {"core", 0},
     {"config", 1},
     {"match", 2},
@@ -32,6 +32,7 @@ constexpr std::array<std::pair<std::string_view, int>, 9> kGameRanks{{
     {"controls", 5},
     {"hud", 6},
     {"bots", 7},
+    {"extras", 8},
 }};
 
 constexpr std::array<std::string_view, 7> kThirdPartyEngines{
@@ -101,7 +102,13 @@ TEST(IncludeLayers, TheRuleAllowsDownwardIncludesOnly) {
       {"game/match/ks_GameManager.cpp", "game/player/ks_PlayerSync.h", false},
       {"game/lobby/ks_WeaponsUI.cpp", "game/controls/ks_TouchControls.h", false},
       {"game/controls/ks_TouchControls.cpp", "game/lobby/ks_WeaponsUI.h", false},
-      {"game/extras/ks_Ads.cpp", "game/core/ks_EventHandler.h", false},
+      {"game/extras/RateGame.cpp", "game/config/PropertiesKeys.h", true},
+      {"game/extras/RateGame.cpp", "platform/services/feedback.h", true},
+      {"game/bots/ks_AIMananger.cpp", "game/extras/RateGame.h", false},
+      {"game/hud/ks_Scoreboard.cpp", "game/extras/shop.h", false},
+      {"platform/services/house_ads.cpp", "platform/ui/canvas.h", true},
+      {"platform/services/analytics.cpp", "game/extras/AnalyticsManager.h", false},
+      {"game/store/ks_Ads.cpp", "game/core/ks_EventHandler.h", false},
       {"game/core/ks_UpdateManager.cpp", "app/headless_match.h", false},
       {"platform/engine/world.cpp", "game/core/ks_ManagedBehaviour.h", false},
       {"game/weapons/ks_Bullet.cpp", "btBulletDynamicsCommon.h", false},
