@@ -38,7 +38,7 @@ TEST(MatchCommand, AServerIsAPortOnThisMachine) {
     bool ok;
   };
   for (const Case& c :
-       {Case{"127.0.0.1:7000", true}, Case{"localhost:1", true}, Case{"127.0.0.1:abc", false},
+       {Case{"127.0.0.1:7000", true}, Case{"127.0.0.1:1", true}, Case{"localhost:1", false}, Case{"127.0.0.1:abc", false},
         Case{"127.0.0.1:", false}, Case{"127.0.0.1:0", false}, Case{"127.0.0.1:70000", false},
         Case{"10.0.0.1:7000", false}, Case{"127.0.0.1", false}}) {
     SCOPED_TRACE(c.address);
