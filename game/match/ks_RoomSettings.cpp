@@ -7,6 +7,7 @@
 #include "game/config/ks_GameTexts.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
+#include "game/match/ks_MatchEnd.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/match/ks_RoomMenu.h"
 #include "game/match/ks_RoundTime.h"
@@ -220,22 +221,11 @@ void ks_RoomSettings::CheckScore() {
   if (TeamScore(Team::Recon) >= MaxKills) Finish();
 }
 
+// The same rules as the round's end: a free-for-all tie has no winner.
 std::string ks_RoomSettings::GetWinnerName() {
-  if (m_GameMode == GameMode::FFA) {
-    if (BotReachedLimit()) return AIMananger->TopBotName();
-    if (RoomMenu) {
-      RoomMenu->SortPlayers();
-      return RoomMenu->PlayerStar;
-    }
-    return {};
-  }
   const ks_GameData defaults;
   const ks_GameData& data = GameData != nullptr ? *GameData : defaults;
-  const int delta = TeamScore(Team::Delta);
-  const int recon = TeamScore(Team::Recon);
-  if (delta > recon) return data.Team1Name;
-  if (delta < recon) return data.Team2Name;
-  return std::string(ks_GameTexts::NoOneWonName);
+  return ks_MatchEnd::GetWinner(ks_RoundTime::RoundState(*this), data).Name;
 }
 
 void ks_RoomSettings::OnNexoCustomRoomPropertiesChanged(const net::Hashtable& changed) {
