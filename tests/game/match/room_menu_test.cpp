@@ -441,6 +441,25 @@ TEST_F(RoomMenuTest, ALateJoinerReadsTheTeamScoresAtSceneStart) {
   EXPECT_EQ(late.in([&] { return late.settings->GetWinnerName(); }), "Delta");
 }
 
+// Kills decide a DM round without moving the room's team scores: the HUD
+// shows the team scores the limit and the winner are measured by.
+TEST_F(RoomMenuTest, DeathmatchShowsTheTeamsKillsAsTheirScores) {
+  RoomPeer& a = join("Ann", Room(GameMode::DM, 10));
+  RoomPeer& b = join("Bob", Room(GameMode::DM, 10));
+  a.in([&] { return a.menu->JoinTeam(1), 0; });
+  b.in([&] { return b.menu->JoinTeam(2), 0; });
+  run(0.3);
+  creditKill(a, GameMode::DM);
+  creditKill(a, GameMode::DM);
+  creditKill(b, GameMode::DM);
+  run(0.5);
+  for (RoomPeer* peer : {&a, &b}) {
+    SCOPED_TRACE(peer->nickname);
+    EXPECT_TRUE(peer->parts->twoTeamPanel);
+    EXPECT_EQ(peer->parts->teamScores, std::make_pair(2, 1));
+  }
+}
+
 TEST_F(RoomMenuTest, OneTeamLeaderLabelFollowsTheKills) {
   RoomPeer& a = join("Ann", Room(GameMode::FFA, 10));
   RoomPeer& b = join("Bob", Room(GameMode::FFA, 10));
