@@ -633,9 +633,9 @@ void HeadlessMatch::recordRound(Client& master) {
   const bool oneTeam = options_.mode == "FFA";
   result.forced = shared_->forcing;
   shared_->forcing = false;
-  result.killLimit = !result.forced && limit > 0 &&
-                     (oneTeam ? result.leaderKills >= limit
-                              : std::max(result.delta, result.recon) >= limit);
+  result.killLimit =
+      !result.forced && limit > 0 &&
+      (oneTeam ? result.leaderKills >= limit : std::max(result.delta, result.recon) >= limit);
   std::string scores = oneTeam
                            ? fmt::format("top {} kills", result.leaderKills)
                            : fmt::format("{} {} : {} {}", game::TeamName(Team::Delta), result.delta,
@@ -969,6 +969,10 @@ std::vector<HeadlessMatch::ResultRow> HeadlessMatch::results() {
 std::pair<int, int> HeadlessMatch::teamScores() {
   for (const auto& c : clients_) {
     if (c->phase == Client::Phase::Left) continue;
+    // The scores the round is decided by (a DM team's are its kills).
+    World::Scope scope(*c->world);
+    if (Ref<game::ks_RoomSettings> settings = game::ks_RoomSettings::Instance())
+      return {settings->TeamScore(Team::Delta), settings->TeamScore(Team::Recon)};
     if (const net::Room* room = c->client->currentRoom())
       return {game::PlayerProperties::GetRoomScore(*room, Team::Delta),
               game::PlayerProperties::GetRoomScore(*room, Team::Recon)};

@@ -198,9 +198,10 @@ void ks_UIReferences::SetUpUI() {
 bool ks_UIReferences::CanChangeTeam() {
   const ks_GameData* data = ks_GameData::Instance();
   if (data == nullptr || !data->CanChangeTeam || isOneTeamMode()) return false;
-  if (ChangeTeamTimes > data->MaxChangeTeamTimes) return false;
+  // Offered exactly when the room menu would take it.
   const ks_IRoomMenu* menu = RoomMenu();
-  return menu == nullptr || !menu->isAutoTeam();
+  if (menu == nullptr) return ChangeTeamTimes < data->MaxChangeTeamTimes;
+  return !menu->isAutoTeam() && menu->CanChangeTeam();
 }
 
 void ks_UIReferences::ShowMenu(bool active) {
@@ -279,6 +280,8 @@ void ks_UIReferences::RefreshScoreboard() {
 // ---------------------------------------------------------------- teams and classes
 
 void ks_UIReferences::JoinTeam(int id) {
+  // Joining again after a new round reset the teams is no change.
+  const bool wasInTeam = inTeam;
   ks_IRoomMenu* menu = RoomMenu();
   if (menu != nullptr) menu->JoinTeam(static_cast<Team>(id));
   for (const Object& object : {JoinBusttons, ScoreboardUI, BottonMenu, ClassButtonUI, AutoTeamUI,
@@ -289,7 +292,7 @@ void ks_UIReferences::JoinTeam(int id) {
   if (menu != nullptr) menu->OnSpectator(false);
   StopScoreboardRefresh();
   if (Ref<ks_GameManager> manager = world().findObjectOfType<ks_GameManager>(true);
-      manager && manager->isEnterinGamePlay())
+      manager && manager->isEnterinGamePlay() && wasInTeam)
     ++ChangeTeamTimes;
   if (CanChangeTeam()) Show(ChangeTeamButton, true);
 }

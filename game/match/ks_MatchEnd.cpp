@@ -55,10 +55,16 @@ ks_RoundWinner ks_MatchEnd::GetWinner(const ks_RoundState& state, const ks_GameD
     // not take the win from a player who has more.
     std::string bot;
     int botKills = 0;
-    if (TopBot(state, bot, botKills) && (star == nullptr || botKills > starKills))
-      return ks_RoundWinner{bot, 0};
-    if (star != nullptr) return ks_RoundWinner{star->nickName, star->actorNumber};
-    return ks_RoundWinner{std::string(ks_GameTexts::NoOneWonName), 0};
+    const bool bots = TopBot(state, bot, botKills);
+    if (bots && (star == nullptr || botKills > starKills)) return ks_RoundWinner{bot, 0};
+    // Level at the top, between players or with a bot, is a tie: no winner,
+    // no win bonus, as a team tie.
+    const auto level = std::count_if(state.Players.begin(), state.Players.end(), [&](auto* p) {
+      return p != nullptr && PlayerProperties::GetKills(*p) == starKills;
+    });
+    if (star == nullptr || level > 1 || (bots && botKills == starKills))
+      return ks_RoundWinner{std::string(ks_GameTexts::NoOneWonName), 0};
+    return ks_RoundWinner{star->nickName, star->actorNumber};
   }
   const int delta = state.DeltaScore;
   const int recon = state.ReconScore;

@@ -74,7 +74,8 @@ struct ks_MatchEnd {
   static const net::Player* GetPlayerStar(const std::vector<const net::Player*>& players);
 
   // One-team mode: the leading player, unless active bots lead with more
-  // kills. Team modes: the team with the higher score, "No One" on a tie.
+  // kills; "No One" when the top is level (two players, or a player and the
+  // top bot). Team modes: the team with the higher score, "No One" on a tie.
   static ks_RoundWinner GetWinner(const ks_RoundState& state, const ks_GameData& data);
 
   // The kill limit reached by a team's score, or in the one-team mode by the

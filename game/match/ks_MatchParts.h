@@ -63,6 +63,8 @@ class ks_IRoomMenu {
   // The touch controls' menu buttons, the same as the menu's keys: the pause
   // menu, the scoreboard while held, the class panel during play.
   virtual void OnPause() {}
+  // One more change of team would be accepted in this match scene.
+  virtual bool CanChangeTeam() const { return true; }
   virtual void HoldScoreboard(bool /*held*/) {}
   virtual void ToggleClassPanel() {}
 };

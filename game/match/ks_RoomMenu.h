@@ -94,7 +94,7 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
   void JoinTeam(int id);
   void JoinTeam(Team team) override;
   // True while one more team change is allowed in this match scene.
-  bool CanChangeTeam() const;
+  bool CanChangeTeam() const override;
   void AutoTeam();
   // The team the automatic assignment gives the local player: everyone in
   // the room still without a team is handed one in actor order, each to the

@@ -8,6 +8,7 @@
 #include "game/core/SceneInstance.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
+#include "game/match/ks_MatchEnd.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/match/ks_RoomMenu.h"
 #include "game/match/ks_RoundTime.h"
@@ -53,10 +54,11 @@ void ks_RoomSettings::start() {
   const bool hadHud = static_cast<bool>(hudRef_);
   FindParts();
   if (!hadHud && UIReferences != nullptr) {
-    UIReferences->SetTeamScores(Team_1_Score, Team_2_Score);
+    ShowTeamScores();
     switch (m_GameMode) {
       case GameMode::TDM:
       case GameMode::CTF:
+      case GameMode::DM:
         UIReferences->SetScorePanels(true, false, true);
         break;
       case GameMode::FFA:
@@ -132,6 +134,10 @@ void ks_RoomSettings::GetRoomInfo() {
       if (hud != nullptr) hud->SetScorePanels(true, false, true);
       if (manager) manager->WaitForPlayers(2);
       break;
+    case GameMode::DM:
+      // Kills decide a DM round: its team scores are on show as in TDM.
+      if (hud != nullptr) hud->SetScorePanels(true, false, true);
+      break;
     default:
       if (hud != nullptr) hud->SetScorePanels(false, false, false);
       break;
@@ -147,7 +153,12 @@ void ks_RoomSettings::GetRoomInfo() {
   // and the bonus as much as the next change would.
   Team_1_Score = PlayerProperties::GetRoomScore(*client->currentRoom(), Team::Delta);
   Team_2_Score = PlayerProperties::GetRoomScore(*client->currentRoom(), Team::Recon);
-  if (hud != nullptr) hud->SetTeamScores(Team_1_Score, Team_2_Score);
+  ShowTeamScores();
+}
+
+void ks_RoomSettings::ShowTeamScores() {
+  if (UIReferences != nullptr && hudRef_)
+    UIReferences->SetTeamScores(TeamScore(Team::Delta), TeamScore(Team::Recon));
 }
 
 void ks_RoomSettings::OnUpdate() {
@@ -191,6 +202,8 @@ void ks_RoomSettings::Finish() {
 }
 
 void ks_RoomSettings::CheckScore() {
+  // A DM team's score is its kills, bots' included: shown as they change.
+  if (m_GameMode == GameMode::DM) ShowTeamScores();
   if (MaxKills < 1) return;
   if (m_GameMode == GameMode::FFA) {
     if (RoomMenu) {
@@ -208,22 +221,11 @@ void ks_RoomSettings::CheckScore() {
   if (TeamScore(Team::Recon) >= MaxKills) Finish();
 }
 
+// The same rules as the round's end: a free-for-all tie has no winner.
 std::string ks_RoomSettings::GetWinnerName() {
-  if (m_GameMode == GameMode::FFA) {
-    if (BotReachedLimit()) return AIMananger->TopBotName();
-    if (RoomMenu) {
-      RoomMenu->SortPlayers();
-      return RoomMenu->PlayerStar;
-    }
-    return {};
-  }
   const ks_GameData defaults;
   const ks_GameData& data = GameData != nullptr ? *GameData : defaults;
-  const int delta = TeamScore(Team::Delta);
-  const int recon = TeamScore(Team::Recon);
-  if (delta > recon) return data.Team1Name;
-  if (delta < recon) return data.Team2Name;
-  return std::string(ks_GameTexts::NoOneWonName);
+  return ks_MatchEnd::GetWinner(ks_RoundTime::RoundState(*this), data).Name;
 }
 
 void ks_RoomSettings::OnNexoCustomRoomPropertiesChanged(const net::Hashtable& changed) {
@@ -236,7 +238,7 @@ void ks_RoomSettings::OnNexoCustomRoomPropertiesChanged(const net::Hashtable& ch
   const net::Room& room = *client->currentRoom();
   if (team1) Team_1_Score = PlayerProperties::GetRoomScore(room, Team::Delta);
   if (team2) Team_2_Score = PlayerProperties::GetRoomScore(room, Team::Recon);
-  if (UIReferences != nullptr && hudRef_) UIReferences->SetTeamScores(Team_1_Score, Team_2_Score);
+  if (m_GameMode != GameMode::DM) ShowTeamScores();
   CheckScore();
 }
 

@@ -64,6 +64,8 @@ class ks_RoomSettings : public ks_Managed<ks_RoomSettings> {
 
  private:
   void FindParts();
+  // The HUD's two team score texts: the scores the limit and the winner use.
+  void ShowTeamScores();
   void Finish();
   // Bots are on, have records, and the best of them reached the limit.
   bool BotReachedLimit() const;

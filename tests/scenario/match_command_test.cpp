@@ -122,5 +122,25 @@ TEST(MatchCommand, OnlyAModeWithoutItsPiecesCarriesANotice) {
   }
 }
 
+// DM kills never move the room's team scores: the results show the scores
+// the round was decided by, the same as its end line.
+TEST(MatchCommand, DeathmatchResultsShowTheScoresTheRoundEndedOn) {
+  engine::LogCapture log;
+  HeadlessMatchOptions options;
+  options.mode = "DM";
+  options.maxKills = 2;
+  options.waitForPlayers = 4;
+  HeadlessMatch::Made made = HeadlessMatch::make(options);
+  ASSERT_TRUE(made.match) << made.error;
+  HeadlessMatch& match = *made.match;
+  for (int i = 0; i < 4; ++i) match.addClient();
+  while (match.rounds().empty() && match.time() < 200.0) match.run(1.0);
+  ASSERT_EQ(match.rounds().size(), 1u);
+  const HeadlessMatch::RoundResult& round = match.rounds()[0];
+  EXPECT_GE(std::max(round.delta, round.recon), 2);
+  EXPECT_EQ(match.resultsLines().at(0), "Delta " + std::to_string(round.delta) + " : " +
+                                            std::to_string(round.recon) + " Recon");
+}
+
 }  // namespace
 }  // namespace zorn::app

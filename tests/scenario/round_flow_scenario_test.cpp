@@ -96,20 +96,25 @@ Ref<game::ks_GameFinish> Results(HeadlessMatch& match, int index) {
   return match.world(index).findObjectOfType<game::ks_GameFinish>(true);
 }
 
-// The winner the room's scores call for: the team ahead (no one on a tie),
-// or in the free-for-all the player with most kills, the first to join on a tie.
+// The winner the room's scores call for: the team ahead, or in the
+// free-for-all the player with most kills; no one on a tie.
 std::string ExpectedWinner(HeadlessMatch& match, const HeadlessMatch::RoundResult& round,
                            bool oneTeam) {
   if (!oneTeam)
     return round.delta > round.recon ? "Delta" : round.delta < round.recon ? "Recon" : "No One";
   std::string best;
   int kills = -1;
-  for (const HeadlessMatch::ScoreRow& row : match.scoreboard())
+  bool level = false;
+  for (const HeadlessMatch::ScoreRow& row : match.scoreboard()) {
     if (row.kills > kills) {
       best = row.name;
       kills = row.kills;
+      level = false;
+    } else if (row.kills == kills) {
+      level = true;
     }
-  return best;
+  }
+  return level ? "No One" : best;
 }
 
 class RoundFlow : public ::testing::Test {

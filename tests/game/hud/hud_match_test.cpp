@@ -137,27 +137,34 @@ TEST_F(HudMatchTest, RoomFactsAreReadAtCreation) {
   EXPECT_FALSE(hud.Controller->FFAScoreboardRoot->activeSelf());
 }
 
-TEST_F(HudMatchTest, ChangeTeamButtonStaysWhileTheChangesLast) {
+// The button is offered exactly while one more change would be taken (the
+// room menu refuses a change past MaxChangeTeamTimes), and joining again
+// after a new round reset the teams is no change.
+TEST_F(HudMatchTest, ChangeTeamButtonOffersOnlyTheChangesThatAreTaken) {
   DamagePeer& a = join("A");
   HudLayout hud = buildHud(a);
   World::Scope scope(*a.world);
   EXPECT_EQ(ks_UIReferences::Instance(), hud.Controller);
   ks_GameData& data = *ks_GameData::Instance();
   data.CanChangeTeam = true;
-  data.MaxChangeTeamTimes = 1;
+  data.MaxChangeTeamTimes = 2;
   ks_UIReferences& ui = *hud.Controller;
   ui.JoinTeam(1);  // the first choice is no change
   EXPECT_EQ(ui.ChangeTeamTimes, 0);
   EXPECT_TRUE(ui.ChangeTeamButton->activeSelf());
   a.gm().EnterInGamePlay = true;
+  // A new round: everyone chooses again.
+  ui.ResetRound();
+  ui.JoinTeam(2);
+  EXPECT_EQ(ui.ChangeTeamTimes, 0);
   ui.ActiveChangeTeam();
   EXPECT_TRUE(ui.JoinBusttons->activeSelf());
   EXPECT_FALSE(ui.ChangeTeamButton->activeSelf());
-  ui.JoinTeam(2);
+  ui.JoinTeam(1);
   EXPECT_EQ(ui.ChangeTeamTimes, 1);
   EXPECT_TRUE(ui.ChangeTeamButton->activeSelf());
   ui.ActiveChangeTeam();
-  ui.JoinTeam(1);
+  ui.JoinTeam(2);
   EXPECT_EQ(ui.ChangeTeamTimes, 2);
   EXPECT_FALSE(ui.ChangeTeamButton->activeSelf());
   ui.ShowMenu(true);

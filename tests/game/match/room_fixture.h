@@ -76,6 +76,7 @@ struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud {
   int afkHidden = 0;
   std::vector<std::string> leaderLabels;
   std::pair<int, int> teamScores{-1, -1};
+  bool twoTeamPanel = false;
   int lobbyFades = 0;
   bool menu = false;
   bool scoreboard = false;
@@ -113,7 +114,7 @@ struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud {
   void OnChangeClass(int) override {}
   void SetPlayerHudVisible(bool visible) override { playerHud = visible; }
   Ref<GameObject> ClassPanel() const override { return classPanel; }
-  void SetScorePanels(bool, bool, bool) override {}
+  void SetScorePanels(bool twoTeams, bool, bool) override { twoTeamPanel = twoTeams; }
   void SetTeamScores(int team1, int team2) override { teamScores = {team1, team2}; }
   void SetOneTeamScoreText(const std::string& text) override { leaderLabels.push_back(text); }
   void SetAFKCount(float seconds) override { afkCounts.push_back(seconds); }

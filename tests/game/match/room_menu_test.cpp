@@ -18,7 +18,21 @@ net::Hashtable Room(GameMode mode, int maxKills, bool autoTeam = false) {
           {"TimeRoom", 600}};
 }
 
-class RoomMenuTest : public RoomFixture {};
+class RoomMenuTest : public RoomFixture {
+ protected:
+  // Ann in Delta with two kills, Bob in Recon with one.
+  void TwoTeamsScoring(GameMode mode) {
+    RoomPeer& a = join("Ann", Room(mode, 10));
+    RoomPeer& b = join("Bob", Room(mode, 10));
+    a.in([&] { return a.menu->JoinTeam(1), 0; });
+    b.in([&] { return b.menu->JoinTeam(2), 0; });
+    run(0.3);
+    creditKill(a, mode);
+    creditKill(a, mode);
+    creditKill(b, mode);
+    run(0.5);
+  }
+};
 
 // The limit must end the round in every mode, on every client, with the
 // killer's side as the winner; one kill short it must not. (CTF scores by
@@ -420,19 +434,9 @@ TEST_F(RoomMenuTest, SceneStartResetsScoresAndReadsTheRoom) {
 namespace zorn::game::testing {
 namespace {
 
-// The one-team label names the player with most kills, on every client;
-// equal kills go to the earlier joiner, so all clients agree.
 // A player joining a round under way sees its score, and its winner.
 TEST_F(RoomMenuTest, ALateJoinerReadsTheTeamScoresAtSceneStart) {
-  RoomPeer& a = join("Ann", Room(GameMode::TDM, 10));
-  RoomPeer& b = join("Bob", Room(GameMode::TDM, 10));
-  a.in([&] { return a.menu->JoinTeam(1), 0; });
-  b.in([&] { return b.menu->JoinTeam(2), 0; });
-  run(0.3);
-  creditKill(a, GameMode::TDM);
-  creditKill(a, GameMode::TDM);
-  creditKill(b, GameMode::TDM);
-  run(0.5);
+  TwoTeamsScoring(GameMode::TDM);
   RoomPeer& late = join("Cid", Room(GameMode::TDM, 10));
   run(0.5);
   EXPECT_EQ(late.settings->Team_1_Score, 2);
@@ -441,6 +445,19 @@ TEST_F(RoomMenuTest, ALateJoinerReadsTheTeamScoresAtSceneStart) {
   EXPECT_EQ(late.in([&] { return late.settings->GetWinnerName(); }), "Delta");
 }
 
+// Kills decide a DM round without moving the room's team scores: the HUD
+// shows the team scores the limit and the winner are measured by.
+TEST_F(RoomMenuTest, DeathmatchShowsTheTeamsKillsAsTheirScores) {
+  TwoTeamsScoring(GameMode::DM);
+  for (RoomPeer* peer : {peers_[0].get(), peers_[1].get()}) {
+    SCOPED_TRACE(peer->nickname);
+    EXPECT_TRUE(peer->parts->twoTeamPanel);
+    EXPECT_EQ(peer->parts->teamScores, std::make_pair(2, 1));
+  }
+}
+
+// The one-team label names the player with most kills, on every client;
+// equal kills go to the earlier joiner, so all clients agree.
 TEST_F(RoomMenuTest, OneTeamLeaderLabelFollowsTheKills) {
   RoomPeer& a = join("Ann", Room(GameMode::FFA, 10));
   RoomPeer& b = join("Bob", Room(GameMode::FFA, 10));

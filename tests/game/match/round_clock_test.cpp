@@ -11,7 +11,18 @@ namespace {
 
 using engine::LogCapture;
 
-class RoundClockTest : public RoundFixture {};
+class RoundClockTest : public RoundFixture {
+ protected:
+  // A new client tries to join the room.
+  bool NewcomerGetsIn() {
+    net::testing::TestClient& newcomer = h_.addClient("newcomer");
+    newcomer.client->connect();
+    run(0.5);
+    newcomer.client->joinRoom(roomName_);
+    run(0.5);
+    return newcomer.client->inRoom();
+  }
+};
 
 TEST(RoundClockFormat, TimeLeftRoundsUpToWholeSecondsAndMinutesWrapAfter59) {
   const struct {
@@ -111,12 +122,7 @@ TEST_F(RoundClockTest, TheMasterClosesTheRoomForTheLastThirtySecondsOnly) {
   EXPECT_FALSE(other.timer->roomClose);
 
   // Nobody can come in now.
-  net::testing::TestClient& newcomer = h_.addClient("newcomer");
-  newcomer.client->connect();
-  run(0.5);
-  newcomer.client->joinRoom(roomName_);
-  run(0.5);
-  EXPECT_FALSE(newcomer.client->inRoom());
+  EXPECT_FALSE(NewcomerGetsIn());
 }
 
 TEST_F(RoundClockTest, EveryRoundClosesTheRoomAndAFinishedMatchStaysClosed) {
@@ -140,12 +146,7 @@ TEST_F(RoundClockTest, EveryRoundClosesTheRoomAndAFinishedMatchStaysClosed) {
   master.in([&] { master.timer->FinishRound(); });
   run(12.0);
   EXPECT_FALSE(master.client().currentRoom()->isOpen);
-  net::testing::TestClient& newcomer = h_.addClient("newcomer");
-  newcomer.client->connect();
-  run(0.5);
-  newcomer.client->joinRoom(roomName_);
-  run(0.5);
-  EXPECT_FALSE(newcomer.client->inRoom());
+  EXPECT_FALSE(NewcomerGetsIn());
 }
 
 TEST_F(RoundClockTest, TheNewMasterContinuesFromTheRoomsStampAndTakesOverItsDuties) {

@@ -30,7 +30,7 @@ TEST_F(RoundEndTest, ARoundEndsOnTheClockWithTheRightWinnerInEveryMode) {
       {"TDM", 4, 2, {0, 0, 0}, "Delta"},  {"TDM", 1, 5, {0, 0, 0}, "Recon"},
       {"TDM", 3, 3, {0, 0, 0}, "No One"}, {"CTF", 0, 2, {0, 0, 0}, "Recon"},
       {"DM", 7, 6, {0, 0, 0}, "Delta"},   {"FFA", 0, 0, {2, 6, 3}, "b"},
-      {"FFA", 0, 0, {4, 1, 4}, "a"},  // a tie goes to the earliest player everywhere
+      {"FFA", 0, 0, {4, 1, 4}, "No One"},  // a tie at the top has no winner, as a team tie
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.mode << " " << c.winner);
@@ -161,7 +161,9 @@ net::Player RoomPlayer(std::int32_t actor, std::string name, int kills, Team tea
 TEST(RoundRules, WinnerAndKillLimitPerMode) {
   const net::Player ann = RoomPlayer(1, "ann", 3, Team::Delta);
   const net::Player bob = RoomPlayer(2, "bob", 5, Team::Recon);
-  const net::Player cat = RoomPlayer(3, "cat", 5, Team::Delta);
+  const net::Player cat = RoomPlayer(3, "cat", 4, Team::Delta);
+  // Level with bob: a tie at the top.
+  const net::Player dan = RoomPlayer(4, "dan", 5, Team::Recon);
   struct Case {
     const char* what;
     GameMode mode;
@@ -169,13 +171,17 @@ TEST(RoundRules, WinnerAndKillLimitPerMode) {
     std::optional<Bot> bot;
     const char* winner;
     bool limitReached;
+    bool withDan = false;
   };
   const Case cases[] = {
       {"team ahead", GameMode::TDM, 10, 4, 10, std::nullopt, "Delta", true},
       {"other team at limit", GameMode::CTF, 2, 10, 10, std::nullopt, "Recon", true},
       {"no limit", GameMode::TDM, 50, 4, 0, std::nullopt, "Delta", false},
       {"tie", GameMode::DM, 4, 4, 10, std::nullopt, "No One", false},
-      {"top player, tie to lower actor", GameMode::FFA, 0, 0, 5, std::nullopt, "bob", true},
+      {"top player", GameMode::FFA, 0, 0, 5, std::nullopt, "bob", true},
+      {"two top players: no winner", GameMode::FFA, 0, 0, 5, std::nullopt, "No One", true, true},
+      {"bot level with the top player: no winner", GameMode::FFA, 0, 0, 0, Bot{"Bot1", 5}, "No One",
+       false},
       {"bot with fewer kills", GameMode::FFA, 0, 0, 0, Bot{"Bot1", 0}, "bob", false},
       {"bot at the limit, player ahead", GameMode::FFA, 0, 0, 4, Bot{"Bot1", 4}, "bob", true},
       {"bot ahead", GameMode::FFA, 0, 0, 7, Bot{"Bot2", 7}, "Bot2", true},
@@ -189,8 +195,9 @@ TEST(RoundRules, WinnerAndKillLimitPerMode) {
       bots.name = c.bot->name;
       bots.kills = c.bot->kills;
     }
-    const ks_RoundState state{
-        c.limit, c.delta, c.recon, {&ann, &bob, &cat}, c.mode, c.bot ? &bots : nullptr};
+    std::vector<const net::Player*> players{&ann, &bob, &cat};
+    if (c.withDan) players.push_back(&dan);
+    const ks_RoundState state{c.limit, c.delta, c.recon, players, c.mode, c.bot ? &bots : nullptr};
     const ks_RoundWinner winner = ks_MatchEnd::GetWinner(state, data);
     EXPECT_EQ(winner.Name, c.winner);
     EXPECT_EQ(ks_MatchEnd::ScoreLimitReached(state), c.limitReached);
