@@ -275,7 +275,7 @@ RuleVerdict MatchRules::onPlayerDamage(const net::RuledCall& call) {
             return RuleVerdict::refuse(rule::kRange);
           break;
         }
-        verdict = judgeShot(*sender, *weapon, victim->valid.position, now);
+        verdict = judgeShot(*sender, *weapon, victim->valid.position, victim, now);
       }
       break;
     }
@@ -301,7 +301,24 @@ bool MatchRules::threw(const Player& player, int weapon, double now) const {
   });
 }
 
-RuleVerdict MatchRules::judgeShot(Player& shooter, int weaponId, Vector3 target, double now) {
+float MatchRules::nearest(const Player& shooter, Vector3 target, const Player* victim,
+                          double now) const {
+  // The shooter saw its target some time ago, and both have moved since:
+  // the closest the two came within the rewind window counts.
+  const double since = now - settings_.rewindWindow;
+  float best = engine::distance(shooter.valid.eye, target);
+  for (const Player::Pose& eye : shooter.history) {
+    if (eye.at < since) continue;
+    best = std::min(best, engine::distance(eye.eye, target));
+    if (victim == nullptr) continue;
+    for (const Player::Pose& pose : victim->history)
+      if (pose.at >= since) best = std::min(best, engine::distance(eye.eye, pose.position));
+  }
+  return best;
+}
+
+RuleVerdict MatchRules::judgeShot(Player& shooter, int weaponId, Vector3 target,
+                                  const Player* victim, double now) {
   if (!shooter.alive() &&
       !(shooter.everSpawned && now - shooter.diedAt <= settings_.deadShooterGrace))
     return RuleVerdict::refuse(rule::kDeadShooter);
@@ -310,9 +327,10 @@ RuleVerdict MatchRules::judgeShot(Player& shooter, int weaponId, Vector3 target,
                                   now - shooter.gunChangedAt <= settings_.weaponSwitchGrace);
   if (!held) return RuleVerdict::refuse(rule::kWeaponNotHeld);
   const ks_GunInfo& info = data_->GetWeapon(weaponId);
-  if (engine::distance(shooter.valid.eye, target) >
-      static_cast<float>(info.Range) + settings_.rangeSlack)
+  if (nearest(shooter, target, victim, now) >
+      static_cast<float>(info.Range) + settings_.rangeSlack) {
     return RuleVerdict::refuse(rule::kRange);
+  }
 
   // The rate budget: one token per shot, refilled at the weapon's rate; a
   // shotgun's pellets share their shot's token.
@@ -360,7 +378,7 @@ RuleVerdict MatchRules::onBotDamage(const net::RuledCall& call) {
   auto bot = bots_.find(call.viewId);
   const Vector3 target =
       bot != bots_.end() && bot->second->seen ? bot->second->position : shooter->valid.eye;
-  return judgeShot(*shooter, weapon, target, now);
+  return judgeShot(*shooter, weapon, target, nullptr, now);
 }
 
 // ---------------------------------------------------------------- streams

@@ -79,7 +79,12 @@ class MatchRules : public net::RoomRules {
  private:
   net::RuleVerdict onPlayerDamage(const net::RuledCall& call);
   net::RuleVerdict onBotDamage(const net::RuledCall& call);
-  net::RuleVerdict judgeShot(Player& shooter, int weaponId, engine::Vector3 target, double now);
+  net::RuleVerdict judgeShot(Player& shooter, int weaponId, engine::Vector3 target,
+                             const Player* victim, double now);
+  // The shortest distance from the shooter's eye to the target (or to the
+  // victim's poses) over the rewind window.
+  float nearest(const Player& shooter, engine::Vector3 target, const Player* victim,
+                double now) const;
   net::RuleVerdict onPlayerPose(Player& owner, const net::RuledStream& stream);
   void onPickUpHealth(const net::RuledCall& call);
   void onThrow(const net::RuledCall& call);

@@ -42,7 +42,10 @@ struct MatchRulesSettings {
   int pelletsPerShot = 10;
   // Added to each weapon's range: the victim's movement since the shot and
   // the distance between the eye and the pose. [Units: m]
-  float rangeSlack = 4.0f;
+  float rangeSlack = 2.5f;
+  // How far back the range check looks through both players' poses: what
+  // the shooter saw is its latency plus its interpolation delay old. [Units: s]
+  float rewindWindow = 0.6f;
   // A grenade or fire bomb hurts this long after it was held. [Units: s]
   float throwWindow = 15.0f;
   // Reach of a blast from where the grenade was thrown. [Units: m]
