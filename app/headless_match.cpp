@@ -41,6 +41,7 @@
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_WeaponModels.h"
 #include "game/weapons/ks_WeaponParts.h"
+#include "game/rules/MatchRules.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
@@ -314,6 +315,8 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
     relaySettings.masterOnlyMethods = MatchMasterOnlyMethods();
     relaySettings.masterOnlyRoomKeys = MatchMasterOnlyRoomKeys();
     relaySettings.roomWideMethods = MatchRoomWideMethods();
+    relaySettings.roomRules =
+        game::MatchRulesFactory(data, contentRoot(), made.match->options_.rules);
     shared.server =
         std::make_unique<net::RoomServer>(*shared.serverTransport, shared.clock, relaySettings);
   }
@@ -327,6 +330,10 @@ HeadlessMatch::~HeadlessMatch() = default;
 
 void HeadlessMatch::say(const std::string& line) const {
   if (options_.print) options_.print(fmt::format("[{:7.2f}s] {}", time(), line));
+}
+
+const net::ServerCounters* HeadlessMatch::relayCounters() const {
+  return shared_->server ? &shared_->server->counters() : nullptr;
 }
 
 double HeadlessMatch::time() const {

@@ -27,6 +27,7 @@
 #include "app/headless_kill_feed.h"
 #include "game/core/ks_NexoHelper.h"
 #include "game/match/MatchTypes.h"
+#include "game/rules/MatchRulesSettings.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/net/loopback.h"
@@ -37,7 +38,8 @@ class World;
 }  // namespace zorn::engine
 namespace zorn::net {
 class NetworkClient;
-}
+struct ServerCounters;
+}  // namespace zorn::net
 namespace zorn::game {
 class ks_GameData;
 class ks_GameManager;
@@ -109,6 +111,9 @@ struct HeadlessMatchOptions {
   std::function<void(game::ks_GameData&)> gameData;
   // Receives every line of the match's account; none when empty.
   std::function<void(const std::string&)> print;
+  // The in-process relay's match rules (tests that stage players by moving
+  // them turn the movement check off).
+  game::MatchRulesSettings rules;
   // Where navigation meshes are kept between runs, one file per map content
   // and build settings; empty: built afresh every run.
   std::filesystem::path navigationCache;
@@ -244,6 +249,9 @@ class HeadlessMatch {
   // kills, deaths, score and coins earned, best score first.
   std::vector<std::string> resultsLines();
   double time() const;
+  // The in-process relay's counters (refusals by rule); none when the
+  // clients play on a server elsewhere.
+  const net::ServerCounters* relayCounters() const;
 
   struct Client;
 

@@ -15,8 +15,11 @@
 #include "app/headless_match.h"
 #include "app/status_endpoint.h"
 #include "app/status_report.h"
+#include "game/config/ks_GameData.h"
+#include "game/rules/MatchRules.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/log.h"
+#include "platform/engine/resources.h"
 #include "platform/net/enet_server_transport.h"
 #include "platform/net/room_server.h"
 
@@ -186,8 +189,21 @@ LoadedOptions loadServerOptions(const std::vector<std::string>& arguments) {
   return loaded;
 }
 
+// The game's match rules for every room, from the content's game data; none
+// (and the error logged) when it does not load.
+net::RoomRulesFactory matchRoomRules() {
+  engine::Resources resources(engine::Resources::defaultRoot());
+  std::shared_ptr<game::ks_GameData> data = game::ks_GameData::Load(resources);
+  if (!data) {
+    Log::error("Match rules: the game data did not load from {}", resources.root().string());
+    return {};
+  }
+  return game::MatchRulesFactory(std::move(data), resources.root());
+}
+
 net::ServerSettings relaySettingsOf(const ServerOptions& options) {
   net::ServerSettings settings;
+  settings.roomRules = matchRoomRules();
   settings.region = options.region;
   settings.masterOnlyMethods = MatchMasterOnlyMethods();
   settings.masterOnlyRoomKeys = MatchMasterOnlyRoomKeys();
@@ -269,8 +285,14 @@ class RunningServer {
       }
       status = std::move(endpoint.endpoint);
     }
+    net::ServerSettings relaySettings = relaySettingsOf(options_);
+    if (!relaySettings.roomRules) {
+      // A relay without them would trust every client's hits and poses.
+      Log::error("Relay server failed to start: the match rules need the game data");
+      return 1;
+    }
     {
-      net::RoomServer relay(transport, clock_, relaySettingsOf(options_));
+      net::RoomServer relay(transport, clock_, std::move(relaySettings));
       Log::info("Relay server for region {} listening on UDP {}:{} for up to {} clients",
                 options_.region, options_.bind, transport.port(), options_.maxClients);
       if (status)
@@ -327,7 +349,10 @@ class RunningServer {
           "Config reload: port, bind, max-clients, the UDP socket limits and the status query "
           "change only on a restart");
     }
-    relay.setSettings(relaySettingsOf(next));
+    net::ServerSettings relaySettings = relaySettingsOf(next);
+    // Rooms made from now on keep the rules they had when the content breaks.
+    if (!relaySettings.roomRules) relaySettings.roomRules = relay.settings().roomRules;
+    relay.setSettings(std::move(relaySettings));
     ServerOptions kept = next;
     kept.port = options_.port;
     kept.bind = options_.bind;

@@ -11,6 +11,7 @@
 #include "game/player/ks_BodyPart.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "game/player/ks_PlayerDamageManager.h"
+#include "game/player/PoseStream.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/transform.h"
@@ -189,6 +190,7 @@ void ks_PlayerSync::awake() {
     view->addMethod("FireGrenadeRpc", this, &ks_PlayerSync::onFireGrenadeRpc);
     view->addMethod("SyncOffAmmoGrenade", this, &ks_PlayerSync::onSyncOffAmmoGrenade);
     view->addMethod("RPCSetWBlocked", this, &ks_PlayerSync::onRPCSetWBlocked);
+    view->addMethod(std::string(kCorrectPoseMethod), this, &ks_PlayerSync::onCorrectPose);
   }
 }
 
@@ -478,6 +480,24 @@ bool ks_PlayerSync::fromOwner(const char* call, const net::MessageInfo& info) {
 void ks_PlayerSync::refuse(const char* call, const net::MessageInfo& info, const char* why) {
   ++refused_;
   engine::Log::warning("Player call {} from actor {} dropped: {}", call, info.senderActor, why);
+}
+
+void ks_PlayerSync::onCorrectPose(std::span<const net::Value> args, const net::MessageInfo& info) {
+  // Actor 0 is the service itself: no client can send in its name.
+  if (info.senderActor != 0) return refuse("CorrectPose", info, "not from the service");
+  const Vector3* position = arg<Vector3>(args, 0);
+  if (position == nullptr || !finite(*position))
+    return refuse("CorrectPose", info, "malformed arguments");
+  ++corrections_;
+  const Vector3 headOffset = HeadPos - transform().position();
+  transform().setPosition(*position);
+  if (!remote_) return;
+  // A copy jumps with its owner and forgets what it guessed from before.
+  poses_ = PoseBuffer(ExtrapolationLimit);
+  correction_ = Vector3{0.0f};
+  m_PositionControl.Receive(*position, *position, world().time().timeAsDouble(), 0.1f);
+  HeadPos = *position + headOffset;
+  if (HeatTarget) HeatTarget->transform().setPosition(HeadPos);
 }
 
 void ks_PlayerSync::onFireSync(std::span<const net::Value> args, const net::MessageInfo& info) {

@@ -15,6 +15,7 @@
 //   FireGrenadeRpc(float spread, Vector3 pos, Quaternion rot, Vector3 angular)
 //   SyncOffAmmoGrenade(bool active)
 //   RPCSetWBlocked(bool isBlocked)   also re-sent by the owner to every joiner
+//   CorrectPose(Vector3 position)    from the service (actor 0) to every copy
 //
 // Stream order (one typed value each; reader and writer must agree):
 //   [position Vector3 [, speed Vector3, turn speed float]]  while position sync is on
@@ -272,6 +273,8 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
 
   // Remote calls dropped by the sender or value checks.
   int RefusedCalls() const { return refused_; }
+  // Times the service put this player back on its last valid pose.
+  int Corrections() const { return corrections_; }
   // The timed updates a copy interpolates between.
   const PoseBuffer& Poses() const { return poses_; }
   // How far behind its owner a copy is shown: the transit of its updates
@@ -284,6 +287,9 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
   void onFireGrenadeRpc(std::span<const net::Value> args, const net::MessageInfo& info);
   void onSyncOffAmmoGrenade(std::span<const net::Value> args, const net::MessageInfo& info);
   void onRPCSetWBlocked(std::span<const net::Value> args, const net::MessageInfo& info);
+  // CorrectPose(Vector3 position), from the service only: the owner goes
+  // back to its last valid pose, copies jump there.
+  void onCorrectPose(std::span<const net::Value> args, const net::MessageInfo& info);
   bool fromOwner(const char* call, const net::MessageInfo& info);
   void refuse(const char* call, const net::MessageInfo& info, const char* why);
   void findWeaponParts();
@@ -305,6 +311,7 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
   float slowTimer_ = 0.0f;
   int dropped_ = 0;
   int refused_ = 0;
+  int corrections_ = 0;
   bool remote_ = false;
   bool subscribed_ = false;
   // The local player object the team-mate collision set-up was done for.

@@ -47,6 +47,7 @@ void ks_Bullet::ResetBullet() {
   AIFrom.clear();
   AIViewID = 0;
   AITeam = Team::All;
+  range_ = 0.0f;
 }
 
 void ks_Bullet::SetUp(const ks_BulletSettings& info) {
@@ -69,7 +70,7 @@ void ks_Bullet::SetUp(const ks_BulletSettings& info) {
   direction =
       transform().transformDirection(Vector3{a * variableInaccuracy, b * variableInaccuracy, 1.0f});
 
-  newPos = oldPos = transform().position();
+  newPos = oldPos = start_ = transform().position();
   velocity = speed * transform().forward();
 
   if (Trail) {
@@ -120,6 +121,7 @@ void ks_Bullet::OnUpdate() {
 void ks_Bullet::OnHit(const physics::PhysicsHit& hit) {
   engine::GameObject* target = hit.gameObject.get();
   if (target == nullptr) return;
+  damages_ = range_ <= 0.0f || !AIFrom.empty() || engine::distance(start_, hit.point) <= range_;
 
   if (!isNetwork && hit.rigidbody && !hit.rigidbody->isKinematic) {
     // The push is tuned for the default 0.02 s physics step.
@@ -165,7 +167,7 @@ void ks_Bullet::HitPlayer(engine::GameObject& target) {
 
 void ks_Bullet::HitBodyPart(engine::GameObject& target) {
   engine::Ref<ks_BodyPart> part = target.getComponent<ks_BodyPart>();
-  if (!part) return;
+  if (!part || !damages_) return;
   if (AIFrom.empty()) {
     part->GetDamage(damage, LocalName(), DamageCause::Player, DirectionFrom, OwnGunID);
     return;
@@ -182,7 +184,7 @@ void ks_Bullet::HitBodyPart(engine::GameObject& target) {
 void ks_Bullet::HitBot(const physics::PhysicsHit& hit, engine::GameObject& target) {
   // A bot's own bullet passes its own body by: the shot just stops.
   if (!AIFrom.empty() && target.transform().root().gameObject().name() == AIFrom) return;
-  if (!isNetwork) {
+  if (!isNetwork && damages_) {
     // Bots take whole points; the fraction is dropped.
     const int points = static_cast<int>(damage);
     const bool fromBot = !AIFrom.empty();

@@ -59,6 +59,10 @@ class ks_Bullet : public ks_Managed<ks_Bullet> {
   // Marks the bullet as a bot's shot; right after SetUp.
   void AISetUp(const std::string& AIname, int viewID, Team aiTeam);
   void ResetBullet();
+  // A player's shot hurts only within this distance of where it started,
+  // as the relay's rules count hits (a bot's shot is not limited). 0: no
+  // limit, the default of every flight. [Units: m] [Limit: >= 0]
+  void LimitRange(float metres) { range_ = metres; }
   void OnUpdate() override;
   void OnHit(const physics::PhysicsHit& hit);
   // Deactivates the bullet, which returns it to the pool.
@@ -74,6 +78,10 @@ class ks_Bullet : public ks_Managed<ks_Bullet> {
   const net::Player* LocalPlayer() const;
   // [Units: s of game time] when this flight times out.
   double flightEnd_ = 0.0;
+  // LimitRange's distance, and where the flight started.
+  float range_ = 0.0f;
+  engine::Vector3 start_{0.0f};
+  bool damages_ = true;  // this hit is within the range
   void SpawnDecal(std::string_view name, const physics::PhysicsHit& hit);
   void SpawnBlood(const physics::PhysicsHit& hit);
   void PlaceEffect(std::string_view name, const physics::PhysicsHit& hit,

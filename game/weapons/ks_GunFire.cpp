@@ -160,8 +160,11 @@ void ks_Gun::FireOneShot() {
   if (Pooling) {
     instancedBullet = Pooling->Instantiate(BulletName, CameraPosition(), ParentRotation());
     if (instancedBullet) {
-      if (engine::Ref<ks_Bullet> bullet = instancedBullet->getComponent<ks_Bullet>())
+      if (engine::Ref<ks_Bullet> bullet = instancedBullet->getComponent<ks_Bullet>()) {
         bullet->SetUp(BulletSettings);
+        // The relay counts no hit from beyond the weapon's range.
+        bullet->LimitRange(static_cast<float>(Info->Range));
+      }
     }
   }
   if (ks_ICrosshair* crosshair = Crosshair.get()) crosshair->OnFire();

@@ -24,6 +24,7 @@ struct RuledCall {
   std::int32_t serverTime = 0;  // [Units: ms] when the server received it, wrapping
   std::int32_t viewId = 0;
   std::int32_t viewOwner = 0;  // 0: a room object
+  bool fromMaster = false;     // the sender is the room's master client
   std::string_view method;
   RpcTarget target = RpcTarget::All;
   // Decoded only for methods the rules read (RoomRules::readsCall); empty otherwise.
@@ -35,6 +36,7 @@ struct RuledStream {
   std::int32_t serverTime = 0;
   std::int32_t viewId = 0;
   std::int32_t viewOwner = 0;
+  bool fromMaster = false;
   // Decoded only when the rules read streams (RoomRules::readsStreams).
   std::span<const Value> values;
 };
@@ -45,13 +47,23 @@ struct RuledProperties {
   const Hashtable* properties = nullptr;
 };
 
+// A remote call the server sends to the whole room in its own name (sender
+// 0, which no client can be): the answer to a refusal, such as the last
+// valid pose of a player whose update was refused.
+struct RuledCorrection {
+  std::int32_t viewId = 0;
+  std::string method;
+  std::vector<Value> args;
+};
+
 // Accepted, or refused with the rule that refused it (one fixed text per rule).
 struct RuleVerdict {
   bool accepted = true;
   std::string rule;
+  std::optional<RuledCorrection> correction;  // sent only with a refusal
 
   static RuleVerdict accept() { return {}; }
-  static RuleVerdict refuse(std::string rule) { return {false, std::move(rule)}; }
+  static RuleVerdict refuse(std::string rule) { return {false, std::move(rule), std::nullopt}; }
 };
 
 class RoomRules {

@@ -816,8 +816,8 @@ void RoomServer::refusedByRules(Client& client, std::string_view what,
 
 bool RoomServer::ruledCall(Client& client, Room& room, const ScannedCall& call) {
   if (!room.rules) return true;
-  RuledCall ruled{client.actor, serverTime(), call.viewId, room.ownerOf(call.viewId),
-                  call.method,  call.target,  {}};
+  RuledCall ruled{client.actor, serverTime(),     call.viewId, room.ownerOf(call.viewId),
+                  isMaster(client, room),   call.method, call.target, {}};
   std::optional<std::vector<Value>> args;
   if (room.rules->readsCall(call.method)) {
     args = decodeRelayedValues(call.args);
@@ -828,13 +828,17 @@ bool RoomServer::ruledCall(Client& client, Room& room, const ScannedCall& call) 
     ruled.args = *args;
   }
   RuleVerdict verdict = room.rules->onCall(ruled);
-  if (!verdict.accepted) refusedByRules(client, call.method, verdict.rule);
+  if (!verdict.accepted) {
+    refusedByRules(client, call.method, verdict.rule);
+    if (verdict.correction) sendCorrection(room, *verdict.correction);
+  }
   return verdict.accepted;
 }
 
 bool RoomServer::ruledStream(Client& client, Room& room, const ScannedStream& stream) {
   if (!room.rules) return true;
-  RuledStream ruled{client.actor, serverTime(), stream.viewId, room.ownerOf(stream.viewId), {}};
+  RuledStream ruled{client.actor, serverTime(), stream.viewId, room.ownerOf(stream.viewId),
+                    isMaster(client, room), {}};
   std::optional<std::vector<Value>> values;
   if (room.rules->readsStreams()) {
     values = decodeRelayedValues(stream.values);
@@ -845,8 +849,18 @@ bool RoomServer::ruledStream(Client& client, Room& room, const ScannedStream& st
     ruled.values = *values;
   }
   RuleVerdict verdict = room.rules->onStream(ruled);
-  if (!verdict.accepted) refusedByRules(client, "a stream update", verdict.rule);
+  if (!verdict.accepted) {
+    refusedByRules(client, "a stream update", verdict.rule);
+    if (verdict.correction) sendCorrection(room, *verdict.correction);
+  }
   return verdict.accepted;
+}
+
+void RoomServer::sendCorrection(Room& room, const RuledCorrection& correction) {
+  scratch_.clear();
+  encode(MethodCalled{0, serverTime(), correction.viewId, correction.method, correction.args},
+         scratch_);
+  sendToRoom(room, 0, Channel::Reliable);
 }
 
 bool RoomServer::ruledProperties(Client& client, Room& room, const SetProperties& set) {

@@ -151,6 +151,8 @@ class RoomServer {
   bool ruledStream(Client& client, Room& room, const ScannedStream& stream);
   bool ruledProperties(Client& client, Room& room, const SetProperties& set);
   void refusedByRules(Client& client, std::string_view what, const std::string& rule);
+  // To every member, in the server's name.
+  void sendCorrection(Room& room, const RuledCorrection& correction);
 
   ServerTransport& transport_;
   const engine::Clock& clock_;

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // The game's folders from the bottom; lobby and controls share a rank and
 // may not include each other.
-constexpr std::array<std::pair<std::string_view, int>, 10> kGameRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 11> kGameRanks{{
     {"core", 0},
     {"config", 1},
     {"match", 2},
@@ -32,7 +32,8 @@ constexpr std::array<std::pair<std::string_view, int>, 10> kGameRanks{{
     {"controls", 5},
     {"hud", 6},
     {"bots", 7},
-    {"extras", 8},
+    {"rules", 8},
+    {"extras", 9},
 }};
 
 constexpr std::array<std::string_view, 7> kThirdPartyEngines{

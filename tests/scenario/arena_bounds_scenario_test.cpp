@@ -27,6 +27,8 @@ class ArenaBounds : public ::testing::Test {
     HeadlessMatchOptions options;
     options.map = "arena";
     options.seed = 5;
+    // The case moves the player off the map by hand.
+    options.rules.checkMovement = false;
     options.print = [](const std::string&) {};
     HeadlessMatch::Made made = HeadlessMatch::make(options);
     ASSERT_TRUE(made.match) << made.error;

@@ -11,9 +11,11 @@
 
 #include "game/bots/ks_AIShooterHealth.h"
 #include "game/core/ks_BulletSettings.h"
+#include "game/config/ks_GameData.h"
 #include "game/core/ks_ObjectPooling.h"
 #include "game/match/ks_GameManager.h"
 #include "game/weapons/ks_Bullet.h"
+#include "game/weapons/ks_GunManager.h"
 #include "platform/engine/log.h"
 #include "tests/scenario/bot_scenario.h"
 
@@ -126,8 +128,12 @@ TEST_F(BotCreditTest, APlayersShotThatKillsABotCountsForThePlayer) {
     ASSERT_TRUE(agent && agent->AIHealth);
     const int view = game::ks_GameManager::Static(world).m_view;
     ASSERT_GT(view, 0);
-    agent->AIHealth->DoDamage(100, "Kestrel Carbine", *match_->ownPosition(kPlayer), view, false,
-                              Team::Delta, false);
+    // With the gun in hand: the relay counts no hit by a weapon not held.
+    const engine::Ref<game::ks_GunManager> guns = world.findObjectOfType<game::ks_GunManager>();
+    ASSERT_TRUE(guns);
+    const std::string held = game::ks_GameData::Instance()->GetWeapon(guns->GetCurrentGunID()).Name;
+    agent->AIHealth->DoDamage(100, held, *match_->ownPosition(kPlayer), view, false, Team::Delta,
+                              false);
   }
   RunHoldingFire(*match_, kHost, 1.5);
 
@@ -159,7 +165,9 @@ TEST_F(BotCreditTest, ABotsDamageFromAnyoneButTheMasterOrTheShooterIsDropped) {
     EXPECT_EQ(RowOf(match_->botRows(i), bot.name)->deaths, 0) << i;
     EXPECT_FALSE(AgentOf(*match_, i, bot.viewId)->death) << i;
   }
-  EXPECT_TRUE(log_.contains("Bot call RpcDoDamage from actor"));
+  // The relay turns it away before any client sees it.
+  EXPECT_TRUE(log_.contains("Room rules refused RpcDoDamage from actor 2: bot hit from a client "
+                            "that is not the master"));
 }
 
 TEST_F(BotCreditTest, TheRelayTakesTheBotsStatisticsFromTheMasterOnly) {

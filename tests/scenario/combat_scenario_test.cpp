@@ -58,6 +58,8 @@ class Combat : public ::testing::Test {
     options.waitForPlayers = n;
     options.link = link;
     options.classes = std::move(classes);
+    // The cases stage players by moving them.
+    options.rules.checkMovement = false;
     options.print = [this](const std::string& line) { lines_.push_back(line); };
     HeadlessMatch::Made made = HeadlessMatch::make(options);
     ASSERT_TRUE(made.match) << made.error;

@@ -1,0 +1,34 @@
+#pragma once
+
+// The player object's stream as the relay's match rules read it: where the
+// player is, where its eyes are, which gun it holds and when the owner wrote
+// it. The layout is ks_PlayerSync's (position and rotation blocks first,
+// while enabled; the eight fixed values last).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "platform/engine/math.h"
+#include "platform/net/value.h"
+
+namespace zorn::game {
+
+// The remote call in which the server hands a player object the last pose it
+// accepted (its sender is the service, actor 0): Vector3 position.
+inline constexpr std::string_view kCorrectPoseMethod = "CorrectPose";
+
+struct PoseUpdate {
+  engine::Vector3 position{0.0f};
+  engine::Vector3 eye{0.0f};  // the head target
+  int state = 0;
+  bool grounded = false;
+  int gun = -1;
+  std::optional<std::int32_t> sendTime;  // [Units: ms] service time, wrapping
+};
+
+// None when the values do not have the layout, or a position is not finite.
+std::optional<PoseUpdate> ReadPoseUpdate(std::span<const net::Value> values);
+
+}  // namespace zorn::game

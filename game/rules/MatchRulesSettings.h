@@ -1,0 +1,59 @@
+#pragma once
+
+// Tunables of the match rules on the relay. The margins are sized so honest
+// play over a link of 200 ms and 10 % loss is never refused: they cover
+// transit jitter, resent messages arriving in bunches, and a client's
+// estimate of the service clock moving as round trips are measured.
+
+namespace zorn::game {
+
+struct MatchRulesSettings {
+  // Off only where a test stages players by moving them.
+  bool checkMovement = true;
+  // Fastest ground speed: running, with a margin for air control and the
+  // sway of a stick at full tilt. [Units: m/s] [Limit: > 0]
+  float horizontalSpeed = 8.0f * 1.25f;
+  // Fastest climb: a jump pad's launch. [Units: m/s] [Limit: > 0]
+  float riseSpeed = 20.0f;
+  // Fastest fall. [Units: m/s] [Limit: > 0]
+  float fallSpeed = 45.0f;
+  // Distance any pose may move beyond the speeds (ladder mounts, being
+  // pushed out of another collider). [Units: m] [Limit: >= 0]
+  float poseSlack = 0.75f;
+  // How much longer than the gap between arrivals the gap between two poses'
+  // send times may be, and how old a send time may be on arrival. [Units: s]
+  float sendTimeSlack = 0.35f;
+  float sendTimeMaxAge = 1.0f;
+  // A new player object's first pose lies within this of a spawn point. [Units: m]
+  float spawnRadius = 6.0f;
+
+  // A shooter's hits still count this long after its death (shots fired
+  // before it, in flight). [Units: s]
+  float deadShooterGrace = 0.5f;
+  // A hit may name the weapon held this long before. [Units: s]
+  float weaponSwitchGrace = 1.0f;
+  // The rate budget: shots per FireRate (times the margin), saved up to a
+  // burst of this many shots or this many seconds of fire, whichever is
+  // more (hits bunched behind a resent message). [Limit: >= 1]
+  float rateMargin = 1.2f;
+  float rateBurst = 3.0f;
+  float rateBurstSeconds = 0.5f;
+  // Pellets of one shotgun shot. [Limit: >= 1]
+  int pelletsPerShot = 10;
+  // Added to each weapon's range: the victim's movement since the shot and
+  // the distance between the eye and the pose. [Units: m]
+  float rangeSlack = 2.5f;
+  // How far back the range check looks through both players' poses: what
+  // the shooter saw is its latency plus its interpolation delay old. [Units: s]
+  float rewindWindow = 0.6f;
+  // A grenade or fire bomb hurts this long after it was held. [Units: s]
+  float throwWindow = 15.0f;
+  // Reach of a blast from where the grenade was thrown. [Units: m]
+  float blastReach = 50.0f;
+  // Damage is ignored this long after a player object first streams (the
+  // clients' spawn protection, with a margin). [Units: s]
+  float spawnProtection = 3.5f;
+  float maxHealth = 100.0f;
+};
+
+}  // namespace zorn::game
