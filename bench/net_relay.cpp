@@ -402,8 +402,11 @@ BENCHMARK(RelayToOtherRaw)
 constexpr int kRoomPlayers = 16;
 constexpr double kMeasureSeconds = 2.0;
 
+// IPv4 and UDP headers of each datagram, which a phone's data plan pays too.
+constexpr double kIpUdpHeaderBytes = 28.0;
+
 // The player object's stream: position, rotation, head target position and
-// rotation, movement state, grounded, weapon id, weapon state, velocity.
+// rotation, movement state, grounded, weapon id, weapon state, velocity, send time.
 void writePlayerStream(NetworkStream& stream, int frame) {
   const float t = static_cast<float>(frame) * 0.1f;
   stream.sendNext(Value(Vector3{12.5f + t, 0.02f, -33.1f}));
@@ -415,6 +418,7 @@ void writePlayerStream(NetworkStream& stream, int frame) {
   stream.sendNext(Value(std::int32_t{4}));
   stream.sendNext(Value(std::int32_t{1}));
   stream.sendNext(Value(Vector3{3.9f, 0.0f, 1.2f}));
+  stream.sendNext(Value(std::int32_t{100 * frame}));
 }
 
 // UDP bytes per second one client sends and receives in a 16-player room at
@@ -441,6 +445,8 @@ void RoomTraffic(benchmark::State& state) {
   }
   double up = 0.0;
   double down = 0.0;
+  double datagramsUp = 0.0;
+  double datagramsDown = 0.0;
   double seconds = 0.0;
   for (auto _ : state) {
     std::vector<TransportStats> before;
@@ -455,12 +461,19 @@ void RoomTraffic(benchmark::State& state) {
       const TransportStats after = room.transports[i]->stats();
       up += static_cast<double>(after.bytesSent - before[i].bytesSent);
       down += static_cast<double>(after.bytesReceived - before[i].bytesReceived);
+      datagramsUp += static_cast<double>(after.datagramsSent - before[i].datagramsSent);
+      datagramsDown += static_cast<double>(after.datagramsReceived - before[i].datagramsReceived);
     }
   }
   const double perClientSecond = 1.0 / (seconds * kRoomPlayers);
   state.counters["up_bytes_per_s_per_client"] = up * perClientSecond;
   state.counters["down_bytes_per_s_per_client"] = down * perClientSecond;
-  state.counters["stream_writes"] = frames;
+  state.counters["up_bytes_per_s_per_client_ip"] =
+      (up + datagramsUp * kIpUdpHeaderBytes) * perClientSecond;
+  state.counters["down_bytes_per_s_per_client_ip"] =
+      (down + datagramsDown * kIpUdpHeaderBytes) * perClientSecond;
+  state.counters["down_datagrams_per_s_per_client"] = datagramsDown * perClientSecond;
+  state.counters["stream_writes_per_s_per_client"] = frames * perClientSecond;
 }
 BENCHMARK(RoomTraffic)
     ->Name("RoomTraffic16/ours")
