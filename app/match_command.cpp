@@ -15,6 +15,7 @@
 
 #include "app/commands.h"
 #include "app/headless_match.h"
+#include "app/navigation_cache.h"
 
 namespace zorn::app {
 namespace {
@@ -44,21 +45,6 @@ constexpr double kAfterLastRound = 9.0;
 // The scripted input stops this long before the end, so the last lines show
 // how closely the copies settle on their owners. [s]
 constexpr double kSettle = 1.0;
-// Built navigation meshes are the user's cache, like any program's: the
-// installed program has no build tree to keep them in. Empty: no cache.
-std::filesystem::path navigationCacheDirectory() {
-  auto variable = [](const char* name) -> std::string {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-  };
-  if (std::string dir = variable("ZORN_NAV_CACHE"); !dir.empty()) return dir;
-  if (std::string cache = variable("XDG_CACHE_HOME"); !cache.empty())
-    return std::filesystem::path(cache) / "zorn" / "navmesh";
-  if (std::string home = variable("HOME"); !home.empty())
-    return std::filesystem::path(home) / ".cache" / "zorn" / "navmesh";
-  return {};
-}
-
 // A round that the clock has not ended this long after its time is ended by
 // the master. [s]
 constexpr double kRoundGrace = 10.0;

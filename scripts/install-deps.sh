@@ -6,6 +6,9 @@ packages=(
   libbullet-dev librecast-dev libenet-dev libglm-dev nlohmann-json3-dev
   libcli11-dev libfmt-dev libsodium-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   python3  # scripts/run-benchmarks.sh reads the benchmark results with it
+  # The window of `zorn play`, and its screenshot test on a virtual X server.
+  libsdl2-dev libepoxy-dev libsdl2-ttf-dev fonts-dejavu-core libpng-dev
+  xvfb xauth libgl1-mesa-dri
 )
 if [[ "${ZORN_SANITIZE_DEPS:-0}" == 1 ]]; then packages+=(clang-14 libclang-rt-14-dev); fi
 missing=()
