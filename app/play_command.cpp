@@ -109,10 +109,13 @@ int runPlay(const PlayOptions& options) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point start = Clock::now();
   const double frame = HeadlessMatch::kFrame;
+  int framesShown = 0;
   while (!input.QuitWanted()) {
     for (const render::WindowEvent& event : window.pollEvents())
       input.Handle(event, window, match.world(self));
     if (input.QuitWanted()) break;
+    // Back on the main menu after the results, or the connection lost: the match is over.
+    if (match.isInLobby(self) || !match.isActive(self)) break;
     if (realtime) {
       const double wall = std::chrono::duration<double>(Clock::now() - start).count();
       int steps = 0;
@@ -143,11 +146,17 @@ int runPlay(const PlayOptions& options) {
       return 0;
     }
     window.swap();
+    ++framesShown;
     // Without a display's refresh to wait for, wait for the next frame's due time.
     const auto due = start + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double>(match.time() + frame));
     std::this_thread::sleep_until(std::min(due, Clock::now() + std::chrono::milliseconds(20)));
   }
+  fmt::print("scoreboard:\n");
+  for (const std::string& line : match.scoreboardLines()) fmt::print("  {}\n", line);
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  fmt::print("zorn play: {:.1f} s of match, {} frames shown ({:.0f} per second)\n", match.time(),
+             framesShown, wall > 0.0 ? framesShown / wall : 0.0);
   return 0;
 }
 
