@@ -99,7 +99,6 @@ int runPlay(const PlayOptions& options) {
   // The person plays: the pilot keeps its hands off the controls.
   match.setScripted(self, false);
   PlayInput input;
-  window.setRelativeMouse(!screenshot);
   fmt::print("zorn play: map {}, mode {}, bots {}, relay {}{}\n", options.map, options.mode,
              options.bots, options.server.empty() ? "in-process" : options.server,
              screenshot ? fmt::format(", screenshot after {} s", options.after) : "");
@@ -114,6 +113,7 @@ int runPlay(const PlayOptions& options) {
     for (const render::WindowEvent& event : window.pollEvents())
       input.Handle(event, window, match.world(self));
     if (input.QuitWanted()) break;
+    if (!screenshot) input.FollowMenu(window, match.world(self));
     // Back on the main menu after the results, or the connection lost: the match is over.
     if (match.isInLobby(self) || !match.isActive(self)) break;
     if (realtime) {

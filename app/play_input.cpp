@@ -1,6 +1,7 @@
 #include "app/play_input.h"
 
 #include "game/controls/ks_TouchControls.h"
+#include "game/hud/ks_UIReferences.h"
 #include "game/weapons/ks_WeaponInput.h"
 #include "platform/engine/world.h"
 #include "platform/ui/canvas.h"
@@ -43,6 +44,7 @@ void PlayInput::Handle(const render::WindowEvent& event, render::Window& window,
       break;
     case Kind::FocusLost:
       LetGo(world);
+      focused_ = false;
       window.setRelativeMouse(false);
       break;
     case Kind::KeyDown:
@@ -52,11 +54,6 @@ void PlayInput::Handle(const render::WindowEvent& event, render::Window& window,
       if (event.key == KeyCode::C || event.key == KeyCode::LeftControl) ++crouches_;
       if (event.key == KeyCode::E) ++nextWeapons_;
       if (event.key == KeyCode::Q) ++previousWeapons_;
-      // The pause menu wants the cursor; closing it takes the mouse back.
-      if (event.key == KeyCode::Escape) {
-        window.setRelativeMouse(!window.relativeMouse());
-        if (!window.relativeMouse()) fire_ = false;
-      }
       break;
     case Kind::KeyUp:
       held_.erase(event.key);
@@ -78,6 +75,8 @@ void PlayInput::Handle(const render::WindowEvent& event, render::Window& window,
           aimChanged_ = true;
         }
       } else if (event.key == KeyCode::Mouse0) {
+        // A click into a window that lost the focus takes the mouse back.
+        focused_ = true;
         if (down && !mouseFingerDown_)
           input.beginTouch(kMouseFinger, CanvasPoint(event.position, window, world));
         if (!down && mouseFingerDown_) input.endTouch(kMouseFinger);
@@ -111,6 +110,17 @@ void PlayInput::Handle(const render::WindowEvent& event, render::Window& window,
       break;
     }
   }
+}
+
+void PlayInput::FollowMenu(render::Window& window, engine::World& world) {
+  engine::World::Scope scope(world);
+  engine::Ref<game::ks_UIReferences> hud = game::ks_UIReferences::Instance();
+  const bool look = focused_ && hud && !hud->isMenuActive();
+  if (look == window.relativeMouse()) return;
+  window.setRelativeMouse(look);
+  // The trigger and the look stop where the cursor is let go.
+  fire_ = false;
+  look_ = Vector2{0.0f};
 }
 
 void PlayInput::Feed(engine::World& world, float dt) {

@@ -6,8 +6,9 @@
 // fire, the right one aims while held, Space taps jump, C or Ctrl crouch,
 // Q/E or the wheel switch weapons. Every key also reaches the world's keys
 // (R reload, 1-4 weapon slots, V knife, G grenade, N scoreboard, M class,
-// Escape the pause menu, which also frees the cursor). With the cursor free
-// the mouse is a finger on the widgets, and real touches are fingers too.
+// Escape the pause menu). The cursor is free while the room menu shows and
+// held for mouse look otherwise; free, the mouse is a finger on the widgets.
+// Real touches are fingers too.
 
 #include <cstdint>
 #include <map>
@@ -32,6 +33,9 @@ class PlayInput {
   // motion since the last frame onto the controls.
   void Feed(engine::World& world, float dt);
   bool QuitWanted() const { return quit_; }
+  // Holds the cursor for mouse look while the room menu is closed and the
+  // window has the focus; frees it for the menu.
+  void FollowMenu(render::Window& window, engine::World& world);
 
   // Look pad drag per pixel of mouse motion, in the look input's units
   // (the player's sensitivity setting applies on top).
@@ -57,6 +61,7 @@ class PlayInput {
   std::map<std::int64_t, int> fingers_ids_;
   int nextFinger_ = kFirstScreenFinger;
   bool quit_ = false;
+  bool focused_ = true;
 
   static constexpr int kMouseFinger = 60;
   static constexpr int kFirstScreenFinger = 100;
