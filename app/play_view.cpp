@@ -76,6 +76,12 @@ PlayView CollectPlayView(engine::World& world, const std::array<Vector3, 2>& map
     view.camera.position = head.position();
     view.camera.rotation = head.rotation();
     view.firstPerson = true;
+    // The held gun, low on the right of the view.
+    engine::Matrix4 gun = glm::translate(engine::Matrix4{1.0f}, view.camera.position);
+    gun *= glm::mat4_cast(view.camera.rotation);
+    gun = glm::translate(gun, Vector3{0.22f, -0.2f, 0.45f});
+    gun = glm::scale(gun, Vector3{0.07f, 0.09f, 0.5f});
+    view.boxes.push_back(render::BoxInstance{gun, Vector3{0.14f, 0.14f, 0.15f}});
   } else {
     // Over a corner of the map, looking at its middle.
     const Vector3 middle = (mapBounds[0] + mapBounds[1]) * 0.5f;
