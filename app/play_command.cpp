@@ -14,9 +14,9 @@
 
 #include "app/commands.h"
 #include "app/headless_match.h"
-#include "app/navigation_cache.h"
 #include "app/play_input.h"
 #include "app/play_view.h"
+#include "app/room_command_options.h"
 #include "platform/engine/resources.h"
 #include "platform/map/map_loader.h"
 #include "platform/render/gl/map_mesh.h"
@@ -28,14 +28,13 @@
 namespace zorn::app {
 namespace {
 
-struct PlayOptions {
-  std::string map = "arena";
-  std::string mode = "TDM";
-  int bots = 4;
-  double time = 300.0;
-  int kills = 20;
-  std::uint32_t seed = 1;
-  std::string server;
+// A person's match is longer than a headless check, with bots to fight.
+struct PlayOptions : RoomCommandOptions {
+  PlayOptions() {
+    bots = 4;
+    time = 300.0;
+    kills = 20;
+  }
   std::string screenshot;
   double after = 5.0;
   std::string size = "1280x720";
@@ -62,17 +61,8 @@ int runPlay(const PlayOptions& options) {
   if (!parseSize(options.size, width, height))
     return fail(
         fmt::format("--size \"{}\" is not WIDTHxHEIGHT (64x64 to 7680x4320)", options.size));
-  HeadlessMatchOptions settings;
-  settings.map = options.map;
-  settings.mode = options.mode;
-  settings.roundSeconds = static_cast<int>(options.time);
-  settings.maxKills = options.kills;
-  settings.seed = options.seed;
-  settings.server = options.server;
-  settings.bots = options.bots;
+  HeadlessMatchOptions settings = options.matchOptions();
   settings.waitForPlayers = 1;
-  settings.navigationCache = navigationCacheDirectory();
-  settings.print = [](const std::string& line) { fmt::print("{}\n", line); };
   HeadlessMatch::Made made = HeadlessMatch::make(settings);
   if (!made.match) return fail(made.error);
   HeadlessMatch& match = *made.match;
@@ -166,25 +156,7 @@ void addPlayCommand(CLI::App& app) {
   auto options = std::make_shared<PlayOptions>();
   CLI::App* command =
       app.add_subcommand("play", "play a match in a window against bots, or on a server");
-  command->add_option("--map", options->map, "map scene to load")->capture_default_str();
-  command->add_option("--mode", options->mode, "game mode")
-      ->check(CLI::IsMember({"TDM", "FFA", "CTF", "DM"}))
-      ->capture_default_str();
-  command
-      ->add_option("--bots", options->bots,
-                   "bots in the room: its seats, half per team in team modes (0: none)")
-      ->check(CLI::Range(0, 64))
-      ->capture_default_str();
-  command->add_option("--time", options->time, "seconds of a round (the room's round time)")
-      ->check(CLI::Range(1.0, 3600.0))
-      ->capture_default_str();
-  command->add_option("--kills", options->kills, "the room's kill limit (0: none)")
-      ->check(CLI::Range(0, 1000))
-      ->capture_default_str();
-  command->add_option("--seed", options->seed, "random seed")->capture_default_str();
-  command->add_option(
-      "--server", options->server,
-      "127.0.0.1:PORT of a running `zorn server` on this machine (default: in-process)");
+  addRoomCommandOptions(*command, *options);
   command->add_option("--screenshot", options->screenshot,
                       "write the frame to this PNG file after --after seconds and exit");
   command->add_option("--after", options->after, "seconds of match before the screenshot")
