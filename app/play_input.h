@@ -38,8 +38,8 @@ class PlayInput {
   void FollowMenu(render::Window& window, engine::World& world);
 
   // Look pad drag per pixel of mouse motion, in the look input's units
-  // (the player's sensitivity setting applies on top).
-  static constexpr float kMouseLook = 0.12f;
+  // (the player's sensitivity setting applies on top: at 2, 0.1 degrees a pixel).
+  static constexpr float kMouseLook = 0.05f;
 
  private:
   engine::Vector2 CanvasPoint(engine::Vector2 pixel, const render::Window& window,
