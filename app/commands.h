@@ -13,5 +13,7 @@ void addMatchCommand(CLI::App& app);
 // start and again on SIGHUP, so it keeps the program's arguments.
 void addServerCommand(CLI::App& app, const std::vector<std::string>& arguments);
 void addStaffHashCommand(CLI::App& app);
+// Only in a build with the window (ZORN_WINDOW).
+void addPlayCommand(CLI::App& app);
 
 }  // namespace zorn::app

@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
   zorn::app::addMatchCommand(app);
   zorn::app::addServerCommand(app, std::vector<std::string>(argv + 1, argv + argc));
   zorn::app::addStaffHashCommand(app);
+#if defined(ZORN_WINDOW)
+  zorn::app::addPlayCommand(app);
+#endif
   CLI11_PARSE(app, argc, argv);
   return 0;
 }

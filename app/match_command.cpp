@@ -15,27 +15,19 @@
 
 #include "app/commands.h"
 #include "app/headless_match.h"
-#include "app/headless_options.h"
+#include "app/room_command_options.h"
 
 namespace zorn::app {
 namespace {
 
-struct MatchOptions {
-  std::string map = "arena";
-  std::string mode = "TDM";
+struct MatchOptions : RoomCommandOptions {
   int players = 4;
   // Whether --players was given: with bots and without it, a host watches
   // and no human plays.
   bool playersGiven = false;
-  int bots = 0;
-  // [Units: s] whole seconds: the room's "TimeRoom" is an int.
-  int time = 120;
-  int kills = 5;
   int rounds = 1;
   bool autoTeam = false;
-  std::uint32_t seed = 1;
   bool realtime = false;
-  std::string server;
 };
 
 // After the last round's end: the finish countdown, then a moment on the
@@ -46,37 +38,14 @@ constexpr double kAfterLastRound = 9.0;
 // The scripted input stops this long before the end, so the last lines show
 // how closely the copies settle on their owners. [s]
 constexpr double kSettle = 1.0;
-// Built navigation meshes are the user's cache, like any program's: the
-// installed program has no build tree to keep them in. Empty: no cache.
-std::filesystem::path navigationCacheDirectory() {
-  auto variable = [](const char* name) -> std::string {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-  };
-  if (std::string dir = variable("ZORN_NAV_CACHE"); !dir.empty()) return dir;
-  if (std::string cache = variable("XDG_CACHE_HOME"); !cache.empty())
-    return std::filesystem::path(cache) / "zorn" / "navmesh";
-  if (std::string home = variable("HOME"); !home.empty())
-    return std::filesystem::path(home) / ".cache" / "zorn" / "navmesh";
-  return {};
-}
-
 // A round that the clock has not ended this long after its time is ended by
 // the master. [s]
 constexpr double kRoundGrace = 10.0;
 
 int runMatch(const MatchOptions& options) {
-  HeadlessMatchOptions settings;
-  settings.map = options.map;
-  settings.mode = options.mode;
-  settings.roundSeconds = options.time;
-  settings.maxKills = options.kills;
+  HeadlessMatchOptions settings = options.matchOptions();
   settings.oneMatch = options.rounds <= 1;
   settings.autoTeam = options.autoTeam;
-  settings.seed = options.seed;
-  settings.server = options.server;
-  settings.bots = options.bots;
-  settings.navigationCache = navigationCacheDirectory();
   const int players = options.bots > 0 && !options.playersGiven ? 0 : options.players;
   if (options.bots > 0 && players > options.bots) {
     fmt::print(stderr,
@@ -85,7 +54,6 @@ int runMatch(const MatchOptions& options) {
     return 2;
   }
   settings.waitForPlayers = std::max(players, 1);
-  settings.print = [](const std::string& line) { fmt::print("{}\n", line); };
   HeadlessMatch::Made made = HeadlessMatch::make(settings);
   if (!made.match) {
     fmt::print(stderr, "zorn match: {}\n", made.error);
@@ -148,10 +116,7 @@ int runMatch(const MatchOptions& options) {
 void addMatchCommand(CLI::App& app) {
   auto options = std::make_shared<MatchOptions>();
   CLI::App* command = app.add_subcommand("match", "play a headless match over the relay service");
-  command->add_option("--map", options->map, "map scene to load")->capture_default_str();
-  command->add_option("--mode", options->mode, "game mode")
-      ->check(CLI::IsMember({"TDM", "FFA", "CTF", "DM"}))
-      ->capture_default_str();
+  addRoomCommandOptions(*command, *options);
   CLI::Option* players =
       command
           ->add_option("--players", options->players,
@@ -160,30 +125,13 @@ void addMatchCommand(CLI::App& app) {
           ->check(CLI::Range(1, 16))
           ->capture_default_str();
   command
-      ->add_option("--bots", options->bots,
-                   "bots in the room: its seats, half per team in team modes (0: none)")
-      ->check(CLI::Range(0, 64))
-      ->capture_default_str();
-  command
-      ->add_option("--time", options->time,
-                   "whole seconds of a round (the room's round time, 1-3600)")
-      ->check(CLI::Validator([](std::string& text) { return CheckRoundSeconds(text); }, "SECONDS"))
-      ->capture_default_str();
-  command->add_option("--kills", options->kills, "the room's kill limit (0: none)")
-      ->check(CLI::Range(0, 1000))
-      ->capture_default_str();
-  command
       ->add_option("--rounds", options->rounds,
                    "rounds to play (1: one match that ends on the results)")
       ->check(CLI::Range(1, 100))
       ->capture_default_str();
   command->add_flag("--auto-team", options->autoTeam,
                     "the room hands out the teams (\"AutoTeam\"); else each player joins its own");
-  command->add_option("--seed", options->seed, "random seed")->capture_default_str();
   command->add_flag("--realtime", options->realtime, "pace frames to the wall clock");
-  command->add_option(
-      "--server", options->server,
-      "127.0.0.1:PORT of a running `zorn server` on this machine (default: in-process)");
   command->callback([options, players] {
     options->playersGiven = players->count() > 0;
     if (const int code = runMatch(*options); code != 0) throw CLI::RuntimeError(code);

@@ -26,3 +26,13 @@ endif()
 if(ZORN_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# The window of `zorn play`; only the program links it, so the headless
+# libraries and their tests build and run without a display.
+option(ZORN_WINDOW "Build the windowed client (SDL2, OpenGL)" ON)
+if(ZORN_WINDOW)
+  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+  pkg_check_modules(SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
+  pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+  pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+endif()

@@ -8,6 +8,9 @@ packages=(
   python3  # scripts/run-benchmarks.sh reads the benchmark results with it
   libcurl4-openssl-dev  # the feedback endpoint sends its mail over SMTP
   python3-aiosmtpd  # the mail tests' local SMTP sink
+  # The window of `zorn play`, and its screenshot test on a virtual X server.
+  libsdl2-dev libepoxy-dev libsdl2-ttf-dev fonts-dejavu-core libpng-dev
+  xvfb xauth libgl1-mesa-dri
 )
 if [[ "${ZORN_SANITIZE_DEPS:-0}" == 1 ]]; then packages+=(clang-14 libclang-rt-14-dev); fi
 missing=()

@@ -1,0 +1,157 @@
+#include "app/play_input.h"
+
+#include "game/controls/ks_TouchControls.h"
+#include "game/hud/ks_UIReferences.h"
+#include "game/weapons/ks_WeaponInput.h"
+#include "platform/engine/world.h"
+#include "platform/ui/canvas.h"
+
+namespace zorn::app {
+
+using engine::KeyCode;
+using engine::Vector2;
+using Control = game::ks_TouchControls::Control;
+using Kind = render::WindowEvent::Kind;
+
+Vector2 PlayInput::CanvasPoint(Vector2 pixel, const render::Window& window,
+                               engine::World& world) const {
+  Vector2 canvas{1280.0f, 720.0f};
+  if (engine::Ref<game::ks_TouchControls> controls =
+          world.findObjectOfType<game::ks_TouchControls>();
+      controls && controls->Canvas)
+    canvas = controls->Canvas->size;
+  const Vector2 size{static_cast<float>(std::max(window.width(), 1)),
+                     static_cast<float>(std::max(window.height(), 1))};
+  return Vector2{pixel.x / size.x * canvas.x, (1.0f - pixel.y / size.y) * canvas.y};
+}
+
+void PlayInput::LetGo(engine::World& world) {
+  engine::InputState& input = world.local<engine::InputState>();
+  fingers_.LiftAll(input);
+  for (KeyCode key : held_) input.releaseKey(key);
+  held_.clear();
+  fire_ = false;
+  if (mouseFingerDown_) input.endTouch(kMouseFinger);
+  mouseFingerDown_ = false;
+}
+
+void PlayInput::Handle(const render::WindowEvent& event, render::Window& window,
+                       engine::World& world) {
+  engine::InputState& input = world.local<engine::InputState>();
+  switch (event.kind) {
+    case Kind::Quit:
+      quit_ = true;
+      break;
+    case Kind::FocusLost:
+      LetGo(world);
+      focused_ = false;
+      window.setRelativeMouse(false);
+      break;
+    case Kind::KeyDown:
+      held_.insert(event.key);
+      input.pressKey(event.key);
+      if (event.key == KeyCode::Space) ++jumps_;
+      if (event.key == KeyCode::C || event.key == KeyCode::LeftControl) ++crouches_;
+      if (event.key == KeyCode::E) ++nextWeapons_;
+      if (event.key == KeyCode::Q) ++previousWeapons_;
+      break;
+    case Kind::KeyUp:
+      held_.erase(event.key);
+      input.releaseKey(event.key);
+      break;
+    case Kind::MouseMove:
+      if (window.relativeMouse())
+        look_ += event.delta;
+      else if (mouseFingerDown_)
+        input.moveTouch(kMouseFinger, CanvasPoint(event.position, window, world));
+      break;
+    case Kind::MouseDown:
+    case Kind::MouseUp: {
+      const bool down = event.kind == Kind::MouseDown;
+      if (window.relativeMouse()) {
+        if (event.key == KeyCode::Mouse0) fire_ = down;
+        if (event.key == KeyCode::Mouse1 && aim_ != down) {
+          aim_ = down;
+          aimChanged_ = true;
+        }
+      } else if (event.key == KeyCode::Mouse0) {
+        // A click into a window that lost the focus takes the mouse back.
+        focused_ = true;
+        if (down && !mouseFingerDown_)
+          input.beginTouch(kMouseFinger, CanvasPoint(event.position, window, world));
+        if (!down && mouseFingerDown_) input.endTouch(kMouseFinger);
+        mouseFingerDown_ = down;
+      }
+      break;
+    }
+    case Kind::Wheel:
+      if (event.delta.y > 0.0f) ++nextWeapons_;
+      if (event.delta.y < 0.0f) ++previousWeapons_;
+      break;
+    case Kind::FingerDown:
+    case Kind::FingerMove:
+    case Kind::FingerUp: {
+      const Vector2 pixel{event.position.x * static_cast<float>(window.width()),
+                          event.position.y * static_cast<float>(window.height())};
+      const Vector2 point = CanvasPoint(pixel, window, world);
+      auto known = fingers_ids_.find(event.finger);
+      if (event.kind == Kind::FingerDown) {
+        const int id = known != fingers_ids_.end() ? known->second : nextFinger_++;
+        fingers_ids_[event.finger] = id;
+        input.beginTouch(id, point);
+      } else if (known != fingers_ids_.end()) {
+        if (event.kind == Kind::FingerMove) {
+          input.moveTouch(known->second, point);
+        } else {
+          input.endTouch(known->second);
+          fingers_ids_.erase(known);
+        }
+      }
+      break;
+    }
+  }
+}
+
+void PlayInput::FollowMenu(render::Window& window, engine::World& world) {
+  engine::World::Scope scope(world);
+  engine::Ref<game::ks_UIReferences> hud = game::ks_UIReferences::Instance();
+  const bool look = focused_ && hud && !hud->isMenuActive();
+  if (look == window.relativeMouse()) return;
+  window.setRelativeMouse(look);
+  // The trigger and the look stop where the cursor is let go.
+  fire_ = false;
+  look_ = Vector2{0.0f};
+}
+
+void PlayInput::Feed(engine::World& world, float dt) {
+  engine::Ref<game::ks_TouchControls> controls = world.findObjectOfType<game::ks_TouchControls>();
+  if (!controls) return;
+  engine::InputState& input = world.local<engine::InputState>();
+  auto axis = [this](KeyCode plus, KeyCode plusArrow, KeyCode minus, KeyCode minusArrow) {
+    const bool up = held_.contains(plus) || held_.contains(plusArrow);
+    const bool down = held_.contains(minus) || held_.contains(minusArrow);
+    return static_cast<float>(up) - static_cast<float>(down);
+  };
+  Vector2 stick{axis(KeyCode::D, KeyCode::RightArrow, KeyCode::A, KeyCode::LeftArrow),
+                axis(KeyCode::W, KeyCode::UpArrow, KeyCode::S, KeyCode::DownArrow)};
+  if (glm::length(stick) > 1.0f) stick = glm::normalize(stick);
+  fingers_.Stick(input, *controls, stick);
+  // Mouse down is screen down; the look pad's up is a look upwards.
+  fingers_.Look(input, *controls, Vector2{look_.x, -look_.y} * kMouseLook, dt);
+  look_ = Vector2{0.0f};
+  fingers_.Hold(input, *controls, Control::Fire, fire_);
+  // The aim button toggles; held right button means aimed.
+  if (aimChanged_ && world.local<game::ks_WeaponInput>().isAim != aim_)
+    fingers_.Tap(input, *controls, Control::Aim);
+  aimChanged_ = false;
+  auto taps = [&](int& count, Control control) {
+    if (count > 0) fingers_.Tap(input, *controls, control);
+    count = 0;
+  };
+  taps(jumps_, Control::Jump);
+  taps(crouches_, Control::Crouch);
+  taps(nextWeapons_, Control::NextWeapon);
+  taps(previousWeapons_, Control::PreviousWeapon);
+}
+
+}  // namespace zorn::app

@@ -1,0 +1,70 @@
+#pragma once
+
+// The window's mouse, keyboard and touches played on the same touch
+// controls the headless pilots press: WASD or the arrows push the stick, the
+// mouse (held in relative mode) drags the look pad, the left button holds
+// fire, the right one aims while held, Space taps jump, C or Ctrl crouch,
+// Q/E or the wheel switch weapons. Every key also reaches the world's keys
+// (R reload, 1-4 weapon slots, V knife, G grenade, N scoreboard, M class,
+// Escape the pause menu). The cursor is free while the room menu shows and
+// held for mouse look otherwise; free, the mouse is a finger on the widgets.
+// Real touches are fingers too.
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "app/headless_player.h"
+#include "platform/engine/input.h"
+#include "platform/engine/math.h"
+#include "platform/render/gl/window.h"
+
+namespace zorn::engine {
+class World;
+}
+
+namespace zorn::app {
+
+class PlayInput {
+ public:
+  // `window` pixels map onto canvas units through the world's controls.
+  void Handle(const render::WindowEvent& event, render::Window& window, engine::World& world);
+  // Before each fixed frame of the world: the held keys and the mouse's
+  // motion since the last frame onto the controls.
+  void Feed(engine::World& world, float dt);
+  bool QuitWanted() const { return quit_; }
+  // Holds the cursor for mouse look while the room menu is closed and the
+  // window has the focus; frees it for the menu.
+  void FollowMenu(render::Window& window, engine::World& world);
+
+  // Look pad drag per pixel of mouse motion, in the look input's units
+  // (the player's sensitivity setting applies on top: at 2, 0.1 degrees a pixel).
+  static constexpr float kMouseLook = 0.05f;
+
+ private:
+  engine::Vector2 CanvasPoint(engine::Vector2 pixel, const render::Window& window,
+                              engine::World& world) const;
+  void LetGo(engine::World& world);
+
+  HeadlessFingers fingers_;
+  std::set<engine::KeyCode> held_;
+  engine::Vector2 look_{0.0f};  // [pixels] since the last frame
+  bool fire_ = false;
+  bool aim_ = false;
+  bool aimChanged_ = false;
+  int jumps_ = 0;
+  int crouches_ = 0;
+  int nextWeapons_ = 0;
+  int previousWeapons_ = 0;
+  bool mouseFingerDown_ = false;
+  // Screen fingers by the window's id, as the input's finger ids.
+  std::map<std::int64_t, int> fingers_ids_;
+  int nextFinger_ = kFirstScreenFinger;
+  bool quit_ = false;
+  bool focused_ = true;
+
+  static constexpr int kMouseFinger = 60;
+  static constexpr int kFirstScreenFinger = 100;
+};
+
+}  // namespace zorn::app

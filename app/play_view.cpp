@@ -1,0 +1,111 @@
+#include "app/play_view.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "game/bots/ks_AIShooterAgent.h"
+#include "game/match/MatchTypes.h"
+#include "game/match/PlayerProperties.h"
+#include "game/match/ks_GameManager.h"
+#include "game/player/ks_FirstPersonController.h"
+#include "game/player/ks_PlayerAssembly.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/world.h"
+#include "platform/net/network_view_component.h"
+#include "platform/physics/character_controller.h"
+
+namespace zorn::app {
+
+using engine::GameObject;
+using engine::Ref;
+using engine::Vector3;
+
+namespace {
+
+Vector3 TeamColor(game::Team team) {
+  switch (team) {
+    case game::Team::Delta:
+      return {0.20f, 0.38f, 0.92f};
+    case game::Team::Recon:
+      return {0.88f, 0.24f, 0.18f};
+    default:
+      return {0.95f, 0.80f, 0.20f};
+  }
+}
+
+// A box of `size` centred `offset` from the root in its frame.
+render::BoxInstance Box(const GameObject& root, Vector3 offset, Vector3 size, Vector3 color) {
+  const engine::Transform& transform = root.transform();
+  engine::Matrix4 model = glm::translate(engine::Matrix4{1.0f}, transform.position());
+  model *= glm::mat4_cast(transform.rotation());
+  model = glm::translate(model, offset);
+  model = glm::scale(model, size);
+  return render::BoxInstance{model, color};
+}
+
+// The parts of a body whose feet are `feet` below its root, head `head` above.
+void AddBody(PlayView& view, const GameObject& root, float feet, float head, Vector3 color) {
+  constexpr float kHeadSize = 0.32f;
+  const float shoulders = head - kHeadSize * 0.6f;
+  view.boxes.push_back(Box(root, Vector3{0.0f, (shoulders + feet) * 0.5f, 0.0f},
+                           Vector3{0.62f, shoulders - feet, 0.36f}, color));
+  // The head a lighter tone of the team's, so it reads apart from the body.
+  view.boxes.push_back(Box(root, Vector3{0.0f, head, 0.0f}, Vector3{kHeadSize},
+                           glm::mix(color, Vector3{1.0f, 0.85f, 0.7f}, 0.55f)));
+  view.boxes.push_back(Box(root, Vector3{0.22f, shoulders - 0.25f, 0.35f},
+                           Vector3{0.08f, 0.1f, 0.55f}, Vector3{0.12f}));
+}
+
+game::Team TeamOf(const GameObject& player) {
+  Ref<net::NetworkViewComponent> view = player.getComponent<net::NetworkViewComponent>();
+  if (!view || view->owner() == nullptr) return game::Team::None;
+  return game::PlayerProperties::GetPlayerTeam(*view->owner());
+}
+
+}  // namespace
+
+PlayView CollectPlayView(engine::World& world, const std::array<Vector3, 2>& mapBounds) {
+  engine::World::Scope scope(world);
+  PlayView view;
+  Ref<game::ks_GameManager> manager = game::ks_GameManager::Instance();
+  const GameObject* own = manager && manager->OurPlayer ? manager->OurPlayer.get() : nullptr;
+  Ref<game::ks_FirstPersonController> controller =
+      own ? own->getComponent<game::ks_FirstPersonController>()
+          : Ref<game::ks_FirstPersonController>();
+  if (controller && controller->HeatRoot) {
+    const engine::Transform& head = controller->HeatRoot->transform();
+    view.camera.position = head.position();
+    view.camera.rotation = head.rotation();
+    view.firstPerson = true;
+    // The held gun, low on the right of the view.
+    engine::Matrix4 gun = glm::translate(engine::Matrix4{1.0f}, view.camera.position);
+    gun *= glm::mat4_cast(view.camera.rotation);
+    gun = glm::translate(gun, Vector3{0.22f, -0.2f, 0.45f});
+    gun = glm::scale(gun, Vector3{0.07f, 0.09f, 0.5f});
+    view.boxes.push_back(render::BoxInstance{gun, Vector3{0.14f, 0.14f, 0.15f}});
+  } else {
+    // Over a corner of the map, looking at its middle.
+    const Vector3 middle = (mapBounds[0] + mapBounds[1]) * 0.5f;
+    const Vector3 extent = mapBounds[1] - mapBounds[0];
+    const Vector3 eye = Vector3{mapBounds[0].x, mapBounds[1].y, mapBounds[0].z} +
+                        Vector3{0.0f, std::max(extent.x, extent.z) * 0.35f, 0.0f};
+    view.camera.position = eye;
+    view.camera.rotation =
+        engine::quat::lookRotation(glm::normalize(middle - eye), engine::vec3::up);
+  }
+  for (const Ref<GameObject>& player : world.findGameObjectsWithTag("Player")) {
+    if (!player || player.get() == own || !player->activeInHierarchy()) continue;
+    Ref<physics::CharacterController> capsule =
+        player->getComponent<physics::CharacterController>();
+    if (capsule && !capsule->enabled()) continue;
+    const float half = capsule ? capsule->height * 0.5f : 1.0f;
+    AddBody(view, *player, -half, game::kPlayerEyeHeight, TeamColor(TeamOf(*player)));
+  }
+  for (const Ref<game::ks_AIShooterAgent>& bot :
+       world.findObjectsOfType<game::ks_AIShooterAgent>()) {
+    if (!bot || bot->death || !bot->gameObject().activeInHierarchy()) continue;
+    AddBody(view, bot->gameObject(), 0.0f, 1.65f, TeamColor(bot->AITeam));
+  }
+  return view;
+}
+
+}  // namespace zorn::app

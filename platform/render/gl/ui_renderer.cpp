@@ -1,0 +1,289 @@
+#include "platform/render/gl/ui_renderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/world.h"
+#include "platform/render/gl/rich_text.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+namespace zorn::render {
+
+using engine::Vector2;
+
+namespace {
+
+const char* kVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+uniform vec2 uScreen;
+out vec2 vUv;
+void main() {
+  vUv = aUv;
+  gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragment = R"(
+in vec2 vUv;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() {
+  fragColor = texture(uTexture, vUv) * uColor;
+}
+)";
+
+// Labels not drawn for this many frames give their texture back.
+constexpr std::uint64_t kLabelFrames = 120;
+// A placeholder sprite's plate and outline: alphas, and the outline's width [pixels].
+constexpr float kPlateAlpha = 0.18f;
+constexpr float kOutlineAlpha = 0.6f;
+constexpr float kOutline = 2.0f;
+
+unsigned makeTexture(int width, int height, const void* rgba) {
+  unsigned texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return texture;
+}
+
+}  // namespace
+
+struct UiRenderer::Label {
+  unsigned texture = 0;
+  int width = 0;  // [pixels]
+  int height = 0;
+  std::uint64_t lastFrame = 0;
+  ~Label() {
+    if (texture != 0) glDeleteTextures(1, &texture);
+  }
+};
+
+UiRenderer::UiRenderer() = default;
+
+UiRenderer::~UiRenderer() {
+  labels_.clear();
+  for (auto& [key, font] : fonts_) TTF_CloseFont(static_cast<TTF_Font*>(font));
+  if (ttfStarted_) TTF_Quit();
+  if (white_ != 0) glDeleteTextures(1, &white_);
+  if (vbo_ != 0) glDeleteBuffers(1, &vbo_);
+  if (vao_ != 0) glDeleteVertexArrays(1, &vao_);
+}
+
+bool UiRenderer::init(bool gles, const std::string& fontFolder, std::string& error) {
+  if (!program_.build(kVertex, kFragment, gles, error)) return false;
+  if (TTF_Init() != 0) {
+    error = std::string("no font engine: ") + TTF_GetError();
+    return false;
+  }
+  ttfStarted_ = true;
+  fontFolder_ = fontFolder;
+  if (font(14, false) == nullptr) {
+    error = "no font in " + fontFolder + ": " + TTF_GetError();
+    return false;
+  }
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(float) * 16, nullptr, GL_DYNAMIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 4, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 4,
+                        reinterpret_cast<const void*>(sizeof(float) * 2));
+  glBindVertexArray(0);
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  white_ = makeTexture(1, 1, white);
+  return true;
+}
+
+void* UiRenderer::font(int pixelSize, bool bold) {
+  pixelSize = std::clamp(pixelSize, 4, 256);
+  const auto key = std::make_pair(pixelSize, bold);
+  if (auto found = fonts_.find(key); found != fonts_.end()) return found->second;
+  const std::string file = fontFolder_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+  TTF_Font* opened = TTF_OpenFont(file.c_str(), pixelSize);
+  if (opened == nullptr && bold) return font(pixelSize, false);
+  if (opened != nullptr) fonts_.emplace(key, opened);
+  return opened;
+}
+
+UiRenderer::Label* UiRenderer::label(const std::string& text, int pixelSize, bool bold) {
+  const auto key = std::make_tuple(text, pixelSize, bold);
+  auto found = labels_.find(key);
+  if (found == labels_.end()) {
+    auto made = std::make_unique<Label>();
+    if (TTF_Font* face = static_cast<TTF_Font*>(font(pixelSize, bold))) {
+      SDL_Surface* drawn =
+          TTF_RenderUTF8_Blended(face, text.c_str(), SDL_Color{255, 255, 255, 255});
+      SDL_Surface* rgba =
+          drawn ? SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+      if (rgba != nullptr) {
+        // Rows may be padded; the texture takes them packed.
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+        for (int y = 0; y < rgba->h; ++y)
+          std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch, rgba->w * 4,
+                      pixels.data() + static_cast<std::size_t>(y) * rgba->w * 4);
+        made->texture = makeTexture(rgba->w, rgba->h, pixels.data());
+        made->width = rgba->w;
+        made->height = rgba->h;
+      }
+      if (rgba != nullptr) SDL_FreeSurface(rgba);
+      if (drawn != nullptr) SDL_FreeSurface(drawn);
+    }
+    found = labels_.emplace(key, std::move(made)).first;
+  }
+  found->second->lastFrame = frame_;
+  return found->second.get();
+}
+
+void UiRenderer::quad(Vector2 min, Vector2 size, const ui::Color& color, unsigned texture) {
+  // Texture rows run top down: v = 0 at the top edge.
+  const float x0 = min.x;
+  const float y0 = min.y;
+  const float x1 = min.x + size.x;
+  const float y1 = min.y + size.y;
+  const float vertices[16] = {x0, y0, 0, 1, x1, y0, 1, 1, x0, y1, 0, 0, x1, y1, 1, 0};
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof vertices, vertices);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glUniform4f(program_.uniform("uColor"), color.r, color.g, color.b, color.a);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void UiRenderer::fill(Vector2 min, Vector2 size, const ui::Color& color) {
+  quad(min, size, color, white_);
+}
+
+void UiRenderer::drawImage(Vector2 min, Vector2 size, const ui::Color& color, bool sprite) {
+  // Until sprites are loaded a white one is a placeholder: a faint plate
+  // with its outline, so the scene shows through the buttons and pads.
+  const bool placeholder = sprite && color.r > 0.99f && color.g > 0.99f && color.b > 0.99f;
+  if (!placeholder) {
+    fill(min, size, color);
+    return;
+  }
+  fill(min, size, ui::Color{1.0f, 1.0f, 1.0f, color.a * kPlateAlpha});
+  const ui::Color edge{1.0f, 1.0f, 1.0f, color.a * kOutlineAlpha};
+  const float w = std::min({kOutline, size.x * 0.5f, size.y * 0.5f});
+  fill(min, Vector2{size.x, w}, edge);
+  fill(Vector2{min.x, min.y + size.y - w}, Vector2{size.x, w}, edge);
+  fill(Vector2{min.x, min.y + w}, Vector2{w, size.y - 2.0f * w}, edge);
+  fill(Vector2{min.x + size.x - w, min.y + w}, Vector2{w, size.y - 2.0f * w}, edge);
+}
+
+void UiRenderer::draw(const engine::World& world, int width, int height) {
+  ++frame_;
+  width_ = width;
+  height_ = height;
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(program_.id());
+  glUniform2f(program_.uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
+  glUniform1i(program_.uniform("uTexture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(vao_);
+  std::vector<engine::Ref<ui::Canvas>> canvases = ui::Canvas::enabledCanvases(world);
+  std::erase_if(canvases, [](const auto& canvas) { return !canvas || !canvas->isRootCanvas(); });
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const auto& a, const auto& b) { return a->sortingOrder < b->sortingOrder; });
+  for (const engine::Ref<ui::Canvas>& canvas : canvases) {
+    scale_ = Vector2{static_cast<float>(width) / std::max(canvas->size.x, 1.0f),
+                     static_cast<float>(height) / std::max(canvas->size.y, 1.0f)};
+    drawObject(canvas->gameObject(), ui::Rect{Vector2{0.0f}, canvas->size});
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  std::erase_if(labels_, [this](const auto& entry) {
+    return entry.second->lastFrame + kLabelFrames < frame_;
+  });
+}
+
+void UiRenderer::drawObject(const engine::GameObject& object, const ui::Rect& parent) {
+  if (!object.activeInHierarchy()) return;
+  ui::Rect rect = parent;
+  engine::Ref<ui::Canvas> canvas = object.getComponent<ui::Canvas>();
+  if (engine::Ref<ui::RectTransform> transform = object.getComponent<ui::RectTransform>();
+      transform && !(canvas && canvas->isRootCanvas()))
+    rect = transform->rectIn(parent);
+  const float alpha = ui::CanvasGroup::effectiveAlpha(object);
+  if (alpha > 0.004f) {
+    if (engine::Ref<ui::Image> image = object.getComponent<ui::Image>();
+        image && image->enabled()) {
+      ui::Color color = image->color();
+      color.a *= alpha;
+      Vector2 size = rect.size;
+      if (image->type == ui::Image::Type::Filled) size.x *= image->fillAmount();
+      if (color.a > 0.004f && size.x > 0.0f && size.y > 0.0f)
+        drawImage(rect.min * scale_, size * scale_, color, !image->sprite.empty());
+    }
+    if (engine::Ref<ui::Text> text = object.getComponent<ui::Text>();
+        text && text->enabled() && !text->text.empty())
+      drawText(text->text, text->fontSize, text->color(), alpha, rect);
+  }
+  for (const engine::Transform* child : object.transform().children())
+    drawObject(child->gameObject(), rect);
+}
+
+void UiRenderer::drawText(const std::string& text, int fontSize, const ui::Color& color,
+                          float alpha, const ui::Rect& rect) {
+  // Lines of runs, each run its own texture, the block centred in the rectangle.
+  struct Placed {
+    Label* label;
+    ui::Color color;
+    float x;
+  };
+  struct Line {
+    std::vector<Placed> runs;
+    float width = 0.0f;
+    float height = 0.0f;
+  };
+  std::vector<Line> lines(1);
+  for (const TextRun& run : parseRichText(text, color, fontSize)) {
+    if (run.newLine) lines.emplace_back();
+    const int pixels = static_cast<int>(std::lround(run.size * scale_.y));
+    Label* drawn = label(run.text, pixels, run.bold);
+    if (drawn->texture == 0) continue;
+    Line& line = lines.back();
+    ui::Color tinted = run.color;
+    tinted.a *= alpha;
+    line.runs.push_back(Placed{drawn, tinted, line.width});
+    line.width += static_cast<float>(drawn->width);
+    line.height = std::max(line.height, static_cast<float>(drawn->height));
+  }
+  float total = 0.0f;
+  for (const Line& line : lines) total += line.height;
+  const Vector2 min = rect.min * scale_;
+  const Vector2 size = rect.size * scale_;
+  float top = min.y + size.y * 0.5f + total * 0.5f;
+  for (const Line& line : lines) {
+    const float left = std::round(min.x + (size.x - line.width) * 0.5f);
+    top -= line.height;
+    for (const Placed& run : line.runs)
+      quad(Vector2{left + run.x, std::round(top)},
+           Vector2{static_cast<float>(run.label->width), static_cast<float>(run.label->height)},
+           run.color, run.label->texture);
+  }
+}
+
+}  // namespace zorn::render

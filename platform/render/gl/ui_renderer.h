@@ -1,0 +1,73 @@
+#pragma once
+
+// Draws a world's widget trees over the scene: every root canvas, lowest
+// sortingOrder first, each stretched over the window; in each, the tree in
+// order (a later sibling over an earlier one). Images are filled rectangles
+// in their colour (a Filled image shows its fill amount from the left; a
+// white sprite, whose picture is not loaded, a faint outlined plate),
+// texts are drawn with the shipped font and their rich-text tags; canvas
+// groups fade their subtrees. Labels are kept as textures while they show.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "platform/engine/math.h"
+#include "platform/render/gl/gl_program.h"
+#include "platform/ui/color.h"
+
+namespace zorn::engine {
+class GameObject;
+class World;
+}  // namespace zorn::engine
+namespace zorn::ui {
+struct Rect;
+}
+
+namespace zorn::render {
+
+class UiRenderer {
+ public:
+  UiRenderer();
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  // Needs the window's context; `fontFolder` holds DejaVuSans.ttf and
+  // DejaVuSans-Bold.ttf. False with the reason.
+  bool init(bool gles, const std::string& fontFolder, std::string& error);
+  void draw(const engine::World& world, int width, int height);
+
+  // A rectangle in window pixels from the bottom-left, in a colour.
+  void fill(engine::Vector2 min, engine::Vector2 size, const ui::Color& color);
+
+ private:
+  struct Label;
+  struct Font;
+  void drawObject(const engine::GameObject& object, const ui::Rect& parent);
+  // `sprite`: the image names a picture, drawn as a placeholder while white.
+  void drawImage(engine::Vector2 min, engine::Vector2 size, const ui::Color& color, bool sprite);
+  void drawText(const std::string& text, int fontSize, const ui::Color& color, float alpha,
+                const ui::Rect& rect);
+  Label* label(const std::string& text, int pixelSize, bool bold);
+  void* font(int pixelSize, bool bold);
+  void quad(engine::Vector2 min, engine::Vector2 size, const ui::Color& color, unsigned texture);
+
+  GlProgram program_;
+  unsigned vao_ = 0;
+  unsigned vbo_ = 0;
+  unsigned white_ = 0;
+  std::string fontFolder_;
+  bool ttfStarted_ = false;
+  std::map<std::pair<int, bool>, void*> fonts_;
+  std::map<std::tuple<std::string, int, bool>, std::unique_ptr<Label>> labels_;
+  std::uint64_t frame_ = 0;
+  // Canvas units to pixels for the canvas being drawn.
+  engine::Vector2 scale_{1.0f};
+  int width_ = 0;
+  int height_ = 0;
+};
+
+}  // namespace zorn::render

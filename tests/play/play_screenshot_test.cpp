@@ -1,0 +1,151 @@
+// `zorn play` under a virtual X server: a few seconds against bots, then the
+// frame is checked for the scene (sky, floor, wall) and the HUD's health text.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "game/hud/HudLayout.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/world.h"
+#include "platform/render/gl/png_image.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "platform/ui/widgets.h"
+
+namespace zorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlayScreenshot : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zorn-play-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program with `arguments`; its exit status, its output in `output`.
+  int play(const std::string& arguments, std::string& output, bool display) const {
+    const fs::path log = dir_ / "output.txt";
+    const std::string program = std::string(ZORN_PLAY_BINARY) + " play " + arguments;
+    const std::string command =
+        (display ? "xvfb-run -a -s '-screen 0 1280x720x24' " : "DISPLAY= ") + program + " >" +
+        log.string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    output = text.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path dir_;
+};
+
+// The health text's rectangle as the HUD lays it out. [canvas units]
+ui::Rect HealthTextRect() {
+  engine::World world;
+  engine::World::Scope scope(world);
+  engine::Ref<ui::Canvas> canvas = ui::createCanvas(world, "Hud");
+  game::BuildHud(*canvas);
+  for (const engine::Ref<ui::Text>& text : world.findObjectsOfType<ui::Text>(true))
+    if (text->gameObject().name() == "HealthText") return ui::findRect(text->gameObject())->rect();
+  return {};
+}
+
+struct Pixel {
+  int r, g, b;
+};
+
+Pixel At(const render::RgbaImage& image, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 4;
+  return Pixel{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
+}
+
+// Share of the pixels in rows [top, bottom) that `test` accepts.
+template <typename F>
+double Share(const render::RgbaImage& image, int top, int bottom, F test) {
+  int hits = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < image.width; ++x) hits += test(At(image, x, y)) ? 1 : 0;
+  return static_cast<double>(hits) / (static_cast<double>(bottom - top) * image.width);
+}
+
+TEST_F(PlayScreenshot, AFewSecondsWithBotsShowTheSceneAndTheHealthText) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xvfb-run is not installed: no X server for the window";
+  if (std::system("xvfb-run -a true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no X server could be started (xvfb-run -a true failed)";
+  const fs::path shot = dir_ / "shot.png";
+  std::string output;
+  ASSERT_EQ(play("--bots 4 --seed 3 --after 5 --size 1280x720 --screenshot " + shot.string(),
+                 output, true),
+            0)
+      << output;
+  EXPECT_NE(output.find("first person"), std::string::npos) << output;
+  std::string error;
+  const render::RgbaImage image = render::readPng(shot, error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(image.width, 1280);
+  ASSERT_EQ(image.height, 720);
+
+  // Sky: blue over red and green, in the top rows.
+  const double sky = Share(image, 0, 120, [](Pixel p) { return p.b > p.r + 30 && p.b > p.g + 10; });
+  EXPECT_GT(sky, 0.3) << "sky";
+  // Floor (dirt, concrete): warm, red over blue, in the bottom rows.
+  const double floor = Share(image, 500, 720, [](Pixel p) { return p.r > p.b + 12 && p.r >= p.g; });
+  EXPECT_GT(floor, 0.2) << "floor";
+  // Walls: near-grey concrete, lit, around the horizon.
+  const double walls = Share(image, 250, 450, [](Pixel p) {
+    const int high = std::max({p.r, p.g, p.b});
+    const int low = std::min({p.r, p.g, p.b});
+    return high > 30 && high - low < 16;
+  });
+  EXPECT_GT(walls, 0.05) << "walls";
+
+  // The health text draws glyphs: pixels far from the region's background.
+  const ui::Rect rect = HealthTextRect();
+  ASSERT_GT(rect.size.x, 0.0f);
+  const int x0 = static_cast<int>(rect.min.x);
+  const int x1 = static_cast<int>(rect.max().x);
+  const int y0 = 720 - static_cast<int>(rect.max().y);
+  const int y1 = 720 - static_cast<int>(rect.min.y);
+  const Pixel corner = At(image, x0, y0);
+  int glyph = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Pixel p = At(image, x, y);
+      glyph += std::abs(p.r - corner.r) + std::abs(p.g - corner.g) + std::abs(p.b - corner.b) > 90;
+    }
+  EXPECT_GT(glyph, 40) << "health text";
+}
+
+TEST_F(PlayScreenshot, WrongOptionsAreRefusedBeforeAnyWindowOpens) {
+  struct Case {
+    const char* arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--size 10x10", "--size \"10x10\" is not WIDTHxHEIGHT"},
+      {"--size big", "--size \"big\" is not WIDTHxHEIGHT"},
+      {"--map nowhere", "unknown map \"nowhere\""},
+      {"--server example.com:5055", "not a numeric loopback address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    std::string output;
+    EXPECT_EQ(play(c.arguments, output, false), 2);
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+  }
+}
+
+}  // namespace
+}  // namespace zorn
