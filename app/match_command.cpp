@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/commands.h"
+#include "app/headless_bot_report.h"
 #include "app/headless_match.h"
 
 namespace zorn::app {
@@ -34,6 +35,8 @@ struct MatchOptions {
   std::uint32_t seed = 1;
   bool realtime = false;
   std::string server;
+  std::string botSkill;
+  bool botReport = false;
 };
 
 // After the last round's end: the finish countdown, then a moment on the
@@ -74,6 +77,7 @@ int runMatch(const MatchOptions& options) {
   settings.seed = options.seed;
   settings.server = options.server;
   settings.bots = options.bots;
+  settings.botSkill = options.botSkill;
   settings.navigationCache = navigationCacheDirectory();
   const int players = options.bots > 0 && !options.playersGiven ? 0 : options.players;
   if (options.bots > 0 && players > options.bots) {
@@ -109,6 +113,8 @@ int runMatch(const MatchOptions& options) {
   const double limit = 10.0 + rounds * (options.time + kAfterLastMatch + kRoundGrace);
   std::optional<double> end;
   bool settled = false;
+  std::optional<BotQualityReport> report;
+  if (options.botReport) report.emplace(match);
   while (match.time() < limit && (!end || match.time() < *end)) {
     if (!end && static_cast<int>(match.rounds().size()) >= rounds)
       end = match.time() + (rounds > 1 ? kAfterLastRound : kAfterLastMatch);
@@ -119,6 +125,7 @@ int runMatch(const MatchOptions& options) {
       settled = true;
     }
     match.run(HeadlessMatch::kFrame);
+    if (report) report->sample();
     if (realtime) {
       const auto due = started + std::chrono::duration<double>(match.time());
       std::this_thread::sleep_until(due);
@@ -129,6 +136,8 @@ int runMatch(const MatchOptions& options) {
   for (const std::string& line : match.scoreboardLines()) fmt::print("  {}\n", line);
   fmt::print("results:\n");
   for (const std::string& line : match.resultsLines()) fmt::print("  {}\n", line);
+  if (report)
+    for (const std::string& line : report->lines()) fmt::print("{}\n", line);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   fmt::print("zorn match: {:.1f} s of match in {:.2f} s of wall time ({:.1f}x real time)\n",
@@ -172,6 +181,12 @@ void addMatchCommand(CLI::App& app) {
                     "the room hands out the teams (\"AutoTeam\"); else each player joins its own");
   command->add_option("--seed", options->seed, "random seed")->capture_default_str();
   command->add_flag("--realtime", options->realtime, "pace frames to the wall clock");
+  command
+      ->add_option("--bot-skill", options->botSkill,
+                   "how well the bots play (the room's \"BotSkill\"; default normal)")
+      ->check(CLI::IsMember({"easy", "normal", "hard"}));
+  command->add_flag("--bot-report", options->botReport,
+                    "after the match, print how well the bots played");
   command->add_option(
       "--server", options->server,
       "127.0.0.1:PORT of a running `zorn server` on this machine (default: in-process)");
