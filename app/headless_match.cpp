@@ -9,6 +9,7 @@
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
+#include "game/bots/ks_BotSkill.h"
 #include "game/bots/ks_BotTemplate.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
@@ -502,6 +503,8 @@ void HeadlessMatch::stepClient(Client& c) {
             {std::string(PropertiesKeys::MaxPing), Value(std::int32_t{500})},
             {std::string(PropertiesKeys::WithBotsKey), Value(options_.bots > 0)},
         };
+        if (!options_.botSkill.empty())
+          room.properties.set(std::string(game::kBotSkillKey), Value(options_.botSkill));
         // The bot manager makes as many bots as the room has seats.
         if (options_.bots > 0) room.maxPlayers = static_cast<std::uint8_t>(options_.bots);
         for (const auto* key : {&PropertiesKeys::TimeRoomKey, &PropertiesKeys::GameModeKey,

@@ -72,7 +72,8 @@ inline std::vector<std::string> MatchMasterOnlyMethods() {
 inline std::vector<std::string> MatchMasterOnlyRoomKeys() {
   return {"RoomTime",        "TimeRoom",        "Team1Score",    "Team2Score",   "GameMode",
           "LevelName",       "CustomSceneName", "GamePerRounds", "RoomMaxKills", "AutoTeam",
-          "RoomFrienlyFire", "MaxPing",         "RoomPassworld", "withbots"};
+          "RoomFrienlyFire", "MaxPing",         "RoomPassworld", "withbots",
+          "BotSkill"};
 }
 
 // Remote calls the relay takes only when they go to the whole room through
@@ -100,6 +101,8 @@ struct HeadlessMatchOptions {
   // Bots in the room ("withbots", and the room's seats: the bot manager makes
   // as many bots as the room has seats, half per team in team modes); 0: none.
   int bots = 0;
+  // The room's "BotSkill" (easy, normal, hard); empty: not written, normal.
+  std::string botSkill;
   // Players the match manager waits for in a mode that waits (CTF).
   int waitForPlayers = 2;
   // The classes the clients play, handed out in turn (client i plays

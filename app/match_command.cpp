@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/commands.h"
+#include "app/headless_bot_report.h"
 #include "app/headless_match.h"
 #include "app/room_command_options.h"
 
@@ -28,6 +29,8 @@ struct MatchOptions : RoomCommandOptions {
   int rounds = 1;
   bool autoTeam = false;
   bool realtime = false;
+  std::string botSkill;
+  bool botReport = false;
 };
 
 // After the last round's end: the finish countdown, then a moment on the
@@ -46,6 +49,7 @@ int runMatch(const MatchOptions& options) {
   HeadlessMatchOptions settings = options.matchOptions();
   settings.oneMatch = options.rounds <= 1;
   settings.autoTeam = options.autoTeam;
+  settings.botSkill = options.botSkill;
   const int players = options.bots > 0 && !options.playersGiven ? 0 : options.players;
   if (options.bots > 0 && players > options.bots) {
     fmt::print(stderr,
@@ -80,6 +84,8 @@ int runMatch(const MatchOptions& options) {
   const double limit = 10.0 + rounds * (options.time + kAfterLastMatch + kRoundGrace);
   std::optional<double> end;
   bool settled = false;
+  std::optional<BotQualityReport> report;
+  if (options.botReport) report.emplace(match);
   while (match.time() < limit && (!end || match.time() < *end)) {
     if (const std::optional<std::string> why = match.failure()) {
       fmt::print(stderr, "zorn match: failed: {}\n", *why);
@@ -94,6 +100,7 @@ int runMatch(const MatchOptions& options) {
       settled = true;
     }
     match.run(HeadlessMatch::kFrame);
+    if (report) report->sample();
     if (realtime) {
       const auto due = started + std::chrono::duration<double>(match.time());
       std::this_thread::sleep_until(due);
@@ -104,6 +111,8 @@ int runMatch(const MatchOptions& options) {
   for (const std::string& line : match.scoreboardLines()) fmt::print("  {}\n", line);
   fmt::print("results:\n");
   for (const std::string& line : match.resultsLines()) fmt::print("  {}\n", line);
+  if (report)
+    for (const std::string& line : report->lines()) fmt::print("{}\n", line);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   fmt::print("zorn match: {:.1f} s of match in {:.2f} s of wall time ({:.1f}x real time)\n",
@@ -132,6 +141,12 @@ void addMatchCommand(CLI::App& app) {
   command->add_flag("--auto-team", options->autoTeam,
                     "the room hands out the teams (\"AutoTeam\"); else each player joins its own");
   command->add_flag("--realtime", options->realtime, "pace frames to the wall clock");
+  command
+      ->add_option("--bot-skill", options->botSkill,
+                   "how well the bots play (the room's \"BotSkill\"; default normal)")
+      ->check(CLI::IsMember({"easy", "normal", "hard"}));
+  command->add_flag("--bot-report", options->botReport,
+                    "after the match, print how well the bots played");
   command->callback([options, players] {
     options->playersGiven = players->count() > 0;
     if (const int code = runMatch(*options); code != 0) throw CLI::RuntimeError(code);

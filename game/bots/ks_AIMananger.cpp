@@ -97,6 +97,13 @@ void ks_AIMananger::ReadRoom() {
   if (room == nullptr) return;
   BotsActive = PlayerProperties::ReadBool(room->customProperties, PropertiesKeys::WithBotsKey);
   NumberOfBots = room->maxPlayers;
+  const std::string key(kBotSkillKey);
+  if (const std::string* skill = room->customProperties.get(key).as<std::string>()) {
+    if (const std::optional<BotSkill> level = ParseBotSkill(*skill))
+      Skill = *level;
+    else
+      Log::warning("Room property {}: unknown level \"{}\", the bots play normal", key, *skill);
+  }
 }
 
 void ks_AIMananger::onEnable() {

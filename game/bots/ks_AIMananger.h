@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/bots/ks_BotSkill.h"
 #include "game/bots/ks_BotTemplate.h"
 #include "game/core/ks_Event.h"
 #include "game/core/ks_NexoHelper.h"
@@ -68,6 +69,8 @@ class ks_AIMananger : public ks_NexoHelper,
   std::vector<PlayersSlots> Team1PlayersSlots, Team2PlayersSlots;
   // The room's "withbots".
   bool BotsActive = false;
+  // The room's "BotSkill".
+  BotSkill Skill = BotSkill::Normal;
   // First names not yet given to a bot; the game texts' names unless authored.
   // Once empty, bots are named "BOT 1", "BOT 2", ... skipping names in use.
   std::vector<std::string> BotsNames;

@@ -89,6 +89,12 @@ void ks_AIShooterAgent::onDestroy() {
 }
 
 void ks_AIShooterAgent::Init() {
+  // The room's skill sets the pace once, on the master that made the bot.
+  if (engine::Ref<ks_AIMananger> bots = ks_AIMananger::Instance(); bots && !paced_) {
+    paced_ = true;
+    defaultSpeed *= SkillLevel(bots->Skill).SpeedFactor;
+    if (Agent) Agent->speed = defaultSpeed;
+  }
   if (!isInvoking("UpdateList"))
     invokeRepeating("UpdateList", 0.0, UpdatePlayerEach, [this] { UpdateList(); });
   ShowNamePlate();

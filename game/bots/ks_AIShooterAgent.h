@@ -136,7 +136,15 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   void CheckTargets();
   // A bot or human that died: never a target.
   static bool IsDeadTarget(const engine::GameObject& object);
+  // [s of game time] when the current target was taken.
+  float TargetSince() const { return targetSince_; }
+  // Notes a change of target (each frame; the reaction time runs from it).
+  void NoteTarget();
   engine::Vector3 TargetPosition() const;
+  // Where shots at the target go: a human's chest, a bot's aim point.
+  engine::Vector3 AimPoint() const;
+  // [m] above a human's feet.
+  static constexpr float kHumanChest = 1.2f;
   float TargetDistance() const;
   float Speed() const;
   // A crouching bot walks at 2 m/s whatever is asked.
@@ -210,11 +218,14 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   int drives_ = -1;
   bool streamReceived_ = false;
   bool subscribed_ = false;
+  bool paced_ = false;
   // Last destination handed to the agent: a target that barely moved does
   // not replan every frame.
   engine::Vector3 lastDestination_{0.0f};
   bool hasDestination_ = false;
   float nextLookup_ = 0;
+  const engine::GameObject* seenTarget_ = nullptr;
+  float targetSince_ = 0;
   engine::Ref<ks_AIMananger> manager_;
   engine::Ref<ks_AICovertPointManager> covers_;
   engine::Ref<ks_RoundTime> timeManager_;

@@ -160,6 +160,20 @@ Vector3 ks_AIShooterAgent::TargetPosition() const {
   return Vector3{0.0f};
 }
 
+void ks_AIShooterAgent::NoteTarget() {
+  if (Target.get() == seenTarget_) return;
+  seenTarget_ = Target.get();
+  targetSince_ = world().time().time();
+}
+
+Vector3 ks_AIShooterAgent::AimPoint() const {
+  const Vector3 at = TargetPosition();
+  // A human's actor stands at his feet; a bot's aim point is at its chest already.
+  if (Target && !Target->transform().root().gameObject().getComponent<ks_AIShooterAgent>())
+    return at + Vector3{0.0f, kHumanChest, 0.0f};
+  return at;
+}
+
 float ks_AIShooterAgent::TargetDistance() const {
   return glm::distance(transform().position(), TargetPosition());
 }
@@ -208,11 +222,16 @@ void ks_AIShooterAgent::OnUpdate() {
         engine::lerp(transform().position(), correctPlayerPos, t),
         engine::quat::lerp(transform().rotation(), correctPlayerRot, t));
   }
+  NoteTarget();
+  if (authority && Agent) Agent->updateRotation = !Target;
   if (!Target) return;
   if (AgentState == AIAgentState::Covering)
     OnCovering();
   else
     TargetControll();
+  // A bot faces what it fights, not its path: it turns before it fires.
+  if (authority && Target && AgentState != AIAgentState::Covering)
+    TurnToward(Target->transform().position() - transform().position());
 }
 
 void ks_AIShooterAgent::TargetControll() {
@@ -542,9 +561,7 @@ void ks_AIShooterAgent::CalculateAngle() {
   playerInFront = side > -2.0f && side < 2.0f;
   // From the eye: the gun reaches past the bot's radius, into a wall it stands at.
   const Vector3 from = BotEye(transform());
-  const Vector3 to = TargetPosition();
-  // A human's target point is at his feet: the floor he stands on, met at the
-  // very end of the line, is not in the way.
+  const Vector3 to = AimPoint();
   ObstacleBetweenTarget =
       BotLineBlocker(physics::PhysicsSystem::of(world()), from, to, ObstaclesLayer, transform(),
                      &Target->transform(), kLineEndSlack)

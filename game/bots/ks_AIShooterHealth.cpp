@@ -5,6 +5,7 @@
 
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
+#include "game/bots/ks_BotShotLog.h"
 #include "game/config/LocalizedTextIds.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_Localization.h"
@@ -253,6 +254,10 @@ void ks_AIShooterHealth::ApplyDamage(int damage, const std::string& wn, Vector3 
   LastActorEnemy = viewID;
   const bool master = isMaster();
   if (master && Agent) Agent->OnGetHit(direction);
+  if (const ks_BotShotLog* log = world().findLocal<ks_BotShotLog>();
+      log && log->onHit && master && fromBot && wn != kBurnName && wn != "[Explode]")
+    log->onHit({Agent ? Agent->AIName() : gameObject().name(), viewID,
+                engine::distance(transform().position(), direction)});
   if (viewID == LocalView() && !fromBot)
     if (auto* marker = world().findInterface<ks_IHitMarker>()) marker->OnHit();
 

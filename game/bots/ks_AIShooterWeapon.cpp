@@ -6,6 +6,7 @@
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_BotAnimator.h"
 #include "game/bots/ks_BotLineOfFire.h"
+#include "game/bots/ks_BotShotLog.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_BulletSettings.h"
 #include "game/core/ks_EventHandler.h"
@@ -52,9 +53,10 @@ constexpr float kMaxPause = 5.0f;
 // Shot pitch range.
 constexpr float kMinPitch = 0.85f;
 constexpr float kMaxPitch = 1.1f;
-// The bot's bullets.
+// The bot's bullets: the scatter of a rifle held still in a player's hands;
+// how well a bot aims is its skill's.
 constexpr float kBotMaxSpread = 3.0f;
-constexpr float kBotSpread = 2.0f;
+constexpr float kBotSpread = 0.6f;
 constexpr float kBotBulletSpeed = 200.0f;
 constexpr float kBotBulletLife = 10.0f;
 // The grenade's spin about its right axis at the throw.
@@ -63,6 +65,8 @@ constexpr float kGrenadeDamage = 100.0f;
 constexpr float kGrenadeLife = 5.0f;
 // Upward share of an out-of-reach throw's direction.
 constexpr float kOutOfReachLift = 0.7f;
+// [deg] no shot leaves further off the bot's facing: it turns first.
+constexpr float kMaxShotAngle = 30.0f;
 // Replica shots come from this ring.
 constexpr const char* kReplicaBullet = "bullet";
 
@@ -187,6 +191,10 @@ void ks_AIShooterWeapon::Fire(FireReason reason) {
   if (AI->Target && ks_AIShooterAgent::IsDeadTarget(*AI->Target)) return;
   if (reason == FireReason::Normal && !AI->playerInFront) return;
   if (gun == nullptr || now < attackTime) return;
+  const ks_BotSkillLevel& skill = Skill();
+  // A target just taken is first seen, then shot at; and never off the facing.
+  if (AI->Target && now < AI->TargetSince() + skill.ReactionTime) return;
+  if (OffFacing(TargetPosition()) > kMaxShotAngle) return;
 
   if (Grenades >= 1 && AI->TargetDistance() >= kGrenadeMinDistance &&
       FollowingShoots >= kShotsBeforePause &&
@@ -206,7 +214,7 @@ void ks_AIShooterWeapon::Fire(FireReason reason) {
   // The gun reaches past the bot's radius: against a wall the shot leaves from the eye.
   const Vector3 from = BotShotOrigin(physics::PhysicsSystem::of(world()), transform().root(),
                                      FirePointPosition(), AI->ObstaclesLayer);
-  const Vector3 look = TargetPosition();
+  const Vector3 look = AimedPoint(from, skill);
   if (Ref<ks_ObjectPooling> pool = ks_ObjectPooling::Instance(world())) {
     bullet = pool->Instantiate(gun->BulletName, from, transform().root().rotation());
     if (bullet) {
@@ -232,6 +240,8 @@ void ks_AIShooterWeapon::Fire(FireReason reason) {
   }
   PlayShot(*gun);
   ++shots_;
+  if (const ks_BotShotLog* log = world().findLocal<ks_BotShotLog>(); log && log->onShot)
+    log->onShot(DescribeShot(look));
   --bullets;
   ++FollowingShoots;
   if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
@@ -246,6 +256,48 @@ void ks_AIShooterWeapon::Fire(FireReason reason) {
     FollowingShoots = 0;
   }
   isFiring = true;
+}
+
+const ks_BotSkillLevel& ks_AIShooterWeapon::Skill() const {
+  const Ref<ks_AIMananger> bots = ks_AIMananger::Instance();
+  return SkillLevel(bots ? bots->Skill : BotSkill::Normal);
+}
+
+float ks_AIShooterWeapon::OffFacing(Vector3 point) const {
+  Vector3 facing = transform().root().forward();
+  Vector3 aim = point - transform().root().position();
+  facing.y = aim.y = 0.0f;
+  if (engine::magnitude(aim) < 1e-3f) return 0.0f;
+  return engine::angleBetween(facing, aim);
+}
+
+Vector3 ks_AIShooterWeapon::AimedPoint(Vector3 from, const ks_BotSkillLevel& skill) {
+  const Vector3 target = AI ? AI->AimPoint() : TargetPosition();
+  const float moving = AI && glm::length(AI->vel) >= 1.0f ? skill.MovingAimFactor : 1.0f;
+  // An angle: the same hand misses by more at a longer range.
+  const float spread =
+      std::tan(skill.AimError * moving * engine::mathf::deg2Rad) * engine::distance(from, target);
+  return target + random_->insideUnitSphere() * spread;
+}
+
+ks_BotShotLog::Shot ks_AIShooterWeapon::DescribeShot(Vector3 look) const {
+  // The facing is judged against the target, not where the hand strayed.
+  ks_BotShotLog::Shot shot;
+  shot.shooter = AI->AIName();
+  if (AI->Target) {
+    shot.target = Ref<engine::GameObject>(&AI->Target->transform().root().gameObject());
+    shot.targetHuman = !shot.target->getComponent<ks_AIShooterAgent>();
+    shot.targetAlive = !ks_AIShooterAgent::IsDeadTarget(*AI->Target);
+  }
+  shot.range = engine::distance(transform().root().position(), look);
+  shot.offFacing = OffFacing(TargetPosition());
+  for (const Ref<engine::GameObject>& enemy : AI->PlayersInRoom) {
+    if (!enemy || ks_AIShooterAgent::IsDeadTarget(*enemy)) continue;
+    ++shot.enemies;
+    if (!enemy->transform().root().gameObject().getComponent<ks_AIShooterAgent>())
+      ++shot.humanEnemies;
+  }
+  return shot;
 }
 
 void ks_AIShooterWeapon::PlayShot(const AIWeapon& gun) {

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "game/bots/ks_BotShotLog.h"
+#include "game/bots/ks_BotSkill.h"
 #include "game/core/ks_NexoHelper.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -141,6 +143,12 @@ class ks_AIShooterWeapon : public ks_NexoHelper {
   engine::Routine ReloadSounds();
   engine::Routine ThrowGrenade(bool network, engine::Vector3 velocity, engine::Vector3 forward);
   void PlayShot(const AIWeapon& weapon);
+  ks_BotShotLog::Shot DescribeShot(engine::Vector3 look) const;
+  const ks_BotSkillLevel& Skill() const;
+  // [deg] level angle between the bot's facing and the way to `point`.
+  float OffFacing(engine::Vector3 point) const;
+  // The target point moved by the skill's aim error.
+  engine::Vector3 AimedPoint(engine::Vector3 from, const ks_BotSkillLevel& skill);
   bool fromMaster(const char* call, const net::MessageInfo& info);
   bool isMaster() const;
   engine::Vector3 TargetPosition() const;

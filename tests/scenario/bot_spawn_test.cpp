@@ -59,15 +59,17 @@ TEST_P(BotSpawnTest, TheMasterMakesTheBotsAndEveryClientSeesThem) {
   // Long enough for every copy, short of the first kill (bots fight at once).
   match->run(1.0);
 
+  // Counted from the records: with the guns' full damage a bot may already be down.
   const std::vector<HeadlessMatch::BotSeen> made = LiveBots(*match, 0);
+  const std::vector<HeadlessMatch::BotRow> records = match->botRows(0);
   std::map<Team, int> teams;
   std::set<std::string> names;
-  for (const HeadlessMatch::BotSeen& bot : made) {
+  for (const HeadlessMatch::BotRow& bot : records) {
     ++teams[bot.team];
     EXPECT_TRUE(bot.name.starts_with("BOT ")) << bot.name;
     names.insert(bot.name);
   }
-  EXPECT_EQ(names.size(), made.size()) << "names are unique";
+  EXPECT_EQ(names.size(), records.size()) << "names are unique";
   EXPECT_EQ(teams[Team::Delta], c.delta);
   EXPECT_EQ(teams[Team::Recon], c.recon);
   EXPECT_EQ(teams[Team::None], c.none);
@@ -75,7 +77,7 @@ TEST_P(BotSpawnTest, TheMasterMakesTheBotsAndEveryClientSeesThem) {
     ExpectSameBots(*match, 0, i);
     // Every client holds the same records, by name and team.
     const std::vector<HeadlessMatch::BotRow> rows = match->botRows(i);
-    ASSERT_EQ(rows.size(), made.size()) << i;
+    ASSERT_EQ(rows.size(), records.size()) << i;
     for (const HeadlessMatch::BotSeen& bot : made) {
       const std::optional<HeadlessMatch::BotRow> row = RowOf(rows, bot.name);
       ASSERT_TRUE(row) << bot.name;

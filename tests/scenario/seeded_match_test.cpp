@@ -46,17 +46,15 @@ std::vector<std::string> KillLines(std::uint32_t seed, double seconds) {
 
 TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
-  const std::vector<std::string> kills = KillLines(1, 20.0);
+  // 40 s: bots open fire only once they have seen a target, so the first kills come later.
+  const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[   6.88s] Player 1 [Kestrel Carbine] BOT Oscar",
-      "[   7.82s] Player 1 [Kestrel Carbine] BOT Bruno",
-      "[   9.30s] Player 2 [Longbow Sniper] BOT Carlos",
-      "[  10.60s] Player 2 [Longbow Sniper] BOT Viktor",
-      "[  10.65s] Player 1 [Kestrel Carbine] BOT Sofia",
-      "[  16.58s] BOT Rosa [Bulwark LMG] BOT Henry",
-      "[  17.98s] Player 1 [Kestrel Carbine] BOT Rosa",
-      "[  18.52s] Player 2 Longbow Sniper",
-      "[  19.88s] Player 1 [Kestrel Carbine] BOT Oscar (headshot)",
+      "[   8.12s] Player 1 [Kestrel Carbine] BOT Bruno (headshot)",
+      "[  16.03s] Player 2 [Longbow Sniper] BOT Henry",
+      "[  28.90s] Player 2 [Longbow Sniper] BOT Henry",
+      "[  34.63s] Player 2 [Longbow Sniper] BOT Viktor",
+      "[  35.95s] Player 2 Longbow Sniper",
+      "[  36.63s] BOT Rosa [Bulwark LMG] BOT Carlos",
   };
   EXPECT_EQ(kills, pinned);
 }

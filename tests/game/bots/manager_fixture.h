@@ -82,6 +82,8 @@ struct BotRoomOptions {
   // room's kill limit (0: none).
   bool roomSettings = false;
   int maxKills = 0;
+  // The room's "BotSkill"; empty: not written.
+  std::string skill;
   // Runs on each world's manager while its scene is built (before its first frame).
   std::function<void(ks_AIMananger&)> setup;
 };
@@ -174,6 +176,7 @@ class BotRoom {
       room.maxPlayers = static_cast<std::uint8_t>(options_.maxPlayers);
       room.properties = {{"GameMode", options_.mode}, {"withbots", options_.withBots}};
       if (options_.maxKills > 0) room.properties.set("RoomMaxKills", options_.maxKills);
+      if (!options_.skill.empty()) room.properties.set("BotSkill", options_.skill);
       peer.client().createRoom(room);
     } else {
       peer.client().joinRoom("r");

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterWeapon.h"
 #include "game/bots/ks_BotAnimator.h"
+#include "game/bots/ks_BotSkill.h"
 #include "game/bots/ks_BotTemplate.h"
 #include "game/weapons/ks_Bullet.h"
 #include "game/weapons/ks_Projectile.h"
@@ -233,7 +235,9 @@ TEST_F(BotWeapon, AfterAMasterSwitchTheNewMastersCopyShootsAndIsReplayed) {
     Ref<ks_AIShooterAgent> brain = gun->getComponent<ks_AIShooterAgent>();
     brain->setEnabled(false);
     Ref<GameObject> mark = b.world->createObject("Target");
-    mark->transform().setPosition(gun->transform().position() + Vector3{0.0f, 1.2f, 8.0f});
+    // Ahead of wherever the new master's copy turned meanwhile: a bot fires only where it faces.
+    mark->transform().setPosition(gun->transform().position() + Vector3{0.0f, 1.2f, 0.0f} +
+                                  gun->transform().root().forward() * 8.0f);
     brain->Target = mark;
     brain->playerInFront = true;
     brain->ObstacleBetweenTarget = false;
@@ -430,6 +434,87 @@ TEST(BotGrenadeLob, AnOutOfReachTargetGetsAFifteenMetreThrowTiltedUp) {
   EXPECT_NEAR(v.x, 0.8f * 15.0f, 1e-4f);
   EXPECT_NEAR(v.y, 0.7f * 15.0f, 1e-4f);
   EXPECT_NEAR(v.z, 0.6f * 15.0f, 1e-4f);
+}
+
+// The skill's part of a shot: the first one at a new target waits the
+// level's reaction time, aim strays by the level's angle, and nothing leaves
+// toward a target more than 30 degrees off the facing.
+class BotWeaponSkill : public BotWeapon {
+ protected:
+  BotWeaponSkill() {
+    sceneExtras = [](World& w, BotPeer&) {
+      Ref<GameObject> ai = w.createObject("AIManager");
+      ai->addComponent<NetworkViewComponent>()->sceneViewId = ks_AIMananger::kSceneViewId;
+      ai->addComponent<ks_AIMananger>();
+    };
+  }
+  void SetSkill(BotSkill skill) {
+    World::Scope scope(*peer(0).world);
+    ks_AIMananger::Instance()->Skill = skill;
+  }
+};
+
+TEST_F(BotWeaponSkill, TheFirstShotAtANewTargetWaitsTheReactionTime) {
+  SetUpBot(20.0f);
+  for (BotSkill level : {BotSkill::Easy, BotSkill::Normal, BotSkill::Hard}) {
+    SCOPED_TRACE(BotSkillName(level));
+    SetSkill(level);
+    const float reaction = SkillLevel(level).ReactionTime;
+    Ref<GameObject> fresh = peer(0).world->createObject("Fresh");
+    fresh->transform().setPosition(target->transform().position());
+    {
+      World::Scope scope(*peer(0).world);
+      agent->Target = fresh;
+      agent->NoteTarget();
+    }
+    const int before = weapon->ShotsFired();
+    run(reaction - 0.1);
+    Ask(FireReason::Forced);
+    EXPECT_EQ(weapon->ShotsFired(), before);
+    run(0.15);
+    Ask(FireReason::Forced);
+    EXPECT_EQ(weapon->ShotsFired(), before + 1);
+  }
+}
+
+TEST_F(BotWeaponSkill, AimStraysByTheLevelsAngleAndNeverOffTheFacing) {
+  SetUpBot(20.0f);
+  float previous = 1e9f;
+  for (BotSkill level : {BotSkill::Easy, BotSkill::Normal, BotSkill::Hard}) {
+    SCOPED_TRACE(BotSkillName(level));
+    SetSkill(level);
+    float worst = 0.0f;
+    double sum = 0.0;
+    constexpr int kShots = 200;
+    for (int i = 0; i < kShots; ++i) {
+      weapon->FollowingShoots = 0;
+      weapon->bullets = 30;
+      Ask(FireReason::Forced);
+      World::Scope scope(*peer(0).world);
+      const Vector3 from = weapon->bullet->transform().position();
+      const float off =
+          engine::angleBetween(weapon->bullet->transform().forward(), agent->AimPoint() - from);
+      worst = std::max(worst, off);
+      sum += off;
+    }
+    // Inside a sphere of the level's angle: never beyond it, on average well within.
+    EXPECT_LE(worst, SkillLevel(level).AimError + 0.1f);
+    EXPECT_GT(sum / kShots, SkillLevel(level).AimError * 0.3);
+    EXPECT_LT(sum / kShots, previous);
+    previous = static_cast<float>(sum / kShots);
+  }
+
+  // 40 degrees off the facing: no shot, whatever the reason.
+  World::Scope scope(*peer(0).world);
+  const Vector3 at = bot->transform().position();
+  target->transform().setPosition(at +
+                                  Vector3{std::sin(0.7f) * 10.0f, 1.2f, std::cos(0.7f) * 10.0f});
+  const int before = weapon->ShotsFired();
+  for (FireReason reason : {FireReason::Normal, FireReason::OnMove, FireReason::Forced}) {
+    agent->playerInFront = true;
+    Ask(reason);
+  }
+  EXPECT_EQ(weapon->ShotsFired(), before);
 }
 
 }  // namespace
