@@ -179,7 +179,7 @@ TEST_F(FeedbackForm, TheBodyCarriesTheFormAndTheDeviceInTheirLines) {
   const std::string dashes(58, '-');
   const std::string expected =
       "Hi\nThis is a feedback message sent from your application.\n\nFeedback Data:\n" + dashes +
-      "\nUser mail: ann@example.org\r\nBcc: everyone@example.org\nCompany Name: ZornGames\n"
+      "\nUser mail: ann@example.orgBcc: everyone@example.org\nCompany Name: ZornGames\n"
       "Product Name: zorn\nBundle Identifier: com.zorngames.zorn\n"
       "Application Build Version: 0.1.0\nEngine Build Version: zorn engine 0.1\n"
       "Device System Language: English\nPlatform: Linux\nUser Rate: 2\n" +
