@@ -3,7 +3,9 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <future>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/services/loopback_address.h"
 
@@ -33,9 +35,15 @@ FeedbackResult post(const HttpFeedbackSettings& settings, const Feedback& feedba
 }  // namespace
 
 std::future<FeedbackResult> HttpFeedbackSender::send(Feedback feedback) {
-  return std::async(std::launch::async, [settings = settings_, feedback = std::move(feedback)] {
-    return post(settings, feedback);
-  });
+  std::promise<FeedbackResult> promise;
+  std::future<FeedbackResult> result = promise.get_future();
+  // Detached, so a window closed mid-send (a scene change) never waits for
+  // the network: the thread holds its own copies and ends within the timeout.
+  std::thread([settings = settings_, feedback = std::move(feedback),
+               promise = std::move(promise)]() mutable {
+    promise.set_value(post(settings, feedback));
+  }).detach();
+  return result;
 }
 
 }  // namespace zorn::services

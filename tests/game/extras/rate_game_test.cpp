@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,9 +16,11 @@
 #include "platform/services/analytics.h"
 #include "platform/services/device.h"
 #include "platform/services/feedback.h"
+#include "platform/services/json_lines_sink.h"
 #include "platform/ui/button.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
+#include "tests/platform/services/temp_folder.h"
 
 namespace zorn::game {
 namespace {
@@ -161,6 +164,26 @@ TEST_F(RatingWindow, ClosingWithoutRatingStillStopsEveryLaterPrompt) {
     startApp();
     EXPECT_FALSE(open());
   }
+}
+
+TEST_F(RatingWindow, TheReportsLandInTheAnalyticsFileAsJsonLines) {
+  services::testing::TempFolder folder;
+  auto& file = world.local<services::Analytics>().addSink(
+      std::make_unique<services::JsonLinesSink>(services::JsonLinesSettings{folder.path()}));
+  store().setInt("gameOpenCounter", 2);
+  startApp();
+  window->RateApplication(4);
+  window->AcceptRating();
+  window->RateMarket();
+  std::ifstream in(file.currentFile());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line.substr(0, line.find(",\"time\"")));
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          R"({"event":"rate_app","parameters":{"rate_app":4})",
+          R"({"event":"rate_type","parameters":{"rate_type":"Rated and open Google Play"})"}));
 }
 
 class FeedbackForm : public RatingWindow {
