@@ -84,7 +84,9 @@ void RateGame::RateMarket() {
 std::string RateGame::FeedbackBody() const {
   const services::DeviceInfo& device = world().local<services::Device>().info;
   const std::string dashes(58, '-');
-  const std::string mail = userMail ? userMail->text() : std::string();
+  // One line: a typed line break must not start lines of its own in the data block.
+  std::string mail = userMail ? userMail->text() : std::string();
+  std::erase_if(mail, [](char c) { return c == '\r' || c == '\n'; });
   const std::string message = userMessage ? userMessage->text() : std::string();
   const std::string lines[] = {
       "Hi",

@@ -136,8 +136,11 @@ TEST(ShopPanel, TheFirstButtonRevealsTheAmmunitionWhereThereIsOne) {
     panel->iki();
     panel->uc();
     panel->dort();
-    if (ammo == Ammo::Set || ammo == Ammo::Tagged) EXPECT_TRUE(crate->activeSelf());
-    if (ammo == Ammo::None) EXPECT_FALSE(crate->activeSelf());
+    if (ammo == Ammo::Set || ammo == Ammo::Tagged) {
+      EXPECT_TRUE(crate->activeSelf());
+    } else if (ammo == Ammo::None) {
+      EXPECT_FALSE(crate->activeSelf());
+    }
   }
 }
 

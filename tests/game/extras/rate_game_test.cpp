@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,9 +16,11 @@
 #include "platform/services/analytics.h"
 #include "platform/services/device.h"
 #include "platform/services/feedback.h"
+#include "platform/services/json_lines_sink.h"
 #include "platform/ui/button.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
+#include "tests/platform/services/temp_folder.h"
 
 namespace zorn::game {
 namespace {
@@ -163,6 +166,26 @@ TEST_F(RatingWindow, ClosingWithoutRatingStillStopsEveryLaterPrompt) {
   }
 }
 
+TEST_F(RatingWindow, TheReportsLandInTheAnalyticsFileAsJsonLines) {
+  services::testing::TempFolder folder;
+  auto& file = world.local<services::Analytics>().addSink(
+      std::make_unique<services::JsonLinesSink>(services::JsonLinesSettings{folder.path()}));
+  store().setInt("gameOpenCounter", 2);
+  startApp();
+  window->RateApplication(4);
+  window->AcceptRating();
+  window->RateMarket();
+  std::ifstream in(file.currentFile());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line.substr(0, line.find(",\"time\"")));
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          R"({"event":"rate_app","parameters":{"rate_app":4})",
+          R"({"event":"rate_type","parameters":{"rate_type":"Rated and open Google Play"})"}));
+}
+
 class FeedbackForm : public RatingWindow {
  protected:
   explicit FeedbackForm(bool withEndpoint = true) : RatingWindow(withEndpoint) {
@@ -179,7 +202,7 @@ TEST_F(FeedbackForm, TheBodyCarriesTheFormAndTheDeviceInTheirLines) {
   const std::string dashes(58, '-');
   const std::string expected =
       "Hi\nThis is a feedback message sent from your application.\n\nFeedback Data:\n" + dashes +
-      "\nUser mail: ann@example.org\r\nBcc: everyone@example.org\nCompany Name: ZornGames\n"
+      "\nUser mail: ann@example.orgBcc: everyone@example.org\nCompany Name: ZornGames\n"
       "Product Name: zorn\nBundle Identifier: com.zorngames.zorn\n"
       "Application Build Version: 0.1.0\nEngine Build Version: zorn engine 0.1\n"
       "Device System Language: English\nPlatform: Linux\nUser Rate: 2\n" +
