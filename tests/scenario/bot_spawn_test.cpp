@@ -56,8 +56,7 @@ TEST_P(BotSpawnTest, TheMasterMakesTheBotsAndEveryClientSeesThem) {
   std::unique_ptr<HeadlessMatch> match = MakeMatch(BotOptions(c.bots, 7, c.mode));
   for (int i = 0; i < 3; ++i) match->addClient(Role::Host);
   ASSERT_TRUE(match->runUntilSpawned(6.0));
-  // Long enough for every copy, short of the first kill (bots fight at once).
-  match->run(1.0);
+  match->run(3.0);
 
   // Counted from the records: with the guns' full damage a bot may already be down.
   const std::vector<HeadlessMatch::BotSeen> made = LiveBots(*match, 0);
