@@ -116,7 +116,8 @@ void addFeedbackCommand(CLI::App& app, const std::vector<std::string>& arguments
                       "read options from this TOML file (keys: the long option names without "
                       "--; the command line wins); keep smtp-password here, not on the command "
                       "line");
-  command->callback([arguments] {
+  // Held by the callback: CLI11 writes into these fields while it parses.
+  command->callback([arguments, shown] {
     const auto name = std::find(arguments.begin(), arguments.end(), "feedback");
     const std::vector<std::string> own(name == arguments.end() ? name : name + 1, arguments.end());
     FeedbackOptions options;

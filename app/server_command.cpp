@@ -395,6 +395,8 @@ void addStatusCommand(CLI::App& server) {
 }  // namespace
 
 void addServerCommand(CLI::App& app, const std::vector<std::string>& arguments) {
+  // Only so --help lists every option; loadServerOptions parses them for the
+  // run. Held by the callback: CLI11 writes into these fields while it parses.
   auto options = std::make_shared<ServerOptions>();
   CLI::App* command = app.add_subcommand("server", "run the relay service on UDP");
   addServerOptions(command, options.get());
@@ -403,7 +405,7 @@ void addServerCommand(CLI::App& app, const std::vector<std::string>& arguments) 
                       "read options from this TOML file (keys: the long option names without "
                       "--; the command line wins)");
   addStatusCommand(*command);
-  command->callback([command, arguments] {
+  command->callback([command, arguments, options] {
     if (command->got_subcommand("status")) return;
     // The server's own arguments: everything after the command's name.
     const auto name = std::find(arguments.begin(), arguments.end(), "server");
