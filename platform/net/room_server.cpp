@@ -843,14 +843,12 @@ bool RoomServer::ruledCall(Client& client, Room& room, const ScannedCall& call) 
   if (!room.rules) return true;
   RuledCall ruled{client.actor,           serverTime(), call.viewId, room.ownerOf(call.viewId),
                   isMaster(client, room), call.method,  call.target, {}};
-  std::optional<std::vector<Value>> args;
   if (room.rules->readsCall(call.method)) {
-    args = decodeRelayedValues(call.args);
-    if (!args) {
+    if (!decodeRelayedValues(call.args, ruledValues_)) {
       refusedByRules(client, call.method, "arguments do not decode");
       return false;
     }
-    ruled.args = *args;
+    ruled.args = ruledValues_;
   }
   RuleVerdict verdict = room.rules->onCall(ruled);
   if (!verdict.accepted) {
@@ -865,14 +863,12 @@ bool RoomServer::ruledStream(Client& client, Room& room, const ScannedStream& st
   RuledStream ruled{client.actor,           serverTime(),
                     stream.viewId,          room.ownerOf(stream.viewId),
                     isMaster(client, room), {}};
-  std::optional<std::vector<Value>> values;
   if (room.rules->readsStreams()) {
-    values = decodeRelayedValues(stream.values);
-    if (!values) {
+    if (!decodeRelayedValues(stream.values, ruledValues_)) {
       refusedByRules(client, "a stream update", "values do not decode");
       return false;
     }
-    ruled.values = *values;
+    ruled.values = ruledValues_;
   }
   RuleVerdict verdict = room.rules->onStream(ruled);
   if (!verdict.accepted) {
