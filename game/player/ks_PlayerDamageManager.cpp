@@ -557,9 +557,14 @@ void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
   const std::string team = myTeam().value_or("");
   // The master runs the bots, so it alone counts their kills, on whichever copy dies there.
   if (cause == DamageCause::Bot) CountBotKill(killer);
-  CountTeamKill();
+  CountTeamKill(cause);
   if (!local) {
-    if (m_LastShot == localName) AddKill(isHeat, weaponName, gunID);
+    // Credit goes by actor number: the relay keeps nicknames unique, but a
+    // name is what the hit claims, the sender is what the service stamped.
+    const net::NetworkClient* client = Client();
+    const net::Player* me = client != nullptr ? client->localPlayer() : nullptr;
+    if (me != nullptr ? KillerActor(cause) == me->actorNumber : m_LastShot == localName)
+      AddKill(isHeat, weaponName, gunID);
     Ref<net::NetworkViewComponent> view = nexoView();
     const net::Player* owner = view ? view->owner() : nullptr;
     if (GetGameMode() != GameMode::FFA && owner != nullptr && !team.empty() &&
@@ -607,21 +612,34 @@ void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
 
 // Only the master writes the team scores: it credits a player's kill of
 // another player to the killer's team on its own copy of the victim.
-void ks_PlayerDamageManager::CountTeamKill() {
+void ks_PlayerDamageManager::CountTeamKill(DamageCause cause) {
   net::NetworkClient* client = Client();
   if (client == nullptr || !client->isMasterClient() || client->currentRoom() == nullptr ||
-      GetGameMode() != GameMode::TDM || m_LastShot.empty())
+      GetGameMode() != GameMode::TDM)
     return;
+  const net::Player* killer = client->player(KillerActor(cause));
+  if (killer == nullptr) return;
+  const Team team = PlayerProperties::GetPlayerTeam(*killer);
+  if (team == Team::Delta || team == Team::Recon)
+    PlayerProperties::SetTeamScore(*client->currentRoom(), team);
+}
+
+std::int32_t ks_PlayerDamageManager::KillerActor(DamageCause cause) {
+  const net::NetworkClient* client = Client();
+  if (client == nullptr || cause == DamageCause::Bot || m_LastShot.empty()) return 0;
   Ref<net::NetworkViewComponent> view = nexoView();
   const net::Player* victim = view ? view->owner() : nullptr;
-  for (const net::Player* player : client->players()) {
-    if (player->nickName != m_LastShot) continue;
-    if (victim != nullptr && player->actorNumber == victim->actorNumber) return;
-    const Team team = PlayerProperties::GetPlayerTeam(*player);
-    if (team == Team::Delta || team == Team::Recon)
-      PlayerProperties::SetTeamScore(*client->currentRoom(), team);
-    return;
-  }
+  const net::Player* sender = client->player(lastSender_);
+  const net::Player* killer = nullptr;
+  if (sender != nullptr && sender != victim && sender->nickName == m_LastShot)
+    killer = sender;
+  else if (sender != nullptr && sender == victim && m_LastShot != victim->nickName)
+    killer = PlayerNamed(*client, m_LastShot);
+  if (killer == nullptr || killer == victim) return 0;
+  if (victim != nullptr && GetGameMode() != GameMode::FFA &&
+      PlayerProperties::GetPlayerTeam(*killer) == PlayerProperties::GetPlayerTeam(*victim))
+    return 0;
+  return killer->actorNumber;
 }
 
 void ks_PlayerDamageManager::CountBotKill(const std::string& bot) {

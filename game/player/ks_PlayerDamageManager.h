@@ -178,7 +178,12 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>,
   // On the master client: the bot's kill for the bot manager and, in TDM, its team's point.
   void CountBotKill(const std::string& bot);
   // On the master client, in TDM: the point of the player who shot last, for his team.
-  void CountTeamKill();
+  void CountTeamKill(DamageCause cause);
+  // The actor the killing hit credits: its sender when the hit names it (or,
+  // for a fire area burning on the victim's own client, the player it
+  // names); 0 for a bot's kill, the victim's own death and a team kill,
+  // which earn nothing.
+  std::int32_t KillerActor(DamageCause cause);
   void OnProtectCount();
   void RegenerateHealth();
 

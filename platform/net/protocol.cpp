@@ -273,8 +273,9 @@ struct Schema<RoomStateChanged> {
 template <>
 struct Schema<MethodCalled> {
   static constexpr std::string_view name = "MethodCalled";
+  // Sender 0 is the service itself (a room's rules answering a refusal).
   static constexpr auto fields = std::tuple{
-      field("sender", &MethodCalled::sender, firstActorNumber, actorMax),
+      field("sender", &MethodCalled::sender, 0, actorMax),
       field("serverTime", &MethodCalled::serverTime, int32Min, int32Max),
       field("viewId", &MethodCalled::viewId, 1, maxViewId),
       field("method", &MethodCalled::method, 1, nameMax),

@@ -4,14 +4,19 @@
 
 namespace zorn::net {
 
-std::optional<std::vector<Value>> decodeRelayedValues(std::span<const std::uint8_t> bytes) {
+bool decodeRelayedValues(std::span<const std::uint8_t> bytes, std::vector<Value>& out) {
   ByteReader reader(bytes);
   std::size_t count = 0;
-  if (!reader.count(count, maxArguments)) return std::nullopt;
-  std::vector<Value> values(count);
-  for (Value& value : values)
-    if (!reader.value(value)) return std::nullopt;
-  if (!reader.atEnd()) return std::nullopt;
+  if (!reader.count(count, maxArguments)) return false;
+  out.resize(count);
+  for (Value& value : out)
+    if (!reader.value(value)) return false;
+  return reader.atEnd();
+}
+
+std::optional<std::vector<Value>> decodeRelayedValues(std::span<const std::uint8_t> bytes) {
+  std::vector<Value> values;
+  if (!decodeRelayedValues(bytes, values)) return std::nullopt;
   return values;
 }
 

@@ -90,5 +90,7 @@ using RoomRulesFactory =
 // The values of a relayed argument list or stream (count, then values), as
 // they travel; nullopt when they do not decode.
 std::optional<std::vector<Value>> decodeRelayedValues(std::span<const std::uint8_t> bytes);
+// The same into `out`, reusing its storage; false (out unspecified) when they do not decode.
+bool decodeRelayedValues(std::span<const std::uint8_t> bytes, std::vector<Value>& out);
 
 }  // namespace zorn::net

@@ -23,6 +23,7 @@ struct RoomServer::Client {
   double connectedAt = 0.0;
   std::string appVersion;
   std::string nickname;
+  std::string roomNickname;  // the nickname in its room, unique there
   std::string userId;
   bool inLobby = false;
   std::string roomKey;               // empty when not in a room
@@ -89,8 +90,28 @@ bool samePassword(const std::string& a, const std::string& b) {
 
 PlayerInfo playerInfo(const RoomServer::Client& client, const Hashtable& properties,
                       bool publishUserId) {
-  return PlayerInfo{client.actor, client.nickname, publishUserId ? client.userId : std::string(),
-                    properties};
+  return PlayerInfo{client.actor, client.roomNickname,
+                    publishUserId ? client.userId : std::string(), properties};
+}
+
+// The nickname with " (2)", " (3)" ... appended until no other member of the
+// room has it, so a kill line never names two players. The name is cut (at
+// a character's start) to leave room for the suffix.
+std::string uniqueIn(const std::string& nickname, const std::vector<std::string>& taken) {
+  auto free = [&](const std::string& name) {
+    return std::find(taken.begin(), taken.end(), name) == taken.end();
+  };
+  if (free(nickname)) return nickname;
+  for (int n = 2;; ++n) {
+    const std::string suffix = fmt::format(" ({})", n);
+    std::size_t keep = std::min(nickname.size(),
+                                maxNameLength > suffix.size() ? maxNameLength - suffix.size() : 0);
+    while (keep > 0 && keep < nickname.size() &&
+           (static_cast<unsigned char>(nickname[keep]) & 0xC0) == 0x80)
+      --keep;
+    std::string candidate = nickname.substr(0, keep) + suffix;
+    if (free(candidate)) return candidate;
+  }
 }
 
 }  // namespace
@@ -395,7 +416,8 @@ void RoomServer::onHello(Client& client, const Hello& hello) {
   client.appVersion = hello.appVersion;
   client.nickname = hello.nickname;
   client.userId = hello.userId;
-  Log::info("Client {} is {:?} (app version {:?})", client.peer, client.nickname, client.appVersion);
+  Log::info("Client {} is {:?} (app version {:?})", client.peer, client.nickname,
+            client.appVersion);
   send(client, Welcome{protocolVersion, serverTime(), settings_.region});
 }
 
@@ -498,11 +520,10 @@ void RoomServer::onJoinRandom(Client& client, const JoinRandom& join) {
     // A random join never lands in a private room.
     if (room->full() || !room->options.password.empty()) continue;
     if (join.maxPlayers != 0 && room->options.maxPlayers != join.maxPlayers) continue;
-    bool matches = std::all_of(
-        join.filter.begin(), join.filter.end(),
-        [&candidate = *room](const Hashtable::Entry& e) {
-          return candidate.properties.get(e.first) == e.second;
-        });
+    bool matches = std::all_of(join.filter.begin(), join.filter.end(),
+                               [&candidate = *room](const Hashtable::Entry& e) {
+                                 return candidate.properties.get(e.first) == e.second;
+                               });
     if (!matches) continue;
     enterRoom(client, *room);
     return;
@@ -516,6 +537,10 @@ void RoomServer::enterRoom(Client& client, Room& room) {
   client.roomKey = room.key;
   client.room = &room;
   client.actor = allocateActor(room);
+  std::vector<std::string> taken;
+  for (const auto& [actor, member] : room.members)
+    if (const Client* other = clientAt(room, actor)) taken.push_back(other->roomNickname);
+  client.roomNickname = uniqueIn(client.nickname, taken);
   room.members[client.actor] = Room::Member{client.peer, {}};
   if (room.master == 0) room.master = client.actor;
   roomListDirty_ = true;
@@ -558,7 +583,7 @@ void RoomServer::enterRoom(Client& client, Room& room) {
     if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, bytes);
   }
   for (const auto& entry : room.buffer) sendBytes(client.peer, Channel::Reliable, entry.bytes);
-  if (room.rules) room.rules->onJoined(client.actor, client.nickname);
+  if (room.rules) room.rules->onJoined(client.actor, client.roomNickname);
   Log::info("Actor {} ({:?}) joined room {:?} ({} of {} players)", client.actor, client.nickname,
             room.name, room.members.size(), room.options.maxPlayers);
 }
@@ -808,24 +833,22 @@ void RoomServer::onStream(Client& client, Room& room, const ScannedStream& strea
 
 // Each refusal is one fixed line naming the rule; the sender is not answered,
 // as a forged hit or pose deserves no reply.
-void RoomServer::refusedByRules(Client& client, std::string_view what,
-                                const std::string& rule) {
+void RoomServer::refusedByRules(Client& client, std::string_view what, const std::string& rule) {
   countRefusal(fmt::format("rules: {}", rule));
-  logRefusal(client, fmt::format("Room rules refused {} from actor {}: {}", what, client.actor, rule));
+  logRefusal(client,
+             fmt::format("Room rules refused {} from actor {}: {}", what, client.actor, rule));
 }
 
 bool RoomServer::ruledCall(Client& client, Room& room, const ScannedCall& call) {
   if (!room.rules) return true;
-  RuledCall ruled{client.actor, serverTime(),     call.viewId, room.ownerOf(call.viewId),
-                  isMaster(client, room),   call.method, call.target, {}};
-  std::optional<std::vector<Value>> args;
+  RuledCall ruled{client.actor,           serverTime(), call.viewId, room.ownerOf(call.viewId),
+                  isMaster(client, room), call.method,  call.target, {}};
   if (room.rules->readsCall(call.method)) {
-    args = decodeRelayedValues(call.args);
-    if (!args) {
+    if (!decodeRelayedValues(call.args, ruledValues_)) {
       refusedByRules(client, call.method, "arguments do not decode");
       return false;
     }
-    ruled.args = *args;
+    ruled.args = ruledValues_;
   }
   RuleVerdict verdict = room.rules->onCall(ruled);
   if (!verdict.accepted) {
@@ -837,16 +860,15 @@ bool RoomServer::ruledCall(Client& client, Room& room, const ScannedCall& call) 
 
 bool RoomServer::ruledStream(Client& client, Room& room, const ScannedStream& stream) {
   if (!room.rules) return true;
-  RuledStream ruled{client.actor, serverTime(), stream.viewId, room.ownerOf(stream.viewId),
+  RuledStream ruled{client.actor,           serverTime(),
+                    stream.viewId,          room.ownerOf(stream.viewId),
                     isMaster(client, room), {}};
-  std::optional<std::vector<Value>> values;
   if (room.rules->readsStreams()) {
-    values = decodeRelayedValues(stream.values);
-    if (!values) {
+    if (!decodeRelayedValues(stream.values, ruledValues_)) {
       refusedByRules(client, "a stream update", "values do not decode");
       return false;
     }
-    ruled.values = *values;
+    ruled.values = ruledValues_;
   }
   RuleVerdict verdict = room.rules->onStream(ruled);
   if (!verdict.accepted) {

@@ -165,6 +165,7 @@ class RoomServer {
   RelayScanner scanner_;
   Scanned scanned_;
   std::vector<std::uint8_t> reencoded_;  // a decoded relay message in its shortest form
+  std::vector<Value> ruledValues_;       // what the rules are shown, reused
   RefusalLog admissionLog_;
   std::vector<PeerId> slowReaders_;  // over their queue limit, dropped after the event
   std::uint64_t roomSerial_ = 0;

@@ -188,6 +188,32 @@ TEST_F(RulesMatch, TenHitsInOneFrameCountOnlyTheRateBudget) {
             std::vector<float>(3, 100.0f - 5.0f * static_cast<float>(10 - refused)));
 }
 
+TEST_F(RulesMatch, APlayerStreamedFiveMetresATenthOfASecondIsPutBackEverywhere) {
+  Start({0.1, 0.02, 0.1});
+  const engine::Vector3 start = *match_->ownPosition(kRulesShooter);
+  for (int step = 1; step <= 10; ++step) {
+    {
+      World::Scope scope(match_->world(kRulesShooter));
+      match_->playerOf(kRulesShooter, kRulesShooter)
+          ->transform()
+          .setPosition(start + engine::Vector3{0.0f, 0.0f, 5.0f * static_cast<float>(step)});
+    }
+    match_->run(0.1);
+  }
+  match_->run(1.5);
+  EXPECT_GT(RulesRefusals(*match_, game::rule::kTooFast), 0u);
+  // The owner is back where the server last took it, and no copy followed the forgery.
+  EXPECT_LT(engine::distance(*match_->ownPosition(kRulesShooter), start), 1.0f);
+  for (int watcher : {kRulesVictim, kRulesMate})
+    EXPECT_LT(engine::distance(*match_->copyPosition(watcher, kRulesShooter), start), 1.0f)
+        << watcher;
+  World::Scope scope(match_->world(kRulesShooter));
+  EXPECT_GT(match_->playerOf(kRulesShooter, kRulesShooter)
+                ->getComponent<game::ks_PlayerSync>()
+                ->Corrections(),
+            0);
+}
+
 // Honest matches: scripted pilots fight over a poor link; no hit is refused
 // and no player put back.
 struct HonestCase {

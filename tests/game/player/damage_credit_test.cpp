@@ -136,5 +136,34 @@ TEST_F(DamageCreditTest, ABotsFireKillIsTheBotsAndCountedOnTheMaster) {
   EXPECT_EQ(TeamScore(master, Team::Recon), 1);
 }
 
+TEST_F(DamageCreditTest, AKillCountsForTheShootersActorAndATeamKillEarnsNothing) {
+  const net::Hashtable room{{"GameMode", "TDM"}, {"RoomFrienlyFire", true}};
+  DamagePeer& master = join("Master", room);
+  DamagePeer& a = join("A", room);
+  DamagePeer& b = join("B", room);
+  spawnAll({{&master, Team::Recon}, {&a, Team::Delta}, {&b, Team::Delta}});
+  auto shoot = [&](DamagePeer& shooter, DamagePeer& victim) {
+    World::Scope scope(*shooter.world);
+    ks_OnDamageInfo info;
+    info.Damage = 24.0f;  // the weapon's own, as the clients check
+    info.From = shooter.client().localPlayer()->nickName;
+    info.Cause = DamageCause::Player;
+    info.GunID = 0;
+    for (int hit = 0; hit < 5; ++hit) damageOf(victim, shooter)->GetDamage(info);
+  };
+  // With friendly fire on a team mate dies, but the killer gains nothing.
+  shoot(a, b);
+  run(1.0);
+  EXPECT_EQ(Deaths(b.player()), 1);
+  EXPECT_EQ(Kills(a.player()), 0);
+  EXPECT_EQ(TeamScore(master, Team::Delta), 0);
+  // An enemy's kill counts once, for the actor that sent it.
+  shoot(master, a);
+  run(1.0);
+  EXPECT_EQ(Deaths(a.player()), 1);
+  EXPECT_EQ(Kills(master.player()), 1);
+  EXPECT_EQ(TeamScore(master, Team::Recon), 1);
+}
+
 }  // namespace
 }  // namespace zorn::game::testing

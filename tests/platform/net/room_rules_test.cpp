@@ -42,7 +42,12 @@ struct MarkerRules : RoomRules {
     seen.push_back({"stream", stream.sender, stream.values.size()});
     const std::string* text =
         stream.values.empty() ? nullptr : stream.values.front().as<std::string>();
-    return text && *text == "forged" ? RuleVerdict::refuse("marked forged") : RuleVerdict::accept();
+    if (!text || (*text != "forged" && *text != "too far")) return RuleVerdict::accept();
+    RuleVerdict verdict = RuleVerdict::refuse("marked forged");
+    // A pose too far is answered with the last good one.
+    if (*text == "too far")
+      verdict.correction = RuledCorrection{stream.viewId, "Corrected", {Value(7)}};
+    return verdict;
   }
   RuleVerdict onProperties(const RuledProperties& write) override {
     seen.push_back({"properties", write.sender, write.properties->size()});
@@ -62,6 +67,9 @@ class RoomRulesTest : public ::testing::Test {
     view->addMethod("Hit", [&](std::span<const Value>, const MessageInfo&) { ++hits; });
     view->addMethod("SyncDamage", [&](std::span<const Value>, const MessageInfo&) { ++hits; });
     view->addMethod("forged", [&](std::span<const Value>, const MessageInfo&) { ++hits; });
+    view->addMethod("Corrected", [&](std::span<const Value> args, const MessageInfo& info) {
+      corrections.push_back({info.senderActor, args.empty() ? 0 : args[0].valueOr(0)});
+    });
     view->setSerializer([&](NetworkStream&, const MessageInfo&) { ++streams; });
   }
 
@@ -106,6 +114,7 @@ class RoomRulesTest : public ::testing::Test {
   }
   int hits = 0;
   int streams = 0;
+  std::vector<std::pair<std::int32_t, int>> corrections;  // sender, value
 };
 
 TEST_F(RoomRulesTest, EveryCallStreamAndPropertyWriteIsJudgedWithTheStampedSender) {
@@ -177,6 +186,35 @@ TEST_F(RoomRulesTest, TheRulesFollowWhoIsInTheRoom) {
             (std::vector<std::string>{"+" + std::to_string(rawActor) + " mallory",
                                       "+" + std::to_string(watcherActor) + " watcher",
                                       "-" + std::to_string(watcherActor)}));
+}
+
+TEST_F(RoomRulesTest, ACorrectionReachesTheWholeRoomInTheServersName) {
+  raw.send(StreamUpdate{1, {Value(std::string("too far"))}});
+  h.run(0.2);
+  EXPECT_EQ(streams, 0);
+  // Actor 0 is the service: no client can send as it.
+  EXPECT_EQ(corrections, (std::vector<std::pair<std::int32_t, int>>{{0, 7}}));
+  EXPECT_TRUE(raw.last<MethodCalled>() != nullptr && raw.last<MethodCalled>()->sender == 0);
+}
+
+TEST_F(RoomRulesTest, ASecondPlayerOfTheSameNameIsToldApartInTheRoom) {
+  TestClient& first = joins("Ada");
+  TestClient& second = joins("Ada");
+  TestClient& third = joins("Ada");
+  EXPECT_EQ(first->localPlayer()->nickName, "Ada");
+  EXPECT_EQ(second->localPlayer()->nickName, "Ada (2)");
+  EXPECT_EQ(third->localPlayer()->nickName, "Ada (3)");
+  // Every client knows each by the same name, and so do the rules.
+  EXPECT_EQ(first->player(second->localPlayer()->actorNumber)->nickName, "Ada (2)");
+  EXPECT_EQ(made[0].rules->members.back(),
+            "+" + std::to_string(third->localPlayer()->actorNumber) + " Ada (3)");
+  // A name near the length limit is cut to make room for its mark.
+  const std::string name(maxNameLength - 3, 'x');
+  TestClient& longOne = joins(name);
+  TestClient& longTwo = joins(name);
+  ASSERT_TRUE(longOne->localPlayer() && longTwo->localPlayer());
+  EXPECT_EQ(longOne->localPlayer()->nickName, name);
+  EXPECT_EQ(longTwo->localPlayer()->nickName, std::string(maxNameLength - 4, 'x') + " (2)");
 }
 
 }  // namespace
