@@ -8,11 +8,13 @@
 #include <cmath>
 
 #include "app/headless_match.h"
+#include "game/controls/ks_TouchControls.h"
 #include "game/match/ks_GameManager.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
+#include "platform/ui/canvas.h"
 
 namespace zorn::app {
 namespace {
@@ -115,6 +117,45 @@ TEST_F(PlayInputTest, LeftButtonHeldFiresUntilLetGo) {
   EXPECT_LT(after, before - 1);
   step(0.5);
   EXPECT_EQ(bulletsLeft(), after);
+}
+
+TEST_F(PlayInputTest, ATouchOrAFreeMouseOnTheFireButtonFires) {
+  engine::Ref<game::ks_TouchControls> controls =
+      match_->world(0).findObjectOfType<game::ks_TouchControls>();
+  ASSERT_TRUE(controls);
+  // The button's centre in window pixels from the top-left, and as a fraction.
+  const engine::Vector2 canvas = controls->Canvas->size;
+  const engine::Vector2 centre = controls->Center(game::ks_TouchControls::Control::Fire);
+  const engine::Vector2 fraction{centre.x / canvas.x, 1.0f - centre.y / canvas.y};
+  struct Case {
+    const char* name;
+    Kind down, up;
+    bool mouseHeld;
+    engine::Vector2 position;
+  };
+  const Case cases[] = {
+      {"finger", Kind::FingerDown, Kind::FingerUp, true, fraction},
+      {"free mouse", Kind::MouseDown, Kind::MouseUp, false, fraction * screen_.size},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen_.mouseHeld = c.mouseHeld;
+    const int before = bulletsLeft();
+    render::WindowEvent event;
+    event.kind = c.down;
+    event.key = KeyCode::Mouse0;
+    event.finger = 7;
+    event.position = c.position;
+    input_.Handle(event, screen_, match_->world(0));
+    step(0.5);
+    event.kind = c.up;
+    input_.Handle(event, screen_, match_->world(0));
+    step(0.1);
+    const int after = bulletsLeft();
+    EXPECT_LT(after, before - 1);
+    step(0.3);
+    EXPECT_EQ(bulletsLeft(), after);
+  }
 }
 
 }  // namespace
