@@ -100,10 +100,17 @@ int runPlay(const PlayOptions& options) {
   const double frame = HeadlessMatch::kFrame;
   int framesShown = 0;
   while (!input.QuitWanted()) {
+    const PlayScreen screen{
+        engine::Vector2{static_cast<float>(window.width()), static_cast<float>(window.height())},
+        window.relativeMouse()};
     for (const render::WindowEvent& event : window.pollEvents())
-      input.Handle(event, window, match.world(self));
+      input.Handle(event, screen, match.world(self));
     if (input.QuitWanted()) break;
-    if (!screenshot) input.FollowMenu(window, match.world(self));
+    if (const bool held = !screenshot && input.WantsMouseHeld(match.world(self));
+        held != window.relativeMouse()) {
+      window.setRelativeMouse(held);
+      input.MouseHeldChanged();
+    }
     // Back on the main menu after the results, or the connection lost: the match is over.
     if (match.isInLobby(self) || !match.isActive(self)) break;
     if (realtime) {

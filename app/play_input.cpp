@@ -13,15 +13,14 @@ using engine::Vector2;
 using Control = game::ks_TouchControls::Control;
 using Kind = render::WindowEvent::Kind;
 
-Vector2 PlayInput::CanvasPoint(Vector2 pixel, const render::Window& window,
+Vector2 PlayInput::CanvasPoint(Vector2 pixel, const PlayScreen& screen,
                                engine::World& world) const {
   Vector2 canvas{1280.0f, 720.0f};
   if (engine::Ref<game::ks_TouchControls> controls =
           world.findObjectOfType<game::ks_TouchControls>();
       controls && controls->Canvas)
     canvas = controls->Canvas->size;
-  const Vector2 size{static_cast<float>(std::max(window.width(), 1)),
-                     static_cast<float>(std::max(window.height(), 1))};
+  const Vector2 size = glm::max(screen.size, Vector2{1.0f});
   return Vector2{pixel.x / size.x * canvas.x, (1.0f - pixel.y / size.y) * canvas.y};
 }
 
@@ -35,7 +34,7 @@ void PlayInput::LetGo(engine::World& world) {
   mouseFingerDown_ = false;
 }
 
-void PlayInput::Handle(const render::WindowEvent& event, render::Window& window,
+void PlayInput::Handle(const render::WindowEvent& event, const PlayScreen& screen,
                        engine::World& world) {
   engine::InputState& input = world.local<engine::InputState>();
   switch (event.kind) {
@@ -45,7 +44,6 @@ void PlayInput::Handle(const render::WindowEvent& event, render::Window& window,
     case Kind::FocusLost:
       LetGo(world);
       focused_ = false;
-      window.setRelativeMouse(false);
       break;
     case Kind::KeyDown:
       held_.insert(event.key);
@@ -60,15 +58,15 @@ void PlayInput::Handle(const render::WindowEvent& event, render::Window& window,
       input.releaseKey(event.key);
       break;
     case Kind::MouseMove:
-      if (window.relativeMouse())
+      if (screen.mouseHeld)
         look_ += event.delta;
       else if (mouseFingerDown_)
-        input.moveTouch(kMouseFinger, CanvasPoint(event.position, window, world));
+        input.moveTouch(kMouseFinger, CanvasPoint(event.position, screen, world));
       break;
     case Kind::MouseDown:
     case Kind::MouseUp: {
       const bool down = event.kind == Kind::MouseDown;
-      if (window.relativeMouse()) {
+      if (screen.mouseHeld) {
         if (event.key == KeyCode::Mouse0) fire_ = down;
         if (event.key == KeyCode::Mouse1 && aim_ != down) {
           aim_ = down;
@@ -78,7 +76,7 @@ void PlayInput::Handle(const render::WindowEvent& event, render::Window& window,
         // A click into a window that lost the focus takes the mouse back.
         focused_ = true;
         if (down && !mouseFingerDown_)
-          input.beginTouch(kMouseFinger, CanvasPoint(event.position, window, world));
+          input.beginTouch(kMouseFinger, CanvasPoint(event.position, screen, world));
         if (!down && mouseFingerDown_) input.endTouch(kMouseFinger);
         mouseFingerDown_ = down;
       }
@@ -91,9 +89,8 @@ void PlayInput::Handle(const render::WindowEvent& event, render::Window& window,
     case Kind::FingerDown:
     case Kind::FingerMove:
     case Kind::FingerUp: {
-      const Vector2 pixel{event.position.x * static_cast<float>(window.width()),
-                          event.position.y * static_cast<float>(window.height())};
-      const Vector2 point = CanvasPoint(pixel, window, world);
+      const Vector2 pixel = event.position * screen.size;
+      const Vector2 point = CanvasPoint(pixel, screen, world);
       auto known = fingers_ids_.find(event.finger);
       if (event.kind == Kind::FingerDown) {
         const int id = known != fingers_ids_.end() ? known->second : nextFinger_++;
@@ -112,12 +109,13 @@ void PlayInput::Handle(const render::WindowEvent& event, render::Window& window,
   }
 }
 
-void PlayInput::FollowMenu(render::Window& window, engine::World& world) {
+bool PlayInput::WantsMouseHeld(engine::World& world) const {
   engine::World::Scope scope(world);
   engine::Ref<game::ks_UIReferences> hud = game::ks_UIReferences::Instance();
-  const bool look = focused_ && hud && !hud->isMenuActive();
-  if (look == window.relativeMouse()) return;
-  window.setRelativeMouse(look);
+  return focused_ && hud && !hud->isMenuActive();
+}
+
+void PlayInput::MouseHeldChanged() {
   // The trigger and the look stop where the cursor is let go.
   fire_ = false;
   look_ = Vector2{0.0f};

@@ -25,24 +25,32 @@ class World;
 
 namespace zorn::app {
 
+// What the input needs of the window: its size and whether it holds the mouse.
+struct PlayScreen {
+  engine::Vector2 size{1280.0f, 720.0f};  // [pixels]
+  bool mouseHeld = false;
+};
+
 class PlayInput {
  public:
-  // `window` pixels map onto canvas units through the world's controls.
-  void Handle(const render::WindowEvent& event, render::Window& window, engine::World& world);
+  // Window pixels map onto canvas units through the world's controls.
+  void Handle(const render::WindowEvent& event, const PlayScreen& screen, engine::World& world);
   // Before each fixed frame of the world: the held keys and the mouse's
   // motion since the last frame onto the controls.
   void Feed(engine::World& world, float dt);
   bool QuitWanted() const { return quit_; }
-  // Holds the cursor for mouse look while the room menu is closed and the
-  // window has the focus; frees it for the menu.
-  void FollowMenu(render::Window& window, engine::World& world);
+  // Whether the window should hold the cursor for mouse look: while the room
+  // menu is closed and the window has the focus; free for the menu.
+  bool WantsMouseHeld(engine::World& world) const;
+  // The window took or let go of the mouse: what the mouse held stops.
+  void MouseHeldChanged();
 
   // Look pad drag per pixel of mouse motion, in the look input's units
   // (the player's sensitivity setting applies on top: at 2, 0.1 degrees a pixel).
   static constexpr float kMouseLook = 0.05f;
 
  private:
-  engine::Vector2 CanvasPoint(engine::Vector2 pixel, const render::Window& window,
+  engine::Vector2 CanvasPoint(engine::Vector2 pixel, const PlayScreen& screen,
                               engine::World& world) const;
   void LetGo(engine::World& world);
 

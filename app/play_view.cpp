@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/bots/ks_AIShooterAgent.h"
+#include "game/config/ks_GameData.h"
 #include "game/match/MatchTypes.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
@@ -21,15 +22,15 @@ using engine::Vector3;
 
 namespace {
 
+// The game data's team colours, as the HUD shows them; the free-for-all's
+// one team in yellow.
 Vector3 TeamColor(game::Team team) {
-  switch (team) {
-    case game::Team::Delta:
-      return {0.20f, 0.38f, 0.92f};
-    case game::Team::Recon:
-      return {0.88f, 0.24f, 0.18f};
-    default:
-      return {0.95f, 0.80f, 0.20f};
+  const game::ks_GameData* data = game::ks_GameData::Instance();
+  if (data != nullptr && (team == game::Team::Delta || team == game::Team::Recon)) {
+    const engine::Color& color = team == game::Team::Delta ? data->Team1Color : data->Team2Color;
+    return {color.r, color.g, color.b};
   }
+  return {0.95f, 0.80f, 0.20f};
 }
 
 // A box of `size` centred `offset` from the root in its frame.

@@ -26,24 +26,29 @@ namespace {
 const char* kVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
 out vec2 vUv;
+out vec4 vColor;
 void main() {
   vUv = aUv;
+  vColor = aColor;
   gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
 const char* kFragment = R"(
 in vec2 vUv;
+in vec4 vColor;
 uniform sampler2D uTexture;
-uniform vec4 uColor;
 out vec4 fragColor;
 void main() {
-  fragColor = texture(uTexture, vUv) * uColor;
+  fragColor = texture(uTexture, vUv) * vColor;
 }
 )";
 
+// Position, texture coordinate and colour of a UI vertex.
+constexpr int kFloatsPerVertex = 8;
 // Labels not drawn for this many frames give their texture back.
 constexpr std::uint64_t kLabelFrames = 120;
 // A placeholder sprite's plate and outline: alphas, and the outline's width [pixels].
@@ -103,12 +108,15 @@ bool UiRenderer::init(bool gles, const std::string& fontFolder, std::string& err
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, sizeof(float) * 16, nullptr, GL_DYNAMIC_DRAW);
+  constexpr GLsizei kStride = sizeof(float) * kFloatsPerVertex;
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 4, nullptr);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kStride, nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 4,
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kStride,
                         reinterpret_cast<const void*>(sizeof(float) * 2));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, kStride,
+                        reinterpret_cast<const void*>(sizeof(float) * 4));
   glBindVertexArray(0);
   const std::uint8_t white[4] = {255, 255, 255, 255};
   white_ = makeTexture(1, 1, white);
@@ -156,17 +164,30 @@ UiRenderer::Label* UiRenderer::label(const std::string& text, int pixelSize, boo
 }
 
 void UiRenderer::quad(Vector2 min, Vector2 size, const ui::Color& color, unsigned texture) {
+  // One batch per run of quads on the same texture: a draw call each costs
+  // more than its pixels on a software rasteriser.
+  if (texture != batchTexture_) flush();
+  batchTexture_ = texture;
   // Texture rows run top down: v = 0 at the top edge.
   const float x0 = min.x;
   const float y0 = min.y;
   const float x1 = min.x + size.x;
   const float y1 = min.y + size.y;
-  const float vertices[16] = {x0, y0, 0, 1, x1, y0, 1, 1, x0, y1, 0, 0, x1, y1, 1, 0};
+  const float corners[6][4] = {{x0, y0, 0, 1}, {x1, y0, 1, 1}, {x0, y1, 0, 0},
+                               {x0, y1, 0, 0}, {x1, y0, 1, 1}, {x1, y1, 1, 0}};
+  for (const auto& corner : corners)
+    batch_.insert(batch_.end(),
+                  {corner[0], corner[1], corner[2], corner[3], color.r, color.g, color.b, color.a});
+}
+
+void UiRenderer::flush() {
+  if (batch_.empty()) return;
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof vertices, vertices);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glUniform4f(program_.uniform("uColor"), color.r, color.g, color.b, color.a);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(float)),
+               batch_.data(), GL_STREAM_DRAW);
+  glBindTexture(GL_TEXTURE_2D, batchTexture_);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch_.size() / kFloatsPerVertex));
+  batch_.clear();
 }
 
 void UiRenderer::fill(Vector2 min, Vector2 size, const ui::Color& color) {
@@ -190,10 +211,7 @@ void UiRenderer::drawImage(Vector2 min, Vector2 size, const ui::Color& color, bo
   fill(Vector2{min.x + size.x - w, min.y + w}, Vector2{w, size.y - 2.0f * w}, edge);
 }
 
-void UiRenderer::draw(const engine::World& world, int width, int height) {
-  ++frame_;
-  width_ = width;
-  height_ = height;
+void UiRenderer::begin(int width, int height) {
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
@@ -203,6 +221,23 @@ void UiRenderer::draw(const engine::World& world, int width, int height) {
   glUniform1i(program_.uniform("uTexture"), 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
+}
+
+void UiRenderer::end() {
+  flush();
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+void UiRenderer::drawFills(std::span<const Fill> fills, int width, int height) {
+  begin(width, height);
+  for (const Fill& rect : fills) fill(rect.min, rect.size, rect.color);
+  end();
+}
+
+void UiRenderer::draw(const engine::World& world, int width, int height) {
+  ++frame_;
+  begin(width, height);
   std::vector<engine::Ref<ui::Canvas>> canvases = ui::Canvas::enabledCanvases(world);
   std::erase_if(canvases, [](const auto& canvas) { return !canvas || !canvas->isRootCanvas(); });
   std::stable_sort(canvases.begin(), canvases.end(),
@@ -212,8 +247,7 @@ void UiRenderer::draw(const engine::World& world, int width, int height) {
                      static_cast<float>(height) / std::max(canvas->size.y, 1.0f)};
     drawObject(canvas->gameObject(), ui::Rect{Vector2{0.0f}, canvas->size});
   }
-  glBindVertexArray(0);
-  glDisable(GL_BLEND);
+  end();
   std::erase_if(labels_, [this](const auto& entry) {
     return entry.second->lastFrame + kLabelFrames < frame_;
   });

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/engine/math.h"
 #include "platform/render/gl/gl_program.h"
@@ -40,10 +42,18 @@ class UiRenderer {
   bool init(bool gles, const std::string& fontFolder, std::string& error);
   void draw(const engine::World& world, int width, int height);
 
-  // A rectangle in window pixels from the bottom-left, in a colour.
-  void fill(engine::Vector2 min, engine::Vector2 size, const ui::Color& color);
+  // Plain rectangles in window pixels from the bottom-left, without a tree.
+  struct Fill {
+    engine::Vector2 min{0.0f};
+    engine::Vector2 size{0.0f};
+    ui::Color color;
+  };
+  void drawFills(std::span<const Fill> fills, int width, int height);
 
  private:
+  void begin(int width, int height);
+  void end();
+  void fill(engine::Vector2 min, engine::Vector2 size, const ui::Color& color);
   struct Label;
   struct Font;
   void drawObject(const engine::GameObject& object, const ui::Rect& parent);
@@ -53,12 +63,16 @@ class UiRenderer {
                 const ui::Rect& rect);
   Label* label(const std::string& text, int pixelSize, bool bold);
   void* font(int pixelSize, bool bold);
+  // Queues a textured quad; drawn at the next texture change or the end.
   void quad(engine::Vector2 min, engine::Vector2 size, const ui::Color& color, unsigned texture);
+  void flush();
 
   GlProgram program_;
   unsigned vao_ = 0;
   unsigned vbo_ = 0;
   unsigned white_ = 0;
+  std::vector<float> batch_;
+  unsigned batchTexture_ = 0;
   std::string fontFolder_;
   bool ttfStarted_ = false;
   std::map<std::pair<int, bool>, void*> fonts_;
@@ -66,8 +80,6 @@ class UiRenderer {
   std::uint64_t frame_ = 0;
   // Canvas units to pixels for the canvas being drawn.
   engine::Vector2 scale_{1.0f};
-  int width_ = 0;
-  int height_ = 0;
 };
 
 }  // namespace zorn::render

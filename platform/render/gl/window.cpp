@@ -215,6 +215,10 @@ std::vector<std::uint8_t> Window::readPixels() const {
   return topDown;
 }
 
+void Window::finish() {
+  glFinish();
+}
+
 void Window::swap() {
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
 }

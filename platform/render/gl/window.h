@@ -69,6 +69,8 @@ class Window {
   // The frame drawn so far, RGBA rows from the top.
   std::vector<std::uint8_t> readPixels() const;
   void swap();
+  // Waits until everything drawn so far is on the frame (for timing).
+  void finish();
 
  private:
   Window() = default;
