@@ -192,7 +192,10 @@ void ks_FlagInfo::Announce() {
       aboutPlayer ? local->actorNumber == state_.NewsActor : client->isMasterClient();
   if (!tellHere) return;
   const std::string flagTeam(TeamName(m_Team));
-  const std::string teamText(TeamName(m_Team == Team::Delta ? Team::Recon : Team::Delta));
+  // The team of whoever made the news: the flag's own team returns it, the other takes it.
+  const bool ownTeamNews = state_.News == FlagNews::Returned || state_.News == FlagNews::WentHome;
+  const Team newsTeam = ownTeamNews ? m_Team : (m_Team == Team::Delta ? Team::Recon : Team::Delta);
+  const std::string teamText(TeamName(newsTeam));
   std::string who = state_.NewsName;
   std::string how;
   switch (state_.News) {
