@@ -45,7 +45,7 @@ std::string ks_AIFlagGoal::CarrierName() const {
 }
 
 bool ks_AIFlagGoal::IsAttacker() const {
-  return CarrierView() % 2 == 0;
+  return CarrierView() % 3 != 0;
 }
 
 std::optional<Vector3> ks_AIFlagGoal::Errand() const {

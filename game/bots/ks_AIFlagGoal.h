@@ -4,7 +4,7 @@
 // master's copy it names the errand the agent heads for instead of a patrol
 // or a strafe (it still shoots on the way): a carrier runs home, a bot
 // near its own dropped or stolen flag goes after it, and the attackers (every
-// other bot by view id) go for the enemy flag. Off with the game data's
+// two bots in three by view id) go for the enemy flag. Off with the game data's
 // "BotsPlayFlags", or in any other mode, the agent plays as before.
 
 #include <optional>
