@@ -35,8 +35,8 @@ void HeadlessKillFeed::onEnable() {
         // The room menu's join notices travel the same way; they are no deaths.
         const bool notice =
             gunId == game::ks_RoomMenu::kNoticeGunId && marker == game::ks_RoomMenu::kNoticeMarker;
-        const bool flagNews = gunId == game::ks_FlagInfo::kNoticeGunId &&
-                              marker == game::ks_FlagInfo::kNoticeMarker;
+        const bool flagNews =
+            gunId == game::ks_FlagInfo::kNoticeGunId && marker == game::ks_FlagInfo::kNoticeMarker;
         if (victim.empty() && !notice)
           pending_.push_back(HeadlessKill{killer, "", how, false, flagNews});
         // Kills by or of a bot come as events too, raised once in the room:

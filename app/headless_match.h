@@ -68,10 +68,10 @@ inline std::vector<std::string> MatchMasterOnlyMethods() {
 // room's settings and the flags' state. The relay refuses them from anyone else and the clients
 // drop them.
 inline std::vector<std::string> MatchMasterOnlyRoomKeys() {
-  return {"RoomTime",        "TimeRoom",        "Team1Score",    "Team2Score",   "GameMode",
-          "LevelName",       "CustomSceneName", "GamePerRounds", "RoomMaxKills", "AutoTeam",
-          "RoomFrienlyFire", "MaxPing",         "RoomPassworld", "withbots",
-          "FlagDelta",       "FlagRecon"};
+  return {"RoomTime",      "TimeRoom",  "Team1Score",      "Team2Score",
+          "GameMode",      "LevelName", "CustomSceneName", "GamePerRounds",
+          "RoomMaxKills",  "AutoTeam",  "RoomFrienlyFire", "MaxPing",
+          "RoomPassworld", "withbots",  "FlagDelta",       "FlagRecon"};
 }
 
 // Remote calls the relay takes only when they go to the whole room through
