@@ -4,6 +4,7 @@
 
 #include "game/core/ks_EventHandler.h"
 #include "game/hud/ks_KillFeed.h"
+#include "game/match/ks_FlagInfo.h"
 #include "game/match/ks_RoomMenu.h"
 
 namespace zorn::app {
@@ -34,7 +35,10 @@ void HeadlessKillFeed::onEnable() {
         // The room menu's join notices travel the same way; they are no deaths.
         const bool notice =
             gunId == game::ks_RoomMenu::kNoticeGunId && marker == game::ks_RoomMenu::kNoticeMarker;
-        if (victim.empty() && !notice) pending_.push_back(HeadlessKill{killer, "", how});
+        const bool flagNews =
+            gunId == game::ks_FlagInfo::kNoticeGunId && marker == game::ks_FlagInfo::kNoticeMarker;
+        if (victim.empty() && !notice)
+          pending_.push_back(HeadlessKill{killer, "", how, false, flagNews});
         // Kills by or of a bot come as events too, raised once in the room:
         // on the master for a bot's kill, on the killer's client otherwise.
         if (!victim.empty()) pending_.push_back(HeadlessKill{killer, victim, WeaponOf(how)});

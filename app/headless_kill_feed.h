@@ -21,6 +21,8 @@ struct HeadlessKill {
   std::string victim;  // empty for a death without a killer
   std::string weapon;  // or how the victim died
   bool headshot = false;
+  // A flag's news, not a death.
+  bool notice = false;
 };
 
 class HeadlessKillFeed : public engine::Component, public game::ks_IKillFeed {

@@ -26,6 +26,7 @@
 #include "game/lobby/ks_SelectionPilot.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_AFK.h"
+#include "game/match/ks_FlagInfo.h"
 #include "game/match/ks_GameFinish.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_MatchParts.h"
@@ -421,6 +422,7 @@ int HeadlessMatch::addClient(Role role) {
     w.createObject("UpdateManager")->addComponent<game::ks_UpdateManager>();
     map::MapSceneOptions sceneOptions;
     game::ks_SpawnPoint::AddMapHook(sceneOptions);
+    game::ks_FlagInfo::AddMapHook(sceneOptions);
     game::AddPlayerMapHooks(sceneOptions);
     game::AddBotMapHooks(sceneOptions);
     game::AddDamageAreaMapHooks(sceneOptions);
@@ -470,7 +472,7 @@ int HeadlessMatch::addClient(Role role) {
     // The account's feed first, so the match finds it; it hands every line
     // on to the room's kill feed.
     object->addComponent<HeadlessKillFeed>()->sink = [this](const HeadlessKill& kill) {
-      shared_->kills.push_back(kill);
+      if (!kill.notice) shared_->kills.push_back(kill);
       say(KillLine(kill));
     };
     object->addComponent<game::ks_KillFeed>();

@@ -67,13 +67,13 @@ inline std::vector<std::string> MatchMasterOnlyMethods() {
 
 // Room keys only the master client writes (the lobby sets them all when it
 // creates the room): the round's clock and length, the team scores and the
-// room's settings. The relay refuses them from anyone else and the clients
+// room's settings and the flags' state. The relay refuses them from anyone else and the clients
 // drop them.
 inline std::vector<std::string> MatchMasterOnlyRoomKeys() {
   return {"RoomTime",        "TimeRoom",        "Team1Score",    "Team2Score",   "GameMode",
           "LevelName",       "CustomSceneName", "GamePerRounds", "RoomMaxKills", "AutoTeam",
-          "RoomFrienlyFire", "MaxPing",         "RoomPassworld", "withbots",
-          "BotSkill"};
+          "RoomFrienlyFire", "MaxPing",         "RoomPassworld", "withbots",     "BotSkill",
+          "FlagDelta",       "FlagRecon"};
 }
 
 // Remote calls the relay takes only when they go to the whole room through

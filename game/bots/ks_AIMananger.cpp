@@ -302,6 +302,13 @@ int ks_AIMananger::TeamBotKills(Team team) const {
   return kills;
 }
 
+int ks_AIMananger::TeamBotCount(Team team) const {
+  if (!BotsActive) return 0;
+  return static_cast<int>(
+      std::count_if(records_.begin(), records_.end(),
+                    [&](const BotsStats& record) { return record.Team == team; }));
+}
+
 int ks_AIMananger::TopBotKills() const {
   const BotsStats* best = GetBotWithMoreKills();
   return best != nullptr ? best->Kills : 0;

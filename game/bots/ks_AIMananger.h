@@ -124,6 +124,7 @@ class ks_AIMananger : public ks_NexoHelper,
   std::string TopBotName() const override;
   int TopBotKills() const override;
   int TeamBotKills(Team team) const override;
+  int TeamBotCount(Team team) const override;
   void StartNewRound() override;
 
   // --- master side ---

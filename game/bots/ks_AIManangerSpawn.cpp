@@ -91,6 +91,8 @@ ks_AIShooterAgent* ks_AIMananger::SpawnBot(ks_AIShooterAgent* agent, Team team) 
   created->BotStat = record;
   CheckPlayerSlot(*created, t);
   Register(*created);
+  // Bots are players of their team for a match that waits for both teams.
+  if (Ref<ks_GameManager> manager = ks_GameManager::Instance()) manager->CheckPlayersInMatch();
   return created.get();
 }
 

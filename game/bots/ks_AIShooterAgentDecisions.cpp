@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "game/bots/ks_AICoverPoint.h"
+#include "game/bots/ks_AIFlagGoal.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterHealth.h"
@@ -65,6 +66,12 @@ bool ks_AIShooterAgent::PathComplete() const {
 void ks_AIShooterAgent::SetDestination(Vector3 destination) {
   // Copies that follow the stream plan no paths; a new master starts afresh.
   if (!Agent || !isAuthority()) return;
+  // A flag errand wins over a patrol, a strafe or a cover; the bot fires on the way.
+  if (Ref<ks_AIFlagGoal> goal = getComponent<ks_AIFlagGoal>())
+    if (const std::optional<Vector3> errand = goal->Errand()) {
+      destination = *errand;
+      Agent->stoppingDistance = 0.1f;
+    }
   if (hasDestination_ && Agent->hasPath() &&
       glm::distance(destination, lastDestination_) < kReplanDistance)
     return;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "game/bots/ks_AIFlagGoal.h"
 #include "game/bots/ks_AIHitBox.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterHealth.h"
@@ -274,6 +275,7 @@ void AssembleBot(GameObject& root, Team team, const std::vector<ks_BotGun>& guns
   agent->AIHealth = health;
   weapon->AI = agent;
   health->Agent = agent;
+  root.addComponent<ks_AIFlagGoal>();
 }
 
 void RegisterBotTemplates(engine::World& world) {

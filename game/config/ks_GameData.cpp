@@ -134,6 +134,7 @@ void ReadContent(ContentReader& r, const json& j, ks_GameData& d) {
                r.Bind("RememberPlayerName", d.RememberPlayerName),
                r.Bind("ShowWeaponLoadout", d.ShowWeaponLoadout),
                r.Bind("AutoWeaponFire", d.AutoWeaponFire),
+               r.Bind("BotsPlayFlags", d.BotsPlayFlags),
                {"AmmoType",
                 [&](const json& value) {
                   r.ReadEnum(

@@ -115,6 +115,8 @@ class ks_GameData {
   bool RememberPlayerName = true;
   bool ShowWeaponLoadout = true;
   bool AutoWeaponFire = false;
+  // Bots go for the flags in capture the flag; off, they only fight.
+  bool BotsPlayFlags = true;
   AmmunitionType AmmoType = AmmunitionType::Bullets;
   ScoreRewards ScoreReward;
   VirtualCoin VirtualCoins;

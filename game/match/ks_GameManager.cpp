@@ -267,12 +267,20 @@ int ks_GameManager::PlayersInTeam(Team team) const {
   int count = 0;
   for (const net::Player* player : client->players())
     if (PlayerProperties::GetPlayerTeam(*player) == team) ++count;
+  if (const auto* bots = Part<ks_IBotScores>()) count += bots->TeamBotCount(team);
+  return count;
+}
+
+int ks_GameManager::PlayersInMatch() const {
+  const net::NetworkClient* client = Client();
+  int count = client != nullptr ? client->playerCount() : 0;
+  if (const auto* bots = Part<ks_IBotScores>())
+    count += bots->TeamBotCount(Team::Delta) + bots->TeamBotCount(Team::Recon);
   return count;
 }
 
 bool ks_GameManager::WaitForPlayers(int MinPlayers) {
-  const net::NetworkClient* client = Client();
-  const int players = client != nullptr ? client->playerCount() : 0;
+  const int players = PlayersInMatch();
   if (isOneTeamMode()) {
     if (players >= MinPlayers) return false;
   } else if (players >= MinPlayers && PlayersInTeam(Team::Delta) > 0 &&
@@ -307,6 +315,8 @@ void ks_GameManager::RPCMatchState(std::span<const Value> args, const net::Messa
     return;
   }
   GameMatchState = *state;
+  // The bots may already fill both teams: no one else would come to start it.
+  if (*state == MatchState::Waiting) CheckPlayersInMatch();
 }
 
 void ks_GameManager::RPCSyncGame(std::span<const Value> args, const net::MessageInfo& info) {
@@ -327,8 +337,7 @@ void ks_GameManager::RPCSyncGame(std::span<const Value> args, const net::Message
 void ks_GameManager::ShowWaitingText() {
   auto* hud = Part<ks_IMatchHud>();
   if (hud == nullptr) return;
-  const net::NetworkClient* client = Client();
-  const int players = client != nullptr ? client->playerCount() : 0;
+  const int players = PlayersInMatch();
   hud->SetWaitingPlayersText(
       fmt::format(fmt::runtime(ks_GameTexts::WaitingPlayers), players, WaitingPlayersAmount), true);
 }
@@ -337,7 +346,7 @@ void ks_GameManager::CheckPlayersInMatch() {
   auto* timer = Part<ks_IRoundTimer>();
   if ((timer != nullptr && timer->isInitialized()) || GameMatchState != MatchState::Waiting) return;
   net::NetworkClient* client = Client();
-  const int players = client != nullptr ? client->playerCount() : 0;
+  const int players = PlayersInMatch();
   if (WaitingPlayersAmount > players) {
     ShowWaitingText();
     return;

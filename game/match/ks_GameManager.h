@@ -136,7 +136,9 @@ class ks_GameManager : public ks_NexoHelper, public net::ClientListener {
  private:
   bool FromMaster(const net::MessageInfo& info, const char* call) const;
   void ShowWaitingText();
+  // Players and the bots that play for the team, or for any team.
   int PlayersInTeam(Team team) const;
+  int PlayersInMatch() const;
   template <class T>
   T* Part() const;
 

@@ -94,6 +94,8 @@ class ks_IBotScores {
   virtual int TopBotKills() const = 0;
   // Kills of the team's bots (a DM team counts its bots' kills too).
   virtual int TeamBotKills(Team /*team*/) const { return 0; }
+  // Bots playing for the team: they count as its players while a match waits.
+  virtual int TeamBotCount(Team /*team*/) const { return 0; }
   // A new round starts from scratch: the bots' counts back to 0, their fire
   // and their damage (switched off by the round's end) back on.
   virtual void StartNewRound() {}

@@ -7,6 +7,7 @@
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_MatchParts.h"
 #include "game/player/ks_PlayerDamageManager.h"
+#include "game/player/ks_PlayerFlagCarrier.h"
 #include "game/player/ks_PlayerSync.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -308,6 +309,8 @@ void AddPlayerBody(engine::GameObject& root) {
 
   Ref<ks_PlayerDamageManager> damage = root.getComponent<ks_PlayerDamageManager>();
   if (!damage) damage = root.addComponent<ks_PlayerDamageManager>();
+  // The flags of a capture-the-flag match see the player through it.
+  if (!root.getComponent<ks_PlayerFlagCarrier>()) root.addComponent<ks_PlayerFlagCarrier>();
   damage->BodyManager = manager;
   damage->HitsSound = {"hit_body_1", "hit_body_2", "hit_body_3"};
   damage->InjuredSounds = {"hurt_1", "hurt_2"};

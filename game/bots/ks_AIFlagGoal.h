@@ -1,0 +1,41 @@
+#pragma once
+
+// A bot in capture the flag: the flags see it as a carrier, and on the
+// master's copy it names the errand the agent heads for instead of a patrol
+// or a strafe (it still shoots on the way): a carrier runs home, a bot
+// near its own dropped or stolen flag goes after it, and the attackers (every
+// two bots in three by view id) go for the enemy flag. Off with the game data's
+// "BotsPlayFlags", or in any other mode, the agent plays as before.
+
+#include <optional>
+
+#include "game/match/ks_FlagCarrier.h"
+#include "platform/engine/math.h"
+
+namespace zorn::game {
+
+class ks_AIShooterAgent;
+class ks_FlagInfo;
+
+class ks_AIFlagGoal : public ks_FlagCarrier {
+ public:
+  // [m] A bot this close to its own flag away from home goes after it.
+  float RescueRange = 30.0f;
+
+  Team CarrierTeam() const override;
+  bool CarrierAlive() const override;
+  std::string CarrierName() const override;
+  std::int32_t CarrierActor() const override { return 0; }
+
+  // Where the bot should go now; none when the flags ask nothing of it.
+  std::optional<engine::Vector3> Errand() const;
+  // After the agent's own tick: the errand and its pace win.
+  void lateUpdate() override;
+
+ private:
+  ks_AIShooterAgent* Agent() const;
+  bool IsAttacker() const;
+  std::optional<engine::Vector3> lastErrand_;
+};
+
+}  // namespace zorn::game
