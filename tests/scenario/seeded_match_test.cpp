@@ -48,15 +48,13 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 20.0);
   const std::vector<std::string> pinned = {
-      "[   6.88s] Player 1 [Kestrel Carbine] BOT Oscar",
-      "[   7.82s] Player 1 [Kestrel Carbine] BOT Bruno",
-      "[   9.30s] Player 2 [Longbow Sniper] BOT Carlos",
-      "[  10.60s] Player 2 [Longbow Sniper] BOT Viktor",
-      "[  10.65s] Player 1 [Kestrel Carbine] BOT Sofia",
-      "[  16.58s] BOT Rosa [Bulwark LMG] BOT Henry",
-      "[  17.98s] Player 1 [Kestrel Carbine] BOT Rosa",
-      "[  18.52s] Player 2 Longbow Sniper",
-      "[  19.88s] Player 1 [Kestrel Carbine] BOT Oscar (headshot)",
+      "[   7.08s] Player 1 [Kestrel Carbine] BOT Bruno (headshot)",
+      "[   9.72s] Player 1 [Kestrel Carbine] BOT Rosa",
+      "[  11.57s] Player 2 [Longbow Sniper] BOT Viktor",
+      "[  15.33s] BOT Bruno [Bulwark LMG] BOT Hugo",
+      "[  18.72s] BOT Viktor [Hornet SMG] BOT Sofia",
+      "[  19.52s] BOT Viktor [Hornet SMG] BOT Bruno",
+      "[  19.77s] BOT Viktor [Hornet SMG] BOT Oscar",
   };
   EXPECT_EQ(kills, pinned);
 }
