@@ -15,12 +15,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "game/player/ks_PlayerSync.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/log.h"
 #include "platform/net/client.h"
 #include "platform/net/enet_client_transport.h"
 #include "platform/net/enet_server_transport.h"
 #include "platform/net/room_server.h"
+#include "platform/net/stream_layout.h"
 
 namespace zorn::net {
 namespace {
@@ -423,7 +425,8 @@ void writePlayerStream(NetworkStream& stream, int frame) {
 
 // UDP bytes per second one client sends and receives in a 16-player room at
 // the default send and serialization rates, each player streaming its object.
-void RoomTraffic(benchmark::State& state) {
+// Packed: the player stream's declared layout; boxed: each value with its type tag.
+void roomTraffic(benchmark::State& state, bool packed) {
   engine::Log::setLevel(engine::LogLevel::Warning);
   auto server = openServer(kRoomPlayers + 4);
   if (!server) {
@@ -436,9 +439,17 @@ void RoomTraffic(benchmark::State& state) {
     state.SkipWithError("clients did not meet in a room");
     return;
   }
+  // The player object's layout: position and rotation synchronised, no speed values.
+  game::ks_SyncPositionModel position;
+  position.SynchronizeEnabled = true;
+  game::ks_SyncRotationModel rotation;
+  rotation.SynchronizeEnabled = true;
+  auto layout =
+      std::make_shared<const StreamLayout>(game::ks_PlayerSync::StreamLayout(position, rotation));
   int frames = 0;
   for (auto& client : room.clients) {
     const std::int32_t id = client->instantiate("Player", {0, 0, 0}, {1, 0, 0, 0});
+    if (packed) client->view(id)->setStreamLayout(layout);
     client->view(id)->setSerializer([&frames](NetworkStream& stream, const MessageInfo&) {
       writePlayerStream(stream, frames++);
     });
@@ -475,8 +486,19 @@ void RoomTraffic(benchmark::State& state) {
   state.counters["down_datagrams_per_s_per_client"] = datagramsDown * perClientSecond;
   state.counters["stream_writes_per_s_per_client"] = frames * perClientSecond;
 }
+void RoomTraffic(benchmark::State& state) {
+  roomTraffic(state, true);
+}
+void RoomTrafficBoxed(benchmark::State& state) {
+  roomTraffic(state, false);
+}
 BENCHMARK(RoomTraffic)
     ->Name("RoomTraffic16/ours")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RoomTrafficBoxed)
+    ->Name("RoomTraffic16/boxed")
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

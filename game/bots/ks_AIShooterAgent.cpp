@@ -55,6 +55,7 @@ void ks_AIShooterAgent::awake() {
   correctPlayerRot = transform().rotation();
   if (engine::Ref<net::NetworkViewComponent> view = nexoView()) {
     view->observe(this, &ks_AIShooterAgent::OnSerialize);
+    view->setStreamLayout(std::make_shared<const net::StreamLayout>(StreamLayout()));
     view->addMethod("SyncTargetAI", this, &ks_AIShooterAgent::SyncTargetAI);
     view->addMethod("ResetTarget", this, &ks_AIShooterAgent::ResetTarget);
     view->addMethod("DestroyRpc", this, &ks_AIShooterAgent::DestroyRpc);
@@ -192,6 +193,12 @@ void ks_AIShooterAgent::SyncTargetAI(std::span<const net::Value> args,
 void ks_AIShooterAgent::ResetTarget(std::span<const net::Value>, const net::MessageInfo& info) {
   if (!FromMaster("ResetTarget", info)) return;
   Target = nullptr;
+}
+
+net::StreamLayout ks_AIShooterAgent::StreamLayout() {
+  net::StreamLayout layout;
+  layout.position().rotation().velocity();
+  return layout;
 }
 
 void ks_AIShooterAgent::OnSerialize(net::NetworkStream& stream, const net::MessageInfo& info) {

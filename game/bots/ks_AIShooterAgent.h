@@ -187,6 +187,8 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   void ResetTarget(std::span<const net::Value> args, const net::MessageInfo& info);
   void DestroyRpc(std::span<const net::Value> args, const net::MessageInfo& info);
   void OnSerialize(net::NetworkStream& stream, const net::MessageInfo& info);
+  // The fields OnSerialize writes: position, rotation, velocity.
+  static net::StreamLayout StreamLayout();
   void OnNexoPlayerConnected(const net::Player& player);
   void OnLocalSpawn();
   // The death: `age` is how long ago [s of network time] the master sent it.

@@ -182,10 +182,32 @@ ks_PlayerSync::ks_PlayerSync(const ks_PlayerSync& other) noexcept
       ExtrapolationLimit(other.ExtrapolationLimit),
       CorrectionTime(other.CorrectionTime) {}
 
+net::StreamLayout ks_PlayerSync::StreamLayout(const ks_SyncPositionModel& position,
+                                              const ks_SyncRotationModel& rotation) {
+  net::StreamLayout layout;
+  if (position.SynchronizeEnabled) {
+    layout.position();
+    if (position.sendsValues()) layout.velocity().scalar();
+  }
+  if (rotation.SynchronizeEnabled) layout.rotation();
+  // Head target, movement state, grounded, gun id (-1: none), weapon state, velocity, send time.
+  layout.position()
+      .rotation()
+      .integer(0, 15)
+      .flag()
+      .integer(-1, 254)
+      .integer(0, 15)
+      .velocity()
+      .time();
+  return layout;
+}
+
 void ks_PlayerSync::awake() {
   ks_Managed::awake();
   if (engine::Ref<net::NetworkViewComponent> view = nexoView()) {
     view->observe(this, &ks_PlayerSync::OnNexoSerializeView);
+    view->setStreamLayout(
+        std::make_shared<const net::StreamLayout>(StreamLayout(m_PositionModel, m_RotationModel)));
     view->addMethod("FireSync", this, &ks_PlayerSync::onFireSync);
     view->addMethod("FireGrenadeRpc", this, &ks_PlayerSync::onFireGrenadeRpc);
     view->addMethod("SyncOffAmmoGrenade", this, &ks_PlayerSync::onSyncOffAmmoGrenade);

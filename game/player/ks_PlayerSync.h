@@ -48,6 +48,7 @@
 
 namespace zorn::net {
 class NetworkStream;
+class StreamLayout;
 class Value;
 struct MessageInfo;
 struct Player;
@@ -184,6 +185,11 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
  public:
   ks_PlayerSync() = default;
   ks_PlayerSync(const ks_PlayerSync& other) noexcept;
+
+  // The fields of the player stream as these models write them; what the
+  // server's rules decode it with (net::decodeRelayedStream).
+  static net::StreamLayout StreamLayout(const ks_SyncPositionModel& position,
+                                        const ks_SyncRotationModel& rotation);
 
   Team RemoteTeam = Team::None;
   PlayerFPState FPState = PlayerFPState::Idle;

@@ -203,10 +203,8 @@ void NetworkClient::service() {
     send(Ping{static_cast<std::int32_t>(static_cast<std::int64_t>(nowMs()))});
   }
   if (inRoom() && queueRunning_ && now >= nextStreamWrite_) {
-    const double period = 1.0 / std::min(settings_.serializationRate, settings_.sendRate);
-    // From the last due time, so frames that overshoot it do not stretch the
-    // period; a client a whole period behind (a long frame) skips, not bursts.
-    nextStreamWrite_ = now - nextStreamWrite_ < period ? nextStreamWrite_ + period : now + period;
+    int rate = std::min(settings_.serializationRate, settings_.sendRate);
+    nextStreamWrite_ = now + 1.0 / rate;
     writeStreams();
   }
 }
@@ -718,6 +716,10 @@ void NetworkClient::onStreamData(StreamData& data) {
   }
   v->hasStreamTime_ = true;
   v->lastStreamTime_ = data.serverTime;
+  if (const std::vector<std::uint8_t>* packed = v->layout_ ? packedStream(data.values) : nullptr) {
+    // Bits that are not the layout's read as an empty update, which readers refuse.
+    data.values = v->layout_->unpack(*packed).value_or(std::vector<Value>{});
+  }
   NetworkStream stream(std::move(data.values));
   // A copy: the callback may destroy its own view.
   NetworkView::Serializer serializer = v->serializer_;
@@ -738,7 +740,15 @@ void NetworkClient::writeStreams() {
     NetworkStream stream(true);
     serializer(stream, infoFor(localActor_, serverTime(), id));
     if (stream.count() == 0) continue;
-    send(StreamUpdate{id, std::move(stream.values())}, Channel::Unreliable);
+    std::vector<Value>& values = stream.values();
+    if (v->layout_) {
+      if (std::optional<std::vector<std::uint8_t>> packed = v->layout_->pack(values)) {
+        values.assign(1, Value(std::move(*packed)));
+      } else if (!std::exchange(v->unpackableWarned_, true)) {
+        Log::warning("Stream of view {} does not fit its layout; sent unpacked", id);
+      }
+    }
+    send(StreamUpdate{id, std::move(values)}, Channel::Unreliable);
   }
 }
 

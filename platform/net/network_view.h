@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/net/stream_layout.h"
 #include "platform/net/value.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -83,6 +85,9 @@ class NetworkView {
   void setDispatcher(Dispatcher dispatcher) { dispatcher_ = std::move(dispatcher); }
   void setSerializer(Serializer serializer) { serializer_ = std::move(serializer); }
   bool hasSerializer() const { return static_cast<bool>(serializer_); }
+  // The declared fields of this view's stream: updates travel packed (null: boxed values).
+  void setStreamLayout(std::shared_ptr<const StreamLayout> layout) { layout_ = std::move(layout); }
+  const StreamLayout* streamLayout() const { return layout_.get(); }
 
   // What the object was created from, for instantiated views.
   const std::string& templateName() const { return template_; }
@@ -100,8 +105,10 @@ class NetworkView {
   std::unordered_map<std::string, Method> methods_;
   Dispatcher dispatcher_;
   Serializer serializer_;
+  std::shared_ptr<const StreamLayout> layout_;
   std::int32_t lastStreamTime_ = 0;
   bool hasStreamTime_ = false;
+  bool unpackableWarned_ = false;
 };
 
 }  // namespace zorn::net

@@ -61,9 +61,15 @@ void NetworkViewComponent::onDestroy() {
   s->detach(*this);
 }
 
+void NetworkViewComponent::setStreamLayout(std::shared_ptr<const StreamLayout> layout) {
+  layout_ = std::move(layout);
+  if (NetworkView* view = clientView()) view->setStreamLayout(layout_);
+}
+
 void NetworkViewComponent::bind(NetworkView& view) {
   viewId_ = view.viewId();
   owner_ = view.ownerActor();
+  view.setStreamLayout(layout_);
   engine::Ref<NetworkViewComponent> self(this);
   view.setDispatcher(
       [self](const std::string& method, std::span<const Value> args, const MessageInfo& info) {

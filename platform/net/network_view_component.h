@@ -60,6 +60,8 @@ class NetworkViewComponent : public engine::Component {
     });
   }
   void observe(Observer observer) { observers_.push_back(std::move(observer)); }
+  // Declares the fields the observers write, in order, so updates travel packed.
+  void setStreamLayout(std::shared_ptr<const StreamLayout> layout);
 
   bool rpc(const std::string& method, RpcTarget target, std::vector<Value> args = {});
   bool rpc(const std::string& method, std::int32_t targetActor, std::vector<Value> args = {});
@@ -79,6 +81,7 @@ class NetworkViewComponent : public engine::Component {
   std::int32_t owner_ = 0;
   std::unordered_map<std::string, Method> methods_;
   std::vector<Observer> observers_;
+  std::shared_ptr<const StreamLayout> layout_;
 };
 
 }  // namespace zorn::net
