@@ -122,6 +122,9 @@ void NetworkClient::onRejoined(JoinedRoom& joined) {
     for (const auto& key : changed) delta.set(key, room_.customProperties.get(key));
     notify([&](ClientListener& l) { l.onRoomPropertiesUpdate(delta); });
   }
+  // Another server process counts its time from elsewhere: the order of
+  // stream updates starts again.
+  for (auto& [id, v] : views_) v->hasStreamTime_ = false;
   resendOwnState();
   nextStreamWrite_ = clock_.now();
   Log::info("Back in room {:?} as actor {} after {:.1f} s", room_.name, localActor_, away);
