@@ -357,7 +357,8 @@ class NetworkClient {
     std::vector<std::int32_t> keptViews;
   };
   Rejoin rejoin_;
-  ReconnectBackoff backoff_{settings_.reconnect};
+  ReconnectBackoff backoff_{settings_.reconnect,
+                            ReconnectBackoff::seedOf(settings_.userId + settings_.nickname)};
 
   bool queueRunning_ = true;
   std::deque<Message> pending_;

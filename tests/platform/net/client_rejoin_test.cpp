@@ -178,9 +178,41 @@ TEST_F(RelayRestart, GivesUpAfterItsLimitWithBoundedAttempts) {
   EXPECT_TRUE(a.seen.saw("left"));
   EXPECT_EQ(a.seen.cause, DisconnectCause::ConnectionLost);
   EXPECT_NE(a.seen.reason.find("could not get back into room"), std::string::npos) << a.seen.reason;
-  // 0.25, 0.5, 1, 2, 4, 4 ... over 10 s: a handful of tries, not one a frame.
-  EXPECT_LE(a.transportsMade, 1 + 6);
+  // Delays of 0.5, 1, 2, 4, 4 ... s, each up to half shorter, over 10 s: a
+  // handful of tries, not one a frame.
+  EXPECT_LE(a.transportsMade, 1 + 8);
   EXPECT_GE(a.transportsMade, 1 + 4);
+}
+
+// The clients of a restarted server knock over a window, not all at once,
+// each on its own schedule that replays from its identity.
+TEST(ReconnectBackoff, DelaysDoubleUpToTheLimitAndSpreadAcrossClients) {
+  ReconnectSettings settings;
+  ReconnectBackoff one(settings, ReconnectBackoff::seedOf("player-1"));
+  double previousLongest = 0.0;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const double longest = std::min(settings.firstDelay * (1 << attempt), settings.maxDelay);
+    const double delay = one.next();
+    EXPECT_LE(delay, longest) << attempt;
+    EXPECT_GE(delay, longest * (1.0 - settings.spread)) << attempt;
+    EXPECT_GE(longest, previousLongest);
+    previousLongest = longest;
+  }
+  ReconnectBackoff again(settings, ReconnectBackoff::seedOf("player-1"));
+  ReconnectBackoff replay(settings, ReconnectBackoff::seedOf("player-1"));
+  EXPECT_EQ(again.next(), replay.next());
+
+  // A storm of 1,000: no tenth of the first attempt's window takes a fifth of them.
+  std::vector<int> slots(10, 0);
+  const double from = settings.firstDelay * (1.0 - settings.spread);
+  const double width = settings.firstDelay - from;
+  for (int client = 0; client < 1000; ++client) {
+    ReconnectBackoff backoff(settings,
+                             ReconnectBackoff::seedOf("player-" + std::to_string(client)));
+    const double delay = backoff.next();
+    ++slots[std::min(9, static_cast<int>((delay - from) / width * 10.0))];
+  }
+  for (int slot = 0; slot < 10; ++slot) EXPECT_LT(slots[slot], 200) << slot;
 }
 
 TEST_F(RelayRestart, ALostConnectionWithoutReconnectLeavesTheRoomAsBefore) {
