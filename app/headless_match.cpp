@@ -83,6 +83,9 @@ constexpr const char* kRoomName = "zorn-match";
 constexpr double kSelectionLimit = 10.0;
 // A client not in the room this long after it was added has failed. [s]
 constexpr double kJoinLimit = 8.0;
+// A client whose connection is lost tries to get back into the room this
+// long, then the run fails. [s]
+constexpr double kReconnectLimit = 20.0;
 constexpr const char* kMainMenu = "MainMenu";
 // The HUD's fade from the room to the main menu takes about this long. [s]
 constexpr double kFadeToLobby = 2.0;
@@ -130,6 +133,7 @@ bool isLoopbackAddress(const std::string& address) {
 struct HeadlessMatch::Shared {
   engine::FakeClock clock;
   std::unique_ptr<net::LoopbackNetwork> network;
+  net::ServerSettings relaySettings;
   std::unique_ptr<net::ServerTransport> serverTransport;
   std::unique_ptr<net::RoomServer> server;
   std::shared_ptr<const map::MapData> map;
@@ -227,6 +231,13 @@ struct HeadlessMatch::Client : net::ClientListener {
     if (master.actorNumber == client->localPlayer()->actorNumber)
       match->say(fmt::format("{} is now the master client", nickname));
   }
+  void onReconnecting(const std::string& reason) override {
+    match->say(fmt::format("{} lost the connection ({}): reconnecting", nickname, reason));
+  }
+  void onReconnected() override {
+    match->say(fmt::format("{} is back in room {} as actor {}", nickname, kRoomName,
+                           client->localPlayer()->actorNumber));
+  }
   void onDisconnected(net::DisconnectCause cause, const std::string& reason) override {
     if (!leaving) {
       failure =
@@ -312,17 +323,30 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
   if (made.match->options_.server.empty()) {
     shared.network = std::make_unique<net::LoopbackNetwork>(shared.clock, made.match->options_.link,
                                                             made.match->options_.seed);
-    shared.serverTransport = shared.network->listen();
-    net::ServerSettings relaySettings;
-    relaySettings.masterOnlyMethods = MatchMasterOnlyMethods();
-    relaySettings.masterOnlyRoomKeys = MatchMasterOnlyRoomKeys();
-    relaySettings.roomWideMethods = MatchRoomWideMethods();
-    relaySettings.roomRules =
+    shared.relaySettings.masterOnlyMethods = MatchMasterOnlyMethods();
+    shared.relaySettings.masterOnlyRoomKeys = MatchMasterOnlyRoomKeys();
+    shared.relaySettings.roomWideMethods = MatchRoomWideMethods();
+    shared.relaySettings.roomRules =
         game::MatchRulesFactory(data, contentRoot(), made.match->options_.rules);
-    shared.server =
-        std::make_unique<net::RoomServer>(*shared.serverTransport, shared.clock, relaySettings);
+    made.match->startRelay();
   }
   return made;
+}
+
+void HeadlessMatch::stopRelay() {
+  if (!shared_->server) return;
+  say("the relay stops");
+  shared_->server.reset();
+  // Closing the transport ends every client's connection, as a killed process would.
+  shared_->serverTransport.reset();
+}
+
+void HeadlessMatch::startRelay() {
+  if (!shared_->network || shared_->server) return;
+  if (shared_->serverTransport == nullptr) shared_->serverTransport = shared_->network->listen();
+  if (!clients_.empty()) say("the relay starts again");
+  shared_->server = std::make_unique<net::RoomServer>(*shared_->serverTransport, shared_->clock,
+                                                      shared_->relaySettings);
 }
 
 HeadlessMatch::HeadlessMatch(HeadlessMatchOptions options)
@@ -364,6 +388,8 @@ int HeadlessMatch::addClient(Role role) {
   settings.userId = fmt::format("headless-{}", index + 1);
   settings.serverAddress = options_.server;
   settings.masterOnlyRoomKeys = MatchMasterOnlyRoomKeys();
+  settings.reconnect.enabled = true;
+  settings.reconnect.giveUpAfter = kReconnectLimit;
   net::TransportFactory factory;
   if (shared_->network) {
     net::LoopbackNetwork* network = shared_->network.get();

@@ -150,6 +150,11 @@ class HeadlessMatch {
   bool runUntilSpawned(double limitSeconds);
   // The client leaves the match by dropping its connection.
   void disconnect(int index);
+  // The in-process relay stops as a killed server would (every connection
+  // closes; the clients try to get back) and starts again, empty; nothing
+  // with a relay over UDP.
+  void stopRelay();
+  void startRelay();
   // Stops or resumes every owner's scripted input.
   void setScripted(bool scripted);
   // The same for one client (unscripted and not aiming, its fingers are off
@@ -163,7 +168,8 @@ class HeadlessMatch {
 
   // Why the match cannot go on: a client that could not get into the room
   // (in time, or refused), could not spawn, or lost its connection without
-  // being told to leave. None while every client can play.
+  // being told to leave and could not get back into the room in time. None
+  // while every client can play or is on its way back.
   std::optional<std::string> failure() const;
   int clientCount() const;
   bool isActive(int index) const;

@@ -66,15 +66,6 @@ void NetworkClient::removeListener(ClientListener& listener) {
   }
 }
 
-template <typename F>
-void NetworkClient::notify(F&& call) {
-  ++notifyDepth_;
-  for (std::size_t i = 0; i < listeners_.size(); ++i) {
-    if (ClientListener* listener = listeners_[i]) call(*listener);
-  }
-  if (--notifyDepth_ == 0) std::erase(listeners_, nullptr);
-}
-
 // ---- connection ---------------------------------------------------------------
 
 bool NetworkClient::connect() {
@@ -101,6 +92,7 @@ bool NetworkClient::startConnection(const std::string& address, const std::strin
     return false;
   }
   region_ = region;
+  address_ = address;
   state_ = ClientState::Connecting;
   cause_ = DisconnectCause::None;
   haveTime_ = false;
@@ -109,11 +101,17 @@ bool NetworkClient::startConnection(const std::string& address, const std::strin
 }
 
 void NetworkClient::disconnect() {
-  if (!transport_) return;
+  if (!transport_ && !rejoin_.active) return;
   closeConnection(DisconnectCause::ClientRequest, "disconnect requested");
 }
 
 void NetworkClient::closeConnection(DisconnectCause cause, const std::string& reason) {
+  if (cause == DisconnectCause::ConnectionLost && settings_.reconnect.enabled && inRoom() &&
+      !rejoin_.active) {
+    loseConnection(reason);
+    return;
+  }
+  rejoin_ = Rejoin{};
   bool wasInRoom = state_ == ClientState::InRoom || state_ == ClientState::Leaving;
   bool everConnected = state_ != ClientState::Connecting;
   if (transport_) transport_->disconnect(reason);
@@ -139,6 +137,11 @@ void NetworkClient::setNickname(std::string nickname) {
 }
 
 bool NetworkClient::send(const Message& message, Channel channel) {
+  // Room traffic waits for nothing while the room is being rejoined: the
+  // state that matters is sent again once back.
+  if (rejoin_.active && !std::holds_alternative<Hello>(message) &&
+      !std::holds_alternative<CreateRoom>(message) && !std::holds_alternative<JoinRoom>(message))
+    return true;
   if (!transport_) return false;
   scratch_.clear();
   encode(message, scratch_);
@@ -152,6 +155,7 @@ bool NetworkClient::send(const Message& message, Channel channel) {
 }
 
 void NetworkClient::service() {
+  if (rejoin_.active) serviceRejoin();
   if (!transport_) return;
   transport_->recycle(events_);
   transport_->poll(events_);
@@ -163,6 +167,13 @@ void NetworkClient::service() {
         send(Hello{protocolVersion, settings_.appVersion, settings_.nickname, settings_.userId});
         break;
       case TransportEvent::Kind::Disconnected:
+        if (rejoin_.active) {
+          // An attempt that did not get through: the next one after a longer wait.
+          transport_.reset();
+          rejoin_.welcomed = false;
+          rejoin_.nextAttempt = clock_.now() + backoff_.next();
+          break;
+        }
         closeConnection(DisconnectCause::ConnectionLost,
                         event.reason.empty() ? "connection closed" : event.reason);
         break;
@@ -182,7 +193,8 @@ void NetworkClient::service() {
         // Time samples are not game traffic: they never wait in the queue.
         if (auto* pong = std::get_if<Pong>(&*decoded.message)) {
           onPong(*pong);
-        } else if (queueRunning_ && pending_.empty()) {
+        } else if ((queueRunning_ && pending_.empty()) || rejoin_.active) {
+          // The way back into the room is answered at once, paused queue or not.
           dispatch(*decoded.message);
         } else {
           pending_.push_back(std::move(*decoded.message));
@@ -196,7 +208,7 @@ void NetworkClient::service() {
     pending_.pop_front();
     dispatch(message);
   }
-  if (!transport_ || state_ == ClientState::Connecting) return;
+  if (!transport_ || state_ == ClientState::Connecting || rejoin_.active) return;
   double now = clock_.now();
   if (now >= nextPing_) {
     nextPing_ = now + settings_.pingInterval;
@@ -246,6 +258,12 @@ void NetworkClient::dispatch(Message& message) {
           timeOffsetMs_ = static_cast<double>(m.serverTime) + rtt_ / 2.0 - now;
           haveTime_ = true;
           if (region_.empty()) region_ = m.region;
+          if (rejoin_.active) {
+            rejoin_.welcomed = true;
+            rejoin_.welcomedAt = clock_.now();
+            sendRejoin();
+            return;
+          }
           state_ = ClientState::ConnectedToMaster;
           Log::info("Connected to the relay service, region {}", region_);
           notify([](ClientListener& l) { l.onConnected(); });
@@ -261,6 +279,7 @@ void NetworkClient::dispatch(Message& message) {
           }
           notify([&](ClientListener& l) { l.onRoomListUpdate(roomList_); });
         } else if constexpr (std::is_same_v<T, OperationFailed>) {
+          if (rejoin_.active) return onRejoinFailed(m);
           Log::warning("Operation {} failed: {} ({})", toString(m.operation), toString(m.code),
                        m.message);
           bool joinFailure = m.operation == Operation::CreateRoom ||
@@ -333,6 +352,14 @@ void NetworkClient::dispatch(Message& message) {
           notify([](ClientListener& l) { l.onLeftRoom(); });
           notify([](ClientListener& l) { l.onConnectedToMaster(); });
         } else if constexpr (std::is_same_v<T, Goodbye>) {
+          if (rejoin_.active) {
+            // Turned away while coming back (a full server, say): try again later.
+            transport_.reset();
+            rejoin_.welcomed = false;
+            rejoin_.joinSent = false;
+            rejoin_.nextAttempt = clock_.now() + backoff_.next();
+            return;
+          }
           closeConnection(DisconnectCause::ServerClosed, m.reason);
         }
       },
@@ -340,6 +367,7 @@ void NetworkClient::dispatch(Message& message) {
 }
 
 void NetworkClient::onJoinedRoom(JoinedRoom& joined) {
+  if (rejoin_.active) return onRejoined(joined);
   clearRoom();
   state_ = ClientState::InRoom;
   room_ = Room{joined.name,
@@ -363,6 +391,8 @@ void NetworkClient::onJoinedRoom(JoinedRoom& joined) {
   nextStreamWrite_ = clock_.now();
   bool created =
       std::exchange(creating_, false) && masterActor_ == localActor_ && players_.size() == 1;
+  // A random join that found a room took no password of ours.
+  if (!created && !room_.hasPassword) roomPassword_.clear();
   Log::info("Joined room {} as actor {}", room_.name, localActor_);
   if (created) notify([](ClientListener& l) { l.onCreatedRoom(); });
   notify([](ClientListener& l) { l.onJoinedRoom(); });
@@ -419,6 +449,8 @@ bool NetworkClient::createRoom(RoomOptions options) {
   stateBeforeJoin_ = state_;
   state_ = ClientState::Joining;
   creating_ = true;
+  roomPassword_ = options.password;
+  createdWith_ = options;
   send(CreateRoom{std::move(options)});
   return true;
 }
@@ -427,6 +459,8 @@ bool NetworkClient::joinRoom(const std::string& name, const std::string& passwor
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::InLobby) return false;
   stateBeforeJoin_ = state_;
   state_ = ClientState::Joining;
+  roomPassword_ = password;
+  createdWith_.reset();
   send(JoinRoom{name, password});
   return true;
 }
@@ -435,6 +469,8 @@ bool NetworkClient::joinRandomRoom(Hashtable filter, std::uint8_t maxPlayers) {
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::InLobby) return false;
   stateBeforeJoin_ = state_;
   state_ = ClientState::Joining;
+  roomPassword_.clear();
+  createdWith_.reset();
   send(JoinRandom{std::move(filter), maxPlayers, false, {}});
   return true;
 }
@@ -445,12 +481,19 @@ bool NetworkClient::joinRandomOrCreateRoom(Hashtable filter, std::uint8_t maxPla
   stateBeforeJoin_ = state_;
   state_ = ClientState::Joining;
   creating_ = true;
+  roomPassword_ = options.password;
+  createdWith_ = options;
   send(JoinRandom{std::move(filter), maxPlayers, true, std::move(options)});
   return true;
 }
 
 bool NetworkClient::leaveRoom() {
   if (!inRoom()) return false;
+  if (rejoin_.active) {
+    // No server to tell: leaving ends the way back, and the connection with it.
+    closeConnection(DisconnectCause::ClientRequest, "left the room while reconnecting");
+    return true;
+  }
   state_ = ClientState::Leaving;
   send(LeaveRoom{});
   return true;
@@ -615,6 +658,7 @@ std::int32_t NetworkClient::instantiateView(const std::string& templateName, Vec
 }
 
 void NetworkClient::onInstantiated(Instantiated& created) {
+  if (std::erase(rejoin_.keptViews, created.viewId) > 0 && views_.contains(created.viewId)) return;
   if (views_.contains(created.viewId)) {
     Log::warning("Instantiation of {} reuses view id {}", created.templateName, created.viewId);
     return;
@@ -623,6 +667,9 @@ void NetworkClient::onInstantiated(Instantiated& created) {
   slot = std::make_unique<NetworkView>(*this, created.viewId, created.owner);
   slot->template_ = created.templateName;
   slot->data_ = created.data;
+  slot->position_ = created.position;
+  slot->rotation_ = created.rotation;
+  slot->group_ = created.group;
   NetworkView& v = *slot;
   if (onInstantiate_) {
     InstantiateInfo info{

@@ -3,6 +3,7 @@
 #include "platform/engine/clock.h"
 #include "platform/net/network_view.h"
 #include "platform/net/protocol.h"
+#include "platform/net/reconnect.h"
 #include "platform/net/transport.h"
 
 #include <deque>
@@ -38,6 +39,9 @@ struct ClientSettings {
   // Room custom properties that count only from the master client: a change
   // of one from anyone else is dropped (the relay should refuse it first).
   std::vector<std::string> masterOnlyRoomKeys;
+  // Coming back into the room after a lost connection; off: a lost
+  // connection leaves the room.
+  ReconnectSettings reconnect;
 };
 
 enum class ClientState : std::uint8_t {
@@ -135,6 +139,15 @@ class ClientListener {
   virtual void onEvent(const EventData& /*event*/) {}
   virtual void onOperationFailed(Operation /*operation*/, ErrorCode /*code*/,
                                  const std::string& /*message*/) {}
+  // The connection was lost in a room and the client is coming back (the
+  // room stays as it was meanwhile; what is sent is dropped, property writes
+  // are kept and sent again).
+  virtual void onReconnecting(const std::string& /*reason*/) {}
+  // Back in the room under the same actor number, the room's and the others'
+  // state brought up to date. When the client gives up instead it leaves the
+  // room: onLeftRoom, then onDisconnected (no server in time) or
+  // onJoinRoomFailed (the room would not take it back).
+  virtual void onReconnected() {}
 };
 
 // Removes its listener when it goes out of scope.
@@ -177,6 +190,8 @@ class NetworkClient {
   }
   bool inLobby() const { return state_ == ClientState::InLobby; }
   bool inRoom() const { return state_ == ClientState::InRoom; }
+  // In a room whose connection was lost, on the way back (inRoom() holds).
+  bool isReconnecting() const { return rejoin_.active; }
   DisconnectCause disconnectCause() const { return cause_; }
   const std::string& region() const { return region_; }
   ClientSettings& settings() { return settings_; }
@@ -233,6 +248,13 @@ class NetworkClient {
   void setDestroyHandler(std::function<void(NetworkView& view)> handler) {
     onDestroy_ = std::move(handler);
   }
+  // Where an own object is now, for its instantiation sent again on a
+  // rejoin; false keeps the pose it was made with.
+  void setPoseHandler(
+      std::function<bool(const NetworkView& view, Vector3& position, Quaternion& rotation)>
+          handler) {
+    poseOf_ = std::move(handler);
+  }
   // Returns the new view id, or 0 when not in a room or out of ids.
   std::int32_t instantiate(const std::string& templateName, Vector3 position, Quaternion rotation,
                            std::uint8_t group = 0, std::vector<Value> data = {});
@@ -259,6 +281,14 @@ class NetworkClient {
   friend class ListenerSubscription;
   bool startConnection(const std::string& address, const std::string& region);
   void closeConnection(DisconnectCause cause, const std::string& reason);
+  // Rejoining after a lost connection (client_rejoin.cpp).
+  void loseConnection(const std::string& reason);
+  void serviceRejoin();
+  void sendRejoin();
+  void onRejoinFailed(const OperationFailed& failed);
+  void onRejoined(JoinedRoom& joined);
+  void reconcilePlayers(JoinedRoom& joined);
+  void resendOwnState();
   bool send(const Message& message, Channel channel = Channel::Reliable);
   void dispatch(Message& message);
   void onJoinedRoom(JoinedRoom& joined);
@@ -304,7 +334,31 @@ class NetworkClient {
   std::int32_t nextViewSlot_ = 1;
   std::function<void(NetworkView&, const InstantiateInfo&)> onInstantiate_;
   std::function<void(NetworkView&)> onDestroy_;
+  std::function<bool(const NetworkView&, Vector3&, Quaternion&)> poseOf_;
   double nextStreamWrite_ = 0.0;
+
+  // What a rejoin needs: where, with which password and options.
+  std::string address_;
+  std::string roomPassword_;
+  std::optional<RoomOptions> createdWith_;
+  struct Rejoin {
+    bool active = false;
+    std::string reason;
+    double lostAt = 0.0;
+    double nextAttempt = 0.0;
+    bool welcomed = false;
+    double welcomedAt = 0.0;
+    bool joinSent = false;
+    double nextJoin = 0.0;
+    bool creating = false;
+    bool roomExists = false;  // a create found the room back already
+    // Others' views kept over the outage; their instantiation sent again is
+    // no new object.
+    std::vector<std::int32_t> keptViews;
+  };
+  Rejoin rejoin_;
+  ReconnectBackoff backoff_{settings_.reconnect,
+                            ReconnectBackoff::seedOf(settings_.userId + settings_.nickname)};
 
   bool queueRunning_ = true;
   std::deque<Message> pending_;
@@ -317,5 +371,15 @@ class NetworkClient {
   bool haveTime_ = false;
   double timeOffsetMs_ = 0.0;  // server ms minus local ms
 };
+
+// Shared by client.cpp and client_rejoin.cpp.
+template <typename F>
+void NetworkClient::notify(F&& call) {
+  ++notifyDepth_;
+  for (std::size_t i = 0; i < listeners_.size(); ++i) {
+    if (ClientListener* listener = listeners_[i]) call(*listener);
+  }
+  if (--notifyDepth_ == 0) std::erase(listeners_, nullptr);
+}
 
 }  // namespace zorn::net

@@ -13,11 +13,19 @@ NetworkSystem::NetworkSystem(engine::World& world, NetworkClient& client)
   client_.setInstantiateHandler(
       [this](NetworkView& view, const InstantiateInfo& info) { onInstantiated(view, info); });
   client_.setDestroyHandler([this](NetworkView& view) { onDestroyed(view); });
+  client_.setPoseHandler([this](const NetworkView& view, Vector3& position, Quaternion& rotation) {
+    Ref<GameObject> object = objectOf(view.viewId());
+    if (!object) return false;
+    position = object->transform().position();
+    rotation = object->transform().rotation();
+    return true;
+  });
 }
 
 NetworkSystem::~NetworkSystem() {
   client_.setInstantiateHandler(nullptr);
   client_.setDestroyHandler(nullptr);
+  client_.setPoseHandler(nullptr);
 }
 
 NetworkSystem& NetworkSystem::install(engine::World& world, NetworkClient& client) {

@@ -102,6 +102,9 @@ class NetworkView {
   std::int32_t owner_;
   std::string template_;
   std::vector<Value> data_;
+  Vector3 position_{0.0f};
+  Quaternion rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  std::uint8_t group_ = 0;
   std::unordered_map<std::string, Method> methods_;
   Dispatcher dispatcher_;
   Serializer serializer_;

@@ -86,7 +86,10 @@ struct Schema<JoinLobby> {
 template <>
 struct Schema<CreateRoom> {
   static constexpr std::string_view name = "CreateRoom";
-  static constexpr auto fields = std::tuple{field("options", &CreateRoom::options)};
+  static constexpr auto fields = std::tuple{
+      field("options", &CreateRoom::options),
+      field("formerActor", &CreateRoom::formerActor, 0, actorMax),
+  };
 };
 template <>
 struct Schema<JoinRoom> {
@@ -94,6 +97,7 @@ struct Schema<JoinRoom> {
   static constexpr auto fields = std::tuple{
       field("name", &JoinRoom::name, 1, nameMax),
       field("password", &JoinRoom::password, 0, nameMax),
+      field("formerActor", &JoinRoom::formerActor, 0, actorMax),
   };
 };
 template <>

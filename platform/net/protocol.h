@@ -18,7 +18,7 @@
 namespace zorn::net {
 
 // Raised whenever a message or field changes meaning; both ends must agree.
-inline constexpr std::uint16_t protocolVersion = 1;
+inline constexpr std::uint16_t protocolVersion = 2;
 
 // Actor numbers start here; 0 means "the room" (room properties, room objects).
 inline constexpr std::int32_t firstActorNumber = 1;
@@ -126,10 +126,14 @@ struct Ping {
 struct JoinLobby {};
 struct CreateRoom {
   RoomOptions options;
+  // A player coming back after a lost connection asks for the actor number
+  // it had, so its objects keep their ids; 0: a new number.
+  std::int32_t formerActor = 0;
 };
 struct JoinRoom {
   std::string name;
   std::string password;
+  std::int32_t formerActor = 0;  // as CreateRoom::formerActor
 };
 struct JoinRandom {
   Hashtable filter;             // every listed property must match

@@ -243,7 +243,7 @@ void RoomServer::handle(Client& client, Message& message) {
     return;
   }
   if (auto* create = std::get_if<CreateRoom>(&message))
-    return onCreate(client, create->options, Operation::CreateRoom);
+    return onCreate(client, create->options, Operation::CreateRoom, create->formerActor);
   if (auto* join = std::get_if<JoinRoom>(&message)) return onJoin(client, *join);
   if (auto* random = std::get_if<JoinRandom>(&message)) return onJoinRandom(client, *random);
 
@@ -441,9 +441,12 @@ bool RoomServer::isMaster(const Client& client, const Room& room) const {
   return room.master == client.actor;
 }
 
-void RoomServer::onCreate(Client& client, const RoomOptions& requested, Operation operation) {
+void RoomServer::onCreate(Client& client, const RoomOptions& requested, Operation operation,
+                          std::int32_t formerActor) {
   if (!client.roomKey.empty())
     return fail(client, operation, ErrorCode::InvalidOperation, "already in a room");
+  if (formerActor > settings_.limits.maxActorNumber)
+    return fail(client, operation, ErrorCode::InvalidOperation, "actor number out of range");
   if (rooms_.size() >= settings_.maxRooms)
     return fail(client, operation, ErrorCode::LimitReached, "too many rooms");
   if (requested.properties.size() > settings_.maxRoomProperties) {
@@ -491,7 +494,7 @@ void RoomServer::onCreate(Client& client, const RoomOptions& requested, Operatio
   rooms_[room->key] = std::move(room);
   Log::info("Room {:?} created by client {} ({:?}), up to {} players", ref.name, client.peer,
             client.nickname, ref.options.maxPlayers);
-  enterRoom(client, ref);
+  enterRoom(client, ref, formerActor);
 }
 
 void RoomServer::onJoin(Client& client, const JoinRoom& join) {
@@ -507,7 +510,22 @@ void RoomServer::onJoin(Client& client, const JoinRoom& join) {
     Log::warning("Refused join of room {:?} by {:?}: wrong password", room->name, client.nickname);
     return fail(client, Operation::JoinRoom, ErrorCode::WrongPassword, "wrong password");
   }
-  enterRoom(client, *room);
+  if (join.formerActor != 0) {
+    if (std::string problem = formerActorProblem(*room, join.formerActor); !problem.empty())
+      return fail(client, Operation::JoinRoom, ErrorCode::NotAllowed, problem);
+  }
+  enterRoom(client, *room, join.formerActor);
+}
+
+// A claim cannot be checked against a room that did not outlive the restart,
+// so it is granted only where it changes no one's rights: a free number above
+// the master's (the master is the lowest number in the room).
+std::string RoomServer::formerActorProblem(const Room& room, std::int32_t actor) const {
+  if (actor > settings_.limits.maxActorNumber) return "actor number out of range";
+  if (room.members.contains(actor)) return fmt::format("actor number {} is taken", actor);
+  if (actor < room.master)
+    return fmt::format("actor number {} is below the master's {}", actor, room.master);
+  return {};
 }
 
 void RoomServer::onJoinRandom(Client& client, const JoinRandom& join) {
@@ -532,11 +550,16 @@ void RoomServer::onJoinRandom(Client& client, const JoinRandom& join) {
   fail(client, Operation::JoinRandom, ErrorCode::NoMatchFound, "no match found");
 }
 
-void RoomServer::enterRoom(Client& client, Room& room) {
+void RoomServer::enterRoom(Client& client, Room& room, std::int32_t formerActor) {
   client.inLobby = false;
   client.roomKey = room.key;
   client.room = &room;
-  client.actor = allocateActor(room);
+  if (formerActor != 0) {
+    client.actor = formerActor;
+    room.nextActor = std::max(room.nextActor, formerActor + 1);
+  } else {
+    client.actor = allocateActor(room);
+  }
   std::vector<std::string> taken;
   for (const auto& [actor, member] : room.members)
     if (const Client* other = clientAt(room, actor)) taken.push_back(other->roomNickname);

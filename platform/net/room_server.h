@@ -107,7 +107,8 @@ class RoomServer {
   void fail(const Client& client, Operation operation, ErrorCode code, std::string message);
 
   void onHello(Client& client, const Hello& hello);
-  void onCreate(Client& client, const RoomOptions& options, Operation operation);
+  void onCreate(Client& client, const RoomOptions& options, Operation operation,
+                std::int32_t formerActor = 0);
   void onJoin(Client& client, const JoinRoom& join);
   void onJoinRandom(Client& client, const JoinRandom& join);
   void onSetProperties(Client& client, Room& room, const SetProperties& set);
@@ -123,7 +124,10 @@ class RoomServer {
   // Sends scratch_ to every member but skip (0: to all).
   void sendToRoom(Room& room, std::int32_t skip, Channel channel);
 
-  void enterRoom(Client& client, Room& room);
+  // formerActor: the number a returning player asks back (0: a new one).
+  void enterRoom(Client& client, Room& room, std::int32_t formerActor = 0);
+  // Why a returning player may not have its former number back; empty: it may.
+  std::string formerActorProblem(const Room& room, std::int32_t actor) const;
   void leaveRoom(Client& client);
   void sendRoomLists(bool force);
   Room* findRoom(const std::string& appVersion, const std::string& name);

@@ -38,9 +38,9 @@ TEST(MatchCommand, AServerIsAPortOnThisMachine) {
     bool ok;
   };
   for (const Case& c :
-       {Case{"127.0.0.1:7000", true}, Case{"127.0.0.1:1", true}, Case{"localhost:1", false}, Case{"127.0.0.1:abc", false},
-        Case{"127.0.0.1:", false}, Case{"127.0.0.1:0", false}, Case{"127.0.0.1:70000", false},
-        Case{"10.0.0.1:7000", false}, Case{"127.0.0.1", false}}) {
+       {Case{"127.0.0.1:7000", true}, Case{"127.0.0.1:1", true}, Case{"localhost:1", false},
+        Case{"127.0.0.1:abc", false}, Case{"127.0.0.1:", false}, Case{"127.0.0.1:0", false},
+        Case{"127.0.0.1:70000", false}, Case{"10.0.0.1:7000", false}, Case{"127.0.0.1", false}}) {
     SCOPED_TRACE(c.address);
     HeadlessMatchOptions options;
     options.server = c.address;
@@ -82,6 +82,70 @@ TEST(MatchCommand, ALostConnectionFailsTheMatchAndLeavingByChoiceDoesNot) {
   match.run(0.5);
   ASSERT_TRUE(match.failure());
   EXPECT_NE(match.failure()->find("Player 2 lost the connection"), std::string::npos);
+}
+
+// The relay goes down under a running match and comes back empty: every
+// client says it lost the connection, gets back into the room (the master
+// brings it back) and plays on, each copy of the others still following.
+TEST(MatchCommand, ARelayRestartIsShownAndSurvived) {
+  engine::LogCapture log;
+  std::vector<std::string> lines;
+  HeadlessMatchOptions options;
+  options.waitForPlayers = 3;
+  options.print = [&lines](const std::string& line) { lines.push_back(line); };
+  HeadlessMatch::Made made = HeadlessMatch::make(options);
+  ASSERT_TRUE(made.match) << made.error;
+  HeadlessMatch& match = *made.match;
+  for (int i = 0; i < 3; ++i) match.addClient();
+  ASSERT_TRUE(match.runUntilSpawned(20.0));
+  match.run(2.0);
+  const auto saw = [&lines](const std::string& text) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  };
+  match.stopRelay();
+  match.run(2.0);
+  EXPECT_FALSE(match.failure()) << *match.failure();
+  EXPECT_EQ(saw("lost the connection (server shut down): reconnecting"), 3);
+  match.startRelay();
+  match.run(4.0);
+  EXPECT_FALSE(match.failure()) << *match.failure();
+  EXPECT_EQ(saw("is back in room zorn-match as actor"), 3);
+  EXPECT_EQ(saw("Player 1 is back in room zorn-match as actor 1"), 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(match.isSpawned(i)) << i;
+    EXPECT_FALSE(match.client(i).isReconnecting()) << i;
+  }
+  match.run(3.0);
+  for (int owner = 0; owner < 3; ++owner) {
+    for (int watcher = 0; watcher < 3; ++watcher) {
+      if (owner == watcher || !match.ownPosition(owner)) continue;
+      const std::optional<engine::Vector3> copy = match.copyPosition(watcher, owner);
+      ASSERT_TRUE(copy) << watcher << " has no copy of " << owner;
+      EXPECT_LT(engine::distance(*copy, *match.ownPosition(owner)), 1.5) << watcher << owner;
+    }
+  }
+}
+
+// A relay that never comes back fails the run once the clients give up.
+TEST(MatchCommand, ARelayThatStaysDownFailsTheMatchWithinTheReconnectLimit) {
+  engine::LogCapture log;
+  HeadlessMatchOptions options;
+  HeadlessMatch::Made made = HeadlessMatch::make(options);
+  ASSERT_TRUE(made.match) << made.error;
+  HeadlessMatch& match = *made.match;
+  match.addClient();
+  match.addClient();
+  ASSERT_TRUE(match.runUntilSpawned(20.0));
+  match.stopRelay();
+  const double stopped = match.time();
+  while (!match.failure() && match.time() < stopped + 30.0) match.run(0.5);
+  ASSERT_TRUE(match.failure());
+  EXPECT_NE(match.failure()->find("could not get back into room"), std::string::npos)
+      << *match.failure();
+  EXPECT_GT(match.time() - stopped, 19.0);
+  EXPECT_LT(match.time() - stopped, 22.0);
 }
 
 TEST(MatchCommand, AForcedFinishIsNeverReportedAsTheClock) {

@@ -100,7 +100,9 @@ TEST(RoomServer, HandshakeComesFirstAndVersionsMustMatch) {
   RawClient& silent = h.addRaw();
   h.run(0.1);
   EXPECT_EQ(early.closedReason, "expected hello, got JoinLobby");
-  EXPECT_NE(old.closedReason.find("protocol version 2 not supported"), std::string::npos)
+  EXPECT_NE(old.closedReason.find("protocol version " + std::to_string(protocolVersion + 1) +
+                                  " not supported"),
+            std::string::npos)
       << old.closedReason;
   EXPECT_FALSE(silent.closed);
   h.run(h.server.settings().helloTimeout + 0.5, 0.25);

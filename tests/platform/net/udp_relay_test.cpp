@@ -50,15 +50,19 @@ class UdpRelayTest : public ::testing::Test {
  protected:
   void SetUp() override { open({}); }
 
-  void open(const ServerSettings& settings) {
-    transport = testing::openServer();
+  void open(const ServerSettings& settings, std::uint16_t port = 0) {
+    EnetServerSettings udp;
+    udp.port = port;
+    transport = testing::openServer(udp);
     ASSERT_TRUE(transport);
     server = std::make_unique<RoomServer>(*transport, clock, settings);
   }
 
-  UdpPlayer& addPlayer(const std::string& nickname) {
+  UdpPlayer& addPlayer(const std::string& nickname, bool reconnect = false) {
     auto& p = *players.emplace_back(std::make_unique<UdpPlayer>());
     ClientSettings settings;
+    settings.reconnect.enabled = reconnect;
+    settings.reconnect.giveUpAfter = 5.0;
     settings.serverAddress = "127.0.0.1:" + std::to_string(transport->port());
     settings.nickname = nickname;
     p.client = std::make_unique<NetworkClient>(clock, enetTransportFactory(), settings);
@@ -135,6 +139,50 @@ TEST_F(UdpRelayTest, PlayersMeetAndSharePropertiesEventsCallsAndStreams) {
   EXPECT_EQ(guest.seen.left, std::vector<std::string>{"host"});
   EXPECT_TRUE(guest.client->isMasterClient());
   EXPECT_EQ(guest.client->view(viewId), nullptr);
+}
+
+// The server process goes away and a new one takes its port: both players
+// come back into the room under their numbers, and the stream flows again.
+TEST_F(UdpRelayTest, PlayersComeBackIntoTheRoomAfterTheServerRestarts) {
+  UdpPlayer& host = addPlayer("host", true);
+  UdpPlayer& guest = addPlayer("guest", true);
+  ASSERT_TRUE(pumpUntil([&] { return host.seen.master && guest.seen.master; }));
+  RoomOptions options;
+  options.name = "udp room";
+  ASSERT_TRUE(host.client->createRoom(options));
+  ASSERT_TRUE(pumpUntil([&] { return host.client->inRoom(); }));
+  ASSERT_TRUE(guest.client->joinRoom("udp room"));
+  ASSERT_TRUE(pumpUntil([&] { return guest.client->inRoom(); }));
+  host.client->setLocalPlayerProperties({{"Kills", Value(3)}});
+  const std::int32_t viewId = host.client->instantiate("Player", {1, 2, 3}, {1, 0, 0, 0});
+  int sent = 0;
+  host.client->view(viewId)->setSerializer(
+      [&](NetworkStream& stream, const MessageInfo&) { stream.sendNext(Value(++sent)); });
+  ASSERT_TRUE(pumpUntil([&] { return guest.client->view(viewId) != nullptr; }));
+  int lastRead = 0;
+  guest.client->view(viewId)->setSerializer([&](NetworkStream& stream, const MessageInfo&) {
+    lastRead = stream.receiveNext().valueOr(0);
+  });
+  ASSERT_TRUE(pumpUntil([&] { return lastRead > 0; }));
+
+  const std::uint16_t port = transport->port();
+  server.reset();
+  transport.reset();
+  open({}, port);
+  ASSERT_TRUE(transport);
+  ASSERT_TRUE(pumpUntil([&] { return host.client->isReconnecting(); }));
+  ASSERT_TRUE(pumpUntil(
+      [&] { return !host.client->isReconnecting() && !guest.client->isReconnecting(); }, 5000));
+  ASSERT_TRUE(host.client->inRoom());
+  ASSERT_TRUE(guest.client->inRoom());
+  EXPECT_EQ(server->roomCount(), 1u);
+  EXPECT_TRUE(host.client->isMasterClient());
+  EXPECT_EQ(guest.client->player(host.client->localPlayer()->actorNumber)
+                ->customProperties.get("Kills")
+                .valueOr(0),
+            3);
+  const int before = lastRead;
+  ASSERT_TRUE(pumpUntil([&] { return lastRead > before; }));
 }
 
 struct UdpFaultCase {
