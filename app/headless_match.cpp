@@ -772,15 +772,6 @@ void HeadlessMatch::finish() {
   }
 }
 
-std::vector<std::string> HeadlessMatch::notices() const {
-  std::vector<std::string> lines;
-  if (options_.mode == "CTF")
-    lines.emplace_back(
-        "CTF has no flags yet: nobody can capture or score, and the round runs on the clock "
-        "(it waits for 2 players first)");
-  return lines;
-}
-
 std::optional<std::string> HeadlessMatch::failure() const {
   for (const auto& c : clients_) {
     if (!c->failure.empty()) return c->failure;

@@ -162,10 +162,6 @@ class HeadlessMatch {
   void setScripted(int index, bool scripted);
   // The master ends the round (reported as forced, never as the clock).
   void finish();
-  // What the match should tell its watcher before it starts (a mode that
-  // is not complete yet).
-  std::vector<std::string> notices() const;
-
   // Why the match cannot go on: a client that could not get into the room
   // (in time, or refused), could not spawn, or lost its connection without
   // being told to leave and could not get back into the room in time. None

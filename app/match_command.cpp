@@ -74,7 +74,6 @@ int runMatch(const MatchOptions& options) {
       options.rounds <= 1 ? "one match" : fmt::format("{} rounds", options.rounds), options.seed,
       options.server.empty() ? "in-process (loopback)" : options.server,
       realtime ? "real time" : "faster than real time");
-  for (const std::string& notice : match.notices()) fmt::print("zorn match: {}\n", notice);
   // Without players a host makes the room and watches; the bots play.
   if (players == 0) match.addClient(HeadlessMatch::Role::Host);
   for (int i = 0; i < players; ++i) match.addClient();

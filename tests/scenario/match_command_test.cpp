@@ -169,23 +169,6 @@ TEST(MatchCommand, AForcedFinishIsNeverReportedAsTheClock) {
   }));
 }
 
-TEST(MatchCommand, OnlyAModeWithoutItsPiecesCarriesANotice) {
-  for (const char* mode : {"TDM", "FFA", "DM", "CTF"}) {
-    SCOPED_TRACE(mode);
-    HeadlessMatchOptions options;
-    options.mode = mode;
-    HeadlessMatch::Made made = HeadlessMatch::make(options);
-    ASSERT_TRUE(made.match) << made.error;
-    const std::vector<std::string> notices = made.match->notices();
-    if (std::string(mode) == "CTF") {
-      ASSERT_EQ(notices.size(), 1u);
-      EXPECT_NE(notices[0].find("no flags yet"), std::string::npos);
-    } else {
-      EXPECT_TRUE(notices.empty());
-    }
-  }
-}
-
 // DM kills never move the room's team scores: the results show the scores
 // the round was decided by, the same as its end line.
 TEST(MatchCommand, DeathmatchResultsShowTheScoresTheRoundEndedOn) {
