@@ -1023,7 +1023,10 @@ std::vector<std::string> HeadlessMatch::resultsLines() {
   });
   std::vector<std::string> lines;
   if (options_.mode != "FFA") {
-    const auto [delta, recon] = teamScores();
+    // The scores the last round ended on: a kill in flight at the end may still
+    // land on a copy, but it decided nothing.
+    const auto [delta, recon] =
+        rounds().empty() ? teamScores() : std::pair{rounds().back().delta, rounds().back().recon};
     lines.push_back(fmt::format("{} {} : {} {}", game::TeamName(Team::Delta), delta, recon,
                                 game::TeamName(Team::Recon)));
   }

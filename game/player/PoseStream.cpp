@@ -1,8 +1,18 @@
 #include "game/player/PoseStream.h"
 
+#include "game/player/ks_PlayerAssembly.h"
+#include "platform/net/stream_layout.h"
+
 namespace zorn::game {
 
 std::optional<PoseUpdate> ReadPoseUpdate(std::span<const net::Value> values) {
+  // A packed update reads as the values its copies unpack.
+  if (const std::vector<std::uint8_t>* bits = net::packedStream(values)) {
+    const std::optional<std::vector<net::Value>> unpacked =
+        AssembledPlayerStreamLayout().unpack(*bits);
+    if (!unpacked) return std::nullopt;
+    return ReadPoseUpdate(*unpacked);
+  }
   using engine::Quaternion;
   using engine::Vector3;
   std::size_t tail = values.size();

@@ -6,9 +6,28 @@
 #include "platform/engine/transform.h"
 #include "platform/engine/world.h"
 #include "platform/net/network_view_component.h"
+#include "platform/net/stream_layout.h"
 #include "platform/physics/character_controller.h"
 
 namespace zorn::game {
+
+namespace {
+
+ks_SyncPositionModel SyncedPosition() {
+  ks_SyncPositionModel model;
+  model.SynchronizeEnabled = true;
+  model.TeleportIfDistanceGreaterThan = 3.0f;
+  return model;
+}
+
+ks_SyncRotationModel SyncedRotation() {
+  ks_SyncRotationModel model;
+  model.SynchronizeEnabled = true;
+  model.InterpolateRotateTowardsSpeed = 540.0f;
+  return model;
+}
+
+}  // namespace
 
 engine::Ref<ks_FirstPersonController> AssemblePlayer(engine::GameObject& root) {
   root.setTag("Player");
@@ -39,11 +58,13 @@ engine::Ref<ks_FirstPersonController> AssemblePlayer(engine::GameObject& root) {
   // After the controller: the sync reads its motion when writing.
   auto sync = root.addComponent<ks_PlayerSync>();
   sync->HeatTarget = head;
-  sync->m_PositionModel.SynchronizeEnabled = true;
-  sync->m_PositionModel.TeleportIfDistanceGreaterThan = 3.0f;
-  sync->m_RotationModel.SynchronizeEnabled = true;
-  sync->m_RotationModel.InterpolateRotateTowardsSpeed = 540.0f;
+  sync->m_PositionModel = SyncedPosition();
+  sync->m_RotationModel = SyncedRotation();
   return controller;
+}
+
+net::StreamLayout AssembledPlayerStreamLayout() {
+  return ks_PlayerSync::StreamLayout(SyncedPosition(), SyncedRotation());
 }
 
 void RegisterPlayerTemplates(engine::World& world, const std::vector<std::string>& names) {

@@ -23,6 +23,10 @@ class GameObject;
 class World;
 }  // namespace zorn::engine
 
+namespace zorn::net {
+class StreamLayout;
+}  // namespace zorn::net
+
 namespace zorn::game {
 
 class ks_FirstPersonController;
@@ -32,6 +36,10 @@ inline constexpr float kPlayerEyeHeight = 0.7f;
 
 // Fills root with the player's components and the authored movement values.
 engine::Ref<ks_FirstPersonController> AssemblePlayer(engine::GameObject& root);
+
+// The layout an assembled player's stream travels in, for readers that have
+// no player object (the relay's match rules).
+net::StreamLayout AssembledPlayerStreamLayout();
 
 // Registers a template of each name that assembles the player.
 void RegisterPlayerTemplates(engine::World& world, const std::vector<std::string>& names);

@@ -386,8 +386,14 @@ RuleVerdict MatchRules::onBotDamage(const net::RuledCall& call) {
 RuleVerdict MatchRules::onStream(const net::RuledStream& stream) {
   if (stream.viewOwner == 0) {
     // A bot's pose (streamed by the master): followed, not judged.
-    if (!stream.values.empty())
-      if (const Vector3* position = stream.values[0].as<Vector3>()) {
+    std::span<const net::Value> values = stream.values;
+    std::optional<std::vector<net::Value>> unpacked;
+    if (const std::vector<std::uint8_t>* bits = net::packedStream(values)) {
+      unpacked = botLayout_.unpack(*bits);
+      values = unpacked ? std::span<const net::Value>(*unpacked) : std::span<const net::Value>();
+    }
+    if (!values.empty())
+      if (const Vector3* position = values[0].as<Vector3>()) {
         std::unique_ptr<Bot>& bot = bots_[stream.viewId];
         if (!bot) bot = std::make_unique<Bot>();
         bot->position = *position;

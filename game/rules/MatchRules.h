@@ -22,9 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "game/bots/ks_AIShooterAgent.h"
 #include "game/rules/MatchRulesSettings.h"
 #include "platform/engine/math.h"
 #include "platform/net/room_rules.h"
+#include "platform/net/stream_layout.h"
 
 namespace zorn::game {
 
@@ -104,6 +106,8 @@ class MatchRules : public net::RoomRules {
   int matchState_ = -1;  // the master's last RPCMatchState; none yet
   std::map<std::int32_t, std::unique_ptr<Player>> players_;
   std::map<std::int32_t, std::unique_ptr<Bot>> bots_;  // by view id
+  // Bots' streams travel packed in this layout.
+  net::StreamLayout botLayout_ = ks_AIShooterAgent::StreamLayout();
   // The service clock in seconds, unwrapped from the first message.
   std::int32_t timeBase_ = 0;
   bool timeBaseSet_ = false;

@@ -29,6 +29,8 @@ class CaptureTheFlag : public ::testing::Test {
     HeadlessMatchOptions options = BotOptions(2, 11, "CTF");
     // The bots stay out of the way: the test's player is the only one at the flags.
     options.gameData = [](game::ks_GameData& data) { data.BotsPlayFlags = false; };
+    // The cases stage the carrier by moving him.
+    options.rules.checkMovement = false;
     match_ = MakeMatch(std::move(options), &lines_);
     match_->addClient(Role::Host);
     match_->addClient(Role::Player);
