@@ -243,7 +243,9 @@ TEST(RulesHonestMatch, NoHonestHitOrPoseIsRefused) {
     HeadlessMatch& match = *made.match;
     for (int i = 0; i < c.players; ++i) match.addClient();
     match.run(c.seconds);
-    if (c.fights) EXPECT_FALSE(match.kills().empty());
+    if (c.fights) {
+      EXPECT_FALSE(match.kills().empty());
+    }
     EXPECT_EQ(RulesRefusals(match), 0u);
     for (const auto& [rule, n] : match.relayCounters()->refusedByRule)
       ADD_FAILURE() << rule << " " << n;

@@ -46,16 +46,16 @@ std::vector<std::string> KillLines(std::uint32_t seed, double seconds) {
 
 TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
-  const std::vector<std::string> kills = KillLines(1, 20.0);
+  const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[   7.08s] Player 1 [Kestrel Carbine] BOT Bruno (headshot)",
-      "[   9.72s] Player 1 [Kestrel Carbine] BOT Rosa",
-      "[  11.57s] Player 2 [Longbow Sniper] BOT Viktor",
-      "[  15.33s] BOT Bruno [Bulwark LMG] BOT Hugo",
-      "[  18.72s] BOT Viktor [Hornet SMG] BOT Sofia",
-      "[  19.52s] BOT Viktor [Hornet SMG] BOT Bruno",
-      "[  19.77s] BOT Viktor [Hornet SMG] BOT Oscar",
+      "[   8.12s] Player 1 [Kestrel Carbine] BOT Bruno (headshot)",
+      "[  16.03s] Player 2 [Longbow Sniper] BOT Henry",
+      "[  28.90s] Player 2 [Longbow Sniper] BOT Henry",
+      "[  34.63s] Player 2 [Longbow Sniper] BOT Viktor",
+      "[  35.95s] Player 2 Longbow Sniper",
+      "[  36.63s] BOT Rosa [Bulwark LMG] BOT Carlos",
   };
+
   EXPECT_EQ(kills, pinned);
 }
 

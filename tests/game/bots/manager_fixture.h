@@ -83,7 +83,7 @@ struct BotRoomOptions {
   bool roomSettings = false;
   int maxKills = 0;
   // The room's "BotSkill"; empty: not written.
-  std::string skill;
+  std::string skill{};
   // Runs on each world's manager while its scene is built (before its first frame).
   std::function<void(ks_AIMananger&)> setup;
 };
