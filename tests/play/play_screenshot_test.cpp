@@ -36,7 +36,11 @@ class PlayScreenshot : public testing::Test {
   int play(const std::string& arguments, std::string& output, bool display) const {
     const fs::path log = dir_ / "output.txt";
     const std::string program = std::string(ZORN_PLAY_BINARY) + " play " + arguments;
+    // The GL driver, X and D-Bus keep allocations for the life of the window's
+    // process (some in modules unloaded before the leak check runs), so the
+    // sanitizer build checks this process for memory faults but not for leaks.
     const std::string command =
+        std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ") +
         (display ? "xvfb-run -a -s '-screen 0 1280x720x24' " : "DISPLAY= ") + program + " >" +
         log.string() + " 2>&1";
     const int status = std::system(command.c_str());
