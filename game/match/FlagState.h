@@ -34,7 +34,7 @@ struct FlagState {
   FlagNews News = FlagNews::None;
   // Who the news is about: the player (0 for a bot or no one) and the name.
   std::int32_t NewsActor = 0;
-  std::string NewsName;
+  std::string NewsName{};
 
   friend bool operator==(const FlagState&, const FlagState&) = default;
 };

@@ -91,9 +91,9 @@ struct RoomOptions {
   bool isVisible = true;
   bool cleanupOnLeave = true;  // a leaver's objects and buffered calls go with it
   bool publishUserId = false;  // other players see each player's user id
-  Hashtable properties;
-  std::vector<std::string> lobbyProperties;  // keys the room list shows
-  std::string password;                      // empty: anyone may join
+  Hashtable properties{};
+  std::vector<std::string> lobbyProperties{};  // keys the room list shows
+  std::string password{};                      // empty: anyone may join
 };
 
 struct RoomSummary {

@@ -92,7 +92,9 @@ TEST_P(BotBlastTeams, ABotsBlastHurtsTheOtherTeamInTheBotsName) {
   spawnAll({{&master, masterTeam}, {&delta, Team::Delta}, {&recon, Team::Recon}});
   Throw(master, {0.0f, 0.0f, 0.0f}, 200.0f, 12.0f)->AISetUp(77, Team::Recon, "Bot 4");
   run(0.5);
-  if (masterTeam == Team::Recon) EXPECT_FALSE(Hurt(master));
+  if (masterTeam == Team::Recon) {
+    EXPECT_FALSE(Hurt(master));
+  }
   EXPECT_FALSE(Hurt(recon));
   // 200 at about 6 m of 12 is a kill: counted for the bot on the master, in the Recon score.
   EXPECT_EQ(Deaths(delta.player()), 1);
@@ -106,8 +108,8 @@ TEST_P(BotBlastTeams, ABotsBlastHurtsTheOtherTeamInTheBotsName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MastersTeam, BotBlastTeams, ::testing::Values(Team::Recon, Team::Delta),
-                         [](const ::testing::TestParamInfo<Team>& info) {
-                           return std::string(TeamName(info.param));
+                         [](const ::testing::TestParamInfo<Team>& masters) {
+                           return std::string(TeamName(masters.param));
                          });
 
 TEST_F(BlastPlayersTest, TheThrowersCameraShakesWhenNearEvenIfBlastsDoNoDamageButNotForAReplica) {

@@ -69,7 +69,9 @@ TEST(StreamLayout, PackedPosesComeBackWithinTolerance) {
     EXPECT_LT(angleBetween(*(*back)[1].as<Quaternion>(), c.rotation), glm::radians(0.2f));
     const Vector3 velocity = *(*back)[5].as<Vector3>();
     EXPECT_LT(glm::length(velocity - c.velocity), 0.002f);
-    if (c.velocity == Vector3{0.0f}) EXPECT_EQ(velocity, Vector3{0.0f});
+    if (c.velocity == Vector3{0.0f}) {
+      EXPECT_EQ(velocity, Vector3{0.0f});
+    }
     for (std::size_t i : {2u, 3u, 4u, 6u, 7u}) EXPECT_EQ((*back)[i], values[i]) << i;
   }
 }
