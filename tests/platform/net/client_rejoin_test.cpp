@@ -3,6 +3,7 @@
 // its actor number, its player's properties and its objects.
 
 #include "tests/platform/net/net_harness.h"
+#include "tests/platform/net/protocol_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -150,8 +151,7 @@ TEST_F(RelayRestart, WithoutTheMasterAnotherBringsTheRoomBackAfterTheGrace) {
   const std::int32_t aPlayer = a->instantiate("Player", Vector3{0.0f}, {});
   run(0.3);
   kill();
-  a.client.reset();  // the master does not come back
-  members.erase(members.begin());
+  members.erase(members.begin());  // the master does not come back
   start();
   run(1.5);
   EXPECT_TRUE(b->isReconnecting()) << "the master is given its grace first";
@@ -242,7 +242,7 @@ TEST(RejoinClaim, TheServerGrantsAFormerActorNumberOnlyAboveTheMasterAndFree) {
     testing::Harness h;
     // Master 2: the room was brought back by its actor 2.
     RawClient& master = testing::rawHello(h, "m");
-    master.send(CreateRoom{RoomOptions{.name = "r"}, 2});
+    master.send(CreateRoom{testing::named("r"), 2});
     h.run(0.1);
     const auto* joined = master.last<JoinedRoom>();
     ASSERT_NE(joined, nullptr) << c.name;
@@ -252,7 +252,9 @@ TEST(RejoinClaim, TheServerGrantsAFormerActorNumberOnlyAboveTheMasterAndFree) {
     h.run(0.1);
     const auto* in = back.last<JoinedRoom>();
     EXPECT_EQ(in != nullptr, c.granted) << c.name;
-    if (in && c.claim != 0) EXPECT_EQ(in->localActor, c.claim) << c.name;
+    if (in && c.claim != 0) {
+      EXPECT_EQ(in->localActor, c.claim) << c.name;
+    }
     if (!c.granted) {
       const auto* failed = back.last<OperationFailed>();
       ASSERT_NE(failed, nullptr) << c.name;
