@@ -103,6 +103,8 @@ TEST_F(RelayRestart, EveryoneComesBackWithTheRoomTheirPropertiesAndObjects) {
   const std::int32_t aPlayer = a->instantiate("Player", Vector3{1.0f, 0.0f, 0.0f}, {});
   const std::int32_t bPlayer = b->instantiate("Player", Vector3{2.0f, 0.0f, 0.0f}, {});
   const std::int32_t crate = a->instantiateRoomObject("Crate", Vector3{0.0f}, {});
+  // A match under way is closed to newcomers, not to its own players coming back.
+  a->setRoomOpen(false);
   run(0.3);
   ASSERT_NE(b->view(aPlayer), nullptr);
 
@@ -134,7 +136,10 @@ TEST_F(RelayRestart, EveryoneComesBackWithTheRoomTheirPropertiesAndObjects) {
   EXPECT_NE(a->view(bPlayer), nullptr);
   EXPECT_FALSE(log.contains("reuses view id")) << "kept copies are no second object";
 
+  EXPECT_FALSE(b->currentRoom()->isOpen);
   // A newcomer after the restart finds all of it on the server.
+  a->setRoomOpen(true);
+  run(0.2);
   Member& c = inRoom("c");
   EXPECT_EQ(c->localPlayer()->actorNumber, 3);
   EXPECT_EQ(c->currentRoom()->customProperties.get("mode"), Value(std::string("TDM")));
