@@ -60,6 +60,7 @@ struct RoomServer::Room {
   BufferedCalls buffer;
   TokenBucket traffic;  // bytes relayed out
   std::unique_ptr<RoomRules> rules;
+  double rejoinUntil = -1.0;  // former players may come back into it, closed or not
 
   std::int32_t ownerOf(std::int32_t viewId) const {
     auto it = views.find(viewId);
@@ -489,6 +490,7 @@ void RoomServer::onCreate(Client& client, const RoomOptions& requested, Operatio
                               clock_.now());
   room->properties = std::move(properties);
   room->options = std::move(options);
+  if (formerActor != 0) room->rejoinUntil = clock_.now() + settings_.limits.rejoinWindow;
   if (settings_.roomRules) room->rules = settings_.roomRules(room->name, room->properties);
   Room& ref = *room;
   rooms_[room->key] = std::move(room);
@@ -502,7 +504,8 @@ void RoomServer::onJoin(Client& client, const JoinRoom& join) {
     return fail(client, Operation::JoinRoom, ErrorCode::InvalidOperation, "already in a room");
   Room* room = findRoom(client.appVersion, join.name);
   if (!room) return fail(client, Operation::JoinRoom, ErrorCode::RoomNotFound, "room not found");
-  if (!room->options.isOpen)
+  const bool comingBack = join.formerActor != 0 && clock_.now() < room->rejoinUntil;
+  if (!room->options.isOpen && !comingBack)
     return fail(client, Operation::JoinRoom, ErrorCode::RoomClosed, "room closed");
   if (room->full()) return fail(client, Operation::JoinRoom, ErrorCode::RoomFull, "room full");
   if (!samePassword(room->options.password, join.password)) {

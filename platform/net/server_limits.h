@@ -51,6 +51,11 @@ struct ServerLimits {
   // reused. [Limit: 1..1000000]
   std::int32_t maxActorNumber = 1'000'000;
 
+  // A room brought back after a restart (created with a former actor
+  // number) lets its former players back in this long even when closed.
+  // [Units: s]
+  double rejoinWindow = 30.0;
+
   // Refusal lines logged per client within logWindow; the rest are counted and
   // summed up in one line. [Units: lines, s]
   std::size_t refusalLinesPerWindow = 5;

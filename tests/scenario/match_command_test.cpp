@@ -84,6 +84,16 @@ TEST(MatchCommand, ALostConnectionFailsTheMatchAndLeavingByChoiceDoesNot) {
   EXPECT_NE(match.failure()->find("Player 2 lost the connection"), std::string::npos);
 }
 
+// A match of two players, both spawned; none when they did not get that far.
+std::unique_ptr<HeadlessMatch> SpawnedPair(HeadlessMatchOptions options) {
+  HeadlessMatch::Made made = HeadlessMatch::make(std::move(options));
+  if (!made.match) return nullptr;
+  made.match->addClient();
+  made.match->addClient();
+  if (!made.match->runUntilSpawned(20.0)) return nullptr;
+  return std::move(made.match);
+}
+
 // The relay goes down under a running match and comes back empty: every
 // client says it lost the connection, gets back into the room (the master
 // brings it back) and plays on, each copy of the others still following.
@@ -131,13 +141,9 @@ TEST(MatchCommand, ARelayRestartIsShownAndSurvived) {
 // A relay that never comes back fails the run once the clients give up.
 TEST(MatchCommand, ARelayThatStaysDownFailsTheMatchWithinTheReconnectLimit) {
   engine::LogCapture log;
-  HeadlessMatchOptions options;
-  HeadlessMatch::Made made = HeadlessMatch::make(options);
-  ASSERT_TRUE(made.match) << made.error;
-  HeadlessMatch& match = *made.match;
-  match.addClient();
-  match.addClient();
-  ASSERT_TRUE(match.runUntilSpawned(20.0));
+  const std::unique_ptr<HeadlessMatch> spawned = SpawnedPair({});
+  ASSERT_TRUE(spawned);
+  HeadlessMatch& match = *spawned;
   match.stopRelay();
   const double stopped = match.time();
   while (!match.failure() && match.time() < stopped + 30.0) match.run(0.5);
@@ -153,12 +159,9 @@ TEST(MatchCommand, AForcedFinishIsNeverReportedAsTheClock) {
   std::vector<std::string> lines;
   HeadlessMatchOptions options;
   options.print = [&lines](const std::string& line) { lines.push_back(line); };
-  HeadlessMatch::Made made = HeadlessMatch::make(options);
-  ASSERT_TRUE(made.match) << made.error;
-  HeadlessMatch& match = *made.match;
-  match.addClient();
-  match.addClient();
-  ASSERT_TRUE(match.runUntilSpawned(20.0));
+  const std::unique_ptr<HeadlessMatch> spawned = SpawnedPair(options);
+  ASSERT_TRUE(spawned);
+  HeadlessMatch& match = *spawned;
   match.finish();
   match.run(0.5);
   ASSERT_EQ(match.rounds().size(), 1u);

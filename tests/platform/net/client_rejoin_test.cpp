@@ -3,6 +3,7 @@
 // its actor number, its player's properties and its objects.
 
 #include "tests/platform/net/net_harness.h"
+#include "tests/platform/net/protocol_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,8 @@ TEST_F(RelayRestart, EveryoneComesBackWithTheRoomTheirPropertiesAndObjects) {
   const std::int32_t aPlayer = a->instantiate("Player", Vector3{1.0f, 0.0f, 0.0f}, {});
   const std::int32_t bPlayer = b->instantiate("Player", Vector3{2.0f, 0.0f, 0.0f}, {});
   const std::int32_t crate = a->instantiateRoomObject("Crate", Vector3{0.0f}, {});
+  // A match under way is closed to newcomers, not to its own players coming back.
+  a->setRoomOpen(false);
   run(0.3);
   ASSERT_NE(b->view(aPlayer), nullptr);
 
@@ -133,7 +136,10 @@ TEST_F(RelayRestart, EveryoneComesBackWithTheRoomTheirPropertiesAndObjects) {
   EXPECT_NE(a->view(bPlayer), nullptr);
   EXPECT_FALSE(log.contains("reuses view id")) << "kept copies are no second object";
 
+  EXPECT_FALSE(b->currentRoom()->isOpen);
   // A newcomer after the restart finds all of it on the server.
+  a->setRoomOpen(true);
+  run(0.2);
   Member& c = inRoom("c");
   EXPECT_EQ(c->localPlayer()->actorNumber, 3);
   EXPECT_EQ(c->currentRoom()->customProperties.get("mode"), Value(std::string("TDM")));
@@ -150,8 +156,7 @@ TEST_F(RelayRestart, WithoutTheMasterAnotherBringsTheRoomBackAfterTheGrace) {
   const std::int32_t aPlayer = a->instantiate("Player", Vector3{0.0f}, {});
   run(0.3);
   kill();
-  a.client.reset();  // the master does not come back
-  members.erase(members.begin());
+  members.erase(members.begin());  // the master does not come back
   start();
   run(1.5);
   EXPECT_TRUE(b->isReconnecting()) << "the master is given its grace first";
@@ -242,7 +247,7 @@ TEST(RejoinClaim, TheServerGrantsAFormerActorNumberOnlyAboveTheMasterAndFree) {
     testing::Harness h;
     // Master 2: the room was brought back by its actor 2.
     RawClient& master = testing::rawHello(h, "m");
-    master.send(CreateRoom{RoomOptions{.name = "r"}, 2});
+    master.send(CreateRoom{testing::named("r"), 2});
     h.run(0.1);
     const auto* joined = master.last<JoinedRoom>();
     ASSERT_NE(joined, nullptr) << c.name;
@@ -252,7 +257,9 @@ TEST(RejoinClaim, TheServerGrantsAFormerActorNumberOnlyAboveTheMasterAndFree) {
     h.run(0.1);
     const auto* in = back.last<JoinedRoom>();
     EXPECT_EQ(in != nullptr, c.granted) << c.name;
-    if (in && c.claim != 0) EXPECT_EQ(in->localActor, c.claim) << c.name;
+    if (in && c.claim != 0) {
+      EXPECT_EQ(in->localActor, c.claim) << c.name;
+    }
     if (!c.granted) {
       const auto* failed = back.last<OperationFailed>();
       ASSERT_NE(failed, nullptr) << c.name;
