@@ -57,6 +57,8 @@ struct MatchRules::Player {
   std::string team = "None";
 
   std::int32_t viewId = 0;  // the player object now streaming; 0: none yet
+  // Back after a restart: its object comes again where it was, not at a spawn.
+  bool returning = false;
   double spawnedAt = 0.0;
   float health = 0.0f;
   double diedAt = -1e9;
@@ -128,10 +130,11 @@ bool MatchRules::enemies(const Player& a, const Player& b) const {
   return oneTeam_ || a.team != b.team;
 }
 
-void MatchRules::onJoined(std::int32_t actor, const std::string& nickname) {
+void MatchRules::onJoined(std::int32_t actor, const std::string& nickname, bool returning) {
   auto player = std::make_unique<Player>();
   player->actor = actor;
   player->nickname = nickname;
+  player->returning = returning;
   players_[actor] = std::move(player);
 }
 
@@ -420,13 +423,14 @@ RuleVerdict MatchRules::onPlayerPose(Player& owner, const net::RuledStream& stre
   if (stream.viewId != owner.viewId) {
     // A new player object: it starts alive, at a spawn point.
     if (stream.viewId < owner.viewId) return RuleVerdict::accept();  // an old one, still in flight
-    if (!spawns_.empty() && settings_.checkMovement) {
+    if (!spawns_.empty() && settings_.checkMovement && !owner.returning) {
       const bool atSpawn = std::any_of(spawns_.begin(), spawns_.end(), [&](const Vector3& spawn) {
         return engine::distance(spawn, pose->position) <= settings_.spawnRadius;
       });
       if (!atSpawn) return RuleVerdict::refuse(rule::kOutsideSpawn);
     }
     owner.viewId = stream.viewId;
+    owner.returning = false;
     owner.spawnedAt = now;
     owner.health = settings_.maxHealth;
     owner.everSpawned = true;

@@ -61,7 +61,7 @@ class MatchRules : public net::RoomRules {
   net::RuleVerdict onCall(const net::RuledCall& call) override;
   net::RuleVerdict onStream(const net::RuledStream& stream) override;
   net::RuleVerdict onProperties(const net::RuledProperties& write) override;
-  void onJoined(std::int32_t actor, const std::string& nickname) override;
+  void onJoined(std::int32_t actor, const std::string& nickname, bool returning) override;
   void onLeft(std::int32_t actor) override;
 
   // What the rules believe, for tests and the relay's status.

@@ -78,7 +78,9 @@ class RoomRules {
   virtual RuleVerdict onStream(const RuledStream& stream) = 0;
   virtual RuleVerdict onProperties(const RuledProperties& write) = 0;
   // Membership as the server keeps it.
-  virtual void onJoined(std::int32_t actor, const std::string& nickname) = 0;
+  // `returning`: the actor came back under its former number into a room
+  // brought back after a restart, so these rules never saw where it was.
+  virtual void onJoined(std::int32_t actor, const std::string& nickname, bool returning) = 0;
   virtual void onLeft(std::int32_t actor) = 0;
 };
 

@@ -609,7 +609,9 @@ void RoomServer::enterRoom(Client& client, Room& room, std::int32_t formerActor)
     if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, bytes);
   }
   for (const auto& entry : room.buffer) sendBytes(client.peer, Channel::Reliable, entry.bytes);
-  if (room.rules) room.rules->onJoined(client.actor, client.roomNickname);
+  const bool returning = formerActor != 0 && client.actor == formerActor &&
+                         clock_.now() < room.rejoinUntil;
+  if (room.rules) room.rules->onJoined(client.actor, client.roomNickname, returning);
   Log::info("Actor {} ({:?}) joined room {:?} ({} of {} players)", client.actor, client.nickname,
             room.name, room.members.size(), room.options.maxPlayers);
 }

@@ -63,7 +63,7 @@ struct RulesRoom {
                                      std::vector<Vector3>{kSpawnDelta, kSpawnRecon, shooterAt});
     const char* teams[] = {"Delta", "Delta", "Recon", "Delta"};
     for (std::int32_t actor = 1; actor <= 4; ++actor) {
-      rules_->onJoined(actor, "Player " + std::to_string(actor));
+      rules_->onJoined(actor, "Player " + std::to_string(actor), false);
       net::Hashtable team{{"Team", Value(std::string(teams[actor - 1]))}};
       rules_->onProperties({actor, actor, &team});
     }

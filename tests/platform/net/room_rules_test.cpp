@@ -54,7 +54,7 @@ struct MarkerRules : RoomRules {
     return write.properties->contains("forged") ? RuleVerdict::refuse("marked forged")
                                                 : RuleVerdict::accept();
   }
-  void onJoined(std::int32_t actor, const std::string& nickname) override {
+  void onJoined(std::int32_t actor, const std::string& nickname, bool /*returning*/) override {
     members.push_back("+" + std::to_string(actor) + " " + nickname);
   }
   void onLeft(std::int32_t actor) override { members.push_back("-" + std::to_string(actor)); }
