@@ -169,8 +169,8 @@ struct RulesAlone {
   RulesAlone()
       : rules(GameData(), net::Hashtable{{"GameMode", Value(std::string("TDM"))}},
               {SpawnOf(0), SpawnOf(1)}) {
-    rules.onJoined(1, "P0");
-    rules.onJoined(2, "P1");
+    rules.onJoined(1, "P0", false);
+    rules.onJoined(2, "P1", false);
     net::Hashtable delta{{"Team", Value(std::string("Delta"))}};
     net::Hashtable recon{{"Team", Value(std::string("Recon"))}};
     rules.onProperties({1, 1, &delta});
