@@ -786,7 +786,9 @@ void NetworkClient::writeStreams() {
     NetworkView::Serializer serializer = v->serializer_;
     NetworkStream stream(true);
     serializer(stream, infoFor(localActor_, serverTime(), id));
-    if (stream.count() == 0) continue;
+    // The callback may have destroyed its own view: then nothing is sent for it.
+    v = view(id);
+    if (!v || stream.count() == 0) continue;
     std::vector<Value>& values = stream.values();
     if (v->layout_) {
       if (std::optional<std::vector<std::uint8_t>> packed = v->layout_->pack(values)) {
