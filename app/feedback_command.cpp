@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/config_file.h"
 #include "platform/engine/log.h"
 #include "platform/services/feedback_endpoint.h"
 
@@ -86,22 +87,7 @@ std::string loadFeedbackOptions(const std::vector<std::string>& arguments,
                                 FeedbackOptions& options) {
   CLI::App parser{"zorn feedback", "zorn feedback"};
   addFeedbackOptions(parser, options);
-  parser.set_config("--config", "", "read options from this TOML file");
-  parser.allow_config_extras(CLI::config_extras_mode::error);
-  std::vector<const char*> argv{"zorn feedback"};
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  try {
-    parser.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::ParseError& error) {
-    const std::string what = error.what();
-    // CLI11 reports a key that names no option as a parse failure of its own format.
-    constexpr std::string_view kUnknown = "INI was not able to parse ";
-    if (what.starts_with(kUnknown))
-      return fmt::format("unknown key '{}' (the keys are the long options without --)",
-                         what.substr(kUnknown.size()));
-    return what;
-  }
-  return {};
+  return ParseWithConfigFile(parser, arguments, "the keys are the long options without --");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/config_file.h"
 #include "app/headless_match.h"
 #include "app/status_endpoint.h"
 #include "app/status_report.h"
@@ -166,25 +167,13 @@ LoadedOptions loadServerOptions(const std::vector<std::string>& arguments) {
   LoadedOptions loaded;
   CLI::App parser{"zorn server", "zorn server"};
   addServerOptions(&parser, &loaded.options);
-  parser.set_config("--config", "", "read options from this TOML file");
-  parser.allow_config_extras(CLI::config_extras_mode::error);
-  std::vector<const char*> argv{"zorn server"};
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  try {
-    parser.parse(static_cast<int>(argv.size()), argv.data());
-    loaded.options.config = parser.get_config_ptr()->as<std::string>();
-  } catch (const CLI::ParseError& error) {
-    loaded.error = error.what();
-    // CLI11 reports a key that names no option as a parse failure of its own format.
-    constexpr std::string_view kUnknown = "INI was not able to parse ";
-    if (loaded.error.starts_with(kUnknown)) {
-      loaded.error = fmt::format(
-          "unknown key '{}' (the keys are the long options of `zorn server --help` without --)",
-          loaded.error.substr(kUnknown.size()));
-    }
-    const std::string file = parser.get_config_ptr()->as<std::string>();
-    if (!file.empty() && parser.get_config_ptr()->count() > 0)
-      loaded.error = fmt::format("config {}: {}", file, loaded.error);
+  loaded.error = ParseWithConfigFile(
+      parser, arguments, "the keys are the long options of `zorn server --help` without --");
+  const std::string file = parser.get_config_ptr()->as<std::string>();
+  if (loaded.error.empty()) {
+    loaded.options.config = file;
+  } else if (!file.empty() && parser.get_config_ptr()->count() > 0) {
+    loaded.error = fmt::format("config {}: {}", file, loaded.error);
   }
   return loaded;
 }
