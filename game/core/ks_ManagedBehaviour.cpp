@@ -7,7 +7,11 @@ namespace zorn::game {
 // The flag is set even when no dispatcher exists, so such a component stays
 // unticked until it is disabled and enabled again.
 ks_ManagedBehaviour::~ks_ManagedBehaviour() {
-  if (ks_UpdateManager* manager = registeredWith_.get()) manager->RemoveSpecificItemFromArray(this);
+  if (ks_UpdateManager* manager = registeredWith_.get()) manager->Forget(this);
+}
+
+void ks_ManagedBehaviour::enabledFlagChanged() {
+  if (ks_UpdateManager* manager = registeredWith_.get()) manager->EnabledFlagChanged(this);
 }
 
 void ks_ManagedBehaviour::awake() {

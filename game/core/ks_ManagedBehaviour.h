@@ -48,6 +48,9 @@ class ks_ManagedBehaviour : public ks_NexoHelper {
   void onDisable() override;
   void onDestroy() override;
   void onEnable() override;
+  // Keeps a disabled component out of the regular and slow passes even when
+  // its class skips the base hooks to stay registered.
+  void enabledFlagChanged() final;
 
   virtual void OnUpdate() {}
   virtual void OnFixedUpdate() {}
@@ -64,10 +67,11 @@ class ks_ManagedBehaviour : public ks_NexoHelper {
   friend class ks_UpdateManager;
   // The dispatcher whose lists may hold this component.
   engine::Ref<ks_UpdateManager> registeredWith_;
-  // Per pass kind, that dispatcher's number of the last pass that ticked this
-  // component: one that leaves and rejoins a list during a pass (disabled and
-  // enabled again by a later component) is not ticked twice in it.
-  std::uint64_t tickedInPass_[4] = {0, 0, 0, 0};
+  // That dispatcher's registration number: the lists stay in this order.
+  std::uint64_t registrationOrder_ = 0;
+  // The lists of that dispatcher it is in (the regular and slow ones only
+  // while enabled); none while unlisted.
+  ks_TickLists listedIn_;
 };
 
 namespace detail {

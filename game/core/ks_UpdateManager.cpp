@@ -60,61 +60,89 @@ void ks_UpdateManager::AddItemToArray(ks_ManagedBehaviour* behaviour) {
         engine::demangledTypeName(typeid(*behaviour)),
         engine::demangledTypeName(typeid(*behaviour)));
   }
-  // Listed by one dispatcher at a time: two would tick it twice a frame.
-  ks_UpdateManager* previous = behaviour->registeredWith_.get();
-  if (previous != nullptr && previous != this) previous->RemoveSpecificItemFromArray(behaviour);
-  // Pass numbers are this dispatcher's own.
-  if (previous != this)
-    std::fill(std::begin(behaviour->tickedInPass_), std::end(behaviour->tickedInPass_), 0);
+  // Listed by one dispatcher at a time, and once: two entries would tick it
+  // twice a frame.
+  if (ks_UpdateManager* previous = behaviour->registeredWith_.get())
+    previous->RemoveSpecificItemFromArray(behaviour);
   behaviour->registeredWith_ = this;
+  behaviour->registrationOrder_ = ++nextRegistrationOrder_;
+  behaviour->listedIn_ = lists;
+  if (lists.slow) ++slowListed_;
   ++listVersion_;
-  if (lists.regular)
+  const bool enabled = behaviour->enabled();
+  if (lists.regular && enabled)
     size = regularUpdateArrayCount = ExtendAndAddItemToArray(regularArray, behaviour);
   if (lists.fixed) size = fixedUpdateArrayCount = ExtendAndAddItemToArray(fixedArray, behaviour);
-  if (lists.slow) size = slowUpdateArrayCount = ExtendAndAddItemToArray(slowArray, behaviour);
+  if (lists.slow && enabled)
+    size = slowUpdateArrayCount = ExtendAndAddItemToArray(slowArray, behaviour);
   if (lists.late) size = lateUpdateArrayCount = ExtendAndAddItemToArray(lateArray, behaviour);
 }
 
+void ks_UpdateManager::removeFrom(List& list, int& count, PassList pass,
+                                  const ks_ManagedBehaviour* behaviour) {
+  const auto found = std::find(list.begin(), list.end(), behaviour);
+  if (found == list.end()) return;
+  // An entry at or before the one being visited moves the rest down by one;
+  // the pass steps back as many places once the visited call returns.
+  if (found - list.begin() <= passIndex_[pass]) {
+    passIndex_[pass] -= 1;
+    passShift_[pass] += 1;
+    visitedAndRemoved_[pass].push_back(behaviour);
+  }
+  list.erase(found);
+  count = static_cast<int>(list.size());
+  ++listVersion_;
+}
+
+void ks_UpdateManager::insertInOrder(List& list, int& count, PassList pass,
+                                     ks_ManagedBehaviour* behaviour) {
+  const auto place = std::lower_bound(list.begin(), list.end(), behaviour->registrationOrder_,
+                                      [](const ks_ManagedBehaviour* entry, std::uint64_t order) {
+                                        return entry->registrationOrder_ < order;
+                                      });
+  if (place != list.end() && *place == behaviour) return;
+  if (place - list.begin() <= passIndex_[pass]) {
+    passIndex_[pass] += 1;
+    passShift_[pass] -= 1;
+  }
+  list.insert(place, behaviour);
+  count = static_cast<int>(list.size());
+  ++listVersion_;
+}
+
 void ks_UpdateManager::RemoveSpecificItemFromArray(ks_ManagedBehaviour* behaviour) {
-  const auto remove = [this, behaviour](List& list, int& count, PassList pass) {
-    if (!CheckIfArrayContainsItem(list, behaviour)) return;
-    const auto found =
-        std::find_if(list.begin(), list.end(),
-                     [behaviour](const ks_ManagedBehaviour* entry) { return entry == behaviour; });
-    // An entry at or before the one being visited moves the rest down by one;
-    // the pass steps back as many places once the visited call returns.
-    if (found - list.begin() <= passIndex_[pass]) {
-      passIndex_[pass] -= 1;
-      passShift_[pass] += 1;
-    }
-    ShrinkAndRemoveItemToArray(list, behaviour);
-    count = static_cast<int>(list.size());
-    ++listVersion_;
-  };
-  remove(regularArray, regularUpdateArrayCount, kRegular);
-  remove(fixedArray, fixedUpdateArrayCount, kFixed);
-  remove(slowArray, slowUpdateArrayCount, kSlow);
-  remove(lateArray, lateUpdateArrayCount, kLate);
+  if (std::exchange(behaviour->listedIn_, {}).slow) --slowListed_;
+  removeFrom(regularArray, regularUpdateArrayCount, kRegular, behaviour);
+  removeFrom(fixedArray, fixedUpdateArrayCount, kFixed, behaviour);
+  removeFrom(slowArray, slowUpdateArrayCount, kSlow, behaviour);
+  removeFrom(lateArray, lateUpdateArrayCount, kLate, behaviour);
+}
+
+void ks_UpdateManager::EnabledFlagChanged(ks_ManagedBehaviour* behaviour) {
+  const ks_TickLists& lists = behaviour->listedIn_;
+  if (behaviour->enabled()) {
+    if (lists.regular) insertInOrder(regularArray, regularUpdateArrayCount, kRegular, behaviour);
+    if (lists.slow) insertInOrder(slowArray, slowUpdateArrayCount, kSlow, behaviour);
+  } else {
+    removeFrom(regularArray, regularUpdateArrayCount, kRegular, behaviour);
+    removeFrom(slowArray, slowUpdateArrayCount, kSlow, behaviour);
+  }
+}
+
+// A new component may be made at a freed one's address within the same pass.
+void ks_UpdateManager::Forget(ks_ManagedBehaviour* behaviour) {
+  RemoveSpecificItemFromArray(behaviour);
+  for (auto& visited : visitedAndRemoved_) std::erase(visited, behaviour);
+}
+
+bool ks_UpdateManager::visitedThisPass(PassList pass, const ks_ManagedBehaviour* behaviour) const {
+  const auto& visited = visitedAndRemoved_[pass];
+  return std::find(visited.begin(), visited.end(), behaviour) != visited.end();
 }
 
 int ks_UpdateManager::ExtendAndAddItemToArray(List& original, ks_ManagedBehaviour* itemToAdd) {
   original.emplace_back(itemToAdd);
   return static_cast<int>(original.size());
-}
-
-bool ks_UpdateManager::CheckIfArrayContainsItem(const List& arrayToCheck,
-                                                const ks_ManagedBehaviour* objectToCheckFor) {
-  return std::any_of(
-      arrayToCheck.begin(), arrayToCheck.end(),
-      [objectToCheckFor](const ks_ManagedBehaviour* entry) { return entry == objectToCheckFor; });
-}
-
-void ks_UpdateManager::ShrinkAndRemoveItemToArray(List& original,
-                                                  const ks_ManagedBehaviour* itemToRemove) {
-  auto found = std::find_if(
-      original.begin(), original.end(),
-      [itemToRemove](const ks_ManagedBehaviour* entry) { return entry == itemToRemove; });
-  if (found != original.end()) original.erase(found);
 }
 
 // The slow interval counts from the dispatcher's coming into its scene, not
@@ -129,21 +157,21 @@ void ks_UpdateManager::start() {
 }
 
 // A list's data and count stay in registers while no tick changes any list;
-// a change (seen through listVersion_) reloads them and steps back past
-// removed entries.
+// a change (seen through listVersion_) reloads them, steps back past removed
+// entries and from then on skips entries this pass already ticked.
 template <class Tick>
-void ks_UpdateManager::runPass(PassList pass, const List& list, const int& count, bool onlyEnabled,
-                               Tick tick) {
+void ks_UpdateManager::runPass(PassList pass, const List& list, const int& count, Tick tick) {
   passIndex_[pass] = -1;
   passShift_[pass] = 0;
-  const std::uint64_t passNumber = ++passCount_[pass];
-  std::uint32_t seen = listVersion_;
+  visitedAndRemoved_[pass].clear();
+  const std::uint32_t atStart = listVersion_;
+  std::uint32_t seen = atStart;
   ks_ManagedBehaviour* const* entries = list.data();
   int length = count;
   for (int i = 0; i < length; ++i) {
     ks_ManagedBehaviour* behaviour = entries[i];
-    if (onlyEnabled && !behaviour->enabled()) continue;
-    if (std::exchange(behaviour->tickedInPass_[pass], passNumber) == passNumber) continue;
+    if (seen != atStart && visitedThisPass(pass, behaviour)) [[unlikely]]
+      continue;
     passIndex_[pass] = i;
     tick(behaviour);
     if (listVersion_ != seen) [[unlikely]] {
@@ -154,34 +182,36 @@ void ks_UpdateManager::runPass(PassList pass, const List& list, const int& count
     }
   }
   passIndex_[pass] = -1;
+  visitedAndRemoved_[pass].clear();
 }
 
 void ks_UpdateManager::SlowUpdate() {
-  if (slowUpdateArrayCount == 0) return;
+  // Disabled members count: their interval runs on while they wait.
+  if (slowListed_ == 0) return;
   const float now = world().time().time();
   if (!engine::detail::timeReached(now, static_cast<double>(lastSlowCall) + SlowUpdateTime)) return;
   lastSlowCall = now;
-  runPass(kSlow, slowArray, slowUpdateArrayCount, true,
+  runPass(kSlow, slowArray, slowUpdateArrayCount,
           [](ks_ManagedBehaviour* behaviour) { behaviour->OnSlowUpdate(); });
 }
 
 void ks_UpdateManager::update() {
   if (!Initializate) return;
   SlowUpdate();
-  runPass(kRegular, regularArray, regularUpdateArrayCount, true,
+  runPass(kRegular, regularArray, regularUpdateArrayCount,
           [](ks_ManagedBehaviour* behaviour) { behaviour->OnUpdate(); });
 }
 
 // The physics-step and late passes do not look at the enabled state.
 void ks_UpdateManager::fixedUpdate() {
   if (!Initializate) return;
-  runPass(kFixed, fixedArray, fixedUpdateArrayCount, false,
+  runPass(kFixed, fixedArray, fixedUpdateArrayCount,
           [](ks_ManagedBehaviour* behaviour) { behaviour->OnFixedUpdate(); });
 }
 
 void ks_UpdateManager::lateUpdate() {
   if (!Initializate) return;
-  runPass(kLate, lateArray, lateUpdateArrayCount, false,
+  runPass(kLate, lateArray, lateUpdateArrayCount,
           [](ks_ManagedBehaviour* behaviour) { behaviour->OnLateUpdate(); });
 }
 
@@ -195,6 +225,7 @@ void ks_UpdateManager::onDestroy() {
   fixedUpdateArrayCount = 0;
   slowUpdateArrayCount = 0;
   lateUpdateArrayCount = 0;
+  slowListed_ = 0;
   ++listVersion_;
 }
 

@@ -10,6 +10,10 @@
 // same pass) or remove components while a pass runs. Removing an entry that
 // was already visited in the running pass does not make the pass skip the
 // entry after it. A tick that throws ends that pass for the frame.
+//
+// A disabled component is kept out of the regular and slow lists (not tested
+// at each visit); it keeps its place in registration order and is put back
+// there when enabled again.
 
 #include <cstdint>
 #include <utility>
@@ -65,6 +69,10 @@ class ks_UpdateManager : public engine::Component {
   // Appends the component to the list of each tick operation its class overrides.
   void AddItemToArray(ks_ManagedBehaviour* behaviour);
   void RemoveSpecificItemFromArray(ks_ManagedBehaviour* behaviour);
+  // Its enabled flag changed: out of or back into the regular and slow lists.
+  void EnabledFlagChanged(ks_ManagedBehaviour* behaviour);
+  // Out of every list and record, for a component being freed.
+  void Forget(ks_ManagedBehaviour* behaviour);
   // Runs the slow pass when it is due (at most once a call, no catch-up).
   void SlowUpdate();
 
@@ -79,21 +87,26 @@ class ks_UpdateManager : public engine::Component {
   enum PassList { kRegular = 0, kFixed = 1, kSlow = 2, kLate = 3 };
   // Appends and returns the new length.
   static int ExtendAndAddItemToArray(List& original, ks_ManagedBehaviour* itemToAdd);
-  static bool CheckIfArrayContainsItem(const List& arrayToCheck,
-                                       const ks_ManagedBehaviour* objectToCheckFor);
-  // Removes the first entry that is the item, keeping order.
-  static void ShrinkAndRemoveItemToArray(List& original, const ks_ManagedBehaviour* itemToRemove);
 
   template <class Tick>
-  void runPass(PassList pass, const List& list, const int& count, bool onlyEnabled, Tick tick);
+  void runPass(PassList pass, const List& list, const int& count, Tick tick);
+  void removeFrom(List& list, int& count, PassList pass, const ks_ManagedBehaviour* behaviour);
+  // Puts the entry at its registration place; a place at or before the entry
+  // being visited steps the running pass on by one.
+  void insertInOrder(List& list, int& count, PassList pass, ks_ManagedBehaviour* behaviour);
+  bool visitedThisPass(PassList pass, const ks_ManagedBehaviour* behaviour) const;
 
   // Index of the entry whose tick is running in each list's pass; -1 when none.
   int passIndex_[4] = {-1, -1, -1, -1};
   int passShift_[4] = {0, 0, 0, 0};
   // Bumped by every change to any list.
   std::uint32_t listVersion_ = 0;
-  // Passes run so far, per list; a component's mark of the last that ticked it.
-  std::uint64_t passCount_[4] = {0, 0, 0, 0};
+  // Entries taken out of a running pass after it visited them: one that
+  // rejoins the list in the same pass is not ticked twice in it.
+  std::vector<const ks_ManagedBehaviour*> visitedAndRemoved_[4];
+  std::uint64_t nextRegistrationOrder_ = 0;
+  // Listed components that tick slowly, enabled or not.
+  int slowListed_ = 0;
 };
 
 }  // namespace zorn::game

@@ -67,6 +67,10 @@ class Component : public Object {
   virtual void lateUpdate() {}
   virtual void onDisable() {}
   virtual void onDestroy() {}
+  // The enabled flag itself changed (whether or not the object is active);
+  // called before onEnable/onDisable, for bookkeeping that no subclass hook
+  // may skip.
+  virtual void enabledFlagChanged() {}
 
   GameObject& gameObject() const { return *gameObject_; }
   Transform& transform() const;

@@ -110,6 +110,7 @@ void World::setComponentEnabled(Component& component, bool enabled) {
   if (component.enabled_ == enabled) return;
   component.enabled_ = enabled;
   if (component.destroyed_) return;
+  component.enabledFlagChanged();
   if (enabled) {
     if (component.gameObject_->activeInHierarchy_) activateComponent(component);
   } else {

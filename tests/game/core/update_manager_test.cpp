@@ -163,7 +163,8 @@ TEST(UpdateDispatch, ComponentThatStartsDisabledGetsOnlyFixedAndLateUntilDisable
   ticker->setEnabled(false);
   object->setActive(true);  // creation hook runs; no enable hook for a disabled component
   EXPECT_TRUE(ticker->isRegister);
-  EXPECT_EQ(countsOf(*w.manager), (Counts{1, 1, 1, 1}));
+  // Listed for the physics-step and late passes; kept out of the others while disabled.
+  EXPECT_EQ(countsOf(*w.manager), (Counts{0, 1, 0, 1}));
 
   w.world.step(0.5);  // slow pass due, yet not delivered
   EXPECT_EQ(takeJournal(w.world), (Lines{"a:fixed", "a:fixed", "a:late"}));
@@ -331,6 +332,48 @@ TEST(UpdateDispatch, ClassesThatSkipTheBaseEnableHooksStayRegisteredUntilDestroy
   w.world.destroy(menu->gameObject().ref());
   w.world.step(0.1);
   EXPECT_EQ(countsOf(*w.manager), (Counts{0, 0, 0, 0}));
+}
+
+// Such a component leaves the frame pass while disabled and comes back at its
+// registration place, ticked at most once a pass however often it is toggled.
+TEST(UpdateDispatch, AStayingComponentKeepsItsPlaceAcrossDisableAndEnable) {
+  struct Case {
+    const char* name;
+    bool toggledByEarlier;  // else by a later component, after the menu ticked
+    bool endsEnabled;
+    Lines firstFrame;
+  };
+  const Case cases[] = {
+      {"re-enabled by an earlier one", true, true, {"a:update", "menu:update", "c:update"}},
+      {"disabled by an earlier one", true, false, {"a:update", "c:update"}},
+      {"re-enabled by a later one", false, true, {"a:update", "menu:update", "c:update"}},
+      {"disabled by a later one", false, false, {"a:update", "menu:update", "c:update"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CoreWorld w;
+    engine::Ref<Regular> a = w.spawn<Regular>("a");
+    engine::Ref<StaysRegistered> menu = w.spawn<StaysRegistered>("menu");
+    engine::Ref<Regular> later = w.spawn<Regular>("c");
+    Regular& toggler = c.toggledByEarlier ? *a : *later;
+    toggler.onUpdate = [menu, endsEnabled = c.endsEnabled](Regular&) {
+      menu->setEnabled(false);
+      menu->setEnabled(true);
+      menu->setEnabled(endsEnabled);
+    };
+    const auto frameTicks = [&w] {
+      Lines lines = takeJournal(w.world);
+      std::erase_if(lines, [](const std::string& line) { return line.ends_with(":fixed"); });
+      return lines;
+    };
+    w.world.step(0.1);
+    EXPECT_EQ(frameTicks(), c.firstFrame);
+    toggler.onUpdate = nullptr;
+    menu->setEnabled(true);
+    w.world.step(0.1);
+    EXPECT_EQ(frameTicks(), (Lines{"a:update", "menu:update", "c:update"}));
+    expectCountsMatchLists(*w.manager);
+  }
 }
 
 TEST(UpdateDispatch, ComponentWhoseHooksSkipTheBaseLeavesTheListsWhenFreed) {
