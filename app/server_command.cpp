@@ -17,6 +17,7 @@
 #include "app/status_endpoint.h"
 #include "app/status_report.h"
 #include "game/config/ks_GameData.h"
+#include "game/rules/MatchAuthority.h"
 #include "game/rules/MatchRules.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/log.h"
@@ -194,9 +195,9 @@ net::ServerSettings relaySettingsOf(const ServerOptions& options) {
   net::ServerSettings settings;
   settings.roomRules = matchRoomRules();
   settings.region = options.region;
-  settings.masterOnlyMethods = MatchMasterOnlyMethods();
-  settings.masterOnlyRoomKeys = MatchMasterOnlyRoomKeys();
-  settings.roomWideMethods = MatchRoomWideMethods();
+  settings.masterOnlyMethods = game::MatchMasterOnlyMethods();
+  settings.masterOnlyRoomKeys = game::MatchMasterOnlyRoomKeys();
+  settings.roomWideMethods = game::MatchRoomWideMethods();
   settings.limits = options.limits;
   return settings;
 }

@@ -1,0 +1,250 @@
+// One client's way through a match, a step each frame: connected, it makes
+// the room (the first client) or joins it; in the room it loads the map,
+// joins its team through the room menu (a host turns to the spectator view
+// instead), waits for its card choice to spawn it and plays, choosing its
+// team again when a new round resets the teams; out of the room it goes
+// back to the main menu. The master's client also records each round's end.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "app/headless_match_internals.h"
+#include "app/headless_player.h"
+#include "app/room_command_options.h"
+#include "game/config/PropertiesKeys.h"
+#include "game/config/ks_GameData.h"
+#include "game/hud/ks_UIReferences.h"
+#include "game/match/PlayerProperties.h"
+#include "game/match/ks_MatchScene.h"
+#include "game/match/ks_RoomMenu.h"
+#include "game/match/ks_RoomSettings.h"
+#include "game/match/ks_RoundTime.h"
+
+namespace zorn::app {
+
+using engine::Ref;
+using engine::World;
+using game::ks_GameManager;
+using game::MatchState;
+using game::PropertiesKeys;
+using game::Team;
+
+namespace {
+
+// The room menu's team id: 1 Delta, 2 Recon, 0 the one team of the free-for-all.
+int TeamButton(Team team) {
+  return team == Team::Delta ? 1 : team == Team::Recon ? 2 : 0;
+}
+
+}  // namespace
+
+void HeadlessMatch::Client::onConnectedToMaster() {
+  if (phase == Phase::Connecting) phase = Phase::Connected;
+}
+void HeadlessMatch::Client::onCreatedRoom() {
+  match->shared_->roomCreated = true;
+}
+void HeadlessMatch::Client::fail(std::string why) {
+  match->say(why);
+  failure = std::move(why);
+  phase = Phase::Failed;
+}
+void HeadlessMatch::Client::onCreateRoomFailed(net::ErrorCode, const std::string& message) {
+  fail(fmt::format("{} could not create the room: {}", nickname, message));
+}
+void HeadlessMatch::Client::onJoinRoomFailed(net::ErrorCode, const std::string& message) {
+  fail(fmt::format("{} could not join the room: {}", nickname, message));
+}
+void HeadlessMatch::Client::onJoinedRoom() {
+  // As the lobby does: nothing of the room is handled until the map is loaded.
+  client->setMessageQueueRunning(false);
+  const net::Player* master = client->masterClient();
+  match->say(fmt::format(
+      "{} joined room {} as actor {}{}", nickname, kRoomName, client->localPlayer()->actorNumber,
+      client->isMasterClient() ? " and created it"
+                               : fmt::format(", master {}", master ? master->nickName : "?")));
+  World::Scope scope(*world);
+  world->loadScene(game::MatchSceneToLoad(client->currentRoom()));
+  phase = Phase::Loading;
+}
+void HeadlessMatch::Client::onLeftRoom() {
+  match->say(fmt::format("{} left the room", nickname));
+  leftRoomAt = match->time();
+  phase = Phase::InLobby;
+}
+void HeadlessMatch::Client::onMasterClientSwitched(const net::Player& master) {
+  if (master.actorNumber == client->localPlayer()->actorNumber)
+    match->say(fmt::format("{} is now the master client", nickname));
+}
+void HeadlessMatch::Client::onReconnecting(const std::string& reason) {
+  match->say(fmt::format("{} lost the connection ({}): reconnecting", nickname, reason));
+}
+void HeadlessMatch::Client::onReconnected() {
+  match->say(fmt::format("{} is back in room {} as actor {}", nickname, kRoomName,
+                         client->localPlayer()->actorNumber));
+}
+void HeadlessMatch::Client::onDisconnected(net::DisconnectCause cause, const std::string& reason) {
+  if (!leaving) {
+    failure = fmt::format("{} lost the connection: {} {}", nickname, net::toString(cause), reason);
+    match->say(failure);
+  }
+  phase = Phase::Left;
+}
+
+void HeadlessMatch::stepClient(Client& c) {
+  switch (c.phase) {
+    case Client::Phase::Connected:
+      if (c.index == 0 && !shared_->roomCreated) {
+        const auto& info =
+            *std::find_if(game::ks_GameData::Instance()->AllScenes.begin(),
+                          game::ks_GameData::Instance()->AllScenes.end(),
+                          [&](const auto& s) { return s.RealSceneName == options_.map; });
+        net::RoomOptions room = MatchRoomOptions(options_, info);
+        room.name = kRoomName;
+        c.client->createRoom(std::move(room));
+        c.phase = Client::Phase::Joining;
+      } else if (shared_->roomCreated) {
+        c.client->joinRoom(kRoomName);
+        c.phase = Client::Phase::Joining;
+      }
+      break;
+    case Client::Phase::Loading:
+      // The manager resumes the queue as the scene wakes.
+      if (c.client->isMessageQueueRunning() && c.manager()) c.phase = Client::Phase::Loaded;
+      break;
+    case Client::Phase::Loaded: {
+      Ref<ks_GameManager> manager = c.manager();
+      World::Scope scope(*c.world);
+      if (c.role == Role::Host) {
+        // The HUD's spectate button: no team, no spawn, the match goes on.
+        if (Ref<game::ks_UIReferences> ui = game::ks_UIReferences::Instance())
+          ui->SpectatorMode(true);
+        say(fmt::format("{} watches the match", c.nickname));
+        c.phase = Client::Phase::Watching;
+        break;
+      }
+      // Before the spawn: the pilot of every life of this client reads them.
+      HeadlessPilotSettings& pilot = c.world->local<HeadlessPilotSettings>();
+      pilot.waypoints = shared_->waypoints;
+      pilot.seed = options_.seed * 104729u + static_cast<std::uint32_t>(c.index);
+      if (!options_.classes.empty())
+        game::PlayerProperties::SavePlayerClass(
+            options_.classes[static_cast<std::size_t>(c.index) % options_.classes.size()]);
+      // The team through the room menu, as its join buttons do; with
+      // automatic teams the menu picks one itself.
+      if (!options_.autoTeam) {
+        if (Ref<game::ks_RoomMenu> menu = game::ks_RoomMenu::Instance())
+          menu->JoinTeam(TeamButton(c.team));
+        else
+          manager->SpawnPlayer(c.team);
+      }
+      c.selectingSince = time();
+      c.phase = Client::Phase::Selecting;
+      [[fallthrough]];
+    }
+    case Client::Phase::Selecting: {
+      Ref<ks_GameManager> manager = c.manager();
+      if (!manager || !manager->OurPlayer) {
+        if (time() - c.selectingSince > kSelectionLimit)
+          c.fail(fmt::format("{} could not spawn", c.nickname));
+        break;
+      }
+      c.spawnedAt = manager->OurPlayer->transform().position();
+      if (const net::Player* local = c.client->localPlayer())
+        c.team = game::PlayerProperties::GetPlayerTeam(*local);
+      say(fmt::format("{} spawned for team {} at {}", c.nickname, game::TeamName(c.team),
+                      describe(manager->OurPlayer->transform().position())));
+      c.phase = Client::Phase::Playing;
+      break;
+    }
+    case Client::Phase::Playing: {
+      // A new round resets the teams and removes the player: it chooses its
+      // team again through the room menu.
+      Ref<ks_GameManager> manager = c.manager();
+      Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance();
+      const net::Player* local = c.client->localPlayer();
+      if (!manager || manager->OurPlayer || manager->GameFinish || !timer || timer->isFinish ||
+          local == nullptr || game::PlayerProperties::GetPlayerTeam(*local) != Team::None)
+        break;
+      // With automatic teams the room menu hands them out again by itself.
+      if (!options_.autoTeam) {
+        Ref<game::ks_RoomMenu> menu = game::ks_RoomMenu::Instance();
+        if (!menu) break;
+        menu->JoinTeam(TeamButton(c.team));
+      }
+      c.selectingSince = time();
+      c.phase = Client::Phase::Selecting;
+      break;
+    }
+    case Client::Phase::InLobby:
+      // Leaving fades to the main menu; without a HUD to fade, go at once.
+      if (c.world->activeSceneName() != kMainMenu && time() - c.leftRoomAt > kFadeToLobby)
+        c.world->loadScene(kMainMenu);
+      break;
+    default:
+      break;
+  }
+}
+
+void HeadlessMatch::watchState(Client& c) {
+  if (c.phase != Client::Phase::Playing && c.phase != Client::Phase::Loaded &&
+      c.phase != Client::Phase::Selecting && c.phase != Client::Phase::Watching)
+    return;
+  Ref<ks_GameManager> manager = c.manager();
+  if (!manager) return;
+  if (c.lastState != manager->GameMatchState) {
+    if (c.lastState || manager->GameMatchState != MatchState::Starting)
+      say(fmt::format("{} sees the match {}", c.nickname,
+                      game::MatchStateName(manager->GameMatchState)));
+    c.lastState = manager->GameMatchState;
+  }
+  // A round's end: the master's timer finishing (later rounds keep the match
+  // state, so the state alone does not tell).
+  World::Scope scope(*c.world);
+  Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance();
+  const bool finished = timer && timer->isFinish;
+  if (finished && !c.roundFinished && c.client->isMasterClient()) recordRound(c);
+  if (finished != c.roundFinished && c.roundFinished && c.client->isMasterClient())
+    say(fmt::format("round {} starts", shared_->rounds.size() + 1));
+  c.roundFinished = finished;
+}
+
+void HeadlessMatch::recordRound(Client& master) {
+  World::Scope scope(*master.world);
+  RoundResult result;
+  result.round = static_cast<int>(shared_->rounds.size()) + 1;
+  result.at = time();
+  const net::Room* room = master.client->currentRoom();
+  Ref<game::ks_RoomSettings> settings = game::ks_RoomSettings::Instance();
+  if (settings) {
+    result.winner = settings->GetWinnerName();
+    result.delta = settings->TeamScore(Team::Delta);
+    result.recon = settings->TeamScore(Team::Recon);
+  }
+  for (const net::Player* player : master.client->players())
+    result.leaderKills = std::max(result.leaderKills, game::PlayerProperties::GetKills(*player));
+  for (const BotRow& bot : botRows(master.index))
+    result.leaderKills = std::max(result.leaderKills, bot.kills);
+  const int limit =
+      room ? game::PlayerProperties::ReadInt(room->customProperties, PropertiesKeys::RoomMaxKills)
+           : 0;
+  const bool oneTeam = options_.mode == "FFA";
+  result.forced = shared_->forcing;
+  shared_->forcing = false;
+  result.killLimit =
+      !result.forced && limit > 0 &&
+      (oneTeam ? result.leaderKills >= limit : std::max(result.delta, result.recon) >= limit);
+  std::string scores = oneTeam
+                           ? fmt::format("top {} kills", result.leaderKills)
+                           : fmt::format("{} {} : {} {}", game::TeamName(Team::Delta), result.delta,
+                                         result.recon, game::TeamName(Team::Recon));
+  say(fmt::format("round {} over {}: winner {}; {}", result.round,
+                  result.forced      ? "by force (neither the clock nor the kill limit ended it)"
+                  : result.killLimit ? "on the kill limit"
+                                     : "on the clock",
+                  result.winner.empty() ? "no one" : result.winner, scores));
+  shared_->rounds.push_back(std::move(result));
+}
+
+}  // namespace zorn::app
