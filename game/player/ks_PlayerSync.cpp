@@ -242,7 +242,7 @@ void ks_PlayerSync::start() {
   }
   m_PositionControl = ks_SyncPositionControl(m_PositionModel);
   m_RotationControl = ks_SyncRotationControl(m_RotationModel);
-  poses_ = PoseBuffer(ExtrapolationLimit);
+  poses_ = makePoseBuffer();
   Controller = getComponent<ks_FirstPersonController>();
   if (!PDM) PDM = getComponent<ks_PlayerDamageManager>();
   if (!m_CController) m_CController = getComponent<physics::CharacterController>();
@@ -515,7 +515,7 @@ void ks_PlayerSync::onCorrectPose(std::span<const net::Value> args, const net::M
   transform().setPosition(*position);
   if (!remote_) return;
   // A copy jumps with its owner and forgets what it guessed from before.
-  poses_ = PoseBuffer(ExtrapolationLimit);
+  poses_ = makePoseBuffer();
   correction_ = Vector3{0.0f};
   m_PositionControl.Receive(*position, *position, world().time().timeAsDouble(), 0.1f);
   HeadPos = *position + headOffset;
