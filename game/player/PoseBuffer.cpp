@@ -11,6 +11,10 @@ constexpr double kSameMoment = 1e-6;
 
 }  // namespace
 
+bool PoseBuffer::isJump(const TimedPose& a, const TimedPose& b) const {
+  return engine::distance(a.position, b.position) > jumpDistance_;
+}
+
 bool PoseBuffer::Add(const TimedPose& pose) {
   if (!poses_.empty() && pose.time <= poses_.back().time) return false;
   poses_.push_back(pose);
@@ -26,7 +30,7 @@ TimedPose PoseBuffer::Sample(double time) const {
     if (poses_.size() < 2) return pose;
     const TimedPose& before = poses_[poses_.size() - 2];
     const double gap = last.time - before.time;
-    if (gap < kSameMoment) return pose;
+    if (gap < kSameMoment || isJump(before, last)) return pose;
     const auto ahead = static_cast<float>(std::min(time - last.time, extrapolationLimit_) / gap);
     pose.position = last.position + (last.position - before.position) * ahead;
     pose.headPosition = last.headPosition + (last.headPosition - before.headPosition) * ahead;
@@ -38,6 +42,11 @@ TimedPose PoseBuffer::Sample(double time) const {
                                 [](double t, const TimedPose& p) { return t < p.time; });
   const TimedPose& a = *(after - 1);
   const TimedPose& b = *after;
+  if (isJump(a, b)) {
+    TimedPose pose = a;
+    pose.time = time;
+    return pose;
+  }
   const double gap = b.time - a.time;
   const auto t = static_cast<float>(gap < kSameMoment ? 1.0 : (time - a.time) / gap);
   TimedPose pose;

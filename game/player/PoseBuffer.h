@@ -6,6 +6,7 @@
 // the moment usually lies between two poses it already has.
 
 #include <deque>
+#include <limits>
 
 #include "platform/engine/math.h"
 
@@ -23,7 +24,13 @@ class PoseBuffer {
  public:
   // Past the newest pose a sample carries on at the last velocity for at
   // most this long, then holds. [Units: s] [Limit: >= 0]
-  explicit PoseBuffer(double extrapolationLimit = 0.25) : extrapolationLimit_(extrapolationLimit) {}
+  // Two poses farther apart than jumpDistance are a teleport: the copy jumps
+  // at the later one's time instead of gliding, and guesses nothing past it
+  // (a velocity taken from a jump would fling the copy across the map).
+  // [Units: m] [Limit: > 0]
+  explicit PoseBuffer(double extrapolationLimit = 0.25,
+                      float jumpDistance = std::numeric_limits<float>::infinity())
+      : extrapolationLimit_(extrapolationLimit), jumpDistance_(jumpDistance) {}
 
   // False (and nothing kept) for a pose not newer than the newest.
   bool Add(const TimedPose& pose);
@@ -39,7 +46,10 @@ class PoseBuffer {
   const TimedPose& newest() const { return poses_.back(); }
 
  private:
+  bool isJump(const TimedPose& a, const TimedPose& b) const;
+
   double extrapolationLimit_;
+  float jumpDistance_;
   std::deque<TimedPose> poses_;
 };
 

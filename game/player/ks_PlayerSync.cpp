@@ -230,7 +230,7 @@ void ks_PlayerSync::start() {
   }
   m_PositionControl = ks_SyncPositionControl(m_PositionModel);
   m_RotationControl = ks_SyncRotationControl(m_RotationModel);
-  poses_ = PoseBuffer(ExtrapolationLimit);
+  poses_ = makePoseBuffer();
   Controller = getComponent<ks_FirstPersonController>();
   if (!PDM) PDM = getComponent<ks_PlayerDamageManager>();
   if (!m_CController) m_CController = getComponent<physics::CharacterController>();
@@ -490,7 +490,7 @@ void ks_PlayerSync::onCorrectPose(const CorrectPoseCall& call, const net::Messag
   transform().setPosition(call.position);
   if (!remote_) return;
   // A copy jumps with its owner and forgets what it guessed from before.
-  poses_ = PoseBuffer(ExtrapolationLimit);
+  poses_ = makePoseBuffer();
   correction_ = Vector3{0.0f};
   m_PositionControl.Receive(call.position, call.position, world().time().timeAsDouble(), 0.1f);
   HeadPos = call.position + headOffset;

@@ -305,6 +305,8 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
   // Snapshot interpolation (ks_PlayerSyncPoses.cpp).
   void receivePose(const TimedPose& pose);
   bool updateFromPoses();
+  // Empty, with this copy's guess limit and its synchroniser's teleport distance.
+  PoseBuffer makePoseBuffer() const;
   // Seconds on the service clock since the first update this copy read.
   double serviceSeconds(std::int32_t serviceMs) const;
   // The moment a copy should show now, straight from the service clock. [Units: s]

@@ -58,6 +58,12 @@ double ks_PlayerSync::advanceRenderClock(float deltaTime) {
   return renderClock_;
 }
 
+PoseBuffer ks_PlayerSync::makePoseBuffer() const {
+  return m_PositionModel.TeleportEnabled
+             ? PoseBuffer(ExtrapolationLimit, m_PositionModel.TeleportIfDistanceGreaterThan)
+             : PoseBuffer(ExtrapolationLimit);
+}
+
 void ks_PlayerSync::receivePose(const TimedPose& pose) {
   const bool first = poses_.empty();
   const double age = std::max(0.0, serviceSeconds(serviceNowMs()) - pose.time);

@@ -215,8 +215,10 @@ void NetworkClient::service() {
     send(Ping{static_cast<std::int32_t>(static_cast<std::int64_t>(nowMs()))});
   }
   if (inRoom() && queueRunning_ && now >= nextStreamWrite_) {
-    int rate = std::min(settings_.serializationRate, settings_.sendRate);
-    nextStreamWrite_ = now + 1.0 / rate;
+    const double period = 1.0 / std::min(settings_.serializationRate, settings_.sendRate);
+    // From the last due time, so frames that overshoot it do not stretch the
+    // period; a client a whole period behind (a long frame) skips, not bursts.
+    nextStreamWrite_ = now - nextStreamWrite_ < period ? nextStreamWrite_ + period : now + period;
     writeStreams();
   }
 }

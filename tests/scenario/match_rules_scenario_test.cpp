@@ -176,8 +176,11 @@ TEST_F(RulesMatch, NoHitCountsOnceTheRoundIsOver) {
   EXPECT_EQ(RulesRefusals(*match_, game::rule::kRoundOver), 1u);
 }
 
+// No loss here: a resent hit reaches the relay a round trip later, and the
+// budget the relay counts by its own clock rightly refills meanwhile, so under
+// loss the count would follow the loss pattern.
 TEST_F(RulesMatch, TenHitsInOneFrameCountOnlyTheRateBudget) {
-  Start({0.1, 0.02, 0.1});
+  Start({0.1, 0.02, 0.0});
   for (int i = 0; i < 10; ++i)
     SendHit(kRulesShooter, kRulesVictim, 5.0f, "Player 1", DamageCause::Player, kCarbineId);
   match_->run(2.0);

@@ -90,6 +90,31 @@ TEST(PoseBuffer, InterpolatesBetweenPosesAndGuessesOnlyBriefly) {
   EXPECT_NEAR(buffer.Sample(1.2).position.x, 2.0f, 1e-4f);
 }
 
+// A teleport (a respawn, a correction, a staged move) is shown as a jump at
+// its moment; guessing on at the speed of the jump would fling the copy
+// far past where its owner stands.
+TEST(PoseBuffer, AJumpPastTheTeleportDistanceIsNeitherGlidedNorGuessedPast) {
+  PoseBuffer buffer(0.25, 3.0f);
+  auto at = [](double time, float x) {
+    TimedPose pose;
+    pose.time = time;
+    pose.position = Vector3{x, 0.0f, 0.0f};
+    return pose;
+  };
+  ASSERT_TRUE(buffer.Add(at(1.0, 0.0f)));
+  ASSERT_TRUE(buffer.Add(at(1.1, 1.0f)));   // running: glided and guessed past
+  ASSERT_TRUE(buffer.Add(at(1.2, 48.0f)));  // placed 47 m away
+  struct Case {
+    double time;
+    float x;
+  };
+  for (const Case& c : {Case{1.15, 1.0f}, Case{1.2, 48.0f}, Case{1.3, 48.0f}, Case{2.0, 48.0f}}) {
+    EXPECT_NEAR(buffer.Sample(c.time).position.x, c.x, 1e-4f) << c.time;
+  }
+  ASSERT_TRUE(buffer.Add(at(1.3, 49.0f)));  // running on from there
+  EXPECT_NEAR(buffer.Sample(1.4).position.x, 50.0f, 1e-4f);
+}
+
 // A writer may claim any send time; the copy believes it only within the
 // second before the relay's stamp.
 class SendTime : public ::testing::Test, public TwoPeers {

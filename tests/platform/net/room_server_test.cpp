@@ -322,6 +322,26 @@ TEST(RoomServer, StreamsAndObjectsOnlyFromTheirOwner) {
   EXPECT_FALSE(raw.closed);
 }
 
+// Ten writes a second stay ten at any frame rate; a long frame skips the
+// writes it missed instead of sending them in one burst.
+TEST(RoomServer, StreamWritesKeepTheirRateAtAnyFrameRate) {
+  for (double fps : {60.0, 45.0, 33.0, 144.0}) {
+    Harness h;
+    TestClient& owner = h.inRoom("owner", "r");
+    std::int32_t viewId = owner->instantiate("Player", {0, 0, 0}, {1, 0, 0, 0});
+    int writes = 0;
+    owner->view(viewId)->setSerializer([&](NetworkStream& stream, const MessageInfo&) {
+      ++writes;
+      stream.sendNext(Value(1));
+    });
+    h.run(10.0, 1.0 / fps);
+    EXPECT_NEAR(writes, 100, 1) << fps << " frames a second";
+    writes = 0;
+    h.run(0.5, 0.5);
+    EXPECT_EQ(writes, 1) << fps << " frames a second";
+  }
+}
+
 TEST(RoomServer, RoomLimitsAreEnforced) {
   ServerSettings settings;
   settings.maxRoomProperties = 3;
