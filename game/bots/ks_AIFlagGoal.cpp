@@ -21,10 +21,16 @@ constexpr float kReplanDistance = 1.0f;
 // [m/s] how fast a bot on an errand runs.
 constexpr float kErrandSpeed = 5.5f;
 
+struct SceneFlags {
+  std::vector<engine::Ref<ks_FlagInfo>> flags;
+  double searchedAt = -1.0e9;
+};
+
 }  // namespace
 
 ks_AIShooterAgent* ks_AIFlagGoal::Agent() const {
-  return getComponent<ks_AIShooterAgent>().get();
+  if (!agent_) agent_ = getComponent<ks_AIShooterAgent>();
+  return agent_.get();
 }
 
 Team ks_AIFlagGoal::CarrierTeam() const {
@@ -55,8 +61,8 @@ std::optional<Vector3> ks_AIFlagGoal::Errand() const {
   const Team team = CarrierTeam();
   ks_FlagInfo* own = nullptr;
   ks_FlagInfo* enemy = nullptr;
-  for (const engine::Ref<ks_FlagInfo>& flag : world().findObjectsOfType<ks_FlagInfo>())
-    (flag->m_Team == team ? own : enemy) = flag.get();
+  for (const engine::Ref<ks_FlagInfo>& flag : Flags())
+    if (flag) (flag->m_Team == team ? own : enemy) = flag.get();
   if (own == nullptr || enemy == nullptr) return std::nullopt;
   const std::int32_t self = CarrierView();
   if (enemy->State().Phase == FlagPhase::Carried && enemy->State().CarrierView == self)
@@ -68,6 +74,19 @@ std::optional<Vector3> ks_AIFlagGoal::Errand() const {
   // A team-mate has the enemy flag: run beside him and draw the fire.
   if (enemy->State().Phase == FlagPhase::Carried) return enemy->transform().position();
   return enemy->transform().position();
+}
+
+const std::vector<engine::Ref<ks_FlagInfo>>& ks_AIFlagGoal::Flags() const {
+  SceneFlags& known = world().local<SceneFlags>();
+  const bool complete =
+      known.flags.size() >= 2 && std::all_of(known.flags.begin(), known.flags.end(),
+                                             [](const auto& flag) { return bool(flag); });
+  const double now = world().time().time();
+  if (!complete && now - known.searchedAt >= 1.0) {
+    known.searchedAt = now;
+    known.flags = world().findObjectsOfType<ks_FlagInfo>();
+  }
+  return known.flags;
 }
 
 void ks_AIFlagGoal::lateUpdate() {

@@ -8,9 +8,11 @@
 // "BotsPlayFlags", or in any other mode, the agent plays as before.
 
 #include <optional>
+#include <vector>
 
 #include "game/match/ks_FlagCarrier.h"
 #include "platform/engine/math.h"
+#include "platform/engine/object.h"
 
 namespace zorn::game {
 
@@ -35,7 +37,13 @@ class ks_AIFlagGoal : public ks_FlagCarrier {
  private:
   ks_AIShooterAgent* Agent() const;
   bool IsAttacker() const;
+  // The scene's flags, shared by every bot of the world and looked up again at
+  // most once a second while fewer than two live ones are known (a scene
+  // search per bot and frame was most of a bot match's time; most modes have
+  // no flags).
+  const std::vector<engine::Ref<ks_FlagInfo>>& Flags() const;
   std::optional<engine::Vector3> lastErrand_;
+  mutable engine::Ref<ks_AIShooterAgent> agent_;
 };
 
 }  // namespace zorn::game
