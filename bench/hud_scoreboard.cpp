@@ -81,8 +81,7 @@ void Scoreboard_raw(benchmark::State& state) {
 const std::vector<net::Value> kLine{"Ann", "Bob", "killed [Kestrel Carbine]", "Delta", 0, 30};
 
 void KillLineCheck_ours(benchmark::State& state) {
-  std::string problem;
-  for (auto _ : state) benchmark::DoNotOptimize(game::ks_KillFeed::DecodeLine(kLine, 12, problem));
+  for (auto _ : state) benchmark::DoNotOptimize(net::decodeCall<game::KillFeedCall>(kLine));
   state.SetItemsProcessed(state.iterations());
 }
 

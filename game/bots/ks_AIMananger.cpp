@@ -83,8 +83,8 @@ void ks_AIMananger::awake() {
   if (BotsNames.empty())
     BotsNames.assign(ks_GameTexts::RandomNames.begin(), ks_GameTexts::RandomNames.end());
   if (Ref<net::NetworkViewComponent> view = getComponent<net::NetworkViewComponent>()) {
-    view->addMethod("SyncBotStat", this, &ks_AIMananger::SyncBotStat);
-    view->addMethod("SyncAllBotsStats", this, &ks_AIMananger::SyncAllBotsStats);
+    view->addCall(this, &ks_AIMananger::SyncBotStat);
+    view->addCall(this, &ks_AIMananger::SyncAllBotsStats);
   } else {
     Log::error("Bot manager on {} has no network view", name());
   }

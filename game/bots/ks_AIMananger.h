@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/bots/BotCalls.h"
 #include "game/bots/ks_BotSkill.h"
 #include "game/bots/ks_BotTemplate.h"
 #include "game/core/ks_Event.h"
@@ -145,8 +146,8 @@ class ks_AIMananger : public ks_NexoHelper,
   void onPlayerLeftRoom(const net::Player& player) override;
 
   // --- remote calls ---
-  void SyncBotStat(std::span<const net::Value> args, const net::MessageInfo& info);
-  void SyncAllBotsStats(std::span<const net::Value> args, const net::MessageInfo& info);
+  void SyncBotStat(const BotStatCall& call, const net::MessageInfo& info);
+  void SyncAllBotsStats(const BotStatsCall& call, const net::MessageInfo& info);
   // "Name,Kills,Deaths,Score,Team,ViewID|" per record.
   static std::string FormatStats(const std::vector<BotsStats>& stats);
   // Records of a stats text; none (and `why`) when a piece is malformed.
@@ -168,7 +169,6 @@ class ks_AIMananger : public ks_NexoHelper,
   void ApplyStat(BotsStats& record, StatCommand cmd, std::int32_t value);
   void SendStat(const std::string& name, std::int32_t value, StatCommand cmd);
   bool isMaster() const;
-  bool FromMaster(const char* call, const net::MessageInfo& info) const;
   std::string DrawName();
   float RespawnDelay() const;
   int KillReward() const;

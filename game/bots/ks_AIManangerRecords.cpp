@@ -29,24 +29,16 @@ namespace zorn::game {
 
 using engine::Log;
 using engine::Ref;
-using net::Value;
 
 namespace {
 
 // Longest bot name a remote call may carry.
-constexpr std::size_t kMaxNameLength = 64;
+constexpr std::size_t kMaxNameLength = static_cast<std::size_t>(kBotNameLength);
 
 template <class T>
 bool ParseInt(std::string_view text, T& out) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
   return error == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-// A whole-number argument sent as a byte or an int.
-std::optional<std::int32_t> WholeNumber(const Value& value) {
-  if (const auto* b = value.as<std::uint8_t>()) return *b;
-  if (const auto* i = value.as<std::int32_t>()) return *i;
-  return std::nullopt;
 }
 
 }  // namespace
@@ -93,8 +85,7 @@ void ks_AIMananger::ApplyStat(BotsStats& record, StatCommand cmd, std::int32_t v
 
 void ks_AIMananger::SendStat(const std::string& name, std::int32_t value, StatCommand cmd) {
   if (Ref<net::NetworkViewComponent> view = getComponent<net::NetworkViewComponent>())
-    view->rpc("SyncBotStat", net::RpcTarget::Others,
-              {Value(name), Value(value), Value(static_cast<std::uint8_t>(cmd))});
+    view->rpc(BotStatCall{name, value, static_cast<std::uint8_t>(cmd)}, net::RpcTarget::Others);
 }
 
 void ks_AIMananger::SetBotKill(const std::string& killer) {
@@ -161,40 +152,15 @@ bool ks_AIMananger::isMaster() const {
   return client != nullptr && client->isMasterClient();
 }
 
-bool ks_AIMananger::FromMaster(const char* call, const net::MessageInfo& info) const {
-  const net::NetworkClient* client = Client();
-  const net::Player* master = client != nullptr ? client->masterClient() : nullptr;
-  if (master != nullptr && info.senderActor == master->actorNumber) return true;
-  Log::warning("Bot call {} from actor {} dropped: not the master client", call, info.senderActor);
-  return false;
-}
-
-void ks_AIMananger::SyncBotStat(std::span<const Value> args, const net::MessageInfo& info) {
+void ks_AIMananger::SyncBotStat(const BotStatCall& call, const net::MessageInfo& info) {
   engine::World::Scope scope(world());
-  if (!FromMaster("SyncBotStat", info)) return;
-  const std::string* botName = args.size() == 3 ? args[0].as<std::string>() : nullptr;
-  const std::optional<std::int32_t> value =
-      args.size() == 3 ? WholeNumber(args[1]) : std::optional<std::int32_t>();
-  const std::optional<std::int32_t> cmd =
-      args.size() == 3 ? WholeNumber(args[2]) : std::optional<std::int32_t>();
-  if (botName == nullptr || !value || !cmd || botName->size() > kMaxNameLength) {
-    Log::warning("Bot call SyncBotStat from actor {} dropped: wrong arguments", info.senderActor);
-    return;
-  }
-  if (*cmd < 0 || *cmd > 3) {
-    Log::warning("Bot call SyncBotStat from actor {} dropped: cmd {} out of range",
-                 info.senderActor, *cmd);
-    return;
-  }
-  if (*cmd == static_cast<int>(StatCommand::Rebind) && *value <= 0) {
-    Log::warning("Bot call SyncBotStat from actor {} dropped: view id {} out of range",
-                 info.senderActor, *value);
-    return;
-  }
-  BotsStats* record = Record(*botName);
+  if (call.cmd == static_cast<int>(StatCommand::Rebind) && call.value <= 0)
+    return net::logDroppedCall(BotStatCall::name, info.senderActor,
+                               fmt::format("view id {} out of range", call.value));
+  BotsStats* record = Record(call.botName);
   if (record == nullptr) return;
-  const auto command = static_cast<StatCommand>(*cmd);
-  ApplyStat(*record, command, *value);
+  const auto command = static_cast<StatCommand>(call.cmd);
+  ApplyStat(*record, command, call.value);
   // Every client finishes its own round: a bot reaching the kill limit ends it here too.
   if (command == StatCommand::Kill) CheckScore();
 }
@@ -247,21 +213,11 @@ std::optional<std::vector<BotsStats>> ks_AIMananger::ParseStats(std::string_view
   return stats;
 }
 
-void ks_AIMananger::SyncAllBotsStats(std::span<const Value> args, const net::MessageInfo& info) {
+void ks_AIMananger::SyncAllBotsStats(const BotStatsCall& call, const net::MessageInfo& info) {
   engine::World::Scope scope(world());
-  if (!FromMaster("SyncAllBotsStats", info)) return;
-  const std::string* text = args.size() == 1 ? args[0].as<std::string>() : nullptr;
-  if (text == nullptr) {
-    Log::warning("Bot call SyncAllBotsStats from actor {} dropped: wrong arguments",
-                 info.senderActor);
-    return;
-  }
   std::string why;
-  std::optional<std::vector<BotsStats>> stats = ParseStats(*text, &why);
-  if (!stats) {
-    Log::warning("Bot call SyncAllBotsStats from actor {} dropped: {}", info.senderActor, why);
-    return;
-  }
+  std::optional<std::vector<BotsStats>> stats = ParseStats(call.stats, &why);
+  if (!stats) return net::logDroppedCall(BotStatsCall::name, info.senderActor, why);
   records_ = std::move(*stats);
   Log::info("Received bot info count: {}", records_.size());
   OnMaterStatsReceived().Raise(records_);
@@ -272,7 +228,7 @@ void ks_AIMananger::OnPlayerEnter(const net::Player& player) {
   engine::World::Scope scope(world());
   if (!isMaster() || player.isLocal) return;
   if (Ref<net::NetworkViewComponent> view = getComponent<net::NetworkViewComponent>())
-    view->rpc("SyncAllBotsStats", player.actorNumber, {Value(FormatStats(records_))});
+    view->rpc(BotStatsCall{FormatStats(records_)}, player.actorNumber);
 }
 
 }  // namespace zorn::game

@@ -25,15 +25,6 @@
 
 namespace zorn::game {
 
-namespace {
-
-template <typename T>
-const T* arg(std::span<const net::Value> args, std::size_t i) {
-  return i < args.size() ? args[i].as<T>() : nullptr;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- lifecycle
 
 void ks_AIShooterAgent::awake() {
@@ -56,9 +47,9 @@ void ks_AIShooterAgent::awake() {
   if (engine::Ref<net::NetworkViewComponent> view = nexoView()) {
     view->observe(this, &ks_AIShooterAgent::OnSerialize);
     view->setStreamLayout(std::make_shared<const net::StreamLayout>(StreamLayout()));
-    view->addMethod("SyncTargetAI", this, &ks_AIShooterAgent::SyncTargetAI);
-    view->addMethod("ResetTarget", this, &ks_AIShooterAgent::ResetTarget);
-    view->addMethod("DestroyRpc", this, &ks_AIShooterAgent::DestroyRpc);
+    view->addCall(this, &ks_AIShooterAgent::SyncTargetAI);
+    view->addCall(this, &ks_AIShooterAgent::ResetTarget);
+    view->addCall(this, &ks_AIShooterAgent::DestroyRpc);
   }
 }
 
@@ -162,36 +153,18 @@ int ks_AIShooterAgent::RandomInt(int low, int high) {
 
 // ---------------------------------------------------------------- network
 
-bool ks_AIShooterAgent::FromMaster(const char* call, const net::MessageInfo& info) const {
-  const net::NetworkClient* client = Client();
-  const net::Player* master = client ? client->masterClient() : nullptr;
-  if (master != nullptr && info.senderActor == master->actorNumber) return true;
-  engine::Log::warning("Bot call {} from actor {} dropped: {}", call, info.senderActor,
-                       "sender is not the master client");
-  return false;
-}
-
 void ks_AIShooterAgent::SendResetTarget(bool includeSelf) {
   if (includeSelf) Target = nullptr;
   if (!isAuthority()) return;
   if (engine::Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound())
-    view->rpc("ResetTarget", net::RpcTarget::Others);
+    view->rpc(BotResetTargetCall{}, net::RpcTarget::Others);
 }
 
-void ks_AIShooterAgent::SyncTargetAI(std::span<const net::Value> args,
-                                     const net::MessageInfo& info) {
-  if (!FromMaster("SyncTargetAI", info)) return;
-  const std::int32_t* view = arg<std::int32_t>(args, 0);
-  if (view == nullptr || *view <= 0) {
-    engine::Log::warning("Bot call {} from actor {} dropped: {}", "SyncTargetAI", info.senderActor,
-                         "bad view id");
-    return;
-  }
-  if (engine::Ref<engine::GameObject> root = FindPlayerRoot(*view)) Target = root;
+void ks_AIShooterAgent::SyncTargetAI(const BotTargetCall& call, const net::MessageInfo&) {
+  if (engine::Ref<engine::GameObject> root = FindPlayerRoot(call.view)) Target = root;
 }
 
-void ks_AIShooterAgent::ResetTarget(std::span<const net::Value>, const net::MessageInfo& info) {
-  if (!FromMaster("ResetTarget", info)) return;
+void ks_AIShooterAgent::ResetTarget(const BotResetTargetCall&, const net::MessageInfo&) {
   Target = nullptr;
 }
 
@@ -262,14 +235,7 @@ void ks_AIShooterAgent::OnBotStatUpdate(const BotsStats& stat) {
 
 // ---------------------------------------------------------------- death
 
-void ks_AIShooterAgent::DestroyRpc(std::span<const net::Value> args, const net::MessageInfo& info) {
-  if (!FromMaster("DestroyRpc", info)) return;
-  const engine::Vector3* position = arg<engine::Vector3>(args, 0);
-  if (position == nullptr || !engine::mathf::isFinite(*position)) {
-    engine::Log::warning("Bot call {} from actor {} dropped: {}", "DestroyRpc", info.senderActor,
-                         "bad position");
-    return;
-  }
+void ks_AIShooterAgent::DestroyRpc(const BotDestroyCall& call, const net::MessageInfo& info) {
   const net::NetworkClient* client = Client();
   // Service time wraps: the difference is taken in 32 bits.
   const double age =
@@ -277,7 +243,7 @@ void ks_AIShooterAgent::DestroyRpc(std::span<const net::Value> args, const net::
                                          static_cast<std::uint32_t>(info.serverTime)) /
                    1000.0
              : 0.0;
-  DestroyNetwork(*position, age);
+  DestroyNetwork(call.position, age);
 }
 
 void ks_AIShooterAgent::DestroyNetwork(engine::Vector3 position, double age) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bots/BotCalls.h"
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/match/BotStatistics.h"
 #include "platform/engine/math.h"
@@ -183,9 +184,9 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   bool isAuthority() const;
 
   // --- network ---
-  void SyncTargetAI(std::span<const net::Value> args, const net::MessageInfo& info);
-  void ResetTarget(std::span<const net::Value> args, const net::MessageInfo& info);
-  void DestroyRpc(std::span<const net::Value> args, const net::MessageInfo& info);
+  void SyncTargetAI(const BotTargetCall& call, const net::MessageInfo& info);
+  void ResetTarget(const BotResetTargetCall& call, const net::MessageInfo& info);
+  void DestroyRpc(const BotDestroyCall& call, const net::MessageInfo& info);
   void OnSerialize(net::NetworkStream& stream, const net::MessageInfo& info);
   // The fields OnSerialize writes: position, rotation, velocity.
   static net::StreamLayout StreamLayout();
@@ -205,7 +206,6 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   engine::Vector3 StrafePoint();
   const engine::GameObject* NearestCandidate() const;
   // The view's sender is the master client; logs the refusal otherwise.
-  bool FromMaster(const char* call, const net::MessageInfo& info) const;
   void SendResetTarget(bool includeSelf);
   void BecomeAuthority(bool authority);
   void ShowNamePlate();

@@ -196,7 +196,7 @@ void ks_AIShooterAgent::GetTarget(const Ref<GameObject>& target) {
   }
   if (isAuthority() && view->isBound())
     if (Ref<net::NetworkViewComponent> own = nexoView(); own && own->isBound())
-      own->rpc("SyncTargetAI", net::RpcTarget::Others, {net::Value(view->viewId())});
+      own->rpc(BotTargetCall{view->viewId()}, net::RpcTarget::Others);
 }
 
 void ks_AIShooterAgent::CheckTargets() {

@@ -29,7 +29,6 @@ namespace zorn::game {
 using engine::Log;
 using engine::Ref;
 using engine::Vector3;
-using net::Value;
 
 namespace {
 
@@ -106,10 +105,10 @@ void ks_AIShooterWeapon::awake() {
   if (!AI) AI = getComponent<ks_AIShooterAgent>();
   if (!Anim) Anim = getComponentInChildren<ks_BotAnimator>(true);
   if (Ref<net::NetworkViewComponent> view = nexoView()) {
-    view->addMethod("SyncAIWeapon", this, &ks_AIShooterWeapon::SyncAIWeapon);
-    view->addMethod("RpcFire", this, &ks_AIShooterWeapon::RpcFire);
-    view->addMethod("FireGrenadeRPC", this, &ks_AIShooterWeapon::FireGrenadeRPC);
-    view->addMethod("RpcReload", this, &ks_AIShooterWeapon::RpcReload);
+    view->addCall(this, &ks_AIShooterWeapon::SyncAIWeapon, &ks_AIShooterWeapon::onCallDropped);
+    view->addCall(this, &ks_AIShooterWeapon::RpcFire, &ks_AIShooterWeapon::onCallDropped);
+    view->addCall(this, &ks_AIShooterWeapon::FireGrenadeRPC, &ks_AIShooterWeapon::onCallDropped);
+    view->addCall(this, &ks_AIShooterWeapon::RpcReload, &ks_AIShooterWeapon::onCallDropped);
     random_->seed(ks_AIMananger::BotSeed(view->viewId(), 1));
   }
 }
@@ -131,7 +130,7 @@ void ks_AIShooterWeapon::start() {
   const int id = random_->range(0, static_cast<int>(m_AIWeapons.size()));
   Ref<net::NetworkViewComponent> view = nexoView();
   if (Client() != nullptr && view && view->isBound())
-    view->rpc("SyncAIWeapon", net::RpcTarget::All, {Value(static_cast<std::int32_t>(id))});
+    view->rpc(BotWeaponCall{id}, net::RpcTarget::All);
   else
     ApplyWeapon(id);
 }
@@ -141,19 +140,14 @@ bool ks_AIShooterWeapon::isMaster() const {
   return client == nullptr || !client->inRoom() || client->isMasterClient();
 }
 
-bool ks_AIShooterWeapon::fromMaster(const char* call, const net::MessageInfo& info) {
-  const net::NetworkClient* client = Client();
-  const net::Player* master = client != nullptr ? client->masterClient() : nullptr;
-  if (master != nullptr && info.senderActor == master->actorNumber) return true;
+void ks_AIShooterWeapon::onCallDropped(const net::MessageInfo&) {
   ++refused_;
-  Log::warning("Bot call {} from actor {} dropped: not the master client", call, info.senderActor);
-  return false;
 }
 
 void ks_AIShooterWeapon::OnPlayerEntered(const net::Player& player) {
   if (!isMaster() || WeaponID == -1) return;
   if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound())
-    view->rpc("SyncAIWeapon", player.actorNumber, {Value(static_cast<std::int32_t>(WeaponID))});
+    view->rpc(BotWeaponCall{WeaponID}, player.actorNumber);
 }
 
 void ks_AIShooterWeapon::ApplyWeapon(int id) {
@@ -245,7 +239,7 @@ void ks_AIShooterWeapon::Fire(FireReason reason) {
   --bullets;
   ++FollowingShoots;
   if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
-    view->rpc("RpcFire", net::RpcTarget::Others, {Value(from), Value(look)});
+    view->rpc(BotFireCall{from, look}, net::RpcTarget::Others);
 
   if (bullets < 1) {
     canFire = false;
@@ -311,24 +305,15 @@ void ks_AIShooterWeapon::PlayShot(const AIWeapon& gun) {
   if (gun.MuzzleFlash) gun.MuzzleFlash->Play();
 }
 
-void ks_AIShooterWeapon::RpcFire(std::span<const Value> args, const net::MessageInfo& info) {
-  if (!fromMaster("RpcFire", info)) return;
-  const Vector3* pos = args.size() == 2 ? args[0].as<Vector3>() : nullptr;
-  const Vector3* look = args.size() == 2 ? args[1].as<Vector3>() : nullptr;
-  if (pos == nullptr || look == nullptr || !engine::mathf::isFinite(*pos) ||
-      !engine::mathf::isFinite(*look)) {
-    ++refused_;
-    Log::warning("Bot call RpcFire from actor {} dropped: malformed arguments", info.senderActor);
-    return;
-  }
+void ks_AIShooterWeapon::RpcFire(const BotFireCall& call, const net::MessageInfo&) {
   const AIWeapon* gun = Weapon();
   if (gun == nullptr) return;
   SetUpper(Anim, 1);
   if (Ref<ks_ObjectPooling> pool = ks_ObjectPooling::Instance(world())) {
-    Ref<engine::GameObject> replica =
-        pool->Instantiate(kReplicaBullet, *pos, engine::Quaternion{1.0f, 0.0f, 0.0f, 0.0f});
+    Ref<engine::GameObject> replica = pool->Instantiate(kReplicaBullet, call.position,
+                                                        engine::Quaternion{1.0f, 0.0f, 0.0f, 0.0f});
     if (replica) {
-      replica->transform().lookAt(*look);
+      replica->transform().lookAt(call.look);
       if (Ref<ks_Bullet> shot = replica->getComponent<ks_Bullet>()) {
         ks_BulletSettings settings;
         const ks_GunInfo* weaponInfo = gun->Info();
@@ -349,15 +334,12 @@ void ks_AIShooterWeapon::RpcFire(std::span<const Value> args, const net::Message
   ++replayedShots_;
 }
 
-void ks_AIShooterWeapon::SyncAIWeapon(std::span<const Value> args, const net::MessageInfo& info) {
-  if (!fromMaster("SyncAIWeapon", info)) return;
-  const std::int32_t* id = args.size() == 1 ? args[0].as<std::int32_t>() : nullptr;
-  if (id == nullptr || *id < 0 || *id >= static_cast<std::int32_t>(m_AIWeapons.size())) {
+void ks_AIShooterWeapon::SyncAIWeapon(const BotWeaponCall& call, const net::MessageInfo& info) {
+  if (call.id >= static_cast<std::int32_t>(m_AIWeapons.size())) {
     ++refused_;
-    Log::warning("Bot call SyncAIWeapon from actor {} dropped: no such gun", info.senderActor);
-    return;
+    return net::logDroppedCall(BotWeaponCall::name, info.senderActor, "no such gun");
   }
-  ApplyWeapon(*id);
+  ApplyWeapon(call.id);
 }
 
 // ---------------------------------------------------------------- reloading
@@ -376,7 +358,7 @@ engine::Routine ks_AIShooterWeapon::ReloadSounds() {
 
 engine::Routine ks_AIShooterWeapon::Reload() {
   if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
-    view->rpc("RpcReload", net::RpcTarget::Others, {});
+    view->rpc(BotReloadCall{}, net::RpcTarget::Others);
   const float started = world().time().time();
   co_await engine::wait::seconds(kReloadStart);
   SetUpper(Anim, 2);
@@ -391,8 +373,7 @@ engine::Routine ks_AIShooterWeapon::Reload() {
   canFire = true;
 }
 
-void ks_AIShooterWeapon::RpcReload(std::span<const Value>, const net::MessageInfo& info) {
-  if (!fromMaster("RpcReload", info)) return;
+void ks_AIShooterWeapon::RpcReload(const BotReloadCall&, const net::MessageInfo&) {
   startRoutine([](ks_AIShooterWeapon* self) -> engine::Routine {
     SetUpper(self->Anim, 2);
     co_await self->ReloadSounds();
@@ -466,21 +447,11 @@ engine::Routine ks_AIShooterWeapon::ThrowGrenade(bool network, Vector3 velocity,
     thrown->transform().setRotation(engine::quat::lookRotation(engine::normalized(forward)));
   if (network) co_return;
   if (view && view->isBound() && Client())
-    view->rpc("FireGrenadeRPC", net::RpcTarget::Others, {Value(velocity), Value(forward)});
+    view->rpc(BotGrenadeCall{velocity, forward}, net::RpcTarget::Others);
 }
 
-void ks_AIShooterWeapon::FireGrenadeRPC(std::span<const Value> args, const net::MessageInfo& info) {
-  if (!fromMaster("FireGrenadeRPC", info)) return;
-  const Vector3* velocity = args.size() == 2 ? args[0].as<Vector3>() : nullptr;
-  const Vector3* forward = args.size() == 2 ? args[1].as<Vector3>() : nullptr;
-  if (velocity == nullptr || forward == nullptr || !engine::mathf::isFinite(*velocity) ||
-      !engine::mathf::isFinite(*forward)) {
-    ++refused_;
-    Log::warning("Bot call FireGrenadeRPC from actor {} dropped: malformed arguments",
-                 info.senderActor);
-    return;
-  }
-  startRoutine(ThrowGrenade(true, *velocity, *forward));
+void ks_AIShooterWeapon::FireGrenadeRPC(const BotGrenadeCall& call, const net::MessageInfo&) {
+  startRoutine(ThrowGrenade(true, call.velocity, call.forward));
 }
 
 }  // namespace zorn::game

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bots/BotCalls.h"
 #include "game/bots/ks_BotShotLog.h"
 #include "game/bots/ks_BotSkill.h"
 #include "game/core/ks_NexoHelper.h"
@@ -123,10 +124,10 @@ class ks_AIShooterWeapon : public ks_NexoHelper {
   static constexpr float kLaunchSpeed = 15.0f;
 
   // Remote calls.
-  void SyncAIWeapon(std::span<const net::Value> args, const net::MessageInfo& info);
-  void RpcFire(std::span<const net::Value> args, const net::MessageInfo& info);
-  void FireGrenadeRPC(std::span<const net::Value> args, const net::MessageInfo& info);
-  void RpcReload(std::span<const net::Value> args, const net::MessageInfo& info);
+  void SyncAIWeapon(const BotWeaponCall& call, const net::MessageInfo& info);
+  void RpcFire(const BotFireCall& call, const net::MessageInfo& info);
+  void FireGrenadeRPC(const BotGrenadeCall& call, const net::MessageInfo& info);
+  void RpcReload(const BotReloadCall& call, const net::MessageInfo& info);
 
   // Shows gun `id` and fills its magazine (what SyncAIWeapon applies).
   void ApplyWeapon(int id);
@@ -149,7 +150,7 @@ class ks_AIShooterWeapon : public ks_NexoHelper {
   float OffFacing(engine::Vector3 point) const;
   // The target point moved by the skill's aim error.
   engine::Vector3 AimedPoint(engine::Vector3 from, const ks_BotSkillLevel& skill);
-  bool fromMaster(const char* call, const net::MessageInfo& info);
+  void onCallDropped(const net::MessageInfo& info);
   bool isMaster() const;
   engine::Vector3 TargetPosition() const;
 

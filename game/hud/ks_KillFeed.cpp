@@ -19,20 +19,6 @@ using engine::Log;
 
 namespace {
 
-constexpr const char* kMethod = "AddNewKillFeed";
-
-// The remote call's fields, in order: name, string length limit (0 for an int).
-struct Field {
-  const char* name;
-  std::size_t maxLength;
-};
-constexpr std::array<Field, 6> kFields{{{"t_Killer", ks_KillFeed::kMaxNameLength},
-                                        {"t_Killed", ks_KillFeed::kMaxTextLength},
-                                        {"t_HowKill", ks_KillFeed::kMaxTextLength},
-                                        {"m_team", ks_KillFeed::kMaxTextLength},
-                                        {"t_GunID", 0},
-                                        {"isHeatShot", 0}}};
-
 const net::Player* PlayerNamed(const net::NetworkClient& client, const std::string& name) {
   for (const net::Player* player : client.players())
     if (player->nickName == name) return player;
@@ -41,45 +27,11 @@ const net::Player* PlayerNamed(const net::NetworkClient& client, const std::stri
 
 }  // namespace
 
-std::optional<ks_KillFeed::Line> ks_KillFeed::DecodeLine(std::span<const net::Value> args,
-                                                         int weaponCount, std::string& problem) {
-  if (args.size() != kFields.size()) {
-    problem = fmt::format("{} values instead of {}", args.size(), kFields.size());
-    return std::nullopt;
-  }
-  std::array<const std::string*, 4> texts{};
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    texts[i] = args[i].as<std::string>();
-    if (texts[i] == nullptr) {
-      problem = fmt::format("{} is not a string", kFields[i].name);
-      return std::nullopt;
-    }
-    if (texts[i]->size() > kFields[i].maxLength) {
-      problem = fmt::format("{} longer than {} bytes", kFields[i].name, kFields[i].maxLength);
-      return std::nullopt;
-    }
-  }
-  std::array<const std::int32_t*, 2> numbers{args[4].as<std::int32_t>(),
-                                             args[5].as<std::int32_t>()};
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (numbers[i] == nullptr) {
-      problem = fmt::format("{} is not an int", kFields[4 + i].name);
-      return std::nullopt;
-    }
-  }
-  const int gunId = *numbers[0];
-  if (gunId != kNoticeGunId && (gunId < 0 || gunId >= weaponCount)) {
-    problem = fmt::format("t_GunID {} names no weapon", gunId);
-    return std::nullopt;
-  }
-  return Line{*texts[0], *texts[1], *texts[2], *texts[3], gunId, *numbers[1]};
-}
-
 // ---------------------------------------------------------------- lifecycle
 
 void ks_KillFeed::awake() {
   if (engine::Ref<net::NetworkViewComponent> view = nexoView())
-    view->addMethod(kMethod, this, &ks_KillFeed::RpcAddNewKillFeed);
+    view->addCall(this, &ks_KillFeed::RpcAddNewKillFeed);
   else
     Log::error("Kill feed on {} has no network view", name());
 }
@@ -117,16 +69,17 @@ void ks_KillFeed::OnKillFeed(const std::string& t_Killer, const std::string& t_K
                              int isHeatShot) {
   engine::Ref<net::NetworkViewComponent> view = nexoView();
   if (!view || !isRoomReady()) return;
-  view->rpc(kMethod, net::RpcTarget::All,
-            {t_Killer, t_Killed, t_HowKill, t_team, t_GunID, isHeatShot});
+  view->rpc(KillFeedCall{t_Killer, t_Killed, t_HowKill, t_team, t_GunID, isHeatShot},
+            net::RpcTarget::All);
 }
 
 void ks_KillFeed::OnJoined() {
   engine::Ref<net::NetworkViewComponent> view = nexoView();
   if (!view || !isRoomReady()) return;
   const std::string joined = LocaleStrings.size() > 1 ? LocaleStrings[1] : std::string();
-  view->rpc(kMethod, net::RpcTarget::Others,
-            {LocalName(), joined, std::string(), std::string(), kNoticeGunId, kNoticeMarker});
+  view->rpc(
+      KillFeedCall{LocalName(), joined, std::string(), std::string(), kNoticeGunId, kNoticeMarker},
+      net::RpcTarget::Others);
 }
 
 void ks_KillFeed::OnNexoPlayerDisconnected(const net::Player& otherPlayer) {
@@ -148,23 +101,17 @@ bool ks_KillFeed::MaySend(const Line& line, const net::MessageInfo& info) const 
   return info.sender->isMasterClient || info.sender->nickName == line.Killed;
 }
 
-void ks_KillFeed::RpcAddNewKillFeed(std::span<const net::Value> args,
-                                    const net::MessageInfo& info) {
+void ks_KillFeed::RpcAddNewKillFeed(const KillFeedCall& line, const net::MessageInfo& info) {
   engine::World::Scope scope(world());
   const ks_GameData* data = ks_GameData::Instance();
   const int weapons = data != nullptr ? static_cast<int>(data->AllWeapons.size()) : 0;
-  std::string problem;
-  const std::optional<Line> line = DecodeLine(args, weapons, problem);
-  if (!line) {
-    Log::warning("{} from actor {} dropped: {}", kMethod, info.senderActor, problem);
-    return;
-  }
-  if (!MaySend(*line, info)) {
-    Log::warning("{} from actor {} dropped: the sender may not speak for {}", kMethod,
-                 info.senderActor, line->Killer);
-    return;
-  }
-  AddNewKillFeed(line->Killer, line->Killed, line->HowKill, line->Team, line->GunID, line->Marker);
+  if (line.GunID != kNoticeGunId && line.GunID >= weapons)
+    return net::logDroppedCall(KillFeedCall::name, info.senderActor,
+                               fmt::format("t_GunID {} names no weapon", line.GunID));
+  if (!MaySend(line, info))
+    return net::logDroppedCall(KillFeedCall::name, info.senderActor,
+                               "the sender may not speak for " + line.Killer);
+  AddNewKillFeed(line.Killer, line.Killed, line.HowKill, line.Team, line.GunID, line.Marker);
 }
 
 void ks_KillFeed::AddNewKillFeed(const std::string& t_Killer, const std::string& t_Killed,

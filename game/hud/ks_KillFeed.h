@@ -27,6 +27,7 @@
 #include "platform/engine/subscription.h"
 #include "platform/engine/transient.h"
 #include "platform/net/network_view.h"
+#include "platform/net/remote_call.h"
 
 namespace zorn::net {
 struct Player;
@@ -48,6 +49,27 @@ struct KillFeed {
   Color KilledColor = Color::white();
 };
 
+// One feed line as the remote call AddNewKillFeed carries it, to every client.
+// GunID is a weapon id or the notices' 777; Marker 1 marks a headshot.
+struct KillFeedCall {
+  static constexpr std::string_view name = "AddNewKillFeed";
+  static constexpr net::CallFrom from = net::CallFrom::Anyone;
+  // [Limit: bytes] the first name; a second name, a how text or a team name.
+  static constexpr double kNameLength = 64.0;
+  static constexpr double kTextLength = 128.0;
+  std::string Killer, Killed, HowKill, Team;
+  std::int32_t GunID = 0;
+  std::int32_t Marker = 0;
+  static constexpr auto args() {
+    return std::tuple{net::arg("t_Killer", &KillFeedCall::Killer, 0, kNameLength),
+                      net::arg("t_Killed", &KillFeedCall::Killed, 0, kTextLength),
+                      net::arg("t_HowKill", &KillFeedCall::HowKill, 0, kTextLength),
+                      net::arg("m_team", &KillFeedCall::Team, 0, kTextLength),
+                      net::arg("t_GunID", &KillFeedCall::GunID, 0, 777),
+                      net::arg("isHeatShot", &KillFeedCall::Marker)};
+  }
+};
+
 class ks_KillFeed : public ks_NexoHelper, public ks_IKillFeed {
  public:
   using LocalKillInfo = game::LocalKillInfo;
@@ -59,9 +81,9 @@ class ks_KillFeed : public ks_NexoHelper, public ks_IKillFeed {
   static constexpr int kNoticeMarker = 20;
   static constexpr int kHeadshotMarker = kKillFeedHeadshotMarker;
   // [Limit: bytes] the relay's own nickname limit.
-  static constexpr std::size_t kMaxNameLength = 64;
+  static constexpr std::size_t kMaxNameLength = static_cast<std::size_t>(KillFeedCall::kNameLength);
   // [Limit: bytes] a second name (which may be a notice), a how text or a team name.
-  static constexpr std::size_t kMaxTextLength = 128;
+  static constexpr std::size_t kMaxTextLength = static_cast<std::size_t>(KillFeedCall::kTextLength);
   // [Units: s] beyond the show time, how long a pop-up may keep the queue
   // before the next kill takes it as gone (its panel was hidden mid-show).
   static constexpr float kStallSlack = 5.0f;
@@ -87,7 +109,7 @@ class ks_KillFeed : public ks_NexoHelper, public ks_IKillFeed {
                       const std::string& t_HowKill, const std::string& m_team, int t_GunID,
                       int isHeatShot);
   // The remote call: checks the values and the sender, then AddNewKillFeed.
-  void RpcAddNewKillFeed(std::span<const net::Value> args, const net::MessageInfo& info);
+  void RpcAddNewKillFeed(const KillFeedCall& line, const net::MessageInfo& info);
   // Announces the local player to the others (not to itself).
   void OnJoined();
   void OnNexoPlayerDisconnected(const net::Player& otherPlayer);
@@ -95,16 +117,7 @@ class ks_KillFeed : public ks_NexoHelper, public ks_IKillFeed {
   // The pop-up at the head of the queue has finished hiding.
   void LocalDisplayDone();
 
-  // One line's values as the wire carries them.
-  struct Line {
-    std::string Killer, Killed, HowKill, Team;
-    int GunID = 0;
-    int Marker = 0;
-  };
-  // The six values checked for types, lengths and a known weapon id; none
-  // (and the failing field in `problem`) otherwise.
-  static std::optional<Line> DecodeLine(std::span<const net::Value> args, int weaponCount,
-                                        std::string& problem);
+  using Line = KillFeedCall;
 
   void awake() override;
   void start() override;

@@ -26,18 +26,7 @@ using engine::Vector3;
 using net::NetworkViewComponent;
 using net::Value;
 
-namespace {
-
-// Match states travel as their number; anything outside the enumeration is refused.
-std::optional<MatchState> StateArgument(std::span<const Value> args) {
-  if (args.empty()) return std::nullopt;
-  const std::int32_t* number = args[0].as<std::int32_t>();
-  if (number == nullptr || *number < 0 || *number > static_cast<int>(MatchState::Finishing))
-    return std::nullopt;
-  return static_cast<MatchState>(*number);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ks_GameManager::Statics& ks_GameManager::Static(engine::World& world) {
   return world.local<Statics>();
@@ -72,8 +61,8 @@ void ks_GameManager::awake() {
     if (auto* hud = Part<ks_IMatchHud>()) hud->ShowCrosshair(false);
   }
   if (Ref<NetworkViewComponent> view = nexoView()) {
-    view->addMethod("RPCMatchState", this, &ks_GameManager::RPCMatchState);
-    view->addMethod("RPCSyncGame", this, &ks_GameManager::RPCSyncGame);
+    view->addCall(this, &ks_GameManager::RPCMatchState);
+    view->addCall(this, &ks_GameManager::RPCSyncGame);
   } else {
     Log::error("Match manager on {} has no network view", name());
   }
@@ -296,38 +285,20 @@ void ks_GameManager::SetGameState(MatchState state) {
   net::NetworkClient* client = Client();
   if (client == nullptr || !client->isMasterClient()) return;
   if (Ref<NetworkViewComponent> view = nexoView())
-    view->rpc("RPCMatchState", net::RpcTarget::All, {Value(static_cast<std::int32_t>(state))});
+    view->rpc(MatchStateCall{static_cast<std::int32_t>(state)}, net::RpcTarget::All);
 }
 
-bool ks_GameManager::FromMaster(const net::MessageInfo& info, const char* call) const {
-  // The service names the sender; nothing in the call itself is trusted for it.
-  if (info.sender != nullptr && info.sender->isMasterClient) return true;
-  Log::warning("{} refused: sent by actor {}, who is not the master client", call,
-               info.senderActor);
-  return false;
-}
-
-void ks_GameManager::RPCMatchState(std::span<const Value> args, const net::MessageInfo& info) {
-  if (!FromMaster(info, "RPCMatchState")) return;
-  const std::optional<MatchState> state = StateArgument(args);
-  if (!state) {
-    Log::warning("RPCMatchState refused: not a match state");
-    return;
-  }
-  GameMatchState = *state;
+void ks_GameManager::RPCMatchState(const MatchStateCall& call, const net::MessageInfo&) {
+  const auto state = static_cast<MatchState>(call.state);
+  GameMatchState = state;
   // The bots may already fill both teams: no one else would come to start it.
-  if (*state == MatchState::Waiting) CheckPlayersInMatch();
+  if (state == MatchState::Waiting) CheckPlayersInMatch();
 }
 
-void ks_GameManager::RPCSyncGame(std::span<const Value> args, const net::MessageInfo& info) {
-  if (!FromMaster(info, "RPCSyncGame")) return;
-  const std::optional<MatchState> state = StateArgument(args);
-  if (!state) {
-    Log::warning("RPCSyncGame refused: not a match state");
-    return;
-  }
-  Log::info("Game sync by master, match state: {}", MatchStateName(*state));
-  GameMatchState = *state;
+void ks_GameManager::RPCSyncGame(const SyncGameCall& call, const net::MessageInfo&) {
+  const auto state = static_cast<MatchState>(call.state);
+  Log::info("Game sync by master, match state: {}", MatchStateName(state));
+  GameMatchState = state;
   const net::NetworkClient* client = Client();
   if (client != nullptr && !client->isMasterClient()) {
     if (auto* timer = Part<ks_IRoundTimer>()) timer->Init();
@@ -362,7 +333,7 @@ void ks_GameManager::CheckPlayersInMatch() {
   if (client == nullptr || !client->isMasterClient()) return;
   if (timer != nullptr) timer->GetTime(true);
   if (Ref<NetworkViewComponent> view = nexoView())
-    view->rpc("RpcStartTime", net::RpcTarget::AllBuffered, {Value(std::int32_t{3})});
+    view->rpc(StartTimeCall{3}, net::RpcTarget::AllBuffered);
   SetGameState(MatchState::Starting);
 }
 
@@ -446,8 +417,7 @@ void ks_GameManager::onPlayerEnteredRoom(const net::Player& player) {
   if (client == nullptr || !client->isMasterClient()) return;
   Log::info("Player connected: {}", player.nickName);
   if (Ref<NetworkViewComponent> view = nexoView())
-    view->rpc("RPCSyncGame", player.actorNumber,
-              {Value(static_cast<std::int32_t>(GameMatchState))});
+    view->rpc(SyncGameCall{static_cast<std::int32_t>(GameMatchState)}, player.actorNumber);
 }
 
 void ks_GameManager::onPlayerLeftRoom(const net::Player& player) {

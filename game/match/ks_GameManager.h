@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/core/ks_NexoHelper.h"
+#include "game/match/MatchCalls.h"
 #include "game/match/MatchTypes.h"
 #include "game/match/ks_MatchParts.h"
 #include "game/match/ks_SpawnPoint.h"
@@ -108,8 +109,8 @@ class ks_GameManager : public ks_NexoHelper, public net::ClientListener {
   void CheckPlayersInMatch();
   float PlayedTime() const;
   // Remote calls; only the master client's count, whatever the arguments say.
-  void RPCMatchState(std::span<const net::Value> args, const net::MessageInfo& info);
-  void RPCSyncGame(std::span<const net::Value> args, const net::MessageInfo& info);
+  void RPCMatchState(const MatchStateCall& call, const net::MessageInfo& info);
+  void RPCSyncGame(const SyncGameCall& call, const net::MessageInfo& info);
 
   // --- Actor registry ---
   void OnRemoteActorChange(engine::Transform* trans, bool spawning, bool isRealPlayer);
@@ -134,7 +135,6 @@ class ks_GameManager : public ks_NexoHelper, public net::ClientListener {
   void onPlayerPropertiesUpdate(const net::Player& target, const net::Hashtable& changed) override;
 
  private:
-  bool FromMaster(const net::MessageInfo& info, const char* call) const;
   void ShowWaitingText();
   // Players and the bots that play for the team, or for any team.
   int PlayersInTeam(Team team) const;

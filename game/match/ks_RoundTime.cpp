@@ -73,7 +73,7 @@ void ks_RoundTime::awake() {
   sceneLoadedAt_ = world().time().time();
   Pause = false;
   if (Ref<net::NetworkViewComponent> view = nexoView()) {
-    view->addMethod("RpcStartTime", this, &ks_RoundTime::RpcStartTime);
+    view->addCall(this, &ks_RoundTime::RpcStartTime);
   } else {
     Log::error("Round timer on {} has no network view", name());
   }
@@ -272,21 +272,11 @@ void ks_RoundTime::OnUpdate() {
 
 // ---------------------------------------------------------------- starting
 
-void ks_RoundTime::RpcStartTime(std::span<const Value> args, const net::MessageInfo& info) {
-  if (info.sender == nullptr || !info.sender->isMasterClient) {
-    Log::warning("RpcStartTime refused: sent by actor {}, who is not the master client",
-                 info.senderActor);
-    return;
-  }
-  const std::int32_t* wait = args.empty() ? nullptr : args[0].as<std::int32_t>();
-  if (wait == nullptr || *wait < 0 || *wait > kMaxStartWait) {
-    Log::warning("RpcStartTime refused: the wait is not 0..{} seconds", kMaxStartWait);
-    return;
-  }
+void ks_RoundTime::RpcStartTime(const StartTimeCall& call, const net::MessageInfo&) {
   const Ref<ks_GameManager> manager = ks_GameManager::Instance();
   if (!manager || manager->LocalPlayerTeam == Team::None) return;
   if (auto* hud = Part<ks_IMatchHud>()) hud->SetWaitingPlayersText("Starting Match...", true);
-  invoke("StartTime", static_cast<float>(*wait), [this] { StartTime(); });
+  invoke("StartTime", static_cast<float>(call.wait), [this] { StartTime(); });
 }
 
 void ks_RoundTime::StartTime() {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "game/core/ks_ManagedBehaviour.h"
+#include "game/match/MatchCalls.h"
 #include "game/match/ks_MatchEnd.h"
 #include "game/match/ks_MatchParts.h"
 #include "game/match/ks_RoundParts.h"
@@ -36,7 +37,7 @@ class ks_RoundTime : public ks_Managed<ks_RoundTime>, public ks_IRoundTimer, pub
   static constexpr float kCloseRoomTime = 30.0f;
   static constexpr int kCountdown = 10;
   // [Units: s] RpcStartTime's wait is refused outside 0..kMaxStartWait.
-  static constexpr int kMaxStartWait = 30;
+  static constexpr int kMaxStartWait = game::kMaxStartWait;
 
   RoundStyle m_RoundStyle = RoundStyle::Rounds;
   // [Units: s] from "TimeRoom".
@@ -71,7 +72,7 @@ class ks_RoundTime : public ks_Managed<ks_RoundTime>, public ks_IRoundTimer, pub
   // A fresh round length and start on every client; the master writes it.
   void RestartTime();
   // Master client to all, buffered: start after `wait` seconds.
-  void RpcStartTime(std::span<const net::Value> args, const net::MessageInfo& info);
+  void RpcStartTime(const StartTimeCall& call, const net::MessageInfo& info);
   void StartTime();
   // Restarts the clock and play keeping the scores; no flow calls it.
   void StartNewRoundAndKeepData();

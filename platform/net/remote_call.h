@@ -216,7 +216,7 @@ DecodedCall<T> decodeCall(std::span<const Value> args) {
   std::size_t index = 0;
   std::apply(
       [&](const auto&... entry) {
-        auto one = [&](const auto& e) {
+        [[maybe_unused]] auto one = [&](const auto& e) {
           using M = typename std::remove_cvref_t<decltype(e)>::MemberType;
           if (!result.problem.empty() || index >= args.size()) return;
           const M* held = args[index].template as<M>();

@@ -129,9 +129,9 @@ TEST_F(AgentNetwork, TargetCallsCountOnlyFromTheMaster) {
   EXPECT_EQ(master.bot(hunter)->Target.get(), &master.bot(prey)->gameObject());
   EXPECT_EQ(other.bot(hunter)->Target.get(), &other.bot(prey)->gameObject());
   const std::string guest = std::to_string(other.client().localPlayer()->actorNumber);
-  EXPECT_TRUE(log.contains("Bot call ResetTarget from actor " + guest +
-                           " dropped: sender is not the master client"));
-  EXPECT_TRUE(log.contains("Bot call SyncTargetAI from actor " + guest + " dropped"));
+  EXPECT_TRUE(log.contains("Remote call ResetTarget from actor " + guest +
+                           " dropped: not the master client"));
+  EXPECT_TRUE(log.contains("Remote call SyncTargetAI from actor " + guest + " dropped"));
 
   // The master's reset reaches the others.
   master.bot(hunter)->KillTheTarget(nullptr);

@@ -63,8 +63,8 @@ TEST(BotManagerStats, CallsFromAnyoneButTheMasterAreDropped) {
     EXPECT_EQ(peer->manager().BotsStatistics().size(), count);
     EXPECT_EQ(peer->record("BOT Fake"), nullptr);
   }
-  const std::string line =
-      fmt::format("Bot call SyncBotStat from actor {} dropped: not the master client", b.actor());
+  const std::string line = fmt::format(
+      "Remote call SyncBotStat from actor {} dropped: not the master client", b.actor());
   EXPECT_EQ(CountLines(log, line), 4u) << "twice on each of A and C";
 }
 
@@ -91,8 +91,8 @@ TEST(BotManagerStats, MalformedMasterCallsAreDroppedWithAReason) {
   EXPECT_NE(b.record(bot)->ViewID, -5);
   EXPECT_EQ(b.manager().BotsStatistics().size(), a.manager().BotsStatistics().size());
   EXPECT_EQ(b.record("BOT X"), nullptr);
-  EXPECT_EQ(CountLines(log, "Bot call SyncBotStat from actor"), 4u);
-  EXPECT_EQ(CountLines(log, "Bot call SyncAllBotsStats from actor"), 4u);
+  EXPECT_EQ(CountLines(log, "Remote call SyncBotStat from actor"), 4u);
+  EXPECT_EQ(CountLines(log, "Remote call SyncAllBotsStats from actor"), 4u);
 }
 
 TEST(BotManagerStats, StatsTextRoundTripsAndRejectsBrokenPieces) {
@@ -139,7 +139,7 @@ TEST(BotManagerStats, TheLeaderIsTheFirstWithStrictlyMostKills) {
   };
   engine::World::Scope scope(*a.world);
   for (const Case& c : cases) {
-    bots.SyncAllBotsStats(std::vector<Value>{Value(std::string(c.text))}, fromMaster);
+    bots.SyncAllBotsStats(BotStatsCall{c.text}, fromMaster);
     const BotsStats* best = bots.GetBotWithMoreKills();
     if (c.leader == nullptr) {
       EXPECT_EQ(best, nullptr) << c.text;

@@ -391,7 +391,7 @@ TEST_F(BotWeapon, CallsNotFromTheMasterOrOutOfRangeAreDropped) {
   EXPECT_EQ(weapon->GrenadesThrown(), 0);
   EXPECT_EQ(weapon->WeaponID, gun);
   EXPECT_EQ(copy->WeaponID, gun);
-  EXPECT_TRUE(logs.contains("Bot call RpcFire from actor 2 dropped: not the master client"));
+  EXPECT_TRUE(logs.contains("Remote call RpcFire from actor 2 dropped: not the master client"));
 }
 
 // Integrates a flight under gravity and reports where it crosses the target's height.

@@ -179,18 +179,26 @@ TEST_F(KillFeedTest, ForgedOrMalformedLinesAreLoggedAndDropped) {
        {"Cid", "Bob", "killed [x]", "Recon", 99, 30},
        false,
        "t_GunID 99 names no weapon"},
-      {"negative weapon", &c, {"Cid", "Bob", "killed [x]", "Recon", -1, 30}, false, "t_GunID -1"},
+      {"negative weapon",
+       &c,
+       {"Cid", "Bob", "killed [x]", "Recon", -1, 30},
+       false,
+       "argument 4 (t_GunID) is -1"},
       {"name too long",
        &c,
        {longName, "Bob", "killed [x]", "Recon", 0, 30},
        false,
-       "t_Killer longer than 64 bytes"},
+       "argument 0 (t_Killer) is 65, outside 0..64"},
       {"text where a number goes",
        &c,
        {"Cid", "Bob", "killed [x]", "Recon", "0", 30},
        false,
-       "t_GunID is not an int"},
-      {"five values", &c, {"Cid", "Bob", "killed [x]", "Recon", 0}, false, "5 values instead of 6"},
+       "argument 4 (t_GunID) is not an int"},
+      {"five values",
+       &c,
+       {"Cid", "Bob", "killed [x]", "Recon", 0},
+       false,
+       "5 arguments instead of 6"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -203,6 +211,7 @@ TEST_F(KillFeedTest, ForgedOrMalformedLinesAreLoggedAndDropped) {
     EXPECT_EQ(std::get<0>(after), std::get<0>(before) + added);
     EXPECT_EQ(std::get<1>(after), std::get<1>(before) + added);
     if (!test.shown) {
+      EXPECT_TRUE(log.contains(engine::LogLevel::Warning, "Remote call AddNewKillFeed from actor"));
       EXPECT_TRUE(log.contains(engine::LogLevel::Warning, test.log));
     }
   }

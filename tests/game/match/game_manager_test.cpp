@@ -106,9 +106,10 @@ TEST_F(GameManagerTest, OnlyTheMasterClientDecidesTheMatchState) {
   b.manager->nexoView()->rpc("RPCSyncGame", c.actor(), {net::Value(std::int32_t{2})});
   run(0.5);
   for (Peer* p : {&master, &b, &c}) EXPECT_EQ(p->gm().GameMatchState, MatchState::Playing);
-  EXPECT_TRUE(log.contains(engine::LogLevel::Warning,
-                           "RPCMatchState refused: sent by actor 2, who is not the master client"));
-  EXPECT_TRUE(log.contains("RPCSyncGame refused: sent by actor 2"));
+  EXPECT_TRUE(
+      log.contains(engine::LogLevel::Warning,
+                   "Remote call RPCMatchState from actor 2 dropped: not the master client"));
+  EXPECT_TRUE(log.contains("Remote call RPCSyncGame from actor 2 dropped: not the master client"));
 
   // Even the master cannot send a state that does not exist.
   master.manager->nexoView()->rpc("RPCMatchState", net::RpcTarget::All,
@@ -116,7 +117,10 @@ TEST_F(GameManagerTest, OnlyTheMasterClientDecidesTheMatchState) {
   master.manager->nexoView()->rpc("RPCMatchState", net::RpcTarget::All, {net::Value("Waiting")});
   run(0.5);
   for (Peer* p : {&master, &b, &c}) EXPECT_EQ(p->gm().GameMatchState, MatchState::Playing);
-  EXPECT_TRUE(log.contains("RPCMatchState refused: not a match state"));
+  EXPECT_TRUE(
+      log.contains("Remote call RPCMatchState from actor 1 dropped: argument 0 (state) is 7"));
+  EXPECT_TRUE(log.contains(
+      "Remote call RPCMatchState from actor 1 dropped: argument 0 (state) is not an int"));
 }
 
 TEST_F(GameManagerTest, AWaitingMatchSyncsLateJoinersAndStartsOnceBothTeamsHavePlayers) {

@@ -258,8 +258,9 @@ TEST_F(RoundClockTest, RpcStartTimeCountsOnlyFromTheMasterWithAWaitInRange) {
   other.client().rpc(1, "RpcStartTime", net::RpcTarget::All, {net::Value(std::int32_t{0})});
   master.client().rpc(1, "RpcStartTime", net::RpcTarget::All, {net::Value(std::int32_t{-5})});
   run(1.0);
-  EXPECT_TRUE(log.contains("RpcStartTime refused: sent by actor"));
-  EXPECT_TRUE(log.contains("RpcStartTime refused: the wait is not"));
+  EXPECT_TRUE(log.contains("dropped: not the master client"));
+  EXPECT_TRUE(log.contains(
+      "Remote call RpcStartTime from actor 1 dropped: argument 0 (wait) is -5, outside 0..30"));
   EXPECT_FALSE(other.manager->OurPlayer);
 
   master.client().rpc(1, "RpcStartTime", net::RpcTarget::All, {net::Value(std::int32_t{3})});
