@@ -6,6 +6,7 @@
 // with update(dt), or with step(dt) at a rate of the caller's and turn(dt)
 // every frame in between; the same calls in the same order give the same motion.
 
+#include "platform/engine/handle.h"
 #include "platform/engine/math.h"
 #include "platform/nav/nav_mesh.h"
 
@@ -22,12 +23,8 @@ using engine::Quaternion;
 
 // Refers to one agent. A handle whose agent was removed reads as none: every
 // getter returns its default and every setter returns false.
-struct AgentHandle {
-  std::uint32_t index = 0;
-  std::uint32_t generation = 0;  // 0 is never issued
-  bool isNull() const { return generation == 0; }
-  friend bool operator==(const AgentHandle&, const AgentHandle&) = default;
-};
+struct AgentTag;
+using AgentHandle = engine::Handle<AgentTag>;
 
 struct AgentParams {
   float radius = 0.5f;            // [m] (0, maxAgentRadius]

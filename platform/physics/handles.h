@@ -1,27 +1,16 @@
 #pragma once
 
-// Generation-checked handles. A handle names a slot and the generation the
-// slot had when it was filled; once the slot is emptied the generation moves
-// on and every old handle to it reads as none.
+// The physics world's handles: the engine's generation-checked shape, one
+// tag per kind of thing it owns.
 
 #include <cstdint>
-#include <functional>
+
+#include "platform/engine/handle.h"
 
 namespace zorn::physics {
 
 template <typename Tag>
-struct Handle {
-  std::uint32_t index = 0;
-  // 0 is never a live generation, so a default handle is none.
-  std::uint32_t generation = 0;
-
-  bool isNone() const { return generation == 0; }
-  explicit operator bool() const { return generation != 0; }
-  // One 64-bit value, handy as a map key or for logging.
-  std::uint64_t value() const { return (std::uint64_t{generation} << 32) | index; }
-  friend bool operator==(const Handle&, const Handle&) = default;
-  friend auto operator<=>(const Handle&, const Handle&) = default;
-};
+using Handle = engine::Handle<Tag>;
 
 struct ColliderTag;
 struct BodyTag;
@@ -37,10 +26,3 @@ using JointHandle = Handle<JointTag>;
 using OwnerId = std::uint64_t;
 
 }  // namespace zorn::physics
-
-template <typename Tag>
-struct std::hash<zorn::physics::Handle<Tag>> {
-  std::size_t operator()(const zorn::physics::Handle<Tag>& h) const noexcept {
-    return std::hash<std::uint64_t>{}(h.value());
-  }
-};

@@ -45,7 +45,7 @@
 #include "platform/net/network_system.h"
 #include "platform/net/network_view_component.h"
 #include "platform/physics/collider.h"
-#include "tests/game/client_world.h"
+#include "tests/game/match_room_fixture.h"
 #include "tests/platform/net/net_harness.h"
 
 namespace zorn::game::testing {
@@ -57,7 +57,6 @@ using engine::World;
 using net::NetworkSystem;
 using net::NetworkViewComponent;
 
-inline constexpr double kBotFrame = 1.0 / 60.0;
 inline constexpr const char* kTestPlayerTemplate = "TestPlayer";
 
 // Names a player object after its owner and announces remote copies to the
@@ -81,16 +80,9 @@ struct BotTestPlayer : engine::Component {
   }
 };
 
-struct BotPeer {
-  std::string nickname;
-  net::testing::TestClient* net = nullptr;
-  std::unique_ptr<World> world;
-  NetworkSystem* system = nullptr;
+struct BotPeer : MatchRoomPeer {
   Ref<ks_GameManager> manager;
   Ref<GameObject> player;
-
-  net::NetworkClient& client() { return *net->client; }
-  std::int32_t actor() { return client().localPlayer()->actorNumber; }
 };
 
 // The test map and its navigation mesh, built once for the test program.
@@ -116,20 +108,19 @@ struct BotTestMap {
   }
 };
 
-class BotFixture : public ::testing::Test {
+class BotFixture : public MatchRoomFixture<BotPeer> {
  protected:
-  // Connects, creates (first peer) or joins room "r", and loads the match
+  // 30 ms each way with 10 ms of jitter.
+  BotFixture() : MatchRoomFixture<BotPeer>({0.03, 0.01, 0.0}, 7) {}
+
+  // Connects, creates (first peer) or joins the room, and loads the match
   // scene; the room's properties come from the first peer.
   BotPeer& join(const std::string& nickname,
                 net::Hashtable roomProperties = {{"GameMode", "TDM"}}) {
-    auto& peer = peers_.emplace_back(std::make_unique<BotPeer>());
-    peer->nickname = nickname;
-    peer->net = &h_.addClient(nickname);
-    peer->world = MakeClientWorld(nickname, h_.clock);
-    World& world = *peer->world;
+    BotPeer& peer = addPeer(nickname);
+    World& world = *peer.world;
     World::Scope scope(world);
     world.local<engine::Random>().seed(static_cast<std::uint32_t>(peers_.size()) * 17u + 3u);
-    peer->system = &NetworkSystem::install(world, peer->client());
     RegisterCombatContent(world);
     RegisterBotTemplates(world);
     world.registerTemplate(kTestPlayerTemplate, [](GameObject& root) {
@@ -137,7 +128,7 @@ class BotFixture : public ::testing::Test {
       root.addComponent<BotTestPlayer>();
     });
     world.registerScene("MainMenu", [](World&) {});
-    BotPeer* raw = peer.get();
+    BotPeer* raw = &peer;
     std::function<void(World&, BotPeer&)> extras = sceneExtras;
     world.registerScene("Match", [raw, extras](World& w) {
       w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
@@ -154,22 +145,8 @@ class BotFixture : public ::testing::Test {
       match->addComponent<ks_NexoCallbacks>();
       if (extras) extras(w, *raw);
     });
-    peer->net->recorder.pauseOnJoin = &peer->client();
-    peer->client().connect();
-    run(0.3);
-    if (peers_.size() == 1) {
-      net::RoomOptions options;
-      options.name = "r";
-      options.properties = std::move(roomProperties);
-      peer->client().createRoom(options);
-    } else {
-      peer->client().joinRoom("r");
-    }
-    run(0.3);
-    EXPECT_TRUE(peer->client().inRoom());
-    world.loadScene("Match");
-    run(0.3);
-    return *peer;
+    enterRoom(peer, std::move(roomProperties));
+    return peer;
   }
 
   // Gives the peer's player its team and a network object at `at`.
@@ -209,22 +186,10 @@ class BotFixture : public ::testing::Test {
     return view ? peer.system->objectOf(view->viewId()) : Ref<GameObject>();
   }
 
-  void run(double seconds) {
-    h_.runFrames(
-        seconds,
-        [this](double dt) {
-          for (auto& p : peers_) p->world->step(dt);
-        },
-        kBotFrame);
-  }
-
   BotPeer& peer(std::size_t index) { return *peers_[index]; }
 
   // Adds to every client's match scene after the match object; set before join.
   std::function<void(World&, BotPeer&)> sceneExtras;
-  // 30 ms each way with 10 ms of jitter.
-  net::testing::Harness h_{{0.03, 0.01, 0.0}, 7};
-  std::vector<std::unique_ptr<BotPeer>> peers_;
 };
 
 }  // namespace zorn::game::testing

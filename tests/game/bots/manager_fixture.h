@@ -35,6 +35,7 @@
 #include "platform/net/network_system.h"
 #include "platform/net/network_view_component.h"
 #include "tests/game/bots/agent_fixture.h"
+#include "tests/game/match_room_fixture.h"
 #include "tests/platform/net/net_harness.h"
 
 namespace zorn::game::testing {
@@ -42,16 +43,10 @@ namespace zorn::game::testing {
 using net::NetworkSystem;
 using net::NetworkViewComponent;
 
-struct BotRoomPeer {
-  std::string nickname;
-  net::testing::TestClient* net = nullptr;
-  std::unique_ptr<engine::World> world;
-  NetworkSystem* system = nullptr;
+struct BotRoomPeer : MatchRoomPeer {
   Ref<ks_GameManager> match;
   Ref<ks_AIMananger> bots;
 
-  net::NetworkClient& client() { return *net->client; }
-  std::int32_t actor() { return client().localPlayer()->actorNumber; }
   ks_AIMananger& manager() { return *bots; }
 
   // This world's copies of bots, in view-id order.
@@ -96,20 +91,18 @@ inline BotRoomOptions RoomOf(std::string mode, int maxPlayers, bool withBots = t
   return options;
 }
 
-class BotRoom {
+class BotRoom : public MatchRoom<BotRoomPeer> {
  public:
-  explicit BotRoom(BotRoomOptions options = {}) : options_(std::move(options)) {}
+  // 30 ms each way with 10 ms of jitter.
+  explicit BotRoom(BotRoomOptions options = {})
+      : MatchRoom<BotRoomPeer>({0.03, 0.01, 0.0}, 7), options_(std::move(options)) {
+    sceneSettle_ = 0.5;
+  }
 
   // loadScene false: in the room with no scene (messages not held) until enter().
   BotRoomPeer& join(const std::string& nickname, bool loadScene = true) {
-    BotRoomPeer& peer = *peers_.emplace_back(std::make_unique<BotRoomPeer>());
-    peer.nickname = nickname;
-    peer.net = &h_.addClient(nickname);
-    peer.world = std::make_unique<engine::World>(engine::WorldOptions{nickname, &h_.clock});
+    BotRoomPeer& peer = addPeer(nickname);
     engine::World& world = *peer.world;
-    world.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
-    world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
-    peer.system = &NetworkSystem::install(world, peer.client());
     if (options_.realBots) {
       RegisterCombatContent(world);
       RegisterBotTemplates(world);
@@ -167,44 +160,23 @@ class BotRoom {
     });
     // Held messages wait for the scene; a peer entering later keeps taking
     // them meanwhile, so what arrives before its scene finds no one.
-    if (loadScene) peer.net->recorder.pauseOnJoin = &peer.client();
-    peer.client().connect();
-    run(0.3);
-    if (peers_.size() == 1) {
-      net::RoomOptions room;
-      room.name = "r";
-      room.maxPlayers = static_cast<std::uint8_t>(options_.maxPlayers);
-      room.properties = {{"GameMode", options_.mode}, {"withbots", options_.withBots}};
-      if (options_.maxKills > 0) room.properties.set("RoomMaxKills", options_.maxKills);
-      if (!options_.skill.empty()) room.properties.set("BotSkill", options_.skill);
-      peer.client().createRoom(room);
-    } else {
-      peer.client().joinRoom("r");
-    }
-    run(0.3);
-    EXPECT_TRUE(peer.client().inRoom()) << nickname;
-    if (loadScene) enter(peer);
+    net::RoomOptions room;
+    room.maxPlayers = static_cast<std::uint8_t>(options_.maxPlayers);
+    room.properties = {{"GameMode", options_.mode}, {"withbots", options_.withBots}};
+    if (options_.maxKills > 0) room.properties.set("RoomMaxKills", options_.maxKills);
+    if (!options_.skill.empty()) room.properties.set("BotSkill", options_.skill);
+    enterRoom(peer, std::move(room), loadScene);
     return peer;
   }
 
   // Loads the match scene of a peer that joined without it.
-  void enter(BotRoomPeer& peer) {
-    peer.world->loadScene("Match");
-    run(0.5);
-  }
+  void enter(BotRoomPeer& peer) { enterScene(peer); }
 
   void leave(BotRoomPeer& peer) {
     peer.client().leaveRoom();
     run(0.2);
     peer.world.reset();
     std::erase_if(peers_, [&peer](const auto& p) { return p.get() == &peer; });
-  }
-
-  void run(double seconds) {
-    h_.runFrames(seconds, [this](double dt) {
-      for (auto& p : peers_)
-        if (p->world) p->world->step(dt);
-    });
   }
 
   // Kills a bot the way its health does on the master: marks it dead and
@@ -217,13 +189,8 @@ class BotRoom {
     master.manager().OnBotDeath(bot);
   }
 
-  net::testing::Harness& harness() { return h_; }
-
  private:
   BotRoomOptions options_;
-  // 30 ms each way with 10 ms of jitter.
-  net::testing::Harness h_{{0.03, 0.01, 0.0}, 7};
-  std::vector<std::unique_ptr<BotRoomPeer>> peers_;
 };
 
 }  // namespace zorn::game::testing

@@ -328,7 +328,7 @@ TEST_F(BotWeapon, AThrownGrenadeIsReplayedOnTheCopies) {
     weapon->FollowingShoots = 6;
     weapon->canFire = true;
     Ask(FireReason::Forced);
-    run(kBotFrame);
+    run(kFrame);
   }
   run(2.0);  // the wind-up here, then the copy's own wind-up
   EXPECT_EQ(weapon->Grenades, 0);

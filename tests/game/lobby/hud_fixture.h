@@ -23,6 +23,7 @@
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
 #include "platform/ui/ui.h"
+#include "tests/game/frame_step.h"
 
 namespace zorn::game::testing {
 
@@ -30,8 +31,6 @@ using engine::GameObject;
 using engine::Ref;
 using engine::Vector2;
 using engine::World;
-
-inline constexpr double kFrame = 0.05;
 
 class HudTest : public ::testing::Test {
  protected:

@@ -50,7 +50,7 @@ TEST_F(WeaponsUITest, TheCounterFollowsTheHeldGunAndEasesItsTint) {
   EXPECT_EQ(counter->AmmoTextUI->text, "30");
   EXPECT_EQ(counter->ClipText->text, "/ 4");
   // One frame of easing from transparent black: frame time x 8 of the way.
-  EXPECT_NEAR(counter->m_color.r, 0.4f, 1e-5);
+  EXPECT_NEAR(counter->m_color.r, static_cast<float>(kFrame * 8.0), 1e-5);
   EXPECT_EQ(counter->AmmoTextUI->color(), counter->m_color);
   EXPECT_EQ(counter->ClipText->color(), counter->m_color);
 

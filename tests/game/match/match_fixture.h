@@ -23,7 +23,7 @@
 #include "platform/engine/world.h"
 #include "platform/map/map_scene.h"
 #include "platform/net/network_system.h"
-#include "tests/game/client_world.h"
+#include "tests/game/match_room_fixture.h"
 #include "tests/platform/net/net_harness.h"
 
 namespace zorn::game::testing {
@@ -88,31 +88,24 @@ struct TestParts : engine::Component, ks_IMatchHud, ks_IRoundTimer, ks_IRoomChat
   void AddLocalLine(const std::string& line) override { chatLines.push_back(line); }
 };
 
-struct Peer {
-  std::string nickname;
-  net::testing::TestClient* net = nullptr;
-  std::unique_ptr<World> world;
-  NetworkSystem* system = nullptr;
+struct Peer : MatchRoomPeer {
   Ref<ks_GameManager> manager;
   Ref<TestParts> parts;
   std::vector<Ref<ks_SpawnPoint>> points;
 
-  net::NetworkClient& client() { return *net->client; }
-  std::int32_t actor() { return client().localPlayer()->actorNumber; }
   ks_GameManager& gm() { return *manager; }
 };
 
-class MatchFixture : public ::testing::Test {
+class MatchFixture : public MatchRoomFixture<Peer> {
  protected:
-  // Connects, creates or joins room "r" with its message queue paused (as the
-  // lobby leaves it), then loads the match scene, which resumes it.
+  // 30 ms each way with 10 ms of jitter.
+  MatchFixture() : MatchRoomFixture<Peer>({0.03, 0.01, 0.0}, 7) {}
+
+  // Joins the room (the first peer makes it with these properties) and
+  // loads the match scene.
   Peer& join(const std::string& nickname, net::Hashtable roomProperties = {{"GameMode", "TDM"}}) {
-    auto& peer = peers_.emplace_back(std::make_unique<Peer>());
-    peer->nickname = nickname;
-    peer->net = &h_.addClient(nickname);
-    peer->world = MakeClientWorld(nickname, h_.clock);
-    World& world = *peer->world;
-    peer->system = &NetworkSystem::install(world, peer->client());
+    Peer& peer = addPeer(nickname);
+    World& world = *peer.world;
     for (const char* name : {"PlayerRecon", "PlayerDelta"}) {
       world.registerTemplate(name, [](GameObject& root) {
         root.addComponent<NetworkViewComponent>();
@@ -120,7 +113,7 @@ class MatchFixture : public ::testing::Test {
       });
     }
     world.registerScene("MainMenu", [](World&) {});
-    Peer* raw = peer.get();
+    Peer* raw = &peer;
     const std::uint32_t seed = static_cast<std::uint32_t>(peers_.size());
     std::shared_ptr<const map::MapData> mapData = map_;
     world.registerScene("Match", [raw, seed, mapData](World& w) {
@@ -156,35 +149,12 @@ class MatchFixture : public ::testing::Test {
       raw->manager->RandomSeed = seed;
       match->addComponent<ks_NexoCallbacks>();
     });
-    peer->net->recorder.pauseOnJoin = &peer->client();
-    peer->client().connect();
-    run(0.3);
-    if (peers_.size() == 1) {
-      net::RoomOptions options;
-      options.name = "r";
-      options.properties = std::move(roomProperties);
-      peer->client().createRoom(options);
-    } else {
-      peer->client().joinRoom("r");
-    }
-    run(0.3);
-    EXPECT_TRUE(peer->client().inRoom());
-    world.loadScene("Match");
-    run(0.3);
-    return *peer;
-  }
-
-  void run(double seconds) {
-    h_.runFrames(seconds, [this](double dt) {
-      for (auto& p : peers_) p->world->step(dt);
-    });
+    enterRoom(peer, std::move(roomProperties));
+    return peer;
   }
 
   // When set, the match scene is this map instead of the three hand-placed points.
   std::shared_ptr<const map::MapData> map_;
-  // 30 ms each way with 10 ms of jitter.
-  net::testing::Harness h_{{0.03, 0.01, 0.0}, 7};
-  std::vector<std::unique_ptr<Peer>> peers_;
 };
 
 }  // namespace zorn::game::testing

@@ -30,7 +30,7 @@
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
 #include "platform/net/network_system.h"
-#include "tests/game/client_world.h"
+#include "tests/game/match_room_fixture.h"
 #include "tests/platform/net/net_harness.h"
 
 namespace zorn::game::testing {
@@ -121,10 +121,7 @@ struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud {
   void HideAFK() override { ++afkHidden; }
 };
 
-struct RoomPeer {
-  std::string nickname;
-  net::testing::TestClient* net = nullptr;
-  std::unique_ptr<World> world;
+struct RoomPeer : MatchRoomPeer {
   Ref<ks_GameManager> manager;
   Ref<ks_RoomMenu> menu;
   Ref<ks_RoomSettings> settings;
@@ -133,8 +130,6 @@ struct RoomPeer {
   Ref<RoomParts> parts;
   Ref<ks_NexoGame> session;
 
-  net::NetworkClient& client() { return *net->client; }
-  const net::Player& player() { return *client().localPlayer(); }
   ks_GameManager& gm() { return *manager; }
   ks_GameData& data() {
     World::Scope scope(*world);
@@ -157,17 +152,15 @@ struct RoomSceneOptions {
   std::function<void(ks_GameData&)> data;
 };
 
-class RoomFixture : public ::testing::Test {
+class RoomFixture : public MatchRoomFixture<RoomPeer> {
  protected:
+  RoomFixture() : MatchRoomFixture<RoomPeer>({0.03, 0.01, 0.0}, 5) {}
+
   RoomPeer& join(const std::string& nickname, net::Hashtable roomProperties,
                  RoomSceneOptions sceneOptions = {}) {
-    auto& peer = peers_.emplace_back(std::make_unique<RoomPeer>());
-    peer->nickname = nickname;
-    peer->net = &h_.addClient(nickname);
-    peer->world = MakeClientWorld(nickname, h_.clock);
-    World& world = *peer->world;
-    NetworkSystem::install(world, peer->client());
-    if (sceneOptions.data) sceneOptions.data(peer->data());
+    RoomPeer& peer = addPeer(nickname);
+    World& world = *peer.world;
+    if (sceneOptions.data) sceneOptions.data(peer.data());
     for (const char* name : {"PlayerRecon", "PlayerDelta"}) {
       world.registerTemplate(name, [](GameObject& root) {
         root.addComponent<NetworkViewComponent>();
@@ -176,7 +169,7 @@ class RoomFixture : public ::testing::Test {
       });
     }
     world.registerScene("MainMenu", [](World&) {});
-    RoomPeer* raw = peer.get();
+    RoomPeer* raw = &peer;
     const bool hud = sceneOptions.hud;
     world.registerScene("Match", [raw, hud](World& w) {
       w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
@@ -206,37 +199,9 @@ class RoomFixture : public ::testing::Test {
       raw->menu = match->addComponent<ks_RoomMenu>();
       raw->afk = w.createObject("AFK")->addComponent<ks_AFK>();
     });
-    peer->session = ks_NexoGame::Ensure(world);
-    peer->net->recorder.pauseOnJoin = &peer->client();
-    peer->client().connect();
-    runUntil(3.0, [&] { return peer->client().isConnectedAndReady(); });
-    if (peers_.size() == 1) {
-      net::RoomOptions options;
-      options.name = "r";
-      options.properties = std::move(roomProperties);
-      peer->client().createRoom(options);
-    } else {
-      peer->client().joinRoom("r");
-    }
-    runUntil(3.0, [&] { return peer->client().inRoom(); });
-    EXPECT_TRUE(peer->client().inRoom());
-    world.loadScene("Match");
-    run(0.3);
-    return *peer;
-  }
-
-  void run(double seconds) {
-    h_.runFrames(seconds, [this](double dt) {
-      for (auto& p : peers_) p->world->step(dt);
-    });
-  }
-  template <class Done>
-  bool runUntil(double seconds, Done done) {
-    for (double t = 0.0; t < seconds; t += 1.0 / 60.0) {
-      run(1.0 / 60.0);
-      if (done()) return true;
-    }
-    return false;
+    peer.session = ks_NexoGame::Ensure(world);
+    enterRoom(peer, std::move(roomProperties));
+    return peer;
   }
 
   // What one kill writes: the killer's client its "Kills" and "Score", and in
@@ -262,9 +227,6 @@ class RoomFixture : public ::testing::Test {
       return 0;
     });
   }
-
-  net::testing::Harness h_{{0.03, 0.01, 0.0}, 5};
-  std::vector<std::unique_ptr<RoomPeer>> peers_;
 };
 
 }  // namespace zorn::game::testing

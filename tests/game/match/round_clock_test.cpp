@@ -18,7 +18,7 @@ class RoundClockTest : public RoundFixture {
     net::testing::TestClient& newcomer = h_.addClient("newcomer");
     newcomer.client->connect();
     run(0.5);
-    newcomer.client->joinRoom(roomName_);
+    newcomer.client->joinRoom(roomName());
     run(0.5);
     return newcomer.client->inRoom();
   }
@@ -111,10 +111,12 @@ TEST_F(RoundClockTest, TheMasterClosesTheRoomForTheLastThirtySecondsOnly) {
   RoundPeer& master = join("master", Room("TDM", 40));
   RoundPeer& other = join("other");
   LogCapture log;
-  ASSERT_TRUE(runUntil([&] { return master.timer->CurrentTime <= 30.5f; }, 20.0, 0.02));
+  ASSERT_TRUE(runUntil(
+      20.0, [&] { return master.timer->CurrentTime <= 30.5f; }, 0.02));
   EXPECT_FALSE(master.timer->roomClose);
   EXPECT_TRUE(master.client().currentRoom()->isOpen);
-  ASSERT_TRUE(runUntil([&] { return master.timer->CurrentTime <= 29.9f; }, 2.0, 0.02));
+  ASSERT_TRUE(runUntil(
+      2.0, [&] { return master.timer->CurrentTime <= 29.9f; }, 0.02));
   EXPECT_TRUE(master.timer->roomClose);
   EXPECT_FALSE(master.client().currentRoom()->isOpen);
   EXPECT_FALSE(master.client().currentRoom()->isVisible);
@@ -131,12 +133,12 @@ TEST_F(RoundClockTest, EveryRoundClosesTheRoomAndAFinishedMatchStaysClosed) {
   run(0.5);
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
-    ASSERT_TRUE(runUntil([&] { return master.timer->CurrentTime <= 31.0f; }, 6.0));
+    ASSERT_TRUE(runUntil(6.0, [&] { return master.timer->CurrentTime <= 31.0f; }));
     EXPECT_TRUE(master.client().currentRoom()->isOpen);
-    ASSERT_TRUE(runUntil([&] { return master.timer->CurrentTime <= 29.0f; }, 3.0));
+    ASSERT_TRUE(runUntil(3.0, [&] { return master.timer->CurrentTime <= 29.0f; }));
     EXPECT_FALSE(master.client().currentRoom()->isOpen);
-    ASSERT_TRUE(runUntil([&] { return master.timer->isFinish; }, 31.0));
-    ASSERT_TRUE(runUntil([&] { return !master.timer->isFinish; }, 11.0));
+    ASSERT_TRUE(runUntil(31.0, [&] { return master.timer->isFinish; }));
+    ASSERT_TRUE(runUntil(11.0, [&] { return !master.timer->isFinish; }));
     run(0.5);
     EXPECT_TRUE(master.client().currentRoom()->isOpen);
   }
@@ -163,14 +165,14 @@ TEST_F(RoundClockTest, TheNewMasterContinuesFromTheRoomsStampAndTakesOverItsDuti
   EXPECT_NEAR(heir.timer->CurrentTime, third.timer->CurrentTime, 0.1);
 
   LogCapture log;
-  ASSERT_TRUE(runUntil([&] { return heir.timer->CurrentTime <= 29.9f; }, 12.0));
+  ASSERT_TRUE(runUntil(12.0, [&] { return heir.timer->CurrentTime <= 29.9f; }));
   EXPECT_TRUE(heir.timer->roomClose);
   EXPECT_FALSE(heir.client().currentRoom()->isOpen);
   EXPECT_FALSE(third.timer->roomClose);
 
   // The round ends on the old stamp; the heir stamps the next one.
-  ASSERT_TRUE(runUntil([&] { return heir.timer->isFinish && third.timer->isFinish; }, 31.0));
-  ASSERT_TRUE(runUntil([&] { return !heir.timer->isFinish && !third.timer->isFinish; }, 11.0));
+  ASSERT_TRUE(runUntil(31.0, [&] { return heir.timer->isFinish && third.timer->isFinish; }));
+  ASSERT_TRUE(runUntil(11.0, [&] { return !heir.timer->isFinish && !third.timer->isFinish; }));
   run(1.0);
   EXPECT_NE(heir.timer->m_Reference, stamp);
   EXPECT_FLOAT_EQ(third.timer->m_Reference, heir.timer->m_Reference);
@@ -211,9 +213,9 @@ TEST_F(RoundClockTest, AClientWithoutATeamStartsItsClockWhenAWaitingMatchStarts)
 TEST_F(RoundClockTest, AJoinerDuringTheFinishWaitsForTheMastersNextRound) {
   RoundPeer& master = join("master", Room("TDM", 600));
   startRound(master, 10);
-  ASSERT_TRUE(runUntil([&] { return master.timer->isFinish; }, 11.0));
-  ASSERT_TRUE(runUntil([&] { return !master.timer->isFinish; }, 11.0));
-  ASSERT_TRUE(runUntil([&] { return master.timer->isFinish; }, 11.0));
+  ASSERT_TRUE(runUntil(11.0, [&] { return master.timer->isFinish; }));
+  ASSERT_TRUE(runUntil(11.0, [&] { return !master.timer->isFinish; }));
+  ASSERT_TRUE(runUntil(11.0, [&] { return master.timer->isFinish; }));
   // The room stays closed through the finish; a join already under way as
   // it closed still lands in it.
   master.client().setRoomOpen(true);
@@ -226,7 +228,7 @@ TEST_F(RoundClockTest, AJoinerDuringTheFinishWaitsForTheMastersNextRound) {
   EXPECT_TRUE(late.timer->Initialized);
   EXPECT_FALSE(late.timer->isFinish);
   EXPECT_TRUE(late.hud->finals.empty());
-  ASSERT_TRUE(runUntil([&] { return !master.timer->isFinish; }, 3.0));
+  ASSERT_TRUE(runUntil(3.0, [&] { return !master.timer->isFinish; }));
   run(0.5);
   EXPECT_FLOAT_EQ(late.timer->m_Reference, master.timer->m_Reference);
   EXPECT_NEAR(late.timer->CurrentTime, master.timer->CurrentTime, 0.1);
@@ -239,7 +241,8 @@ TEST_F(RoundClockTest, AJoinerDuringTheFinishWaitsForTheMastersNextRound) {
 TEST_F(RoundClockTest, AShortRoundJustAfterLoadingLastsWhatWasAsked) {
   RoundPeer& master = join("master", Room("TDM", 2));
   const float joined = master.world->time().time();
-  ASSERT_TRUE(runUntil([&] { return master.timer->isFinish; }, 5.0, 0.02));
+  ASSERT_TRUE(runUntil(
+      5.0, [&] { return master.timer->isFinish; }, 0.02));
   // The scene loaded 0.3 s before the join returned.
   EXPECT_NEAR(master.world->time().time() - joined, 1.7, 0.1);
   EXPECT_LT(master.world->time().time(), ks_RoundTime::kServedTime);

@@ -46,7 +46,7 @@ TEST_F(RoundEndTest, ARoundEndsOnTheClockWithTheRightWinnerInEveryMode) {
     EXPECT_FALSE(a.timer->isFinish);
 
     ASSERT_TRUE(runUntil(
-        [&] { return a.timer->isFinish && b.timer->isFinish && d.timer->isFinish; }, 12.0));
+        12.0, [&] { return a.timer->isFinish && b.timer->isFinish && d.timer->isFinish; }));
     run(0.5);
     for (RoundPeer* peer : all) {
       SCOPED_TRACE(peer->nickname);
@@ -72,14 +72,14 @@ TEST_F(RoundEndTest, RoundPlayRestartsAfterTheCountdownWithScoresResetByTheMaste
     peer->in([&] { peer->manager->SpawnPlayer(Team::Delta); });
     setLocal(*peer, {{"Kills", 4}, {"Deaths", 2}, {"Score", 200}});
   }
-  ASSERT_TRUE(runUntil([&] { return master.timer->isFinish && other.timer->isFinish; }, 12.0));
+  ASSERT_TRUE(runUntil(12.0, [&] { return master.timer->isFinish && other.timer->isFinish; }));
   const float finishedStamp = master.timer->m_Reference;
   // Nine seconds into the countdown nothing has restarted yet.
   run(9.0);
   EXPECT_TRUE(other.timer->isFinish);
   EXPECT_EQ(other.hud->resets, 0);
 
-  ASSERT_TRUE(runUntil([&] { return !master.timer->isFinish && !other.timer->isFinish; }, 2.0));
+  ASSERT_TRUE(runUntil(2.0, [&] { return !master.timer->isFinish && !other.timer->isFinish; }));
   run(1.0);
   EXPECT_NE(master.timer->m_Reference, finishedStamp);
   for (RoundPeer* peer : {&master, &other}) {
@@ -111,7 +111,7 @@ TEST_F(RoundEndTest, RoundPlayRestartsAfterTheCountdownWithScoresResetByTheMaste
     EXPECT_FALSE(peer->timer->isFinish) << peer->nickname;
     EXPECT_EQ(peer->hud->finals.size(), 1u) << peer->nickname;
   }
-  ASSERT_TRUE(runUntil([&] { return master.timer->isFinish && other.timer->isFinish; }, 2.0));
+  ASSERT_TRUE(runUntil(2.0, [&] { return master.timer->isFinish && other.timer->isFinish; }));
   EXPECT_EQ(master.hud->finals.size(), 2u);
   EXPECT_EQ(other.hud->finals.size(), 2u);
 }

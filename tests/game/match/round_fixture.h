@@ -28,8 +28,8 @@
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
 #include "platform/net/network_system.h"
-#include "tests/game/client_world.h"
 #include "tests/game/match/match_fixture.h"
+#include "tests/game/match_room_fixture.h"
 #include "tests/platform/net/net_harness.h"
 
 namespace zorn::game::testing {
@@ -68,10 +68,7 @@ struct RoundHud : engine::Component,
   void ShowResults(const ks_GameFinish&) override { ++resultsShown; }
 };
 
-struct RoundPeer {
-  std::string nickname;
-  net::testing::TestClient* net = nullptr;
-  std::unique_ptr<World> world;
+struct RoundPeer : MatchRoomPeer {
   Ref<ks_GameManager> manager;
   Ref<ks_RoundTime> timer;
   Ref<ks_GameFinish> finish;
@@ -82,9 +79,7 @@ struct RoundPeer {
   // anything in the scene has started.
   std::function<void(RoundPeer&)> onScene;
 
-  net::NetworkClient& client() { return *net->client; }
   const net::Player& local() { return *client().localPlayer(); }
-  std::int32_t actor() { return local().actorNumber; }
   engine::KeyValueStore& store() { return *world->findLocal<engine::KeyValueStore>(); }
   // Runs `call` with this peer's world current, as its own frame would.
   template <class F>
@@ -94,8 +89,11 @@ struct RoundPeer {
   }
 };
 
-class RoundFixture : public ::testing::Test {
+class RoundFixture : public MatchRoomFixture<RoundPeer> {
  protected:
+  // Frames of 50 ms keep long rounds quick; the clock runs on fixed steps.
+  RoundFixture() : MatchRoomFixture<RoundPeer>({0.03, 0.01, 0.0}, 11, 0.05) {}
+
   static net::Hashtable Room(std::string mode, int seconds) {
     return net::Hashtable{{"GameMode", std::move(mode)}, {"TimeRoom", seconds}};
   }
@@ -104,13 +102,9 @@ class RoundFixture : public ::testing::Test {
   // then loads the match scene, which resumes it.
   RoundPeer& join(const std::string& nickname, net::Hashtable roomProperties = Room("TDM", 60),
                   std::function<void(RoundPeer&)> onScene = {}) {
-    auto& peer = peers_.emplace_back(std::make_unique<RoundPeer>());
-    peer->nickname = nickname;
-    peer->onScene = std::move(onScene);
-    peer->net = &h_.addClient(nickname);
-    peer->world = MakeClientWorld(nickname, h_.clock);
-    World& world = *peer->world;
-    NetworkSystem::install(world, peer->client());
+    RoundPeer& peer = addPeer(nickname);
+    peer.onScene = std::move(onScene);
+    World& world = *peer.world;
     for (const char* name : {"PlayerRecon", "PlayerDelta"}) {
       world.registerTemplate(name, [](GameObject& root) {
         root.addComponent<NetworkViewComponent>();
@@ -118,7 +112,7 @@ class RoundFixture : public ::testing::Test {
       });
     }
     world.registerScene("MainMenu", [](World&) {});
-    RoundPeer* raw = peer.get();
+    RoundPeer* raw = &peer;
     world.registerScene("Match", [raw](World& w) {
       w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
       const std::pair<Team, Vector3> points[] = {
@@ -142,42 +136,8 @@ class RoundFixture : public ::testing::Test {
       raw->finish->Content = content;
       raw->roundEndCount = ks_EventHandler::Of(w).OnRoundEnd.Connect([raw] { ++raw->roundEnds; });
     });
-    peer->net->recorder.pauseOnJoin = &peer->client();
-    peer->client().connect();
-    run(0.3);
-    if (peers_.size() == 1) {
-      net::RoomOptions options;
-      options.name = roomName_;
-      options.properties = std::move(roomProperties);
-      peer->client().createRoom(options);
-    } else {
-      peer->client().joinRoom(roomName_);
-    }
-    run(0.3);
-    EXPECT_TRUE(peer->client().inRoom()) << nickname;
-    world.loadScene("Match");
-    run(0.3);
-    return *peer;
-  }
-
-  // Frames of 50 ms keep long rounds quick; the clock runs on fixed steps.
-  void run(double seconds, double dt = 0.05) {
-    h_.runFrames(
-        seconds,
-        [this](double step) {
-          for (auto& p : peers_) p->world->step(step);
-        },
-        dt);
-  }
-
-  // Runs until `done` holds (checked every frame) or `limit` seconds pass.
-  template <class F>
-  bool runUntil(F&& done, double limit, double dt = 0.05) {
-    for (double t = 0.0; t < limit; t += dt) {
-      if (done()) return true;
-      run(dt, dt);
-    }
-    return done();
+    enterRoom(peer, std::move(roomProperties));
+    return peer;
   }
 
   // A round of `seconds` from now: the master writes the length and restarts
@@ -193,7 +153,6 @@ class RoundFixture : public ::testing::Test {
     for (auto& p : peers_) p->client().disconnect();
     run(0.2);
     peers_.clear();
-    roomName_ = "r" + std::to_string(++rooms_);
   }
 
   void setRoom(RoundPeer& peer, net::Hashtable properties) {
@@ -202,11 +161,6 @@ class RoundFixture : public ::testing::Test {
   void setLocal(RoundPeer& peer, net::Hashtable properties) {
     peer.client().setLocalPlayerProperties(properties);
   }
-
-  net::testing::Harness h_{{0.03, 0.01, 0.0}, 11};
-  std::vector<std::unique_ptr<RoundPeer>> peers_;
-  std::string roomName_ = "r";
-  int rooms_ = 0;
 };
 
 }  // namespace zorn::game::testing

@@ -28,7 +28,7 @@ TEST_F(RoundResultsTest, OneMatchPlayShowsTheResultsWithRewardsAndStoresTheCoins
   setLocal(winner, {{"Kills", 7}, {"Deaths", 2}, {"Score", 1500}});
   setLocal(loser, {{"Kills", 0}, {"Deaths", 4}, {"Score", 0}});
   setRoom(winner, {{"Team1Score", 7}, {"Team2Score", 2}});
-  ASSERT_TRUE(runUntil([&] { return winner.timer->isFinish && loser.timer->isFinish; }, 35.0));
+  ASSERT_TRUE(runUntil(35.0, [&] { return winner.timer->isFinish && loser.timer->isFinish; }));
 
   // Collected at the start of the finish, before the screen shows.
   ASSERT_TRUE(winner.finish->Collected);
@@ -70,7 +70,7 @@ TEST_F(RoundResultsTest, OneMatchPlayShowsTheResultsWithRewardsAndStoresTheCoins
   EXPECT_EQ(loser.finish->WinScoreText, "WIN BONUS +0");
 
   // After the countdown the screen shows, and the match does not restart.
-  ASSERT_TRUE(runUntil([&] { return winner.finish->Shown && loser.finish->Shown; }, 11.0));
+  ASSERT_TRUE(runUntil(11.0, [&] { return winner.finish->Shown && loser.finish->Shown; }));
   EXPECT_TRUE(winner.finish->Content->activeSelf());
   EXPECT_EQ(winner.hud->resultsShown, 1);
   EXPECT_EQ(winner.hud->resets, 0);

@@ -49,7 +49,7 @@ TEST_F(RoundRoomTest, TheKillLimitEndsAFreeForAllRoundThroughTheTimerAndTheNextR
     EXPECT_GT(peer->timer->CurrentTime, 500.0f);  // ended on the limit, not the clock
   }
 
-  ASSERT_TRUE(runUntil([&] { return !a.timer->isFinish && !b.timer->isFinish; }, 11.0));
+  ASSERT_TRUE(runUntil(11.0, [&] { return !a.timer->isFinish && !b.timer->isFinish; }));
   run(1.0);
   for (RoundPeer* peer : {&a, &b, &c}) {
     SCOPED_TRACE(peer->nickname);
@@ -82,7 +82,7 @@ TEST_F(RoundRoomTest, ATeamReachingTheLimitEndsAOneMatchGameWithResults) {
   }
   EXPECT_EQ(a.finish->Results.WinBonus, 100);
   EXPECT_EQ(b.finish->Results.WinBonus, 0);
-  ASSERT_TRUE(runUntil([&] { return a.finish->Shown && b.finish->Shown; }, 11.0));
+  ASSERT_TRUE(runUntil(11.0, [&] { return a.finish->Shown && b.finish->Shown; }));
   EXPECT_TRUE(a.timer->isFinish);
   EXPECT_TRUE(Menu(a)->isFinish);
 }

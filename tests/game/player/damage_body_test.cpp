@@ -12,9 +12,9 @@ namespace {
 class DamageBodyTest : public DamageFixture {};
 
 TEST_F(DamageBodyTest, TheBodyShowsOnRemoteCopiesOnlyAndShotsReachItsHitBoxes) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+  const TwoPlayers two = twoPlayersSpawned();
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
 
   Ref<GameObject> own = copyOf(bob, bob);
   Ref<GameObject> copy = copyOf(bob, alice);
@@ -53,9 +53,9 @@ TEST_F(DamageBodyTest, TheBodyShowsOnRemoteCopiesOnlyAndShotsReachItsHitBoxes) {
 }
 
 TEST_F(DamageBodyTest, TeamMatesCapsulesPassThroughEachOthersHitBoxes) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Delta}});
+  const TwoPlayers two = twoPlayersSpawned(Team::Delta);
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
   World::Scope scope(*alice.world);
   Ref<GameObject> copy = copyOf(bob, alice);
   Ref<ks_BodyPartManager> body = copy->getComponentInChildren<ks_BodyPartManager>();
@@ -70,9 +70,9 @@ TEST_F(DamageBodyTest, TeamMatesCapsulesPassThroughEachOthersHitBoxes) {
 }
 
 TEST_F(DamageBodyTest, ARemoteCopysRagdollLeavesThePlayerAndGoesTenSecondsLater) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+  const TwoPlayers two = twoPlayersSpawned();
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
   Ref<GameObject> copy = copyOf(bob, alice);
   Ref<ks_BodyPartManager> body = copy->getComponentInChildren<ks_BodyPartManager>();
   ASSERT_TRUE(body);

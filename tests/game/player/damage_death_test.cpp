@@ -11,9 +11,9 @@ namespace {
 class DamageDeathTest : public DamageFixture {};
 
 TEST_F(DamageDeathTest, AHitShowsOnTheVictimsScreenAndAsAReactionOnCopies) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+  const TwoPlayers two = twoPlayersSpawned();
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
   int shakes = 0;
   engine::Subscription shaking;
   {
@@ -52,9 +52,9 @@ TEST_F(DamageDeathTest, AHitShowsOnTheVictimsScreenAndAsAReactionOnCopies) {
 }
 
 TEST_F(DamageDeathTest, TheVictimsClientStartsTheKillCameraAndDropsItsGun) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+  const TwoPlayers two = twoPlayersSpawned();
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
   Ref<GunManagerStub> guns = copyOf(bob, bob)->getComponentInChildren<GunManagerStub>(true);
   hit(alice, bob, 110.0f, 6);
   run(0.1);
@@ -130,9 +130,9 @@ TEST_F(DamageDeathTest, ABotKillIsAnnouncedOnTheVictimsClientAndCountedOnTheMast
 }
 
 TEST_F(DamageDeathTest, RepeatingDamageTicksUntilCancelled) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+  const TwoPlayers two = twoPlayersSpawned();
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
   ks_PlayerDamageManager& own = *damageOf(bob, bob);
   own.HealthRegeneration = false;
   {

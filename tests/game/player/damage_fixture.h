@@ -33,7 +33,7 @@
 #include "platform/engine/world.h"
 #include "platform/net/network_system.h"
 #include "platform/physics/collider.h"
-#include "tests/game/client_world.h"
+#include "tests/game/match_room_fixture.h"
 #include "tests/platform/net/net_harness.h"
 
 namespace zorn::game::testing {
@@ -133,32 +133,24 @@ struct AnimationStub : ks_IPlayerAnimations {
   void OnGetHit() override { ++hits; }
 };
 
-struct DamagePeer {
-  std::string nickname;
-  net::testing::TestClient* net = nullptr;
-  std::unique_ptr<World> world;
+struct DamagePeer : MatchRoomPeer {
   Ref<ks_GameManager> manager;
   Ref<DamageHud> hud;
   Ref<BotKillsStub> bots;
 
-  net::NetworkClient& client() { return *net->client; }
-  std::int32_t actor() { return client().localPlayer()->actorNumber; }
   ks_GameManager& gm() { return *manager; }
-  const net::Player& player() { return *client().localPlayer(); }
 };
 
-class DamageFixture : public ::testing::Test {
+class DamageFixture : public MatchRoomFixture<DamagePeer> {
  protected:
-  explicit DamageFixture(double loss = 0.0) : h_({0.03, 0.01, loss}, 11) {}
+  explicit DamageFixture(double loss = 0.0)
+      : MatchRoomFixture<DamagePeer>({0.03, 0.01, loss}, 11) {}
 
+  // A table case starts over with peers_.clear(): the next join makes a new room.
   DamagePeer& join(const std::string& nickname,
                    net::Hashtable roomProperties = {{"GameMode", "TDM"}}) {
-    auto& peer = peers_.emplace_back(std::make_unique<DamagePeer>());
-    peer->nickname = nickname;
-    peer->net = &h_.addClient(nickname);
-    peer->world = MakeClientWorld(nickname, h_.clock);
-    World& world = *peer->world;
-    NetworkSystem::install(world, peer->client());
+    DamagePeer& peer = addPeer(nickname);
+    World& world = *peer.world;
     for (const char* name : {"PlayerRecon", "PlayerDelta"}) {
       world.registerTemplate(name, [](GameObject& root) {
         AssemblePlayer(root);
@@ -173,7 +165,7 @@ class DamageFixture : public ::testing::Test {
     world.registerTemplate("DeathIcon",
                            [](GameObject& root) { root.addComponent<ClampIconStub>(); });
     world.registerScene("MainMenu", [](World&) {});
-    DamagePeer* raw = peer.get();
+    DamagePeer* raw = &peer;
     world.registerScene("Match", [raw](World& w) {
       w.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
       Ref<ks_ObjectPooling> pool = w.createObject("Pool")->addComponent<ks_ObjectPooling>();
@@ -202,38 +194,8 @@ class DamageFixture : public ::testing::Test {
       raw->manager = match->addComponent<ks_GameManager>();
       match->addComponent<ks_NexoCallbacks>();
     });
-    peer->net->recorder.pauseOnJoin = &peer->client();
-    peer->client().connect();
-    runUntil(3.0, [&] { return peer->client().isConnectedAndReady(); });
-    if (peers_.size() == 1) {
-      ++roomSerial_;
-      net::RoomOptions options;
-      options.name = roomName();
-      options.properties = std::move(roomProperties);
-      peer->client().createRoom(options);
-    } else {
-      peer->client().joinRoom(roomName());
-    }
-    runUntil(3.0, [&] { return peer->client().inRoom(); });
-    EXPECT_TRUE(peer->client().inRoom());
-    world.loadScene("Match");
-    run(0.3);
-    return *peer;
-  }
-
-  void run(double seconds) {
-    h_.runFrames(seconds, [this](double dt) {
-      for (auto& p : peers_) p->world->step(dt);
-    });
-  }
-  // Steps until done() holds or the time runs out; true when it held.
-  template <class Done>
-  bool runUntil(double seconds, Done done) {
-    for (double t = 0.0; t < seconds; t += 1.0 / 60.0) {
-      run(1.0 / 60.0);
-      if (done()) return true;
-    }
-    return false;
+    enterRoom(peer, std::move(roomProperties));
+    return peer;
   }
 
   void spawn(DamagePeer& peer, Team team) {
@@ -248,6 +210,19 @@ class DamageFixture : public ::testing::Test {
       peers_.front()->gm().SetGameState(MatchState::Playing);
     }
     run(waitProtection ? 3.6 : 0.3);
+  }
+
+  // The opening of most player tests: "Alice" in Delta and "Bob" in
+  // `bobTeam` join the room and spawn, and the match starts.
+  struct TwoPlayers {
+    DamagePeer& alice;
+    DamagePeer& bob;
+  };
+  TwoPlayers twoPlayersSpawned(Team bobTeam = Team::Recon, bool waitProtection = true) {
+    DamagePeer& alice = join("Alice");
+    DamagePeer& bob = join("Bob");
+    spawnAll({{&alice, Team::Delta}, {&bob, bobTeam}}, waitProtection);
+    return {alice, bob};
   }
 
   // The copy of `owner`'s player on `viewer`'s client (its own object when the same).
@@ -287,15 +262,8 @@ class DamageFixture : public ::testing::Test {
     dm->GetDamage(info);
   }
 
-  // A table case starts over: peers_.clear(), then join() opens a new room.
-  std::string roomName() const { return "r" + std::to_string(roomSerial_); }
-
   static int Kills(const net::Player& p) { return PlayerProperties::GetKills(p); }
   static int Deaths(const net::Player& p) { return PlayerProperties::GetDeaths(p); }
-
-  net::testing::Harness h_;
-  std::vector<std::unique_ptr<DamagePeer>> peers_;
-  int roomSerial_ = 0;
 };
 
 }  // namespace zorn::game::testing

@@ -14,9 +14,9 @@ namespace {
 class DamageHealthTest : public DamageFixture {};
 
 TEST_F(DamageHealthTest, AMedicalKitFillsTheOwnerAndCopiesClampWhatTheyReceive) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+  const TwoPlayers two = twoPlayersSpawned();
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
   for (auto& p : peers_) damageOf(bob, *p)->HealthRegeneration = false;
   hit(alice, bob, 20.0f);
   run(0.3);
@@ -39,9 +39,9 @@ TEST_F(DamageHealthTest, AMedicalKitFillsTheOwnerAndCopiesClampWhatTheyReceive) 
 }
 
 TEST_F(DamageHealthTest, RegenerationStartsAboutThreeAndAHalfSecondsAfterTheLastHit) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+  const TwoPlayers two = twoPlayersSpawned();
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
   ks_PlayerDamageManager& own = *damageOf(bob, bob);
   ASSERT_TRUE(own.HealthRegeneration);
   hit(alice, bob, 30.0f);
@@ -73,9 +73,9 @@ TEST_F(DamageHealthTest, RegenerationStartsAboutThreeAndAHalfSecondsAfterTheLast
 }
 
 TEST_F(DamageHealthTest, AHitForExactlyTheHealthSeenKillsARegeneratingPlayerEverywhere) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+  const TwoPlayers two = twoPlayersSpawned();
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
   hit(alice, bob, 95.0f, 6);
   run(5.3);  // regenerating for about two seconds
   ks_PlayerDamageManager& own = *damageOf(bob, bob);
@@ -117,9 +117,9 @@ TEST_F(DamageHealthTest, TheOwnersHealthWinsWhenItsValueAndLateHitsCrossOnTheWay
 }
 
 TEST_F(DamageHealthTest, ACopyLinesUpTheOwnersValueWithHitsInEitherOrder) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+  const TwoPlayers two = twoPlayersSpawned();
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
   ks_PlayerDamageManager& copy = *damageOf(bob, alice);
   World::Scope scope(*alice.world);
   const net::MessageInfo fromBob{bob.actor(), alice.client().player(bob.actor()), 0,
@@ -155,9 +155,9 @@ TEST_F(DamageHealthTest, ACopyLinesUpTheOwnersValueWithHitsInEitherOrder) {
 }
 
 TEST_F(DamageHealthTest, ALateJoinerGetsTheOwnersHealthAndWhatIsLeftOfItsProtection) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+  const TwoPlayers two = twoPlayersSpawned();
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
   for (auto& p : peers_) damageOf(bob, *p)->HealthRegeneration = false;
   hit(alice, bob, 30.0f);
   run(0.3);
@@ -236,9 +236,9 @@ TEST_F(DamageHealthTest, SelfInflictedDeathsRaiseTheirNoticeAndCountNoKill) {
        {Case{"fall", true, TextId::FellToDeath}, Case{"suicide", false, TextId::Suicide}}) {
     SCOPED_TRACE(c.what);
     peers_.clear();
-    DamagePeer& alice = join("Alice");
-    DamagePeer& bob = join("Bob");
-    spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+    const TwoPlayers two = twoPlayersSpawned();
+    DamagePeer& alice = two.alice;
+    DamagePeer& bob = two.bob;
     std::vector<DamageHud::KillLine> notices;
     World::Scope scope(*bob.world);
     engine::Subscription listening = ks_EventHandler::OnKillFeed().Connect(
@@ -267,9 +267,9 @@ TEST_F(DamageHealthTest, SelfInflictedDeathsRaiseTheirNoticeAndCountNoKill) {
 }
 
 TEST_F(DamageHealthTest, TheVictimRespawnsAtItsTeamsPointAfterTheRespawnTime) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+  const TwoPlayers two = twoPlayersSpawned();
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
   float respawnTime = 0.0f;
   {
     World::Scope scope(*bob.world);

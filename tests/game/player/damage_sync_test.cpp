@@ -147,9 +147,9 @@ TEST_F(DamageSyncTest, AHitLargerThanTheHealthLeftStopsAtZeroAndNamesItsShooter)
 }
 
 TEST_F(DamageSyncTest, SpawnProtectionBlocksBulletsFallsAndSuicideWhileTheHudCountsDown) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}}, false);
+  const TwoPlayers two = twoPlayersSpawned(Team::Recon, false);
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
 
   ks_PlayerDamageManager* own = damageOf(bob, bob);
   ASSERT_NE(own, nullptr);
@@ -175,9 +175,9 @@ TEST_F(DamageSyncTest, SpawnProtectionBlocksBulletsFallsAndSuicideWhileTheHudCou
 }
 
 TEST_F(DamageSyncTest, WithFriendlyFireOffATeamMateHitSendsNothing) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Delta}});
+  const TwoPlayers two = twoPlayersSpawned(Team::Delta);
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
 
   // The player sync clears the flag on a team mate's copy when the room has no friendly fire.
   damageOf(bob, alice)->DamageEnabled = false;
@@ -251,9 +251,9 @@ TEST_F(DamageSyncTest, ForgedDamageCallsAreRefusedOnEveryCopy) {
 }
 
 TEST_F(DamageSyncTest, HealthCallsFromAnyoneButTheOwnerAreRefused) {
-  DamagePeer& alice = join("Alice");
-  DamagePeer& bob = join("Bob");
-  spawnAll({{&alice, Team::Delta}, {&bob, Team::Recon}});
+  const TwoPlayers two = twoPlayersSpawned();
+  DamagePeer& alice = two.alice;
+  DamagePeer& bob = two.bob;
   hit(alice, bob, 50.0f, 6);
   run(0.3);
 

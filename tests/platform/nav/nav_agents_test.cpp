@@ -55,7 +55,7 @@ TEST_F(AgentsOnTestMap, WalksAroundTheWallAndHaltsAtItsStoppingDistance) {
   params.acceleration = 8.0f;
   params.stoppingDistance = 1.0f;
   const AgentHandle agent = agents.add({0.0f, 0.0f, -6.0f}, params);
-  ASSERT_FALSE(agent.isNull());
+  ASSERT_FALSE(agent.isNone());
   const Vector3 goal{0.0f, 0.0f, 2.0f};
   ASSERT_TRUE(agents.setDestination(agent, goal));
 
@@ -178,7 +178,7 @@ TEST_F(AgentsOnTestMap, DestinationOffTheMeshIsRefused) {
 TEST_F(AgentsOnTestMap, AgentIsNotPlacedFarFromTheMesh) {
   NavAgents agents(mesh());
   engine::LogCapture log;
-  EXPECT_TRUE(agents.add({0.0f, 40.0f, 0.0f}).isNull());
+  EXPECT_TRUE(agents.add({0.0f, 40.0f, 0.0f}).isNone());
   EXPECT_TRUE(log.contains(engine::LogLevel::Warning, "no mesh near"));
   EXPECT_EQ(agents.count(), 0);
 }
