@@ -38,12 +38,13 @@
 #include "game/match/ks_RoundTime.h"
 #include "game/match/ks_SpawnPoint.h"
 #include "game/player/ks_MapParts.h"
+#include "game/rules/MatchRules.h"
+#include "game/weapons/WeaponClips.h"
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_DamageArea.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_WeaponModels.h"
 #include "game/weapons/ks_WeaponParts.h"
-#include "game/rules/MatchRules.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
@@ -255,6 +256,7 @@ std::string UnusableMatchContent(const std::filesystem::path& root, const game::
   if (texts->LanguagesLeftOut > 0) return "a language of the localization did not load";
   if (game::ks_WeaponModels::Load(resources, data) == nullptr)
     return "the weapon models did not load";
+  if (game::WeaponClips::Load(resources, data) == nullptr) return "the weapon clips did not load";
   // The bots' guns are checked against the game data of a world.
   engine::World world;
   world.setLocal(std::make_unique<engine::Resources>(root));

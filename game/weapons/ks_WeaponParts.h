@@ -33,8 +33,9 @@ class ks_IWeaponAnimation : public engine::Component {
   // Plays the draw; returns its duration.
   virtual float DrawWeapon() = 0;
   virtual void HideWeapon() = 0;
-  virtual void Fire() = 0;
-  virtual void AimFire() = 0;
+  // Return the clip's duration.
+  virtual float Fire() = 0;
+  virtual float AimFire() = 0;
   // Returns the stab duration.
   virtual float KnifeFire(bool quick) = 0;
   // Returns the throw duration.
@@ -86,6 +87,8 @@ class ks_WeaponEffect : public engine::Component {
  public:
   void Play() { ++PlayCount; }
   int PlayCount = 0;
+  // Particles per second while emitting; clip events switch it. [Limit: >= 0]
+  float EmissionRate = 0.0f;
 };
 
 // The animator of the first-person head rig (weapon manager's HeadAnimator).
