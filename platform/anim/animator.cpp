@@ -37,7 +37,7 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
   controller_ = std::move(controller);
   values_.clear();
   layers_.clear();
-  bones_.clear();
+  bones_->clear();
   if (!controller_) return;
   for (const ParameterDef& parameter : controller_->parameters)
     values_.push_back(parameter.defaultValue);
@@ -46,13 +46,20 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
     layer.current.state = def.defaultState;
     layers_.push_back(layer);
   }
+  *bonesBound_ = false;
+}
+
+void Animator::bindBones() {
+  *bonesBound_ = true;
+  bones_->clear();
+  if (!controller_) return;
   for (const auto& [bone, path] : controller_->bones) {
     engine::Transform* node = transform().find(path);
     if (node == nullptr) {
       warnUnknown("bone node", path);
       continue;
     }
-    bones_.push_back(
+    bones_->push_back(
         Bone{bone, node->gameObject().ref(), node->localPosition(), node->localRotation()});
   }
 }
@@ -264,6 +271,7 @@ void Animator::applyTransitions(int layerIndex) {
 
 void Animator::tick(float seconds) {
   if (!controller_) return;
+  if (!*bonesBound_) bindBones();
   seconds = std::max(0.0f, finiteOr(seconds, 0.0f));
   for (int i = 0; i < layerCount(); ++i) {
     const LayerDef& def = controller_->layers[i];
@@ -321,8 +329,9 @@ void Animator::setLookAtPosition(const Vector3& position) {
   if (engine::mathf::isFinite(position)) ik_.lookAt.position = position;
 }
 
-engine::Ref<engine::GameObject> Animator::boneNode(std::string_view bone) const {
-  for (const Bone& mapped : bones_)
+engine::Ref<engine::GameObject> Animator::boneNode(std::string_view bone) {
+  if (!*bonesBound_) bindBones();
+  for (const Bone& mapped : *bones_)
     if (mapped.name == bone && mapped.node) return mapped.node;
   return {};
 }
@@ -330,7 +339,7 @@ engine::Ref<engine::GameObject> Animator::boneNode(std::string_view bone) const 
 // No clip curves move the bones: they rest where they were bound and the
 // goals of this frame pull them, by their weights.
 void Animator::poseBones() {
-  for (const Bone& bone : bones_) {
+  for (const Bone& bone : *bones_) {
     if (!bone.node) continue;
     engine::Transform& node = bone.node->transform();
     node.setLocalPosition(bone.restPosition);

@@ -21,6 +21,7 @@
 #include "platform/anim/animator_controller.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/engine/transient.h"
 
 namespace zorn::anim {
 
@@ -70,7 +71,7 @@ class Animator final : public engine::Component {
   float speed = 1.0f;
 
   // Binds the controller: parameters to their defaults, every layer to its
-  // default state from its start, bones to the nodes their paths name.
+  // default state from its start.
   void setController(std::shared_ptr<const AnimatorController> controller);
   const AnimatorController* controller() const { return controller_.get(); }
 
@@ -108,8 +109,9 @@ class Animator final : public engine::Component {
   void setLookAtPosition(const engine::Vector3& position);
   const IkFrame& ikFrame() const { return ik_; }
 
-  // The scene node a bone maps to, or none.
-  engine::Ref<engine::GameObject> boneNode(std::string_view bone) const;
+  // The scene node a bone maps to, or none. Bones are bound to the nodes
+  // below this object on first use, so a body may be built after its animator.
+  engine::Ref<engine::GameObject> boneNode(std::string_view bone);
 
   // Advances by `seconds` of game time (lateUpdate calls it with the frame's).
   void tick(float seconds);
@@ -146,11 +148,14 @@ class Animator final : public engine::Component {
   void start(Layer& layer, int state, float normalizedTime, float fade, const LayerDef& def);
   void runIk();
   void poseBones();
+  void bindBones();
 
   std::shared_ptr<const AnimatorController> controller_;
   std::vector<float> values_;
   std::vector<Layer> layers_;
-  std::vector<Bone> bones_;
+  // A copy binds its own tree's nodes afresh.
+  engine::Transient<std::vector<Bone>> bones_;
+  engine::Transient<bool> bonesBound_;
   IkFrame ik_;
 };
 
