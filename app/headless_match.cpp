@@ -28,6 +28,7 @@
 #include "game/match/ks_RoundTime.h"
 #include "game/rules/MatchAuthority.h"
 #include "game/rules/MatchRules.h"
+#include "game/weapons/WeaponClips.h"
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_WeaponModels.h"
 #include "platform/engine/clock.h"
@@ -87,6 +88,7 @@ std::string UnusableMatchContent(const std::filesystem::path& root, const game::
   if (texts->LanguagesLeftOut > 0) return "a language of the localization did not load";
   if (game::ks_WeaponModels::Load(resources, data) == nullptr)
     return "the weapon models did not load";
+  if (game::WeaponClips::Load(resources, data) == nullptr) return "the weapon clips did not load";
   // The bots' guns are checked against the game data of a world.
   engine::World world;
   world.setLocal(std::make_unique<engine::Resources>(root));

@@ -13,8 +13,9 @@
 
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIShooterAgent.h"
-#include "game/bots/ks_BotAnimator.h"
+#include "game/config/AnimatorContent.h"
 #include "game/core/ks_UpdateManager.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
@@ -70,7 +71,8 @@ Arena& arena() {
     Ref<GameObject> bot = world.createObject("BOT Bench");
     bot->transform().setPosition(built.points[0]);
     bot->addComponent<nav::NavMeshAgent>();
-    bot->addComponent<game::ks_BotAnimator>();
+    bot->addComponent<zorn::anim::Animator>()->setController(
+        game::WorldAnimatorController(game::kBotAnimator));
     built.agent = bot->addComponent<game::ks_AIShooterAgent>();
     built.target = world.createObject("Enemy");
     built.agent->Target = built.target;

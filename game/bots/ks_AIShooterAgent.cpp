@@ -6,17 +6,18 @@
 
 #include <cmath>
 
+#include "game/bots/ks_AIAnimation.h"
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterHealth.h"
 #include "game/bots/ks_AIShooterWeapon.h"
-#include "game/bots/ks_BotAnimator.h"
 #include "game/bots/ks_BotTemplate.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/match/ks_RoundTime.h"
 #include "game/player/ks_PlayerSync.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "platform/net/client.h"
@@ -32,7 +33,8 @@ void ks_AIShooterAgent::awake() {
   if (!Agent) Agent = getComponent<nav::NavMeshAgent>();
   if (!AIWeapon) AIWeapon = getComponent<ks_AIShooterWeapon>();
   if (!AIHealth) AIHealth = getComponent<ks_AIShooterHealth>();
-  if (!Anim) Anim = getComponentInChildren<ks_BotAnimator>(true);
+  if (!Anim) Anim = getComponentInChildren<anim::Animator>(true);
+  if (!BodyAnimation) BodyAnimation = getComponentInChildren<ks_AIAnimation>(true);
   if (!DrawName) DrawName = getComponentInChildren<ks_IDrawName>(true);
   if (!AimTarget)
     if (engine::Transform* aim = transform().find(kBotAimTargetName))
@@ -256,7 +258,7 @@ void ks_AIShooterAgent::DestroyNetwork(engine::Vector3 position, double age) {
   }
   ragdolled = true;
   ragdollFrom = position;
-  if (Anim) Anim->SetTrigger("Ragdoll");
+  if (BodyAnimation) BodyAnimation->Ragdolled(position);
   // The master's copy goes when the manager respawns the bot. Invokes run on a
   // disabled component, which the dead agent is.
   if (!isAuthority())

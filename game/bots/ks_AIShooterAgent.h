@@ -33,6 +33,10 @@ namespace zorn::net {
 struct Player;
 }
 
+namespace zorn::anim {
+class Animator;
+}  // namespace zorn::anim
+
 namespace zorn::game {
 
 class ks_AIShooterWeapon;
@@ -40,7 +44,7 @@ class ks_AIShooterHealth;
 class ks_AIMananger;
 class ks_AICoverPoint;
 class ks_AICovertPointManager;
-class ks_BotAnimator;
+class ks_AIAnimation;
 class ks_IDrawName;
 class ks_RoundTime;
 
@@ -106,7 +110,9 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   float strafingTime = 0;
   engine::Vector2 strafingPosition{0.0f};
   bool AllOrNothing = false;
-  engine::Ref<ks_BotAnimator> Anim;
+  engine::Ref<anim::Animator> Anim;
+  // The body's animation and ragdoll.
+  engine::Ref<ks_AIAnimation> BodyAnimation;
   engine::Ref<ks_AIShooterWeapon> AIWeapon;
   engine::Ref<ks_AIShooterHealth> AIHealth;
   engine::Ref<ks_IDrawName> DrawName;
@@ -115,7 +121,7 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   float delta = 0;  // frame time of this frame tick
   float nextEnemysCheck = 0;
   BotsStats BotStat;
-  // Stand-in for the ragdoll: set when the body fell, pushed away from ragdollFrom.
+  // Set when the body fell as a ragdoll, pushed away from ragdollFrom.
   bool ragdolled = false;
   engine::Vector3 ragdollFrom{0.0f};
 

@@ -11,11 +11,11 @@
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterHealth.h"
 #include "game/bots/ks_AIShooterWeapon.h"
-#include "game/bots/ks_BotAnimator.h"
 #include "game/bots/ks_BotLineOfFire.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_RoundTime.h"
 #include "game/player/ks_PlayerDamageManager.h"
+#include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -106,11 +106,11 @@ float ks_AIShooterAgent::Speed() const {
 
 void ks_AIShooterAgent::Speed(float value) {
   if (!Agent) return;
-  Agent->speed = Anim && Anim->GetBool("Crouch") ? 2.0f : value;
+  Agent->speed = Anim && Anim->getBool("Crouch") ? 2.0f : value;
 }
 
 void ks_AIShooterAgent::SetCrouch(bool crouch) {
-  if (Anim) Anim->SetBool("Crouch", crouch);
+  if (Anim) Anim->setBool("Crouch", crouch);
   Speed(crouch ? 3.5f : defaultSpeed);
 }
 
@@ -253,7 +253,7 @@ void ks_AIShooterAgent::TargetControll() {
       AgentState = AIAgentState::Patroling;
     }
     Speed(defaultSpeed);
-    if (Anim && !(AIWeapon && AIWeapon->isFiring)) Anim->SetInteger("UpperState", 4);
+    if (Anim && !(AIWeapon && AIWeapon->isFiring)) Anim->setInteger("UpperState", 4);
   } else if (d <= FollowRange) {
     Follow();
   } else if (d < LookRange) {

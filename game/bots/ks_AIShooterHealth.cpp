@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/bots/ks_AIAnimation.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_BotShotLog.h"
@@ -234,6 +235,7 @@ void ks_AIShooterHealth::ApplyDamage(int damage, const std::string& wn, Vector3 
 
   if (Health >= 1) {
     if (!Agent) return;
+    if (Agent->BodyAnimation) Agent->BodyAnimation->OnGetHit();
     Ref<ks_GameManager> manager = ks_GameManager::Instance();
     Ref<engine::GameObject> attacker = manager ? manager->FindActor(viewID) : nullptr;
     if (!attacker && viewID > 0)

@@ -4,7 +4,6 @@
 
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
-#include "game/bots/ks_BotAnimator.h"
 #include "game/bots/ks_BotLineOfFire.h"
 #include "game/bots/ks_BotShotLog.h"
 #include "game/config/ks_GameData.h"
@@ -15,6 +14,7 @@
 #include "game/weapons/ks_Bullet.h"
 #include "game/weapons/ks_Projectile.h"
 #include "game/weapons/ks_WeaponParts.h"
+#include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -79,8 +79,8 @@ int GrenadeGunID() {
   return 0;
 }
 
-void SetUpper(const Ref<ks_BotAnimator>& anim, int state) {
-  if (anim) anim->SetInteger("UpperState", state);
+void SetUpper(const Ref<anim::Animator>& anim, int state) {
+  if (anim) anim->setInteger("UpperState", state);
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ const ks_AIShooterWeapon::AIWeapon* ks_AIShooterWeapon::Weapon() const {
 
 void ks_AIShooterWeapon::awake() {
   if (!AI) AI = getComponent<ks_AIShooterAgent>();
-  if (!Anim) Anim = getComponentInChildren<ks_BotAnimator>(true);
+  if (!Anim) Anim = getComponentInChildren<anim::Animator>(true);
   if (Ref<net::NetworkViewComponent> view = nexoView()) {
     view->addCall(this, &ks_AIShooterWeapon::SyncAIWeapon, &ks_AIShooterWeapon::onCallDropped);
     view->addCall(this, &ks_AIShooterWeapon::RpcFire, &ks_AIShooterWeapon::onCallDropped);
@@ -159,7 +159,7 @@ void ks_AIShooterWeapon::ApplyWeapon(int id) {
   if (gun.WeaponObject) gun.WeaponObject->setActive(true);
   if (Anim) {
     const ks_GunInfo* info = gun.Info();
-    Anim->SetInteger("GunType", info != nullptr ? static_cast<int>(info->Type) : 0);
+    Anim->setInteger("GunType", info != nullptr ? static_cast<int>(info->Type) : 0);
   }
 }
 
@@ -403,7 +403,7 @@ Vector3 ks_AIShooterWeapon::GetVelocity(Vector3 from, Vector3 target, Vector3 gr
 
 engine::Routine ks_AIShooterWeapon::ThrowGrenade(bool network, Vector3 velocity, Vector3 forward) {
   SetUpper(Anim, 2);
-  if (Anim) Anim->SetTrigger("Grenade");
+  if (Anim) Anim->setTrigger("Grenade");
   if (const AIWeapon* gun = Weapon()) attackTime = world().time().time() + gun->AttackRate;
   co_await engine::wait::seconds(kGrenadeWindUp);
   if (Grenade.empty() || !world().hasTemplate(Grenade)) co_return;

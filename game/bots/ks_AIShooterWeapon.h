@@ -40,10 +40,13 @@ struct Player;
 class Value;
 }  // namespace zorn::net
 
+namespace zorn::anim {
+class Animator;
+}  // namespace zorn::anim
+
 namespace zorn::game {
 
 class ks_AIShooterAgent;
-class ks_BotAnimator;
 class ks_ObjectPooling;
 class ks_WeaponEffect;
 struct ks_GunInfo;
@@ -98,7 +101,7 @@ class ks_AIShooterWeapon : public ks_NexoHelper {
   // Set by the round's end: no more shots.
   bool Finish = false;
   engine::Ref<ks_AIShooterAgent> AI;
-  engine::Ref<ks_BotAnimator> Anim;
+  engine::Ref<anim::Animator> Anim;
   // The last bullet fired.
   engine::Ref<engine::GameObject> bullet;
   // Index into m_AIWeapons of the gun in hand; -1 before SyncAIWeapon.

@@ -8,16 +8,18 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "game/bots/ks_AIAnimation.h"
 #include "game/bots/ks_AIFlagGoal.h"
 #include "game/bots/ks_AIHitBox.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterHealth.h"
-#include "game/bots/ks_BotAnimator.h"
+#include "game/config/AnimatorContent.h"
 #include "game/config/ContentReader.h"
 #include "game/config/ks_GameData.h"
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_BulletTemplates.h"
 #include "game/weapons/ks_WeaponParts.h"
+#include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
@@ -25,6 +27,7 @@
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/net/network_view_component.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/ragdoll.h"
 #include "platform/physics/rigidbody.h"
 
 namespace zorn::game {
@@ -43,6 +46,9 @@ constexpr const char* kContentName = "bots/weapons";
 constexpr float kBodyRadius = 0.35f;
 constexpr float kBodyHeight = 1.5f;
 constexpr float kHeadSize = 0.3f;
+// Of the ragdoll bones. [Units: kg]
+constexpr float kBodyMass = 45.0f;
+constexpr float kHeadMass = 5.0f;
 constexpr Vector3 kHeadCenter{0.0f, 1.65f, 0.0f};
 constexpr Vector3 kAimPoint{0.0f, 1.2f, 0.0f};
 constexpr Vector3 kGunHand{0.25f, 1.3f, 0.3f};
@@ -208,7 +214,7 @@ void AssembleBot(GameObject& root, Team team, const std::vector<ks_BotGun>& guns
 
   // The body: animator, a capsule to the shoulders and a head box, both hit boxes.
   Ref<GameObject> model = Child(root, "Model", Vector3{0.0f});
-  model->addComponent<ks_BotAnimator>();
+  model->addComponent<anim::Animator>()->setController(WorldAnimatorController(kBotAnimator));
   Ref<GameObject> body = Child(*model, "Body", Vector3{0.0f, kBodyHeight * 0.5f, 0.0f});
   body->setTag(kBotTag);
   Ref<physics::CapsuleCollider> capsule = body->addComponent<physics::CapsuleCollider>();
@@ -248,6 +254,7 @@ void AssembleBot(GameObject& root, Team team, const std::vector<ks_BotGun>& guns
   // Health before the agent and the weapon, which look it up when they wake.
   Ref<ks_AIShooterHealth> health = root.addComponent<ks_AIShooterHealth>();
   health->DeathIcon = "icon_death";
+  Ref<ks_AIAnimation> animation = model->addComponent<ks_AIAnimation>();
   for (const Ref<GameObject>& part : {body, head}) {
     // Kinematic: the boxes ride along with the walking bot, which a static
     // collider is not made for (the broadphase treats a moved static one as
@@ -255,10 +262,17 @@ void AssembleBot(GameObject& root, Team team, const std::vector<ks_BotGun>& guns
     Ref<physics::Rigidbody> rigid = part->addComponent<physics::Rigidbody>();
     rigid->isKinematic = true;
     rigid->useGravity = false;
+    rigid->mass = part == head ? kHeadMass : kBodyMass;
+    animation->mRigidBody.push_back(rigid);
     Ref<ks_AIHitBox> box = part->addComponent<ks_AIHitBox>();
     box->AI = health;
     box->isHead = part == head;
+    animation->HitBoxes.push_back(box);
   }
+  // The neck: the head hangs on the body when it falls.
+  physics::jointBones(head->getComponent<physics::Rigidbody>(),
+                      body->getComponent<physics::Rigidbody>(),
+                      Vector3{0.0f, -kHeadSize * 0.5f, 0.0f});
 
   Ref<ks_AIShooterWeapon> weapon = root.addComponent<ks_AIShooterWeapon>();
   weapon->m_AIWeapons = std::move(weapons);

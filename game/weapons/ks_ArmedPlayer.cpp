@@ -8,14 +8,17 @@
 #include "game/player/ks_PlayerAssembly.h"
 #include "game/player/ks_PlayerDamageManager.h"
 #include "game/player/ks_PlayerSync.h"
+#include "game/weapons/WeaponClips.h"
 #include "game/weapons/WeaponModelFields.h"
 #include "game/weapons/ks_BulletTemplates.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_NetworkGun.h"
 #include "game/weapons/ks_Projectile.h"
+#include "game/weapons/ks_WeaponAnimation.h"
 #include "game/weapons/ks_WeaponModel.h"
 #include "game/weapons/ks_WeaponModels.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/transform.h"
@@ -62,6 +65,20 @@ void AddNetworkGuns(GameObject& root, const ks_GunManager& manager) {
 
 }  // namespace
 
+Ref<ks_WeaponAnimation> AddWeaponAnimation(ks_Gun& gun, const WeaponClipSet& set) {
+  Ref<GameObject> model = gun.world().createObject("Model", gun.gameObject().ref());
+  Ref<anim::ClipPlayer> player = model->addComponent<anim::ClipPlayer>();
+  for (const anim::Clip& clip : set.Clips) player->addClip(clip);
+  Ref<ks_WeaponAnimation> animation = model->addComponent<ks_WeaponAnimation>();
+  animation->ApplyClipSet(set);
+  animation->Anim = player;
+  animation->Reload_1 = gun.ReloadSound;
+  animation->Reload_2 = gun.ReloadSound2;
+  animation->Reload_3 = gun.ReloadSound3;
+  if (set.SoundReloadByAnim) gun.SoundReloadByAnim = true;
+  return animation;
+}
+
 void ApplyWeaponModel(const ks_WeaponModel& m, ks_Gun& gun) {
   ForEachWeaponModelField([&](const auto& field) { gun.*field.gun = m.*field.model; });
 }
@@ -106,6 +123,10 @@ void ks_ArmedPlayerRole::awake() {
   // First-person weapons belong to the local player only: a remote copy's
   // guns would read this client's fire controls.
   if (!local && manager) manager->gameObject().setActive(false);
+  // Only the local player's eye may render this client's picture.
+  if (!local)
+    for (const Ref<engine::Camera>& eye : root.getComponentsInChildren<engine::Camera>(true))
+      eye->setEnabled(false);
 }
 
 engine::Ref<ks_FirstPersonController> AssembleArmedPlayer(engine::GameObject& root) {
@@ -117,6 +138,7 @@ engine::Ref<ks_FirstPersonController> AssembleArmedPlayer(engine::GameObject& ro
   const std::shared_ptr<const ks_WeaponModels> models = WorldWeaponModels();
   const ks_GameData* data = ks_GameData::Instance();
   const std::size_t weapons = data != nullptr ? data->AllWeapons.size() : 0;
+  const std::shared_ptr<const WeaponClips> clips = WorldWeaponClips();
   Ref<GameObject> weaponRoot = AddWeaponRoot(root);
   for (std::size_t id = 0; id < weapons; ++id) {
     const int gunId = static_cast<int>(id);
@@ -128,6 +150,7 @@ engine::Ref<ks_FirstPersonController> AssembleArmedPlayer(engine::GameObject& ro
       Ref<GameObject> muzzle = root.world().createObject("Muzzle", gun.gameObject().ref());
       muzzle->transform().setLocalPosition(kMuzzle);
       gun.muzzlePoint = muzzle;
+      if (clips && !clips->For(gunId)->Clips.empty()) AddWeaponAnimation(gun, *clips->For(gunId));
     });
   }
   Ref<ks_GunManager> manager = AddGunManager(*weaponRoot);

@@ -31,11 +31,16 @@ class ks_FirstPersonController;
 class ks_Gun;
 class ks_GunManager;
 struct ks_WeaponModel;
+class ks_WeaponAnimation;
+struct WeaponClipSet;
 struct ks_WeaponModels;
 
 // Template of the frag grenade: a timed projectile (3 s fuse) whose blast
 // hurts within 8 m (ks_Projectile.h has the fire bomb and smoke templates).
 inline constexpr const char* kGrenadeTemplate = "grenade";
+
+// A "Model" child of the gun with its clip player and weapon animation.
+engine::Ref<ks_WeaponAnimation> AddWeaponAnimation(ks_Gun& gun, const WeaponClipSet& set);
 
 // Puts a model's authored settings on a gun (before it wakes).
 void ApplyWeaponModel(const ks_WeaponModel& model, ks_Gun& gun);

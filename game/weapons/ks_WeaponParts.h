@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/core/ks_BulletSettings.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/world.h"
@@ -32,8 +33,9 @@ class ks_IWeaponAnimation : public engine::Component {
   // Plays the draw; returns its duration.
   virtual float DrawWeapon() = 0;
   virtual void HideWeapon() = 0;
-  virtual void Fire() = 0;
-  virtual void AimFire() = 0;
+  // Return the clip's duration.
+  virtual float Fire() = 0;
+  virtual float AimFire() = 0;
   // Returns the stab duration.
   virtual float KnifeFire(bool quick) = 0;
   // Returns the throw duration.
@@ -85,6 +87,8 @@ class ks_WeaponEffect : public engine::Component {
  public:
   void Play() { ++PlayCount; }
   int PlayCount = 0;
+  // Particles per second while emitting; clip events switch it. [Limit: >= 0]
+  float EmissionRate = 0.0f;
 };
 
 // The animator of the first-person head rig (weapon manager's HeadAnimator).
@@ -94,14 +98,6 @@ class ks_IHeadAnimator : public engine::Component {
   virtual void Play(const std::string& state, int layer, float normalizedTime) = 0;
   virtual void CrossFade(const std::string& state, float duration) = 0;
   virtual void SetInteger(const std::string& parameter, int value) = 0;
-};
-
-// The player's view camera. The engine draws no picture headless, so the
-// field of view is kept here as a value the aim transition moves.
-class ks_PlayerCamera : public engine::Component {
- public:
-  // [Units: degrees] [Limit: 1..179]
-  float fieldOfView = 60.0f;
 };
 
 // ---------------------------------------------------------------- scene parts

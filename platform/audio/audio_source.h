@@ -19,6 +19,8 @@ class AudioSource : public engine::Component {
   std::string clip;
   // [Limit: 0..1]
   float volume = 1.0f;
+  // Playback rate and so the tone: 2 is an octave up. [Limit: > 0]
+  float pitch = 1.0f;
   bool loop = false;
   // Starts the clip whenever the component becomes enabled.
   bool playOnAwake = true;

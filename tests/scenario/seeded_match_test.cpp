@@ -53,7 +53,7 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
       "[  28.90s] Player 2 [Longbow Sniper] BOT Henry",
       "[  34.63s] Player 2 [Longbow Sniper] BOT Viktor",
       "[  35.95s] Player 2 Longbow Sniper",
-      "[  36.63s] BOT Rosa [Bulwark LMG] BOT Carlos",
+      "[  38.87s] BOT Henry [Kestrel Carbine] BOT Rosa",
   };
 
   EXPECT_EQ(kills, pinned);

@@ -165,7 +165,7 @@ class AgentCrouch : public AgentFixture, public ::testing::WithParamInterface<Sp
 
 TEST_P(AgentCrouch, CrouchingBotsWalkAtTwo) {
   agent->SetCrouch(true);
-  EXPECT_TRUE(animator->GetBool("Crouch"));
+  EXPECT_TRUE(animator->getBool("Crouch"));
   agent->Speed(GetParam().asked);
   EXPECT_FLOAT_EQ(agent->Speed(), 2.0f);
   agent->setEnabled(false);  // nothing else steers while we watch it walk

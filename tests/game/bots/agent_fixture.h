@@ -12,8 +12,9 @@
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterHealth.h"
-#include "game/bots/ks_BotAnimator.h"
+#include "game/config/AnimatorContent.h"
 #include "game/core/ks_UpdateManager.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/world.h"
 #include "platform/map/map_navigation.h"
 #include "platform/nav/nav_mesh.h"
@@ -54,7 +55,8 @@ class AgentFixture : public ::testing::Test {
     Ref<GameObject> bot = world.createObject("BOT Test");
     navAgent = bot->addComponent<nav::NavMeshAgent>();
     navAgent->speed = 3.5f;
-    animator = bot->addComponent<ks_BotAnimator>();
+    animator = bot->addComponent<anim::Animator>();
+    animator->setController(WorldAnimatorController(kBotAnimator));
     health = bot->addComponent<ks_AIShooterHealth>();
     agent = bot->addComponent<ks_AIShooterAgent>();
     agent->GetRandomTargetOnStart = false;
@@ -92,7 +94,7 @@ class AgentFixture : public ::testing::Test {
   engine::World::Scope scope_{world};
   Ref<ks_AICovertPointManager> coverManager;
   Ref<nav::NavMeshAgent> navAgent;
-  Ref<ks_BotAnimator> animator;
+  Ref<anim::Animator> animator;
   Ref<ks_AIShooterHealth> health;
   Ref<ks_AIShooterAgent> agent;
   Ref<GameObject> target;

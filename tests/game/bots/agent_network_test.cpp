@@ -47,7 +47,7 @@ class AgentNetwork : public ::testing::Test {
     world.registerTemplate(kTestBot, [](GameObject& root) {
       root.addComponent<NetworkViewComponent>();
       root.addComponent<nav::NavMeshAgent>();
-      root.addComponent<ks_BotAnimator>();
+      root.addComponent<anim::Animator>()->setController(WorldAnimatorController(kBotAnimator));
       root.addComponent<ks_AIShooterAgent>()->GetRandomTargetOnStart = false;
     });
     peer.client().connect();

@@ -461,7 +461,9 @@ INSTANTIATE_TEST_SUITE_P(
         CreditCase{"FfaOwnGrenade", "FFA", Team::None, CreditCase::Itself, false, 0, true},
         CreditCase{"DmEnemyPlayer", "DM", Team::Recon, CreditCase::PlayerA, false, 1, false},
         CreditCase{"DmTeamMatePlayer", "DM", Team::Delta, CreditCase::PlayerA, false, 0, false}),
-    [](const ::testing::TestParamInfo<CreditCase>& creditCase) { return std::string(creditCase.param.name); });
+    [](const ::testing::TestParamInfo<CreditCase>& creditCase) {
+      return std::string(creditCase.param.name);
+    });
 
 }  // namespace
 }  // namespace zorn::game::testing

@@ -19,8 +19,8 @@
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterHealth.h"
-#include "game/bots/ks_BotAnimator.h"
 #include "game/bots/ks_BotTemplate.h"
+#include "game/config/AnimatorContent.h"
 #include "game/core/ks_UpdateManager.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoCallbacks.h"
@@ -28,6 +28,7 @@
 #include "game/match/ks_RoundTime.h"
 #include "game/match/ks_SpawnPoint.h"
 #include "game/weapons/ks_ArmedPlayer.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
@@ -112,7 +113,7 @@ class BotRoom : public MatchRoom<BotRoomPeer> {
       world.registerTemplate(name, [](GameObject& root) {
         root.addComponent<NetworkViewComponent>();
         root.addComponent<nav::NavMeshAgent>();
-        root.addComponent<ks_BotAnimator>();
+        root.addComponent<anim::Animator>()->setController(WorldAnimatorController(kBotAnimator));
         Ref<ks_AIShooterAgent> agent = root.addComponent<ks_AIShooterAgent>();
         agent->GetRandomTargetOnStart = false;
         Ref<GameObject> aim = root.world().createObject(kBotAimTargetName, Ref<GameObject>(&root));

@@ -9,11 +9,12 @@
 
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterWeapon.h"
-#include "game/bots/ks_BotAnimator.h"
 #include "game/bots/ks_BotSkill.h"
 #include "game/bots/ks_BotTemplate.h"
+#include "game/config/AnimatorContent.h"
 #include "game/weapons/ks_Bullet.h"
 #include "game/weapons/ks_Projectile.h"
+#include "platform/anim/animator.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
 #include "tests/game/bots/bot_fixture.h"
@@ -77,7 +78,7 @@ TEST_F(BotWeapon, TheMastersGunChoiceIsShownOnEveryCopyWithAFullMagazine) {
     for (std::size_t i = 0; i < w->m_AIWeapons.size(); ++i)
       EXPECT_EQ(w->m_AIWeapons[i].WeaponObject->activeSelf(), static_cast<int>(i) == w->WeaponID);
     ASSERT_TRUE(w->Anim);
-    EXPECT_EQ(w->Anim->GetInteger("GunType"),
+    EXPECT_EQ(w->Anim->getInteger("GunType"),
               static_cast<int>(ks_GameData::Instance()->GetWeapon(w->Weapon()->GunID).Type));
   }
 }
@@ -194,7 +195,7 @@ TEST_F(BotWeapon, AShotIsABotsBulletAtTheTargetAndReplaysHarmlesslyElsewhere) {
   Ref<ks_AIShooterWeapon> copy = CopyWeapon();
   EXPECT_EQ(copy->ReplayedShots(), 1);
   EXPECT_EQ(copy->ShotsFired(), 0);
-  EXPECT_EQ(copy->Anim->GetInteger("UpperState"), 1);
+  EXPECT_EQ(copy->Anim->getInteger("UpperState"), 1);
 }
 
 TEST_F(BotWeapon, OnlyTheMastersCopyShoots) {
@@ -270,15 +271,15 @@ TEST_F(BotWeapon, AnEmptyMagazineReloadsHereAndOnTheCopies) {
                                  static_cast<double>(gun.ReloadTime));
   ASSERT_GT(gun.ReloadTime, 0.0f);
   run(0.3);
-  EXPECT_EQ(weapon->Anim->GetInteger("UpperState"), 2);
-  EXPECT_EQ(CopyWeapon()->Anim->GetInteger("UpperState"), 2);
+  EXPECT_EQ(weapon->Anim->getInteger("UpperState"), 2);
+  EXPECT_EQ(CopyWeapon()->Anim->getInteger("UpperState"), 2);
   run(reload - 0.4);
   EXPECT_FALSE(weapon->canFire);
   run(0.2);
   EXPECT_TRUE(weapon->canFire);
   EXPECT_EQ(weapon->bullets, gun.Bullets);
-  EXPECT_EQ(weapon->Anim->GetInteger("UpperState"), 0);
-  EXPECT_EQ(CopyWeapon()->Anim->GetInteger("UpperState"), 0);
+  EXPECT_EQ(weapon->Anim->getInteger("UpperState"), 0);
+  EXPECT_EQ(CopyWeapon()->Anim->getInteger("UpperState"), 0);
 }
 
 TEST_F(BotWeapon, GrenadesComeOnlyFromTwelveMetresAfterSixShots) {
@@ -330,11 +331,16 @@ TEST_F(BotWeapon, AThrownGrenadeIsReplayedOnTheCopies) {
     Ask(FireReason::Forced);
     run(kFrame);
   }
-  run(2.0);  // the wind-up here, then the copy's own wind-up
+  // The wind-up here, then the copy's own wind-up; the body plays its throw.
+  bool threw = weapon->Anim->currentState(1) == "Grenade";
+  for (double t = 0.0; t < 2.0; t += kBotFrame) {
+    run(kBotFrame);
+    threw = threw || weapon->Anim->currentState(1) == "Grenade";
+  }
   EXPECT_EQ(weapon->Grenades, 0);
   EXPECT_EQ(weapon->GrenadesThrown(), 1);
   EXPECT_EQ(CopyWeapon()->GrenadesThrown(), 1);
-  EXPECT_EQ(weapon->Anim->Triggers().back(), "Grenade");
+  EXPECT_TRUE(threw);
   // The bot's grenade is the bot's: its name, view and team, the game data's grenade.
   const std::vector<Ref<ks_Projectile>> thrown = peer(0).world->findObjectsOfType<ks_Projectile>();
   ASSERT_EQ(thrown.size(), 1u);

@@ -138,8 +138,8 @@ struct TestHud : engine::Component,
 struct StubWeaponAnimation : ks_IWeaponAnimation {
   float DrawWeapon() override { return 0.0f; }
   void HideWeapon() override {}
-  void Fire() override {}
-  void AimFire() override {}
+  float Fire() override { return 0.0f; }
+  float AimFire() override { return 0.0f; }
   float KnifeFire(bool) override { return 0.0f; }
   float FireGrenade(bool) override { return 0.0f; }
   void Reload(float) override {}

@@ -1,41 +1,27 @@
 // Reloading in both ammunition models, the automatic reload after a shot, the
 // per-bullet reload with its cancel, and ammunition kits.
 
+#include "game/weapons/WeaponClips.h"
+#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ks_WeaponAnimation.h"
 #include "tests/game/weapons/gun_fixture.h"
 
 namespace zorn::game::testing {
 namespace {
 
-// The weapon animation's per-bullet reload: a start clip, one insertion every
-// InsertSpeed seconds, an after-reload clip; a cancel ends after the shell
-// being inserted.
-struct InsertAnimation : StubWeaponAnimation {
-  float StartLength = 0.3f;
-  float InsertSpeed = 0.5f;
-  float AfterLength = 0.3f;
-  bool cancel = false;
-  int inserted = 0;
-
-  void SplitReload(float, int count) override { startRoutine(Insert(count)); }
-  void CancelReload() override { cancel = true; }
-
-  engine::Routine Insert(int count) {
-    ks_Gun& gun = *getComponent<ks_Gun>();
-    gun.PlayReloadAudio(0);
-    co_await engine::wait::seconds(StartLength);
-    for (int i = 0; i < count; ++i) {
-      gun.PlayReloadAudio(1);
-      co_await engine::wait::seconds(InsertSpeed);
-      gun.AddBullet(1);
-      ++inserted;
-      if (cancel) break;
-    }
-    co_await engine::wait::seconds(AfterLength);
-    if (!cancel) gun.PlayReloadAudio(2);
-    gun.FinishReload();
-    cancel = false;
-  }
-};
+// A shotgun model's per-shell clips: a 0.3 s start, one shell every 0.5 s,
+// a 0.3 s end.
+WeaponClipSet ShellClips() {
+  WeaponClipSet set;
+  set.Clips = {{"Start", 0.3f, anim::WrapMode::Default, {}},
+               {"Insert", 0.25f, anim::WrapMode::Default, {}},
+               {"After", 0.3f, anim::WrapMode::Default, {}}};
+  set.StartReloadAnim = "Start";
+  set.InsertAnim = "Insert";
+  set.AfterReloadAnim = "After";
+  set.InsertSpeed = 0.5f;
+  return set;
+}
 
 class GunReload : public GunWorld {
  protected:
@@ -176,17 +162,16 @@ TEST_F(GunWorld, WithoutAutomaticReloadAnEmptyGunWaitsForTheButton) {
 class ShotgunInsert : public GunWorld {
  protected:
   ShotgunInsert() {
-    spawn({kShotgun}, [](int, ks_Gun& g) {
+    spawn({kShotgun}, [this](int, ks_Gun& g) {
       g.bulletsPerClip = 8;
       g.AutoReload = false;
-      g.gameObject().addComponent<InsertAnimation>();
+      animation = AddWeaponAnimation(g, ShellClips());
     });
     run(1.0);
     gun().bulletsLeft = 2;
     gun().numberOfClips = 20;
-    animation = gun().getComponent<InsertAnimation>();
   }
-  Ref<InsertAnimation> animation;
+  Ref<ks_WeaponAnimation> animation;
 };
 
 TEST_F(ShotgunInsert, InsertsTheMissingShellsOneByOne) {
@@ -215,7 +200,7 @@ TEST_F(ShotgunInsert, AFirePressEndsTheReloadAfterTheShellBeingInserted) {
   EXPECT_EQ(gun().bulletsLeft, 5);
   run(0.35);
   EXPECT_FALSE(gun().isReloading);
-  EXPECT_EQ(animation->inserted, 3);
+  EXPECT_FALSE(animation->cancelReload);
   EXPECT_EQ(gun().numberOfClips, 17);
   run(1.0);
   input().PressFire();
