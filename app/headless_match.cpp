@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/headless_chat.h"
 #include "app/headless_player.h"
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIMananger.h"
@@ -502,6 +503,7 @@ int HeadlessMatch::addClient(Role role) {
       say(KillLine(kill));
     };
     object->addComponent<game::ks_KillFeed>();
+    AttachHeadlessChat(*object, seed, [this](const std::string& line) { say(line); });
   });
   c->client->connect();
   return index;
