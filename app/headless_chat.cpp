@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/headless_player.h"
 #include "game/hud/ks_ChatRoom.h"
 #include "game/match/ks_GameManager.h"
 #include "platform/engine/game_object.h"
@@ -30,6 +31,9 @@ void HeadlessChatter::update() {
   const double now = world().time().time();
   if (now < nextLineAt_) return;
   nextLineAt_ = now + random_.range(MinPause, MaxPause);
+  // A person at the keyboard types for himself.
+  const HeadlessPilotSettings* pilot = world().findLocal<HeadlessPilotSettings>();
+  if (pilot == nullptr || !pilot->scripted) return;
   engine::Ref<game::ks_GameManager> manager = getComponent<game::ks_GameManager>();
   engine::Ref<game::ks_ChatRoom> chat = getComponent<game::ks_ChatRoom>();
   if (!manager || !manager->OurPlayer || !chat) return;
