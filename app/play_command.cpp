@@ -105,6 +105,7 @@ int runPlay(const PlayOptions& options) {
         window.relativeMouse()};
     for (const render::WindowEvent& event : window.pollEvents())
       input.Handle(event, screen, match.world(self));
+    match.world(self).local<engine::Screen>() = engine::Screen{window.width(), window.height()};
     if (input.QuitWanted()) break;
     if (const bool held = !screenshot && input.WantsMouseHeld(match.world(self));
         held != window.relativeMouse()) {

@@ -7,8 +7,8 @@
 #include "game/match/MatchTypes.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
-#include "game/player/ks_FirstPersonController.h"
 #include "game/player/ks_PlayerAssembly.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
 #include "platform/net/network_view_component.h"
@@ -62,6 +62,25 @@ game::Team TeamOf(const GameObject& player) {
   return game::PlayerProperties::GetPlayerTeam(*view->owner());
 }
 
+// The camera over a corner of the map, looking at its middle: it renders
+// while no other camera does (before the first spawn, after a death).
+Ref<engine::Camera> OverviewCamera(engine::World& world, const std::array<Vector3, 2>& mapBounds) {
+  constexpr const char* kName = "Overview Camera";
+  Ref<GameObject> object = world.find(kName);
+  if (!object) {
+    object = world.createObject(kName);
+    Ref<engine::Camera> camera = object->addComponent<engine::Camera>();
+    camera->depth = -100.0f;
+  }
+  const Vector3 middle = (mapBounds[0] + mapBounds[1]) * 0.5f;
+  const Vector3 extent = mapBounds[1] - mapBounds[0];
+  const Vector3 eye = Vector3{mapBounds[0].x, mapBounds[1].y, mapBounds[0].z} +
+                      Vector3{0.0f, std::max(extent.x, extent.z) * 0.35f, 0.0f};
+  object->transform().setPositionAndRotation(
+      eye, engine::quat::lookRotation(glm::normalize(middle - eye), engine::vec3::up));
+  return object->getComponent<engine::Camera>();
+}
+
 }  // namespace
 
 PlayView CollectPlayView(engine::World& world, const std::array<Vector3, 2>& mapBounds) {
@@ -69,29 +88,17 @@ PlayView CollectPlayView(engine::World& world, const std::array<Vector3, 2>& map
   PlayView view;
   Ref<game::ks_GameManager> manager = game::ks_GameManager::Instance();
   const GameObject* own = manager && manager->OurPlayer ? manager->OurPlayer.get() : nullptr;
-  Ref<game::ks_FirstPersonController> controller =
-      own ? own->getComponent<game::ks_FirstPersonController>()
-          : Ref<game::ks_FirstPersonController>();
-  if (controller && controller->HeatRoot) {
-    const engine::Transform& head = controller->HeatRoot->transform();
-    view.camera.position = head.position();
-    view.camera.rotation = head.rotation();
-    view.firstPerson = true;
+  OverviewCamera(world, mapBounds);
+  Ref<engine::Camera> camera = engine::Camera::current(world);
+  view.camera = render::viewOf(*camera);
+  view.firstPerson = own != nullptr && camera->transform().isChildOf(own->transform());
+  if (view.firstPerson) {
     // The held gun, low on the right of the view.
     engine::Matrix4 gun = glm::translate(engine::Matrix4{1.0f}, view.camera.position);
     gun *= glm::mat4_cast(view.camera.rotation);
     gun = glm::translate(gun, Vector3{0.22f, -0.2f, 0.45f});
     gun = glm::scale(gun, Vector3{0.07f, 0.09f, 0.5f});
     view.boxes.push_back(render::BoxInstance{gun, Vector3{0.14f, 0.14f, 0.15f}});
-  } else {
-    // Over a corner of the map, looking at its middle.
-    const Vector3 middle = (mapBounds[0] + mapBounds[1]) * 0.5f;
-    const Vector3 extent = mapBounds[1] - mapBounds[0];
-    const Vector3 eye = Vector3{mapBounds[0].x, mapBounds[1].y, mapBounds[0].z} +
-                        Vector3{0.0f, std::max(extent.x, extent.z) * 0.35f, 0.0f};
-    view.camera.position = eye;
-    view.camera.rotation =
-        engine::quat::lookRotation(glm::normalize(middle - eye), engine::vec3::up);
   }
   for (const Ref<GameObject>& player : world.findGameObjectsWithTag("Player")) {
     if (!player || player.get() == own || !player->activeInHierarchy()) continue;

@@ -1,9 +1,9 @@
 #pragma once
 
-// What the window shows of one client world: the camera at the local
-// player's eye with the held gun in view (over the map while there is no
-// player), and every other player and bot as a body with a head and a gun
-// in its team's colour.
+// What the window shows of one client world: the picture of the camera
+// that renders (the local player's eye, with the held gun in view; over the
+// map while no other camera renders), and every other player and bot as a
+// body with a head and a gun in its team's colour.
 
 #include <array>
 #include <vector>

@@ -16,6 +16,7 @@
 #include "game/weapons/ks_Projectile.h"
 #include "game/weapons/ks_WeaponModel.h"
 #include "game/weapons/ks_WeaponModels.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/transform.h"
@@ -106,6 +107,10 @@ void ks_ArmedPlayerRole::awake() {
   // First-person weapons belong to the local player only: a remote copy's
   // guns would read this client's fire controls.
   if (!local && manager) manager->gameObject().setActive(false);
+  // Only the local player's eye may render this client's picture.
+  if (!local)
+    for (const Ref<engine::Camera>& eye : root.getComponentsInChildren<engine::Camera>(true))
+      eye->setEnabled(false);
 }
 
 engine::Ref<ks_FirstPersonController> AssembleArmedPlayer(engine::GameObject& root) {

@@ -155,7 +155,7 @@ class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
   // An interrupted reload resumes when the weapon is drawn again.
   bool inReloadMode = false;
   AmmunitionType AmmoType = AmmunitionType::Bullets;
-  engine::Ref<ks_PlayerCamera> PlayerCamera;
+  engine::Ref<engine::Camera> PlayerCamera;
   engine::Ref<audio::AudioSource> FireSource;
   // Firing is allowed (off while drawing, putting away, reloading).
   bool CanFire = false;

@@ -48,7 +48,7 @@ void ks_Gun::Initialized() {
   if (!Source) Source = FireSource;
   Crosshair.Resolve(world());
   FireTypeText.Resolve(world());
-  PlayerCamera = root.getComponentInChildren<ks_PlayerCamera>(true);
+  PlayerCamera = root.getComponentInChildren<engine::Camera>(true);
   TouchHelper = &world().local<ks_WeaponInput>();
   AutoFire = world().findObjectOfType<ks_IAutoWeaponFire>();
   // Cached now: the const queries read the movement state through the cache.
@@ -68,7 +68,7 @@ void ks_Gun::Setup(bool initial) {
   bulletsLeft = bulletsPerClip;
   DefaultPos = transform().localPosition();
   if (!PlayerCamera)
-    PlayerCamera = transform().root().gameObject().getComponentInChildren<ks_PlayerCamera>(true);
+    PlayerCamera = transform().root().gameObject().getComponentInChildren<engine::Camera>(true);
   if (PlayerCamera) {
     engine::Transform& camera = PlayerCamera->transform();
     WeaponCamera = camera.childCount() > 0 ? camera.child(0).gameObject().ref()

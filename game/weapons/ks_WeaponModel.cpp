@@ -16,8 +16,8 @@ engine::Ref<engine::GameObject> AddWeaponRoot(engine::GameObject& playerRoot) {
   engine::World& world = playerRoot.world();
   engine::Transform* pivot = playerRoot.transform().find("CameraRoot/HeatRoot");
   engine::GameObject& camera = pivot != nullptr ? pivot->gameObject() : playerRoot;
-  if (!camera.getComponent<ks_PlayerCamera>()) {
-    camera.addComponent<ks_PlayerCamera>();
+  if (!camera.getComponent<engine::Camera>()) {
+    camera.addComponent<engine::Camera>();
     world.createObject("WeaponCamera", camera.ref());
   }
   engine::Ref<engine::GameObject> weapons = world.createObject("WeaponRoot", camera.ref());

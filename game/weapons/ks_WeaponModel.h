@@ -24,7 +24,7 @@ class ks_Gun;
 class ks_GunManager;
 
 // "WeaponRoot" under the player's camera pivot ("CameraRoot/HeatRoot", or the
-// root itself when absent); puts a ks_PlayerCamera on the pivot (with its
+// root itself when absent); puts the player's Camera on the pivot (with its
 // first child "WeaponCamera") and, unless the player already carries one, a
 // ks_SyncWeapon on the weapon root.
 engine::Ref<engine::GameObject> AddWeaponRoot(engine::GameObject& playerRoot);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/core/ks_BulletSettings.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/world.h"
@@ -94,14 +95,6 @@ class ks_IHeadAnimator : public engine::Component {
   virtual void Play(const std::string& state, int layer, float normalizedTime) = 0;
   virtual void CrossFade(const std::string& state, float duration) = 0;
   virtual void SetInteger(const std::string& parameter, int value) = 0;
-};
-
-// The player's view camera. The engine draws no picture headless, so the
-// field of view is kept here as a value the aim transition moves.
-class ks_PlayerCamera : public engine::Component {
- public:
-  // [Units: degrees] [Limit: 1..179]
-  float fieldOfView = 60.0f;
 };
 
 // ---------------------------------------------------------------- scene parts

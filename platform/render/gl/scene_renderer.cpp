@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/engine/transform.h"
+
 namespace zorn::render {
 
 using engine::Vector3;
@@ -92,6 +94,12 @@ void upload(unsigned& vao, unsigned& vbo, const std::vector<SceneVertex>& vertic
 }
 
 }  // namespace
+
+Camera viewOf(const engine::Camera& camera) {
+  const engine::Transform& pose = camera.transform();
+  return Camera{pose.position(), pose.rotation(), camera.fieldOfView, camera.nearClipPlane,
+                camera.farClipPlane};
+}
 
 engine::Matrix4 viewProjection(const Camera& camera, float aspect) {
   const Vector3 forward = camera.rotation * Vector3{0.0f, 0.0f, 1.0f};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/camera.h"
 #include "platform/engine/math.h"
 #include "platform/render/gl/gl_program.h"
 
@@ -70,5 +71,7 @@ class SceneRenderer {
 
 // The view-projection of a camera for a viewport of this aspect (width / height).
 engine::Matrix4 viewProjection(const Camera& camera, float aspect);
+// What the renderer needs of a scene camera this frame.
+Camera viewOf(const engine::Camera& camera);
 
 }  // namespace zorn::render

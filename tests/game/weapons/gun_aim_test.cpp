@@ -91,7 +91,7 @@ TEST_F(GunWorld, AimingMovesTheModelAndNarrowsTheView) {
     g.AimFog = 40.0f;
   });
   step();
-  ks_PlayerCamera& camera = *gun().PlayerCamera;
+  engine::Camera& camera = *gun().PlayerCamera;
   EXPECT_FLOAT_EQ(gun().DefaultFog, 60.0f);
   input().isAim = true;
   run(1.0);
