@@ -22,6 +22,7 @@
 #include "game/hud/ks_KillFeed.h"
 #include "game/hud/ks_KillFeedPanel.h"
 #include "game/hud/ks_Scoreboard.h"
+#include "game/hud/ks_SpectatorCamera.h"
 #include "game/hud/ks_UIReferences.h"
 #include "game/lobby/ks_PlayerSelector.h"
 #include "game/lobby/ks_SelectionPilot.h"
@@ -39,12 +40,12 @@
 #include "game/match/ks_RoundTime.h"
 #include "game/match/ks_SpawnPoint.h"
 #include "game/player/ks_MapParts.h"
+#include "game/rules/MatchRules.h"
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_DamageArea.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_WeaponModels.h"
 #include "game/weapons/ks_WeaponParts.h"
-#include "game/rules/MatchRules.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
@@ -478,7 +479,7 @@ int HeadlessMatch::addClient(Role role) {
     manager->RandomSeed = seed;
     manager->WaitingPlayersAmount = waitFor;
     object->addComponent<game::ks_RoundTime>();
-    object->addComponent<game::ks_RoomMenu>();
+    object->addComponent<game::ks_RoomMenu>()->SpectatorCamera = game::BuildSpectatorCamera(w);
     object->addComponent<game::ks_RoomSettings>();
     // The bots' manager and the cover registry, after the match object it
     // finds at creation; in a room without bots it makes none.

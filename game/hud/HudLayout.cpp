@@ -1,5 +1,7 @@
 #include "game/hud/HudLayout.h"
 
+#include "game/hud/ks_KillCam.h"
+#include "game/hud/ks_KillCamUI.h"
 #include "game/hud/ks_UCrosshair.h"
 
 #include <string>
@@ -339,6 +341,7 @@ void BuildMenu(ks_UIReferences& ui, GameObject& root, const Ref<ks_UIReferences>
 HudLayout BuildHud(ui::Canvas& canvas) {
   engine::World& world = canvas.world();
   EnsureLeftNotifierTemplate(world);
+  RegisterKillCamTemplate(world);
   HudLayout layout;
   Ref<GameObject> root = Panel(canvas.gameObject(), "Interface");
   // Everything wakes together, with its references in place.
@@ -381,6 +384,7 @@ HudLayout BuildHud(ui::Canvas& canvas) {
   ui.KillCamUI = Panel(*root, "KillCam", kBottom, {0.0f, 140.0f}, {500.0f, 120.0f});
   ui.RespawnCountText =
       Label(*ui.KillCamUI, "RespawnCount", kBottom, {0.0f, 14.0f}, {400.0f, 26.0f}, 20);
+  BuildKillCamPanel(*ui.KillCamUI);
   ui.KillCamUI->setActive(false);
 
   ui.ChatText = Label(*root, "Chat", kBottomLeft, {200.0f, 200.0f}, {380.0f, 120.0f});
