@@ -282,6 +282,7 @@ int HeadlessMatch::addClient(Role role) {
     if (!kill.notice) shared_->kills.push_back(kill);
     say(KillLine(kill));
   };
+  scene.chatSink = [this](const std::string& line) { say(line); };
   const std::string sceneName = scene.map->name;
   world.registerScene(sceneName,
                       [scene = std::move(scene)](World& w) { BuildMatchScene(w, scene); });

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/headless_chat.h"
 #include "app/headless_kill_feed.h"
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIMananger.h"
@@ -11,6 +12,7 @@
 #include "game/hud/ks_KillFeed.h"
 #include "game/hud/ks_KillFeedPanel.h"
 #include "game/hud/ks_Scoreboard.h"
+#include "game/hud/ks_SpectatorCamera.h"
 #include "game/hud/ks_UIReferences.h"
 #include "game/lobby/ks_PlayerSelector.h"
 #include "game/lobby/ks_SelectionPilot.h"
@@ -89,7 +91,7 @@ void BuildMatchScene(World& w, const MatchSceneSettings& settings) {
   manager->RandomSeed = seed;
   manager->WaitingPlayersAmount = settings.waitForPlayers;
   object->addComponent<game::ks_RoundTime>();
-  object->addComponent<game::ks_RoomMenu>();
+  object->addComponent<game::ks_RoomMenu>()->SpectatorCamera = game::BuildSpectatorCamera(w);
   object->addComponent<game::ks_RoomSettings>();
   // The bots' manager and the cover registry, after the match object it
   // finds at creation; in a room without bots it makes none.
@@ -111,6 +113,7 @@ void BuildMatchScene(World& w, const MatchSceneSettings& settings) {
   // on to the room's kill feed.
   object->addComponent<HeadlessKillFeed>()->sink = settings.killSink;
   object->addComponent<game::ks_KillFeed>();
+  if (settings.chatSink) AttachHeadlessChat(*object, settings.seed, settings.chatSink);
 }
 
 }  // namespace zorn::app

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/headless_kill_feed.h"
 #include "platform/map/map_data.h"
@@ -32,6 +33,8 @@ struct MatchSceneSettings {
   int waitForPlayers = 2;
   // Receives every kill line and notice of the room's kill feed.
   std::function<void(const HeadlessKill&)> killSink;
+  // Receives every chat line the room shows; none leaves the room chat silent.
+  std::function<void(const std::string&)> chatSink;
 };
 
 // Builds the scene into `world` (registered as the map's scene, it runs as

@@ -133,7 +133,10 @@ int runPlay(const PlayOptions& options) {
     if (!realtime && !shoot) continue;
     const PlayView view = CollectPlayView(match.world(self), bounds);
     scene.draw(view.camera, view.boxes, window.width(), window.height());
-    ui.draw(match.world(self), window.width(), window.height());
+    engine::World& shown = match.world(self);
+    ui.drawCommands(render::DrawRecorder::of(shown).commands(shown.time().frameCount()),
+                    window.width(), window.height());
+    ui.draw(shown, window.width(), window.height());
     if (shoot) {
       render::RgbaImage image{window.width(), window.height(), window.readPixels()};
       if (std::string problem = render::writePng(options.screenshot, image); !problem.empty())

@@ -22,6 +22,7 @@
 
 #include "game/bots/BotCalls.h"
 #include "game/core/ks_OnDamageInfo.h"
+#include "game/player/ks_DrawName.h"
 #include "game/weapons/ks_AIDamage.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -39,7 +40,7 @@ namespace zorn::game {
 
 class ks_AIShooterAgent;
 
-class ks_AIShooterHealth : public ks_IAIShooterHealth {
+class ks_AIShooterHealth : public ks_IAIShooterHealth, public ks_IPlateHealth {
  public:
   // Largest damage one call may carry.
   static constexpr int kMaxDamage = kMaxBotDamage;
@@ -47,6 +48,7 @@ class ks_AIShooterHealth : public ks_IAIShooterHealth {
   static constexpr const char* kBurnName = "[Burn]";
 
   int Health = 100;
+  float PlateHealth() const override { return static_cast<float>(Health); }
   // Cleared by the round's end: hits found here are no longer sent.
   bool DamageEnabled = true;
   // Texture of the marker over a dead team-mate bot.

@@ -1,5 +1,7 @@
 #include "game/bots/ks_BotTemplate.h"
 
+#include "game/player/ks_DrawName.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -252,6 +254,9 @@ void AssembleBot(GameObject& root, Team team, const std::vector<ks_BotGun>& guns
   }
 
   // Health before the agent and the weapon, which look it up when they wake.
+  Ref<ks_DrawName> plate = root.addComponent<ks_DrawName>();
+  plate->isBot = true;
+  plate->setEnabled(false);  // the agent shows it to the bot's team
   Ref<ks_AIShooterHealth> health = root.addComponent<ks_AIShooterHealth>();
   health->DeathIcon = "icon_death";
   Ref<ks_AIAnimation> animation = model->addComponent<ks_AIAnimation>();

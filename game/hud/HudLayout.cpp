@@ -1,5 +1,9 @@
 #include "game/hud/HudLayout.h"
 
+#include "game/hud/ks_KillCam.h"
+#include "game/hud/ks_KillCamUI.h"
+#include "game/hud/ks_UCrosshair.h"
+
 #include <string>
 
 #include "game/config/TextFormat.h"
@@ -119,7 +123,11 @@ Ref<ks_PlayerUIBank> BuildPlayerPanel(GameObject& parent) {
 
   bank->SpeakerIcon =
       Icon(*panel, "Speaker", kTopRight, {-30.0f, -30.0f}, {32.0f, 32.0f}, "Speaker");
-  bank->DamageIndicator = Icon(*panel, "DamageIndicator", kCenter, {}, {260.0f, 260.0f}, "Damage");
+  // The arrow turns with its pivot at the screen centre; unseen until a hit.
+  Ref<GameObject> indicatorPivot = Panel(*panel, "DamageIndicatorPivot", kCenter, {}, {1.0f, 1.0f});
+  bank->DamageIndicator =
+      Icon(*indicatorPivot, "DamageIndicator", kCenter, {}, {260.0f, 260.0f}, "Damage");
+  bank->DamageIndicator->gameObject().addComponent<ui::CanvasGroup>()->setAlpha(0.0f);
   bank->PlayerStateIcon =
       Icon(*panel, "PlayerState", kBottomLeft, {30.0f, 90.0f}, {32.0f, 32.0f}, "Stand");
   bank->SniperScope = Icon(*panel, "SniperScope", kCenter, {}, {720.0f, 720.0f}, "Scope");
@@ -333,6 +341,7 @@ void BuildMenu(ks_UIReferences& ui, GameObject& root, const Ref<ks_UIReferences>
 HudLayout BuildHud(ui::Canvas& canvas) {
   engine::World& world = canvas.world();
   EnsureLeftNotifierTemplate(world);
+  RegisterKillCamTemplate(world);
   HudLayout layout;
   Ref<GameObject> root = Panel(canvas.gameObject(), "Interface");
   // Everything wakes together, with its references in place.
@@ -343,6 +352,7 @@ HudLayout BuildHud(ui::Canvas& canvas) {
   layout.RoundTimerRoot = Panel(*root, "RoundTimer");
   layout.PlayerUI = BuildPlayerPanel(*root);
   layout.CrosshairRoot = Panel(*root, "Crosshair");
+  BuildCrosshair(*layout.CrosshairRoot);
   layout.ControlsRoot = Panel(*root, "Controls");
   ui.JumpLadder =
       Panel(*layout.ControlsRoot, "JumpLadder", kBottomRight, {-220.0f, 220.0f}, {100.0f, 100.0f});
@@ -374,6 +384,7 @@ HudLayout BuildHud(ui::Canvas& canvas) {
   ui.KillCamUI = Panel(*root, "KillCam", kBottom, {0.0f, 140.0f}, {500.0f, 120.0f});
   ui.RespawnCountText =
       Label(*ui.KillCamUI, "RespawnCount", kBottom, {0.0f, 14.0f}, {400.0f, 26.0f}, 20);
+  BuildKillCamPanel(*ui.KillCamUI);
   ui.KillCamUI->setActive(false);
 
   ui.ChatText = Label(*root, "Chat", kBottomLeft, {200.0f, 200.0f}, {380.0f, 120.0f});

@@ -1,5 +1,8 @@
 #include "game/hud/ks_UIReferences.h"
 
+#include "game/hud/ks_DamageIndicator.h"
+#include "game/player/ks_BloodOverlay.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -395,7 +398,19 @@ engine::Routine ks_UIReferences::RespawnCountDown() {
 
 void ks_UIReferences::OnPlayerSpawn() {
   Show(KillCamUI, false);
+  AttachDamageIndicator();
   HandAmmoTexts();
+}
+
+// The local player object carries the damage indicator and the blood
+// overlay, shown by its hits.
+void ks_UIReferences::AttachDamageIndicator() {
+  Ref<ks_GameManager> manager = ks_GameManager::Instance();
+  if (!manager || !manager->OurPlayer) return;
+  if (!manager->OurPlayer->getComponent<ks_DamageIndicator>())
+    manager->OurPlayer->addComponent<ks_DamageIndicator>();
+  if (!manager->OurPlayer->getComponent<ks_BloodOverlay>())
+    manager->OurPlayer->addComponent<ks_BloodOverlay>();
 }
 
 void ks_UIReferences::HandAmmoTexts() {

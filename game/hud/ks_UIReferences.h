@@ -264,6 +264,7 @@ class ks_UIReferences : public ks_NexoHelper,
   ks_IRoomMenu* RoomMenu() const;
   const std::string& Locale(std::size_t index) const;
   void HandAmmoTexts();
+  void AttachDamageIndicator();
   void AddLine(const std::string& text);
   void RaiseEffectChange();
   // Stores one setting of the panel at once; nothing outside a client world.

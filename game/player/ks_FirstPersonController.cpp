@@ -453,6 +453,7 @@ void ks_FirstPersonController::OnCrouchClicked() {
     Hud->ShowPlayerStateIcon(Crounching ? CrouchIcon : StandIcon);
     Hud->SetCrouch(Crounching);
   }
+  if (auto* report = world().findInterface<ks_ICrouchReport>()) report->OnCrouch(Crounching);
 }
 
 void ks_FirstPersonController::OnJump() {

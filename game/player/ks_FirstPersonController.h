@@ -64,6 +64,14 @@ class ks_IPlayerHud {
   virtual void SetCrouch(bool crouching) = 0;
 };
 
+// The scene part told when the local player crouches or stands: the
+// crosshair, which the guns ask for the crouch that halves their spread.
+class ks_ICrouchReport {
+ public:
+  virtual ~ks_ICrouchReport() = default;
+  virtual void OnCrouch(bool crouch) = 0;
+};
+
 // Step sounds by surface, as clip resource names.
 struct ks_FootStepsLibrary {
   std::vector<std::string> m_FootstepSounds;

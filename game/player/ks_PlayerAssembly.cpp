@@ -1,5 +1,7 @@
 #include "game/player/ks_PlayerAssembly.h"
 
+#include "game/player/ks_DrawName.h"
+
 #include "game/player/ks_FirstPersonController.h"
 #include "game/player/ks_PlayerSync.h"
 #include "platform/engine/game_object.h"
@@ -55,6 +57,8 @@ engine::Ref<ks_FirstPersonController> AssemblePlayer(engine::GameObject& root) {
   controller->FootStepLibrary.WatertepSounds = {"step_water_1", "step_water_2", "step_water_3"};
   controller->FootStepLibrary.MetalStepSounds = {"step_metal_1", "step_metal_2", "step_metal_3"};
 
+  // Off until the sync's team role switches it on for a remote copy.
+  root.addComponent<ks_DrawName>()->setEnabled(false);
   // After the controller: the sync reads its motion when writing.
   auto sync = root.addComponent<ks_PlayerSync>();
   sync->HeatTarget = head;

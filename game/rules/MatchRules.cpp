@@ -106,7 +106,7 @@ double MatchRules::seconds(std::int32_t serverTime) {
 
 bool MatchRules::readsCall(std::string_view method) const {
   return method == kSyncDamage || method == kBotDamage || method == kPickUpHealth ||
-         method == kMatchState || method == kThrow;
+         method == kMatchState || method == kThrow || method == kChatMethod;
 }
 
 bool MatchRules::roundRunning() const {
@@ -139,6 +139,7 @@ void MatchRules::onJoined(std::int32_t actor, const std::string& nickname, bool 
 
 void MatchRules::onLeft(std::int32_t actor) {
   players_.erase(actor);
+  chat_.Forget(actor);
 }
 
 std::optional<MatchRules::PlayerView> MatchRules::playerView(std::int32_t actor) const {
@@ -182,6 +183,11 @@ RuleVerdict MatchRules::onCall(const net::RuledCall& call) {
   }
   if (call.method == kSyncDamage) return onPlayerDamage(call);
   if (call.method == kBotDamage) return onBotDamage(call);
+  if (call.method == kChatMethod) {
+    std::map<std::int32_t, std::string> teams;
+    for (const auto& [actor, player] : players_) teams.emplace(actor, player->team);
+    return chat_.Judge(call, seconds(call.serverTime), teams);
+  }
   return RuleVerdict::accept();
 }
 

@@ -11,7 +11,9 @@
 //     team mate with friendly fire on); grenades and fire areas only from who
 //     threw one, bots' hits only from the master;
 //   - a pose moves no faster than running, jump pads and falls allow, and a
-//     new player object starts at a spawn point.
+//     new player object starts at a spawn point;
+//   - a chat line keeps to the chat rules (ChatRules.h), and a team line
+//     reaches the sender's team only.
 // A refusal names its rule in one fixed text (the relay logs it).
 
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "game/bots/ks_AIShooterAgent.h"
+#include "game/rules/ChatRules.h"
 #include "game/rules/MatchRulesSettings.h"
 #include "platform/engine/math.h"
 #include "platform/net/room_rules.h"
@@ -108,6 +111,7 @@ class MatchRules : public net::RoomRules {
   std::map<std::int32_t, std::unique_ptr<Bot>> bots_;  // by view id
   // Bots' streams travel packed in this layout.
   net::StreamLayout botLayout_ = ks_AIShooterAgent::StreamLayout();
+  ChatRules chat_{settings_};
   // The service clock in seconds, unwrapped from the first message.
   std::int32_t timeBase_ = 0;
   bool timeBaseSet_ = false;

@@ -54,6 +54,11 @@ struct MatchRulesSettings {
   // clients' spawn protection, with a margin). [Units: s]
   float spawnProtection = 3.5f;
   float maxHealth = 100.0f;
+
+  // Chat lines one player may send: a burst of this many, then this many per
+  // second. [Limit: > 0]
+  float chatBurst = 4.0f;
+  float chatLinesPerSecond = 0.5f;
 };
 
 }  // namespace zorn::game

@@ -61,9 +61,18 @@ struct RuleVerdict {
   bool accepted = true;
   std::string rule;
   std::optional<RuledCorrection> correction;  // sent only with a refusal
+  // An accepted call goes only to these actors of the room (the sender
+  // included only when listed), whatever target the sender named; such a
+  // call is never buffered. None: the sender's target holds.
+  std::optional<std::vector<std::int32_t>> receivers;
 
   static RuleVerdict accept() { return {}; }
-  static RuleVerdict refuse(std::string rule) { return {false, std::move(rule), std::nullopt}; }
+  static RuleVerdict acceptFor(std::vector<std::int32_t> actors) {
+    return {true, {}, std::nullopt, std::move(actors)};
+  }
+  static RuleVerdict refuse(std::string rule) {
+    return {false, std::move(rule), std::nullopt, std::nullopt};
+  }
 };
 
 class RoomRules {

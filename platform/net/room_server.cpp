@@ -749,9 +749,9 @@ void RoomServer::onCall(Client& client, Room& room, const ScannedCall& call) {
                   fmt::format("{} must go to the whole room through the server", call.method));
   }
   if (!ruledCall(client, room, call)) return;
-  bool buffered = call.target == RpcTarget::AllBuffered ||
-                  call.target == RpcTarget::OthersBuffered ||
-                  call.target == RpcTarget::AllBufferedViaServer;
+  bool buffered = !ruledReceivers_ && (call.target == RpcTarget::AllBuffered ||
+                                       call.target == RpcTarget::OthersBuffered ||
+                                       call.target == RpcTarget::AllBufferedViaServer);
   scratch_.clear();
   writeMethodCalled(scratch_, client.actor, serverTime(), call);
   if (!roomTrafficAllows(room, scratch_.size(), room.members.size())) {
@@ -767,6 +767,10 @@ void RoomServer::onCall(Client& client, Room& room, const ScannedCall& call) {
     auto it = room.members.find(actor);
     if (it != room.members.end()) sendBytes(it->second.peer, Channel::Reliable, scratch_);
   };
+  if (ruledReceivers_) {
+    for (const std::int32_t actor : *ruledReceivers_) sendTo(actor);
+    return;
+  }
   switch (call.target) {
     case RpcTarget::All:
     case RpcTarget::Others:
@@ -868,6 +872,7 @@ void RoomServer::refusedByRules(Client& client, std::string_view what, const std
 }
 
 bool RoomServer::ruledCall(Client& client, Room& room, const ScannedCall& call) {
+  ruledReceivers_.reset();
   if (!room.rules) return true;
   RuledCall ruled{client.actor,           serverTime(), call.viewId, room.ownerOf(call.viewId),
                   isMaster(client, room), call.method,  call.target, {}};
@@ -883,6 +888,7 @@ bool RoomServer::ruledCall(Client& client, Room& room, const ScannedCall& call) 
     refusedByRules(client, call.method, verdict.rule);
     if (verdict.correction) sendCorrection(room, *verdict.correction);
   }
+  if (verdict.accepted) ruledReceivers_ = std::move(verdict.receivers);
   return verdict.accepted;
 }
 

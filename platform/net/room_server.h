@@ -170,6 +170,8 @@ class RoomServer {
   Scanned scanned_;
   std::vector<std::uint8_t> reencoded_;  // a decoded relay message in its shortest form
   std::vector<Value> ruledValues_;       // what the rules are shown, reused
+  // The receivers the rules narrowed the last accepted call to; none: its target's.
+  std::optional<std::vector<std::int32_t>> ruledReceivers_;
   RefusalLog admissionLog_;
   std::vector<PeerId> slowReaders_;  // over their queue limit, dropped after the event
   std::uint64_t roomSerial_ = 0;

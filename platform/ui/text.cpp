@@ -41,4 +41,15 @@ std::string Text::stripRichText(std::string_view text) {
   return plain;
 }
 
+std::string Text::escapeRichText(std::string_view text) {
+  static constexpr std::string_view kZeroWidthSpace = "\u200B";
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    escaped += c;
+    if (c == '<') escaped += kZeroWidthSpace;
+  }
+  return escaped;
+}
+
 }  // namespace zorn::ui

@@ -19,6 +19,10 @@ class Text : public Graphic {
   // headless output. Other angle brackets stay.
   std::string plainText() const { return stripRichText(text); }
   static std::string stripRichText(std::string_view text);
+  // Text from other players shown as written: every '<' is followed by a
+  // zero-width space, so no tag reader (the renderer, stripRichText) sees a
+  // tag in it, and nothing visible changes.
+  static std::string escapeRichText(std::string_view text);
 };
 
 }  // namespace zorn::ui

@@ -49,11 +49,11 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
       "[   8.12s] Player 1 [Kestrel Carbine] BOT Bruno (headshot)",
-      "[  16.03s] Player 2 [Longbow Sniper] BOT Henry",
-      "[  28.90s] Player 2 [Longbow Sniper] BOT Henry",
-      "[  34.63s] Player 2 [Longbow Sniper] BOT Viktor",
-      "[  35.95s] Player 2 Longbow Sniper",
-      "[  38.87s] BOT Henry [Kestrel Carbine] BOT Rosa",
+      "[  14.73s] Player 2 [Longbow Sniper] BOT Henry",
+      "[  28.93s] Player 2 [Longbow Sniper] BOT Henry",
+      "[  35.73s] Player 2 [Longbow Sniper] BOT Viktor",
+      "[  37.05s] Player 2 [Longbow Sniper] BOT Carlos",
+      "[  38.27s] BOT Hugo [Hornet SMG] BOT Rosa",
   };
 
   EXPECT_EQ(kills, pinned);

@@ -235,6 +235,26 @@ void UiRenderer::drawFills(std::span<const Fill> fills, int width, int height) {
   end();
 }
 
+void UiRenderer::drawCommands(std::span<const DrawCommand> commands, int width, int height) {
+  if (commands.empty()) return;
+  begin(width, height);
+  scale_ = Vector2{1.0f};
+  for (const DrawCommand& command : commands) {
+    const Vector2 min{command.rect.x, command.rect.y};
+    const Vector2 size{command.rect.width, command.rect.height};
+    switch (command.kind) {
+      case DrawCommand::Kind::Rect:
+      case DrawCommand::Kind::Texture:
+        fill(min, size, command.color);
+        break;
+      case DrawCommand::Kind::Text:
+        drawText(command.content, command.fontSize, command.color, 1.0f, ui::Rect{min, size});
+        break;
+    }
+  }
+  end();
+}
+
 void UiRenderer::draw(const engine::World& world, int width, int height) {
   ++frame_;
   begin(width, height);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/render/draw_recorder.h"
 #include "platform/render/gl/gl_program.h"
 #include "platform/ui/color.h"
 
@@ -49,6 +50,9 @@ class UiRenderer {
     ui::Color color;
   };
   void drawFills(std::span<const Fill> fills, int width, int height);
+  // A frame of immediate-mode commands in window pixels, in their order;
+  // textures, not loaded yet, show as their tint.
+  void drawCommands(std::span<const DrawCommand> commands, int width, int height);
 
  private:
   void begin(int width, int height);

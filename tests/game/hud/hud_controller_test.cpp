@@ -309,5 +309,23 @@ TEST(HudController, EveryOperationSkipsMissingPiecesWithoutError) {
   EXPECT_EQ(log.count(engine::LogLevel::Error), 0u);
 }
 
+TEST_F(HudFixture, ANewFadeStopsTheRunningOne) {
+  run(2.5);
+  hud().FinalFade(true, false, 1.0f);
+  run(0.5);
+  ASSERT_GT(fadeAlpha(), 0.3f);
+  // A respawn clears the black while the death's fade-in still runs: the
+  // black only ever lightens from there.
+  hud().FinalFade(false, false, 0.0f);
+  float last = fadeAlpha();
+  for (int i = 0; i < 90; ++i) {
+    step();
+    EXPECT_LE(fadeAlpha(), last) << "the first fade went on at frame " << i;
+    last = fadeAlpha();
+  }
+  EXPECT_FLOAT_EQ(fadeAlpha(), 0.0f);
+  EXPECT_FALSE(fadeShown());
+}
+
 }  // namespace
 }  // namespace zorn::game::testing

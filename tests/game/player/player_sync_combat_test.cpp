@@ -9,6 +9,7 @@
 
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/player/ks_BodyPart.h"
+#include "game/player/ks_DrawName.h"
 #include "game/player/ks_PlayerDamageManager.h"
 #include "game/player/ks_PlayerSync.h"
 #include "platform/engine/resources.h"
@@ -73,11 +74,6 @@ struct FakeAnimation : ks_IPlayerSyncAnimation {
   void PlayFire(std::string_view state) override { fired.emplace_back(state); }
 };
 
-struct FakeDrawName : ks_IDrawName {
-  std::string name;
-  void SetName(const std::string& n) override { name = n; }
-};
-
 // Weapon models of the armed test player: id and type.
 struct Model {
   int id;
@@ -90,7 +86,6 @@ void buildArmedPlayer(GameObject& root) {
   AssemblePlayer(root);
   AddPlayerBody(root);
   root.addComponent<FakeAnimation>();
-  root.world().createObject("NamePlate", root.ref())->addComponent<FakeDrawName>();
   Ref<GameObject> weapons = root.world().createObject("Weapons", root.ref());
   weapons->addComponent<FakeGunManager>();
   Ref<GameObject> models = root.world().createObject("NetGuns", root.ref());
@@ -435,8 +430,9 @@ TEST_P(PlayerSyncTeamTest, TeamRoleDecidesDamageCollisionAndNamePlate) {
   EXPECT_EQ(damage.DamageEnabled, c.damageEnabled);
 
   EXPECT_EQ(copy->getComponent<physics::CharacterController>()->enabled(), !c.teamMate);
-  EXPECT_EQ(copy->getComponentInChildren<FakeDrawName>(true)->enabled(), c.teamMate);
-  EXPECT_EQ(copy->getComponentInChildren<FakeDrawName>(true)->name, "owner");
+  // The assembled player's own plate: shown over team mates only.
+  EXPECT_EQ(copy->getComponent<ks_DrawName>()->enabled(), c.teamMate);
+  EXPECT_EQ(copy->getComponent<ks_DrawName>()->m_PlayerName, "owner");
   EXPECT_EQ(copySync().SendInfo, c.teamMate);
   physics::PhysicsWorld& physics = physics::PhysicsSystem::of(*viewer.world).physics();
   const physics::ColliderHandle capsule =
