@@ -2,7 +2,8 @@
 // player's pose ten times a second, a hit from half of them each tenth)
 // through the room server with the rules against the same traffic without
 // them (the raw baseline), on the loopback transport; and the rules alone,
-// per pose update and per damage check.
+// per pose update and per damage check (line of sight through the arena's
+// walls included).
 
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/engine/clock.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
+#include "platform/map/map_loader.h"
 #include "platform/net/loopback.h"
 #include "platform/net/room_server.h"
 
@@ -32,9 +34,17 @@ std::shared_ptr<game::ks_GameData> GameData() {
   return game::ks_GameData::Load(resources);
 }
 
+// Each Delta player (even) faces its Recon enemy (the next) 5 m away in the
+// open before the Delta base, so every hit is an honest one in sight and the
+// line of sight costs what it costs in play (one line through the map).
 Vector3 SpawnOf(int player) {
-  const float z = player % 2 == 0 ? -32.0f : 32.0f;
+  const float z = player % 2 == 0 ? -32.0f : -27.0f;
   return Vector3{-8.0f + 4.0f * static_cast<float>(player / 2 % 4), 1.0f, z};
+}
+
+std::unique_ptr<game::StaticGeometry> ArenaWalls() {
+  map::MapLoadResult arena = map::loadMap(engine::Resources::defaultRoot() / "maps" / "arena.json");
+  return arena.ok() ? game::StaticGeometry::FromMap(*arena.map) : nullptr;
 }
 
 std::vector<Value> PoseValues(Vector3 at, std::int32_t sendMs) {
@@ -168,7 +178,7 @@ BENCHMARK_CAPTURE(BM_RelayRoomOf16, ours, true);
 struct RulesAlone {
   RulesAlone()
       : rules(GameData(), net::Hashtable{{"GameMode", Value(std::string("TDM"))}},
-              {SpawnOf(0), SpawnOf(1)}) {
+              {SpawnOf(0), SpawnOf(1)}, {}, ArenaWalls()) {
     rules.onJoined(1, "P0", false);
     rules.onJoined(2, "P1", false);
     net::Hashtable delta{{"Team", Value(std::string("Delta"))}};

@@ -8,6 +8,7 @@
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_BotShotLog.h"
 #include "game/config/LocalizedTextIds.h"
+#include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_Localization.h"
 #include "game/core/LocalKillInfo.h"
@@ -92,6 +93,12 @@ GameMode ks_AIShooterHealth::Mode() const {
   return ParseGameMode(*name).value_or(GameMode::FFA);
 }
 
+bool ks_AIShooterHealth::FriendlyFire() const {
+  const net::NetworkClient* c = client();
+  return c != nullptr && c->currentRoom() != nullptr &&
+         c->currentRoom()->customProperties.get(PropertiesKeys::RoomFriendlyFire).valueOr(false);
+}
+
 Team ks_AIShooterHealth::LocalTeam() const {
   const net::NetworkClient* c = client();
   const net::Player* local = c != nullptr ? c->localPlayer() : nullptr;
@@ -112,6 +119,10 @@ void ks_AIShooterHealth::DoDamage(int damage, const std::string& wn, Vector3 dir
                                   bool fromBot, Team team, bool ishead) {
   if (dead() || !DamageEnabled) return;
   if (Mode() == GameMode::TDM && Agent && team == Agent->AITeam) return;
+  // The relay refuses a team mate's hit without friendly fire in every team
+  // mode; saved the round trip.
+  if (Mode() != GameMode::FFA && Agent && team == Agent->AITeam && !fromBot && !FriendlyFire())
+    return;
   Ref<net::NetworkViewComponent> own = view();
   if (client() == nullptr || !own || !own->isBound()) {
     ApplyDamage(damage, wn, direction, vi, fromBot, ishead);

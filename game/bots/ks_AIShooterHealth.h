@@ -89,6 +89,7 @@ class ks_AIShooterHealth : public ks_IAIShooterHealth, public ks_IPlateHealth {
   void CreditLocalPlayer(const std::string& wn, bool ishead);
   void CreditBot(const std::string& wn, int viewID);
   GameMode Mode() const;
+  bool FriendlyFire() const;  // the room's "RoomFrienlyFire"
   Team LocalTeam() const;
   int LocalView() const;
   bool isMaster() const;

@@ -5,11 +5,14 @@
 #include <deque>
 
 #include "game/bots/BotCalls.h"
+#include "game/bots/ks_BotTemplate.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/DamageCause.h"
 #include "game/match/MatchCalls.h"
 #include "game/player/PlayerCalls.h"
 #include "game/player/PoseStream.h"
+#include "game/rules/MatchRulesState.h"
+#include "game/rules/StaticGeometry.h"
 
 namespace zorn::game {
 
@@ -31,6 +34,9 @@ constexpr int kFinishing = 3;  // MatchState::Finishing
 constexpr int kWaiting = 2;    // MatchState::Waiting
 // Accepted poses kept per player for the range check. [Units: s]
 constexpr double kPoseHistory = 1.0;
+// A bot's body above its feet (the template's capsule and head box). [Units: m]
+constexpr Vector3 kBotChest{0.0f, 1.0f, 0.0f};
+constexpr Vector3 kBotHead{0.0f, 1.65f, 0.0f};
 
 float horizontal(Vector3 v) {
   return std::sqrt(v.x * v.x + v.z * v.z);
@@ -38,54 +44,13 @@ float horizontal(Vector3 v) {
 
 }  // namespace
 
-struct MatchRules::Player {
-  struct Pose {
-    double at = 0.0;  // service receive time [s]
-    double sent = 0.0;
-    Vector3 position{0.0f};
-    Vector3 eye{0.0f};
-  };
-  struct Budget {
-    double tokens = 0.0;
-    double at = 0.0;
-    bool started = false;
-  };
-
-  std::int32_t actor = 0;
-  std::string nickname;
-  std::string team = "None";
-
-  std::int32_t viewId = 0;  // the player object now streaming; 0: none yet
-  // Back after a restart: its object comes again where it was, not at a spawn.
-  bool returning = false;
-  double spawnedAt = 0.0;
-  float health = 0.0f;
-  double diedAt = -1e9;
-  bool everSpawned = false;
-
-  int gun = -1;
-  int previousGun = -1;
-  double gunChangedAt = -1e9;
-  std::map<int, double> heldUntil;  // weapon id -> last time seen in hand
-  double threwAt = -1e9;            // the last throw it replayed to the others
-
-  bool hasPose = false;
-  Pose valid;  // the last pose that passed the movement rules
-  std::deque<Pose> history;
-  std::map<int, Budget> budgets;
-
-  bool alive() const { return viewId != 0 && health > 0.0f; }
-};
-
-struct MatchRules::Bot {
-  Vector3 position{0.0f};
-  bool seen = false;
-};
-
 MatchRules::MatchRules(std::shared_ptr<const ks_GameData> data,
                        const net::Hashtable& roomProperties, std::vector<Vector3> spawns,
-                       MatchRulesSettings settings)
-    : data_(std::move(data)), settings_(settings), spawns_(std::move(spawns)) {
+                       MatchRulesSettings settings, std::unique_ptr<StaticGeometry> walls)
+    : data_(std::move(data)),
+      settings_(settings),
+      spawns_(std::move(spawns)),
+      walls_(std::move(walls)) {
   const std::string mode = roomProperties.get("GameMode").valueOr<std::string>("FFA");
   oneTeam_ = mode == "FFA";
   teamDeathmatch_ = mode == "TDM";
@@ -140,6 +105,22 @@ void MatchRules::onJoined(std::int32_t actor, const std::string& nickname, bool 
 void MatchRules::onLeft(std::int32_t actor) {
   players_.erase(actor);
   chat_.Forget(actor);
+}
+
+void MatchRules::onInstantiated(const net::RuledInstantiate& created) {
+  // Bots are room objects, made from their team's template.
+  if (created.owner != 0) return;
+  const char* team = created.templateName == kBotDeltaTemplate   ? "Delta"
+                     : created.templateName == kBotReconTemplate ? "Recon"
+                                                                 : nullptr;
+  if (team == nullptr) return;
+  std::unique_ptr<Bot>& bot = bots_[created.viewId];
+  bot = std::make_unique<Bot>();
+  bot->team = team;
+}
+
+void MatchRules::onDestroyed(std::int32_t viewId) {
+  bots_.erase(viewId);
 }
 
 std::optional<MatchRules::PlayerView> MatchRules::playerView(std::int32_t actor) const {
@@ -279,7 +260,8 @@ RuleVerdict MatchRules::onPlayerDamage(const net::RuledCall& call) {
             return RuleVerdict::refuse(rule::kRange);
           break;
         }
-        verdict = judgeShot(*sender, hit.weaponID, victim->valid.position, victim, now);
+        verdict = judgeShot(*sender, hit.weaponID, victim->valid.position, victim,
+                            &victim->history, now);
       }
       break;
     }
@@ -322,7 +304,7 @@ float MatchRules::nearest(const Player& shooter, Vector3 target, const Player* v
 }
 
 RuleVerdict MatchRules::judgeShot(Player& shooter, int weaponId, Vector3 target,
-                                  const Player* victim, double now) {
+                                  const Player* victim, const std::deque<Pose>* seen, double now) {
   if (!shooter.alive() &&
       !(shooter.everSpawned && now - shooter.diedAt <= settings_.deadShooterGrace))
     return RuleVerdict::refuse(rule::kDeadShooter);
@@ -352,6 +334,8 @@ RuleVerdict MatchRules::judgeShot(Player& shooter, int weaponId, Vector3 target,
       info.Type == GunType::Shotgun ? 1.0 / std::max(settings_.pelletsPerShot, 1) : 1.0;
   if (budget.tokens + 1e-9 < pelletCost) return RuleVerdict::refuse(rule::kRate);
   budget.tokens -= pelletCost;
+  // Last, as the dearest check: a flood through a wall is cut by the rate first.
+  if (seen != nullptr && !inSight(shooter, *seen, now)) return RuleVerdict::refuse(rule::kNoSight);
   return RuleVerdict::accept();
 }
 
@@ -368,16 +352,18 @@ RuleVerdict MatchRules::onBotDamage(const net::RuledCall& call) {
   Player* shooter = playerOf(call.sender);
   if (shooter == nullptr || shooter->team == "None" || hit.viewID != shooter->viewId)
     return RuleVerdict::refuse(rule::kDeadShooter);
+  auto bot = bots_.find(call.viewId);
+  if (bot != bots_.end() && !oneTeam_ && !friendlyFire_ && bot->second->team == shooter->team)
+    return RuleVerdict::refuse(rule::kTeamMate);
   // Burns and blasts name no gun; the grenade or fire bomb must have been held.
   if (hit.weaponName == "[Burn]" || hit.weaponName == "[Explode]") {
     return threw(*shooter, -1, now) ? RuleVerdict::accept() : RuleVerdict::refuse(rule::kNotThrown);
   }
   const int weapon = data_ ? data_->GetWeaponID(hit.weaponName) : -1;
   if (weapon < 0) return RuleVerdict::refuse(rule::kWeaponNotHeld);
-  auto bot = bots_.find(call.viewId);
-  const Vector3 target =
-      bot != bots_.end() && bot->second->seen ? bot->second->position : shooter->valid.eye;
-  return judgeShot(*shooter, weapon, target, nullptr, now);
+  const bool seen = bot != bots_.end() && bot->second->seen;
+  const Vector3 target = seen ? bot->second->position : shooter->valid.eye;
+  return judgeShot(*shooter, weapon, target, nullptr, seen ? &bot->second->history : nullptr, now);
 }
 
 // ---------------------------------------------------------------- streams
@@ -397,6 +383,9 @@ RuleVerdict MatchRules::onStream(const net::RuledStream& stream) {
         if (!bot) bot = std::make_unique<Bot>();
         bot->position = *position;
         bot->seen = true;
+        const double now = seconds(stream.serverTime);
+        bot->history.push_back(Pose{now, now, *position + kBotChest, *position + kBotHead});
+        while (now - bot->history.front().at > kPoseHistory) bot->history.pop_front();
       }
     return RuleVerdict::accept();
   }

@@ -10,6 +10,7 @@
 //     no more than the weapon's rate, within its range, on an enemy (or a
 //     team mate with friendly fire on); grenades and fire areas only from who
 //     threw one, bots' hits only from the master;
+//     and the victim, where the shooter saw it, not behind the map's walls;
 //   - a pose moves no faster than running, jump pads and falls allow, and a
 //     new player object starts at a spawn point;
 //   - a chat line keeps to the chat rules (ChatRules.h), and a team line
@@ -17,6 +18,7 @@
 // A refusal names its rule in one fixed text (the relay logs it).
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,6 +29,7 @@
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/rules/ChatRules.h"
 #include "game/rules/MatchRulesSettings.h"
+#include "game/rules/StaticGeometry.h"
 #include "platform/engine/math.h"
 #include "platform/net/room_rules.h"
 #include "platform/net/stream_layout.h"
@@ -45,6 +48,7 @@ inline constexpr const char* kWeaponNotHeld = "weapon not held";
 inline constexpr const char* kRate = "over the weapon's fire rate";
 inline constexpr const char* kTeamMate = "team mate with friendly fire off";
 inline constexpr const char* kRange = "beyond the weapon's range";
+inline constexpr const char* kNoSight = "no line of sight past the map's walls";
 inline constexpr const char* kNotThrown = "no grenade or fire bomb thrown";
 inline constexpr const char* kBotHitNotMaster = "bot hit from a client that is not the master";
 inline constexpr const char* kNotOwnDamage = "damage only the victim's own client deals";
@@ -55,8 +59,10 @@ inline constexpr const char* kOutsideSpawn = "player object starts outside a spa
 class MatchRules : public net::RoomRules {
  public:
   // `spawns`: the map's spawn points; none turns the spawn check off.
+  // `walls`: the map's static collision; none turns the line of sight off.
   MatchRules(std::shared_ptr<const ks_GameData> data, const net::Hashtable& roomProperties,
-             std::vector<engine::Vector3> spawns, MatchRulesSettings settings = {});
+             std::vector<engine::Vector3> spawns, MatchRulesSettings settings = {},
+             std::unique_ptr<StaticGeometry> walls = nullptr);
   ~MatchRules() override;
 
   bool readsCall(std::string_view method) const override;
@@ -66,6 +72,8 @@ class MatchRules : public net::RoomRules {
   net::RuleVerdict onProperties(const net::RuledProperties& write) override;
   void onJoined(std::int32_t actor, const std::string& nickname, bool returning) override;
   void onLeft(std::int32_t actor) override;
+  void onInstantiated(const net::RuledInstantiate& created) override;
+  void onDestroyed(std::int32_t viewId) override;
 
   // What the rules believe, for tests and the relay's status.
   struct PlayerView {
@@ -78,14 +86,20 @@ class MatchRules : public net::RoomRules {
   std::optional<PlayerView> playerView(std::int32_t actor) const;
   bool roundRunning() const;
 
+  struct Pose;
   struct Player;
   struct Bot;
 
  private:
   net::RuleVerdict onPlayerDamage(const net::RuledCall& call);
   net::RuleVerdict onBotDamage(const net::RuledCall& call);
+  // `seen`: the victim's accepted poses (none: no line of sight to judge).
   net::RuleVerdict judgeShot(Player& shooter, int weaponId, engine::Vector3 target,
-                             const Player* victim, double now);
+                             const Player* victim, const std::deque<Pose>* seen, double now);
+  // Lag compensation: the victim where the shooter saw it (rewound by the
+  // shooter's latency and the copies' interpolation delay, capped) is not
+  // behind the map's static geometry from the shooter's eye (MatchRulesSight.cpp).
+  bool inSight(const Player& shooter, const std::deque<Pose>& seen, double now) const;
   // The shortest distance from the shooter's eye to the target (or to the
   // victim's poses) over the rewind window.
   float nearest(const Player& shooter, engine::Vector3 target, const Player* victim,
@@ -103,6 +117,7 @@ class MatchRules : public net::RoomRules {
   std::shared_ptr<const ks_GameData> data_;
   MatchRulesSettings settings_;
   std::vector<engine::Vector3> spawns_;
+  std::unique_ptr<StaticGeometry> walls_;
   bool oneTeam_ = false;
   bool teamDeathmatch_ = false;
   bool friendlyFire_ = false;

@@ -46,6 +46,29 @@ struct MatchRulesSettings {
   // How far back the range check looks through both players' poses: what
   // the shooter saw is its latency plus its interpolation delay old. [Units: s]
   float rewindWindow = 0.6f;
+  // Line of sight: the victim is looked for where the shooter saw it, its
+  // round trip (twice the age of its poses on arrival) plus the copies'
+  // interpolation delay ago, at most maxRewind; a shot blocked there is
+  // tried from the shooter's eyes at the victim's poses from sightTolerance
+  // before that time on. The tolerance covers what the cap leaves out: the
+  // copies' own delay (both transits, jitter, lost poses), the bullet's
+  // flight and a resent hit; an honest 8-player match at 100 ms and 5 %
+  // loss needs 0.6 s. [Units: s]
+  float interpolationDelay = 0.1f;
+  float maxRewind = 0.25f;
+  float sightTolerance = 0.6f;
+  // How far ahead copies carry a player on over a gap in its stream (where
+  // a shooter may have seen and hit it). [Units: s]
+  float copyExtrapolation = 0.25f;
+  // Eyes claimed farther than this from the player's pose are taken at its
+  // standing eye height instead. [Units: m]
+  float eyeReach = 1.0f;
+  float eyeHeight = 0.7f;
+  // A victim is seen when a line reaches the top of its head, its pose
+  // (a player's centre, a bot's chest) or its legs, this far above and
+  // below the pose. [Units: m]
+  float headAbove = 0.85f;
+  float legsBelow = 0.6f;
   // A grenade or fire bomb hurts this long after it was held. [Units: s]
   float throwWindow = 15.0f;
   // Reach of a blast from where the grenade was thrown. [Units: m]

@@ -47,6 +47,14 @@ struct RuledProperties {
   const Hashtable* properties = nullptr;
 };
 
+// An object made in the room, after the server accepted it.
+struct RuledInstantiate {
+  std::int32_t sender = 0;
+  std::int32_t viewId = 0;
+  std::int32_t owner = 0;  // 0: a room object
+  std::string_view templateName;
+};
+
 // A remote call the server sends to the whole room in its own name (sender
 // 0, which no client can be): the answer to a refusal, such as the last
 // valid pose of a player whose update was refused.
@@ -91,6 +99,9 @@ class RoomRules {
   // brought back after a restart, so these rules never saw where it was.
   virtual void onJoined(std::int32_t actor, const std::string& nickname, bool returning) = 0;
   virtual void onLeft(std::int32_t actor) = 0;
+  // Objects as they come and go (their streams and calls follow).
+  virtual void onInstantiated(const RuledInstantiate&) {}
+  virtual void onDestroyed(std::int32_t /*viewId*/) {}
 };
 
 // Makes the rules of a room when it is created (from its name and its

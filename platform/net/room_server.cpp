@@ -609,8 +609,8 @@ void RoomServer::enterRoom(Client& client, Room& room, std::int32_t formerActor)
     if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, bytes);
   }
   for (const auto& entry : room.buffer) sendBytes(client.peer, Channel::Reliable, entry.bytes);
-  const bool returning = formerActor != 0 && client.actor == formerActor &&
-                         clock_.now() < room.rejoinUntil;
+  const bool returning =
+      formerActor != 0 && client.actor == formerActor && clock_.now() < room.rejoinUntil;
   if (room.rules) room.rules->onJoined(client.actor, client.roomNickname, returning);
   Log::info("Actor {} ({:?}) joined room {:?} ({} of {} players)", client.actor, client.nickname,
             room.name, room.members.size(), room.options.maxPlayers);
@@ -807,6 +807,7 @@ void RoomServer::onInstantiate(Client& client, Room& room, Instantiate& create) 
     return refuse(client, Operation::Instantiate, "only the master client creates room objects");
   }
   std::int32_t owner = create.roomObject ? 0 : client.actor;
+  const std::string templateName = create.templateName;  // moved into the message below
   scratch_.clear();
   encode(
       Instantiated{owner, client.actor, serverTime(), create.viewId, std::move(create.templateName),
@@ -818,6 +819,7 @@ void RoomServer::onInstantiate(Client& client, Room& room, Instantiate& create) 
     return fail(client, Operation::Instantiate, ErrorCode::LimitReached, "too many objects");
   }
   room.views[create.viewId] = owner;
+  if (room.rules) room.rules->onInstantiated({client.actor, create.viewId, owner, templateName});
   room.buffer.push({owner, create.viewId, client.actor, scratch_});
   for (auto& [actor, member] : room.members) {
     if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, scratch_);
@@ -832,6 +834,7 @@ void RoomServer::onDestroy(Client& client, Room& room, const Destroy& destroy) {
                   fmt::format("view {} belongs to someone else", destroy.viewId));
   }
   room.views.erase(it);
+  if (room.rules) room.rules->onDestroyed(destroy.viewId);
   room.buffer.eraseIf([&](const Room::Buffered& b) { return b.viewId == destroy.viewId; });
   scratch_.clear();
   encode(Destroyed{destroy.viewId}, scratch_);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game/bots/ks_AIShooterHealth.h"
-#include "game/core/ks_BulletSettings.h"
 #include "game/config/ks_GameData.h"
+#include "game/core/ks_BulletSettings.h"
 #include "game/core/ks_ObjectPooling.h"
 #include "game/match/ks_GameManager.h"
 #include "game/weapons/ks_Bullet.h"
@@ -35,7 +35,10 @@ constexpr int kMaxShots = 30;
 class BotCreditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    match_ = MakeMatch(BotOptions(4, 11), &lines_);
+    HeadlessMatchOptions options = BotOptions(4, 11);
+    // A test puts the player beside the bot it shoots (the relay sees no wall between them).
+    options.rules.checkMovement = false;
+    match_ = MakeMatch(options, &lines_);
     match_->addClient(Role::Host);
     match_->addClient();
     ASSERT_TRUE(match_->runUntilSpawned(8.0));
@@ -121,6 +124,13 @@ TEST_F(BotCreditTest, ABotsShotThatKillsAPlayerCountsForTheBotAndItsTeam) {
 TEST_F(BotCreditTest, APlayersShotThatKillsABotCountsForThePlayer) {
   const HeadlessMatch::BotSeen bot = FirstBotOf(Team::Recon);
   {
+    engine::World::Scope scope(match_->world(kPlayer));
+    match_->playerOf(kPlayer, kPlayer)
+        ->transform()
+        .setPosition(bot.position + Vector3{0.0f, 1.0f, 2.0f});
+  }
+  RunHoldingFire(*match_, kHost, 0.5);
+  {
     // The player's client resolves its own hit on its copy of the bot.
     engine::World& world = match_->world(kPlayer);
     engine::World::Scope scope(world);
@@ -166,8 +176,9 @@ TEST_F(BotCreditTest, ABotsDamageFromAnyoneButTheMasterOrTheShooterIsDropped) {
     EXPECT_FALSE(AgentOf(*match_, i, bot.viewId)->death) << i;
   }
   // The relay turns it away before any client sees it.
-  EXPECT_TRUE(log_.contains("Room rules refused RpcDoDamage from actor 2: bot hit from a client "
-                            "that is not the master"));
+  EXPECT_TRUE(
+      log_.contains("Room rules refused RpcDoDamage from actor 2: bot hit from a client "
+                    "that is not the master"));
 }
 
 TEST_F(BotCreditTest, TheRelayTakesTheBotsStatisticsFromTheMasterOnly) {

@@ -49,12 +49,14 @@ std::uint64_t RulesRefusals(const HeadlessMatch& match, const char* rule = nullp
 
 class RulesMatch : public ::testing::Test {
  protected:
-  void Start(net::LinkConditions link) {
+  // `staged`: the test moves players where it wants them (no movement rules).
+  void Start(net::LinkConditions link, bool staged = false) {
     HeadlessMatchOptions options;
     options.map = "arena";
     options.seed = 23;
     options.waitForPlayers = 3;
     options.link = link;
+    options.rules.checkMovement = !staged;
     options.classes = {game::PlayerClass::Assault};
     options.print = [](const std::string&) {};
     HeadlessMatch::Made made = HeadlessMatch::make(options);
@@ -80,6 +82,19 @@ class RulesMatch : public ::testing::Test {
           return false;
       }
     return true;
+  }
+
+  // Puts a player there on its own client; the copies follow its stream.
+  void Place(int owner, engine::Vector3 at) {
+    World::Scope scope(match_->world(owner));
+    match_->playerOf(owner, owner)->transform().setPosition(at);
+  }
+
+  // The shooter and the victim face each other across open ground.
+  void PlaceInTheOpen() {
+    Place(kRulesShooter, {-14.0f, 1.0f, -18.0f});
+    Place(kRulesVictim, {-14.0f, 1.0f, -6.0f});
+    match_->run(2.0);
   }
 
   game::ks_PlayerDamageManager* Health(int watcher, int owner) {
@@ -146,7 +161,8 @@ class RulesHits : public RulesMatch, public ::testing::WithParamInterface<net::L
 TEST_P(RulesHits, AForgedHitReachesNoCopyAndTheHonestOneReachesEvery) {
   for (const HitCase& c : kHitCases) {
     SCOPED_TRACE(c.name);
-    Start(GetParam());
+    Start(GetParam(), true);
+    PlaceInTheOpen();
     const std::uint64_t before = RulesRefusals(*match_, c.refusedBy);
     SendHit(c.from, c.victim, c.damage, c.killer, c.cause, c.weapon);
     match_->run(2.0);
@@ -166,6 +182,33 @@ INSTANTIATE_TEST_SUITE_P(Links, RulesHits,
                          ::testing::Values(net::LinkConditions{0.03, 0.0, 0.0},
                                            net::LinkConditions{0.1, 0.02, 0.1}));
 
+TEST_F(RulesMatch, AShotThroughAWallReachesNoCopyAndOneAtARunnerReachesEvery) {
+  Start({0.1, 0.02, 0.1}, true);
+  // A cover wall 2.5 m high between them.
+  Place(kRulesShooter, {-24.0f, 1.0f, -15.0f});
+  Place(kRulesVictim, {-24.0f, 1.0f, -9.0f});
+  match_->run(2.0);
+  SendHit(kRulesShooter, kRulesVictim, 24.0f, "Player 1", DamageCause::Player, kCarbineId);
+  match_->run(2.0);
+  EXPECT_EQ(HealthEverywhere(kRulesVictim), std::vector<float>(3, 100.0f));
+  EXPECT_EQ(RulesRefusals(*match_, game::rule::kNoSight), 1u);
+  EXPECT_TRUE(log_.contains(std::string("SyncDamage from actor 1: ") + game::rule::kNoSight));
+
+  // In the open, the victim running across at 7 m/s: the shot lands on every copy.
+  PlaceInTheOpen();
+  engine::Vector3 at{-14.0f, 1.0f, -6.0f};
+  for (int frame = 0; frame < 120; ++frame) {
+    at.x += 7.0f * static_cast<float>(HeadlessMatch::kFrame);
+    Place(kRulesVictim, at);
+    if (frame == 60)
+      SendHit(kRulesShooter, kRulesVictim, 24.0f, "Player 1", DamageCause::Player, kCarbineId);
+    match_->run(HeadlessMatch::kFrame);
+  }
+  match_->run(2.0);
+  EXPECT_EQ(HealthEverywhere(kRulesVictim), std::vector<float>(3, 76.0f));
+  EXPECT_EQ(RulesRefusals(*match_), 1u);
+}
+
 TEST_F(RulesMatch, NoHitCountsOnceTheRoundIsOver) {
   Start({0.1, 0.02, 0.1});
   match_->finish();
@@ -180,7 +223,8 @@ TEST_F(RulesMatch, NoHitCountsOnceTheRoundIsOver) {
 // budget the relay counts by its own clock rightly refills meanwhile, so under
 // loss the count would follow the loss pattern.
 TEST_F(RulesMatch, TenHitsInOneFrameCountOnlyTheRateBudget) {
-  Start({0.1, 0.02, 0.0});
+  Start({0.1, 0.02, 0.0}, true);
+  PlaceInTheOpen();
   for (int i = 0; i < 10; ++i)
     SendHit(kRulesShooter, kRulesVictim, 5.0f, "Player 1", DamageCause::Player, kCarbineId);
   match_->run(2.0);

@@ -69,8 +69,8 @@ class BotHealth : public BotFixture {
 
   // A (master, Delta), B (Delta) and C (Recon), each with a player; a Recon
   // victim and a Delta killer bot.
-  void SetUpMatch(const std::string& mode = "TDM") {
-    join("A", {{"GameMode", mode}});
+  void SetUpMatch(const std::string& mode = "TDM", bool friendlyFire = false) {
+    join("A", {{"GameMode", mode}, {"RoomFrienlyFire", friendlyFire}});
     join("B");
     join("C");
     spawnPlayer(peer(0), Team::Delta, Vector3{-6.0f, 1.0f, -6.0f});
@@ -425,7 +425,8 @@ class BotKillCredit : public BotHealth, public ::testing::WithParamInterface<Cre
 
 TEST_P(BotKillCredit, OnlyAnEnemysDeathIsAKill) {
   const CreditCase& c = GetParam();
-  SetUpMatch(c.mode);
+  // Every hit lands (a team mate's too); what the death earns is the question.
+  SetUpMatch(c.mode, true);
   for (auto& p : peers_)
     copyOf(*p, victim)->getComponent<ks_AIShooterAgent>()->AITeam = c.victimTeam;
   const Ref<GameObject> attacker = c.attacker == CreditCase::EnemyBot ? killer

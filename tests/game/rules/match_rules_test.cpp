@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "game/player/PoseStream.h"
 #include "game/rules/MatchRules.h"
 #include "platform/engine/resources.h"
+#include "platform/map/map_loader.h"
 
 namespace zorn::game {
 namespace {
@@ -57,11 +59,18 @@ struct RulesRoom {
     const Vector3 victimAt = kSpawnRecon + Vector3{0, 1, 0};
     const Vector3 shooterAt =
         distance > 0.0f ? victimAt - Vector3{0.0f, 0.0f, distance} : kSpawnDelta + Vector3{2, 1, 0};
-    rules_ =
-        std::make_unique<MatchRules>(data_,
-                                     net::Hashtable{{"GameMode", Value(std::string("TDM"))},
-                                                    {"RoomFrienlyFire", Value(friendlyFire)}},
-                                     std::vector<Vector3>{kSpawnDelta, kSpawnRecon, shooterAt});
+    StartAt(shooterAt, victimAt, gun, friendlyFire, nullptr);
+  }
+
+  // The shooter and the victim where given, on the map `walls` (none: an open field).
+  void StartAt(Vector3 shooterAt, Vector3 victimAt, int gun, bool friendlyFire,
+               std::unique_ptr<StaticGeometry> walls) {
+    rules_ = std::make_unique<MatchRules>(
+        data_,
+        net::Hashtable{{"GameMode", Value(std::string("TDM"))},
+                       {"RoomFrienlyFire", Value(friendlyFire)}},
+        std::vector<Vector3>{kSpawnDelta, kSpawnRecon, shooterAt, victimAt}, MatchRulesSettings{},
+        std::move(walls));
     const char* teams[] = {"Delta", "Delta", "Recon", "Delta"};
     for (std::int32_t actor = 1; actor <= 4; ++actor) {
       rules_->onJoined(actor, "Player " + std::to_string(actor), false);
@@ -117,6 +126,18 @@ struct RulesRoom {
                 {Value(damage), Value(killer), Value(static_cast<std::int32_t>(cause)),
                  Value(positions_[sender]), Value(false), Value(std::int32_t{weapon}),
                  Value(net::PlayerRef{sender})});
+  }
+
+  // A bot the master made from a team's template.
+  void MakeBot(std::int32_t viewId, std::string_view templateName) {
+    rules_->onInstantiated({kMaster, viewId, 0, templateName});
+  }
+
+  // A player's own hit on a bot (RpcDoDamage on the bot's view).
+  net::RuleVerdict HitBot(std::int32_t sender, std::int32_t botView) {
+    return Call(sender, botView, 0, "RpcDoDamage",
+                {Value(std::int32_t{20}), Value(std::string("Kestrel Carbine")),
+                 Value(Vector3{0.0f}), Value(ViewOf(sender)), Value(false), Value(false)});
   }
 
   float VictimHealth() { return rules_->playerView(kVictim)->health; }
@@ -266,6 +287,15 @@ TEST(MatchRulesForged, EachForgedActionIsRefusedByItsRuleAndTheHonestOnePasses) 
                         Value(Vector3{0.0f}), Value(ViewOf(kShooter)), Value(false), Value(false)});
        },
        nullptr},
+      {"a hit on a team-mate bot with friendly fire off", false, 0.0f, kCarbine,
+       [](RulesRoom& t) { t.MakeBot(7, "BotDelta"); },
+       [](RulesRoom& t) { return t.HitBot(kShooter, 7); }, rule::kTeamMate},
+      {"a hit on a team-mate bot with friendly fire on", true, 0.0f, kCarbine,
+       [](RulesRoom& t) { t.MakeBot(7, "BotDelta"); },
+       [](RulesRoom& t) { return t.HitBot(kShooter, 7); }, nullptr},
+      {"a hit on an enemy bot", false, 0.0f, kCarbine,
+       [](RulesRoom& t) { t.MakeBot(7, "BotRecon"); },
+       [](RulesRoom& t) { return t.HitBot(kShooter, 7); }, nullptr},
       {"a fire area owned by another player",
        false,
        0.0f,
@@ -401,6 +431,83 @@ TEST_F(MatchRulesTest, FallsAndJumpPadsMoveFasterThanRunningButNotWithoutLimit) 
     nowMs_ += 100;
     EXPECT_EQ(Pose(kShooter, positions_[kShooter] + step.by, kCarbine).accepted, step.accepted);
     if (!step.accepted) positions_[kShooter] = rules_->playerView(kShooter)->position;
+  }
+}
+
+// The arena's static collision, as the relay loads it.
+std::unique_ptr<StaticGeometry> ArenaWalls() {
+  map::MapLoadResult arena = map::loadMap(engine::Resources::defaultRoot() / "maps" / "arena.json");
+  return arena.ok() ? StaticGeometry::FromMap(*arena.map) : nullptr;
+}
+
+// On the arena: a cover wall 2.5 m high spans x -27..-21 at z -12.
+struct SightCase {
+  const char* name;
+  Vector3 shooterAt;
+  Vector3 victimFrom;  // the victim runs from here ...
+  Vector3 victimTo;    // ... to here at 7 m/s, then the shot arrives
+  double waitAfter;    // seconds the victim then stands there first
+  std::int32_t latencyMs;
+  bool accepted;
+};
+
+TEST(MatchRulesSight, AShotCountsWhereTheShooterSawItsVictimAndNeverThroughAWall) {
+  const SightCase cases[] = {
+      {"in the open", {-14, 1, -18}, {-14, 1, -6}, {-14, 1, -6}, 1.0, 50, true},
+      {"over a crate at the victim's head",
+       {-17, 1, -11},
+       {-17, 1, -6.5f},
+       {-17, 1, -6.5f},
+       1.0,
+       50,
+       true},
+      {"through the cover wall", {-24, 1, -15}, {-24, 1, -9}, {-24, 1, -9}, 1.0, 50, false},
+      {"through the wall at a far latency",
+       {-24, 1, -15},
+       {-24, 1, -9},
+       {-24, 1, -9},
+       1.0,
+       900,
+       false},
+      // Seen in the open when the shot left, behind the wall when it arrives.
+      {"at a runner just gone behind the wall",
+       {-24, 1, -16},
+       {-12, 1, -8},
+       {-19, 1, -8},
+       0.0,
+       100,
+       true},
+      {"at the runner once it stood there a while",
+       {-24, 1, -16},
+       {-12, 1, -8},
+       {-19, 1, -8},
+       1.0,
+       100,
+       false},
+  };
+  for (const SightCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRoom t;
+    std::unique_ptr<StaticGeometry> walls = ArenaWalls();
+    ASSERT_TRUE(walls);
+    t.StartAt(c.shooterAt, c.victimFrom, kCarbine, false, std::move(walls));
+    auto step = [&](Vector3 victimAt) {
+      t.nowMs_ += 100;
+      t.Pose(kMaster, t.positions_[kMaster], kCarbine);
+      t.Pose(kShooter, c.shooterAt, kCarbine, t.nowMs_ - c.latencyMs);
+      t.Pose(kVictim, victimAt, kCarbine);
+    };
+    const float run = engine::distance(c.victimFrom, c.victimTo);
+    const int steps = static_cast<int>(std::ceil(run / 0.7f));
+    for (int i = 1; i <= steps; ++i)
+      step(engine::lerp(c.victimFrom, c.victimTo, static_cast<float>(i) / steps));
+    for (double waited = 0.0; waited < c.waitAfter; waited += 0.1) step(c.victimTo);
+    const net::RuleVerdict verdict = t.Hit(kShooter, kVictim, kCarbine);
+    EXPECT_EQ(verdict.accepted, c.accepted) << verdict.rule;
+    if (!c.accepted) {
+      EXPECT_EQ(verdict.rule, rule::kNoSight);
+      EXPECT_FLOAT_EQ(t.VictimHealth(), 100.0f);
+    }
   }
 }
 

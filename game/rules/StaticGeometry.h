@@ -1,0 +1,31 @@
+#pragma once
+
+// The map's static collision as the relay's match rules see it: the same
+// solid shapes the clients collide with, in a physics world of their own,
+// asked only whether a straight line between two points is clear.
+
+#include <memory>
+
+#include "platform/engine/math.h"
+#include "platform/physics/physics_world.h"
+
+namespace zorn::map {
+struct MapData;
+}
+
+namespace zorn::game {
+
+class StaticGeometry {
+ public:
+  // Every solid shape of the map; water and decor (not solid) block nothing.
+  static std::unique_ptr<StaticGeometry> FromMap(const map::MapData& map);
+
+  // True when nothing solid lies between the two points. [Units: m]
+  bool Clear(engine::Vector3 from, engine::Vector3 to) const;
+
+ private:
+  StaticGeometry() = default;
+  physics::PhysicsWorld world_;
+};
+
+}  // namespace zorn::game
