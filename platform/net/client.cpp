@@ -757,14 +757,17 @@ void NetworkClient::onMethodCalled(MethodCalled& call) {
 void NetworkClient::onStreamData(StreamData& data) {
   NetworkView* v = view(data.viewId);
   if (!v || !v->serializer_ || v->isMine()) return;
+  const std::int32_t time = streamTimeOf(data.time, serverTime());
   // Updates that arrive late (older than one already read) are stale.
   if (v->hasStreamTime_ &&
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(data.serverTime) -
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(time) -
                                 static_cast<std::uint32_t>(v->lastStreamTime_)) < 0) {
     return;
   }
   v->hasStreamTime_ = true;
-  v->lastStreamTime_ = data.serverTime;
+  v->lastStreamTime_ = time;
+  // The relay takes a view's stream from its owner only, the master's for room views.
+  const std::int32_t sender = v->ownerActor() != 0 ? v->ownerActor() : masterActor_;
   if (const std::vector<std::uint8_t>* packed = v->layout_ ? packedStream(data.values) : nullptr) {
     // Bits that are not the layout's read as an empty update, which readers refuse.
     data.values = v->layout_->unpack(*packed).value_or(std::vector<Value>{});
@@ -772,7 +775,7 @@ void NetworkClient::onStreamData(StreamData& data) {
   NetworkStream stream(std::move(data.values));
   // A copy: the callback may destroy its own view.
   NetworkView::Serializer serializer = v->serializer_;
-  serializer(stream, infoFor(data.sender, data.serverTime, data.viewId));
+  serializer(stream, infoFor(sender, time, data.viewId));
 }
 
 void NetworkClient::writeStreams() {

@@ -8,6 +8,7 @@
 
 namespace zorn::net {
 
+using schema::compactField;
 using schema::field;
 using schema::int32Max;
 
@@ -279,9 +280,9 @@ struct Schema<MethodCalled> {
   static constexpr std::string_view name = "MethodCalled";
   // Sender 0 is the service itself (a room's rules answering a refusal).
   static constexpr auto fields = std::tuple{
-      field("sender", &MethodCalled::sender, 0, actorMax),
+      compactField("sender", &MethodCalled::sender, 0, actorMax),
       field("serverTime", &MethodCalled::serverTime, int32Min, int32Max),
-      field("viewId", &MethodCalled::viewId, 1, maxViewId),
+      compactField("viewId", &MethodCalled::viewId, 1, maxViewId),
       field("method", &MethodCalled::method, 1, nameMax),
       field("args", &MethodCalled::args, 0, argsMax),
   };
@@ -310,9 +311,8 @@ template <>
 struct Schema<StreamData> {
   static constexpr std::string_view name = "StreamData";
   static constexpr auto fields = std::tuple{
-      field("sender", &StreamData::sender, firstActorNumber, actorMax),
-      field("serverTime", &StreamData::serverTime, int32Min, int32Max),
-      field("viewId", &StreamData::viewId, 1, maxViewId),
+      compactField("viewId", &StreamData::viewId, 1, maxViewId),
+      field("time", &StreamData::time, 0, 65535),
       field("values", &StreamData::values, 0, argsMax),
   };
 };
@@ -320,7 +320,7 @@ template <>
 struct Schema<EventRaised> {
   static constexpr std::string_view name = "EventRaised";
   static constexpr auto fields = std::tuple{
-      field("sender", &EventRaised::sender, firstActorNumber, actorMax),
+      compactField("sender", &EventRaised::sender, firstActorNumber, actorMax),
       field("code", &EventRaised::code, 0, 199),
       field("content", &EventRaised::content),
   };
@@ -373,9 +373,18 @@ static_assert(tagOf<Welcome>() == firstServerMessage,
 template <typename T>
 void put(ByteWriter& w, const T& v);
 
+template <typename F, typename M>
+void putField(ByteWriter& w, const F& f, const M& v) {
+  if constexpr (std::is_same_v<M, std::int32_t>) {
+    if (f.compact) return w.varuint(static_cast<std::uint32_t>(v));
+  }
+  put(w, v);
+}
+
 template <Record T>
 void putRecord(ByteWriter& w, const T& record) {
-  std::apply([&](const auto&... f) { (put(w, record.*(f.member)), ...); }, Schema<T>::fields);
+  std::apply([&](const auto&... f) { (putField(w, f, record.*(f.member)), ...); },
+             Schema<T>::fields);
 }
 
 template <typename T>
@@ -466,13 +475,30 @@ bool inRange(std::int64_t v, std::int64_t min, std::int64_t max) {
 template <typename T>
 bool get(Context& c, T& v, std::int64_t min, std::int64_t max);
 
+bool getCompact(Context& c, std::int32_t& v, std::int64_t min, std::int64_t max) {
+  std::uint64_t raw = 0;
+  if (!c.r.varuint(raw)) return c.failAt(c.r.problem());
+  if (raw > static_cast<std::uint64_t>(max) || static_cast<std::int64_t>(raw) < min)
+    return c.failAt(fmt::format("{} outside [{}, {}]", raw, min, max));
+  v = static_cast<std::int32_t>(raw);
+  return true;
+}
+
+template <typename F, typename M>
+bool getField(Context& c, const F& f, M& v) {
+  if constexpr (std::is_same_v<M, std::int32_t>) {
+    if (f.compact) return getCompact(c, v, f.min, f.max);
+  }
+  return get(c, v, f.min, f.max);
+}
+
 template <Record T>
 bool getRecord(Context& c, T& record) {
   return std::apply(
       [&](const auto&... f) {
         return ([&] {
           Enter enter(c, {f.name});
-          return get(c, record.*(f.member), f.min, f.max);
+          return getField(c, f, record.*(f.member));
         }() && ...);
       },
       Schema<T>::fields);

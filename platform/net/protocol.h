@@ -18,7 +18,7 @@
 namespace zorn::net {
 
 // Raised whenever a message or field changes meaning; both ends must agree.
-inline constexpr std::uint16_t protocolVersion = 2;
+inline constexpr std::uint16_t protocolVersion = 3;
 
 // Actor numbers start here; 0 means "the room" (room properties, room objects).
 inline constexpr std::int32_t firstActorNumber = 1;
@@ -255,10 +255,13 @@ struct Instantiated {
 struct Destroyed {
   std::int32_t viewId = 0;
 };
+// The sender is the view's owner (the master for room and scene views): the
+// relay takes streams from no one else, so it is not sent. A stream is read
+// at once or never (it is not buffered), so the low 16 bits of the server
+// time tell the reader the whole time (streamTimeOf).
 struct StreamData {
-  std::int32_t sender = 0;
-  std::int32_t serverTime = 0;
   std::int32_t viewId = 0;
+  std::uint16_t time = 0;
   std::vector<Value> values;
 };
 struct EventRaised {
@@ -270,6 +273,19 @@ struct LeftRoom {};
 struct Goodbye {
   std::string reason;
 };
+
+// The low 16 bits of a server time, as a stream update carries it.
+inline std::uint16_t streamTimeBits(std::int32_t serverTime) {
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(serverTime));
+}
+// The server time nearest to `reference` (a reader's estimate of the server
+// time now) with these low bits: exact within 32 s of the stamp.
+inline std::int32_t streamTimeOf(std::uint16_t bits, std::int32_t reference) {
+  const auto delta = static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(bits - static_cast<std::uint16_t>(reference)));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(reference) +
+                                   static_cast<std::uint32_t>(static_cast<std::int32_t>(delta)));
+}
 
 // The order is the wire tag of each message: append only.
 using Message =

@@ -162,12 +162,6 @@ struct Cursor {
   }
 };
 
-void putI32(std::vector<std::uint8_t>& out, std::int32_t v) {
-  std::uint8_t bytes[4];
-  std::memcpy(bytes, &v, 4);
-  out.insert(out.end(), bytes, bytes + 4);
-}
-
 }  // namespace
 
 bool RelayScanner::scan(std::span<const std::uint8_t> data, Scanned& out) {
@@ -211,28 +205,30 @@ bool RelayScanner::scan(std::span<const std::uint8_t> data, Scanned& out) {
 
 void writeMethodCalled(std::vector<std::uint8_t>& out, std::int32_t sender, std::int32_t serverTime,
                        const ScannedCall& call) {
-  out.push_back(tagOf<MethodCalled>());
-  putI32(out, sender);
-  putI32(out, serverTime);
-  putI32(out, call.viewId);
-  ByteWriter(out).string(call.method);
+  ByteWriter w(out);
+  w.u8(tagOf<MethodCalled>());
+  w.varuint(static_cast<std::uint32_t>(sender));
+  w.i32(serverTime);
+  w.varuint(static_cast<std::uint32_t>(call.viewId));
+  w.string(call.method);
   out.insert(out.end(), call.args.begin(), call.args.end());
 }
 
-void writeStreamData(std::vector<std::uint8_t>& out, std::int32_t sender, std::int32_t serverTime,
+void writeStreamData(std::vector<std::uint8_t>& out, std::int32_t serverTime,
                      const ScannedStream& stream) {
-  out.push_back(tagOf<StreamData>());
-  putI32(out, sender);
-  putI32(out, serverTime);
-  putI32(out, stream.viewId);
+  ByteWriter w(out);
+  w.u8(tagOf<StreamData>());
+  w.varuint(static_cast<std::uint32_t>(stream.viewId));
+  w.u16(streamTimeBits(serverTime));
   out.insert(out.end(), stream.values.begin(), stream.values.end());
 }
 
 void writeEventRaised(std::vector<std::uint8_t>& out, std::int32_t sender,
                       const ScannedEvent& event) {
-  out.push_back(tagOf<EventRaised>());
-  putI32(out, sender);
-  out.push_back(event.code);
+  ByteWriter w(out);
+  w.u8(tagOf<EventRaised>());
+  w.varuint(static_cast<std::uint32_t>(sender));
+  w.u8(event.code);
   out.insert(out.end(), event.content.begin(), event.content.end());
 }
 

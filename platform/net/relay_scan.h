@@ -61,7 +61,7 @@ class RelayScanner {
 // The messages the server sends for a scanned one, as encode() would write them.
 void writeMethodCalled(std::vector<std::uint8_t>& out, std::int32_t sender, std::int32_t serverTime,
                        const ScannedCall& call);
-void writeStreamData(std::vector<std::uint8_t>& out, std::int32_t sender, std::int32_t serverTime,
+void writeStreamData(std::vector<std::uint8_t>& out, std::int32_t serverTime,
                      const ScannedStream& stream);
 void writeEventRaised(std::vector<std::uint8_t>& out, std::int32_t sender,
                       const ScannedEvent& event);

@@ -856,7 +856,7 @@ void RoomServer::onStream(Client& client, Room& room, const ScannedStream& strea
   }
   if (!ruledStream(client, room, stream)) return;
   scratch_.clear();
-  writeStreamData(scratch_, client.actor, serverTime(), stream);
+  writeStreamData(scratch_, serverTime(), stream);
   if (!roomTrafficAllows(room, scratch_.size(), room.members.size() - 1)) {
     ++counters_.streamsDropped;
     return;

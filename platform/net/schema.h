@@ -12,7 +12,9 @@ namespace zorn::net::schema {
 // One field of a wire record: its name, where it lives and its allowed range.
 // The range means value bounds for numbers, length bounds for strings and
 // element-count bounds for lists and tables; floats and boxed values carry
-// no range (floats in records must be finite).
+// no range (floats in records must be finite). A compact integer travels as
+// an unsigned LEB128 (small ids and actor numbers in one or two bytes); its
+// range must not go below 0.
 template <typename Owner, typename Member>
 struct Field {
   using OwnerType = Owner;
@@ -21,6 +23,7 @@ struct Field {
   Member Owner::*member;
   std::int64_t min;
   std::int64_t max;
+  bool compact = false;
 };
 
 inline constexpr std::int64_t int32Max = std::numeric_limits<std::int32_t>::max();
@@ -30,6 +33,14 @@ template <typename Owner, typename Member>
 constexpr Field<Owner, Member> field(std::string_view name, Member Owner::*member,
                                      std::int64_t min = 0, std::int64_t max = 0) {
   return {name, member, min, max};
+}
+
+template <typename Owner>
+constexpr Field<Owner, std::int32_t> compactField(std::string_view name,
+                                                  std::int32_t Owner::*member, std::int64_t min,
+                                                  std::int64_t max) {
+  return {name, member, min < 0 ? throw "a compact field holds no negative values" : min, max,
+          true};
 }
 
 // Each wire record specialises this with `name` and `fields`.

@@ -71,7 +71,7 @@ inline std::vector<Message> samples() {
       MethodCalled{2, 77, 5, "RPCMatchState", {Value(1)}},
       Instantiated{0, 1, 99, 1001, "Bot", {1, 0, 0}, {1, 0, 0, 0}, 2, {}},
       Destroyed{1001},
-      StreamData{2, 1000, 2001, {Value(1.5)}},
+      StreamData{2001, 1000, {Value(1.5)}},
       EventRaised{2, 101, Value(Hashtable{{"k", 1}})},
       LeftRoom{},
       Goodbye{"message rate exceeded"},

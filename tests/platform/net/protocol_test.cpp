@@ -129,6 +129,15 @@ TEST(Protocol, DecoderRejectsBadInputAndNamesTheField) {
       {"trailing bytes", withTail(encode(LeaveRoom{}), 0), "LeaveRoom", "end", "1 trailing"},
       {"argument list too long", encode(StreamUpdate{5, std::vector<Value>(65, Value(1))}),
        "StreamUpdate", "values", "too many"},
+      {"stream view id zero", encode(StreamData{0, 5, {}}), "StreamData", "viewId", "outside"},
+      {"compact sender past the actor range",
+       encode(MethodCalled{maxActorNumber + 1, 0, 5, "M", {}}), "MethodCalled", "sender",
+       "outside"},
+      {"compact view id never ends",
+       {static_cast<std::uint8_t>(29), 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+       "StreamData",
+       "viewId",
+       "overlong"},
       {"count larger than input",
        {static_cast<std::uint8_t>(13), 5, 0, 0, 0, 50},
        "StreamUpdate",
@@ -142,6 +151,47 @@ TEST(Protocol, DecoderRejectsBadInputAndNamesTheField) {
     EXPECT_EQ(decoded.error.message, c.message);
     EXPECT_EQ(decoded.error.field, c.field);
     EXPECT_NE(decoded.error.problem.find(c.problem), std::string::npos) << decoded.error.problem;
+  }
+}
+
+// What a player pays most for is the header of each relayed stream update
+// and call: a tag, small ids in one or two bytes, the stream's time in two.
+TEST(Protocol, RelayedHeadersAreCompact) {
+  struct Case {
+    const char* what;
+    Message message;
+    std::size_t headerBytes;  // all but the value list's count byte
+  };
+  const std::vector<Case> cases = {
+      {"stream of a player's object", StreamData{16'001, 0xBEEF, {}}, 1 + 2 + 2},
+      {"stream of a scene view", StreamData{7, 0, {}}, 1 + 1 + 2},
+      {"call from actor 16", MethodCalled{16, -5, 16'001, "Fire", {}}, 1 + 1 + 4 + 2 + 5},
+      {"event from actor 200", EventRaised{200, 101, Value()}, 1 + 2 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint8_t> bytes = encode(c.message);
+    EXPECT_EQ(bytes.size(), c.headerBytes + 1);
+    Decoded decoded = decode(bytes);
+    ASSERT_TRUE(decoded.ok()) << decoded.error.field << ": " << decoded.error.problem;
+    EXPECT_EQ(encode(*decoded.message), bytes);
+  }
+}
+
+// The reader knows the server time to well within half of 65.5 s, so the low
+// 16 bits give back the whole stamp, across the int32 wrap too.
+TEST(Protocol, AStreamsTimeComesBackFromItsLowBitsNearTheReadersClock) {
+  struct Case {
+    std::int32_t stamped;
+    std::int32_t readerNow;
+  };
+  const std::int32_t maxTime = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t minTime = std::numeric_limits<std::int32_t>::min();
+  for (const Case& c : {Case{50'000, 50'120}, Case{50'000, 49'000}, Case{65'530, 65'541},
+                        Case{0, 32'000}, Case{maxTime - 10, minTime + 90},
+                        Case{minTime + 5, maxTime - 200}, Case{-70'000, -40'000}}) {
+    EXPECT_EQ(streamTimeOf(streamTimeBits(c.stamped), c.readerNow), c.stamped)
+        << c.stamped << " read at " << c.readerNow;
   }
 }
 

@@ -62,7 +62,7 @@ Bytes expectedRelay(const Message& message, std::int32_t sender, std::int32_t ti
   if (auto* call = std::get_if<CallMethod>(&message))
     return encode(MethodCalled{sender, time, call->viewId, call->method, call->args});
   if (auto* stream = std::get_if<StreamUpdate>(&message))
-    return encode(StreamData{sender, time, stream->viewId, stream->values});
+    return encode(StreamData{stream->viewId, streamTimeBits(time), stream->values});
   const auto& event = std::get<RaiseEvent>(message);
   return encode(EventRaised{sender, event.code, event.content});
 }
@@ -74,7 +74,7 @@ Bytes written(const Scanned& scanned, std::int32_t sender, std::int32_t time) {
       writeMethodCalled(out, sender, time, scanned.call);
       break;
     case Scanned::Kind::Stream:
-      writeStreamData(out, sender, time, scanned.stream);
+      writeStreamData(out, time, scanned.stream);
       break;
     case Scanned::Kind::Event:
       writeEventRaised(out, sender, scanned.event);
