@@ -18,6 +18,7 @@
 #include "game/core/ks_NexoHelper.h"
 #include "game/core/ks_UpdateManager.h"
 #include "game/hud/HudLayout.h"
+#include "game/hud/ks_KickVotationUI.h"
 #include "game/hud/ks_KillFeed.h"
 #include "game/hud/ks_KillFeedPanel.h"
 #include "game/hud/ks_Scoreboard.h"
@@ -471,6 +472,7 @@ int HeadlessMatch::addClient(Role role) {
                            ui.SpectatorsCountText);
     // The pilots play through the touch controls.
     game::BuildTouchControls(w);
+    game::AddKickVotation(w, *canvas);
     Ref<GameObject> object = w.createObject("Match");
     object->addComponent<net::NetworkViewComponent>()->sceneViewId = 1;
     Ref<ks_GameManager> manager = object->addComponent<ks_GameManager>();
