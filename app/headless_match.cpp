@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/headless_kick_vote.h"
 #include "app/headless_player.h"
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIMananger.h"
@@ -185,6 +186,9 @@ struct HeadlessMatch::Client : net::ClientListener {
   bool roundFinished = false;
   // What the main menu told the player on the way back from the room.
   std::vector<std::string> lobbyNotices;
+  // Kicked, the player tries the room once more (the relay refuses him).
+  bool triedAfterKick = false;
+  bool triesAfterKick = false;
   std::unique_ptr<net::NetworkClient> client;
   net::ListenerSubscription subscription;
   // Destroyed before the client its network system refers to.
@@ -209,6 +213,10 @@ struct HeadlessMatch::Client : net::ClientListener {
     fail(fmt::format("{} could not create the room: {}", nickname, message));
   }
   void onJoinRoomFailed(net::ErrorCode, const std::string& message) override {
+    if (std::exchange(triesAfterKick, false)) {
+      match->say(fmt::format("{} could not join room {} again: {}", nickname, kRoomName, message));
+      return;
+    }
     fail(fmt::format("{} could not join the room: {}", nickname, message));
   }
   void onJoinedRoom() override {
@@ -444,7 +452,8 @@ int HeadlessMatch::addClient(Role role) {
   const std::shared_ptr<const nav::NavMesh> navMesh = shared_->navMesh;
   const std::uint32_t seed = options_.seed * 7919u + static_cast<std::uint32_t>(index);
   const int waitFor = options_.waitForPlayers;
-  world.registerScene(mapData->name, [this, mapData, navMesh, seed, waitFor](World& w) {
+  const double askKickAt = role == Role::Player && players == 0 ? options_.kickVoteAt : -1.0;
+  world.registerScene(mapData->name, [this, mapData, navMesh, seed, waitFor, askKickAt](World& w) {
     // First: ticked components register with it as they wake.
     w.createObject("UpdateManager")->addComponent<game::ks_UpdateManager>();
     map::MapSceneOptions sceneOptions;
@@ -472,7 +481,8 @@ int HeadlessMatch::addClient(Role role) {
                            ui.SpectatorsCountText);
     // The pilots play through the touch controls.
     game::BuildTouchControls(w);
-    game::AddKickVotation(w, *canvas);
+    AddHeadlessVoter(*game::AddKickVotation(w, *canvas), askKickAt, [this] { return time(); },
+                     [this](const std::string& line) { say(line); });
     Ref<GameObject> object = w.createObject("Match");
     object->addComponent<net::NetworkViewComponent>()->sceneViewId = 1;
     Ref<ks_GameManager> manager = object->addComponent<ks_GameManager>();
@@ -622,6 +632,8 @@ void HeadlessMatch::stepClient(Client& c) {
       // Leaving fades to the main menu; without a HUD to fade, go at once.
       if (c.world->activeSceneName() != kMainMenu && time() - c.leftRoomAt > kFadeToLobby)
         c.world->loadScene(kMainMenu);
+      else if (!c.triedAfterKick && std::ranges::count(c.lobbyNotices, "kicked from the room") > 0)
+        c.triesAfterKick = c.triedAfterKick = c.client->joinRoom(kRoomName);
       break;
     default:
       break;

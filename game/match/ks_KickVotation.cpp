@@ -13,6 +13,8 @@ using engine::Log;
 
 namespace {
 
+constexpr const char* kNoVoteRunning = "no such vote running";
+
 const std::int32_t* IntAt(std::span<const net::Value> args, std::size_t i) {
   return i < args.size() ? args[i].as<std::int32_t>() : nullptr;
 }
@@ -200,11 +202,15 @@ void ks_KickVotation::RPCReceiveVote(std::span<const net::Value> args,
   if (args.size() != 2 || yes == nullptr || serial == nullptr)
     problem = "malformed arguments";
   else if (!IsOpen || !vote_ || vote_->Serial() != *serial)
-    problem = "no such vote running";
+    problem = kNoVoteRunning;
   else
     problem = vote_->Cast(info.senderActor, *yes);
   if (!problem.empty()) {
-    Log::warning("{} from actor {} dropped: {}", kVoteMethod, info.senderActor, problem);
+    // Answers still on their way when the vote ended are normal; others are not.
+    if (problem == kNoVoteRunning)
+      Log::debug("{} from actor {} dropped: {}", kVoteMethod, info.senderActor, problem);
+    else
+      Log::warning("{} from actor {} dropped: {}", kVoteMethod, info.senderActor, problem);
     return;
   }
   YesCount = vote_->YesCount();

@@ -506,15 +506,15 @@ void RoomServer::onJoin(Client& client, const JoinRoom& join) {
     return fail(client, Operation::JoinRoom, ErrorCode::InvalidOperation, "already in a room");
   Room* room = findRoom(client.appVersion, join.name);
   if (!room) return fail(client, Operation::JoinRoom, ErrorCode::RoomNotFound, "room not found");
-  const bool comingBack = join.formerActor != 0 && clock_.now() < room->rejoinUntil;
-  if (!room->options.isOpen && !comingBack)
-    return fail(client, Operation::JoinRoom, ErrorCode::RoomClosed, "room closed");
-  if (room->full()) return fail(client, Operation::JoinRoom, ErrorCode::RoomFull, "room full");
   if (std::string problem = kickedProblem(client, *room); !problem.empty()) {
     countRefusal("join room: kicked");
     Log::warning("Refused join of room {:?} by {:?}: {}", room->name, client.nickname, problem);
     return fail(client, Operation::JoinRoom, ErrorCode::NotAllowed, problem);
   }
+  const bool comingBack = join.formerActor != 0 && clock_.now() < room->rejoinUntil;
+  if (!room->options.isOpen && !comingBack)
+    return fail(client, Operation::JoinRoom, ErrorCode::RoomClosed, "room closed");
+  if (room->full()) return fail(client, Operation::JoinRoom, ErrorCode::RoomFull, "room full");
   if (!samePassword(room->options.password, join.password)) {
     countRefusal("join room: wrong password");
     Log::warning("Refused join of room {:?} by {:?}: wrong password", room->name, client.nickname);
@@ -1001,8 +1001,7 @@ void RoomServer::onKick(Client& client, Room& room, const ScannedEvent& event) {
 }
 
 std::string RoomServer::kickedProblem(const Client& client, const Room& room) const {
-  if (room.kicked.empty() || !room.kicked.contains(KickList::identityOf(client.userId, client.nickname)))
-    return {};
+  if (!room.kicked.contains(KickList::identityOf(client.userId, client.nickname))) return {};
   return "kicked from this room";
 }
 
