@@ -54,6 +54,10 @@ void HeadlessMatch::Client::onCreateRoomFailed(net::ErrorCode, const std::string
   fail(fmt::format("{} could not create the room: {}", nickname, message));
 }
 void HeadlessMatch::Client::onJoinRoomFailed(net::ErrorCode, const std::string& message) {
+  if (std::exchange(triesAfterKick, false)) {
+    match->say(fmt::format("{} could not join room {} again: {}", nickname, kRoomName, message));
+    return;
+  }
   fail(fmt::format("{} could not join the room: {}", nickname, message));
 }
 void HeadlessMatch::Client::onJoinedRoom() {
@@ -181,6 +185,8 @@ void HeadlessMatch::stepClient(Client& c) {
       // Leaving fades to the main menu; without a HUD to fade, go at once.
       if (c.world->activeSceneName() != kMainMenu && time() - c.leftRoomAt > kFadeToLobby)
         c.world->loadScene(kMainMenu);
+      else if (!c.triedAfterKick && std::ranges::count(c.lobbyNotices, "kicked from the room") > 0)
+        c.triesAfterKick = c.triedAfterKick = c.client->joinRoom(kRoomName);
       break;
     default:
       break;

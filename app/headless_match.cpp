@@ -283,6 +283,8 @@ int HeadlessMatch::addClient(Role role) {
     say(KillLine(kill));
   };
   scene.chatSink = [this](const std::string& line) { say(line); };
+  scene.askKickAt = role == Role::Player && players == 0 ? options_.kickVoteAt : -1.0;
+  scene.clock = [this] { return time(); };
   const std::string sceneName = scene.map->name;
   world.registerScene(sceneName,
                       [scene = std::move(scene)](World& w) { BuildMatchScene(w, scene); });

@@ -76,6 +76,9 @@ struct HeadlessMatchOptions {
   int bots = 0;
   // The room's "BotSkill" (easy, normal, hard); empty: not written, normal.
   std::string botSkill;
+  // [Units: s] of match time when the first player asks for a vote to kick
+  // the last one to join; the others vote yes. Below 0: no vote.
+  double kickVoteAt = -1.0;
   // Players the match manager waits for in a mode that waits (CTF).
   int waitForPlayers = 2;
   // The classes the clients play, handed out in turn (client i plays

@@ -100,6 +100,9 @@ struct HeadlessMatch::Client : net::ClientListener {
   bool roundFinished = false;
   // What the main menu told the player on the way back from the room.
   std::vector<std::string> lobbyNotices;
+  // Kicked, the player tries the room once more (the relay refuses him).
+  bool triedAfterKick = false;
+  bool triesAfterKick = false;
   std::unique_ptr<net::NetworkClient> client;
   net::ListenerSubscription subscription;
   // Destroyed before the client its network system refers to.

@@ -3,12 +3,14 @@
 #include <vector>
 
 #include "app/headless_chat.h"
+#include "app/headless_kick_vote.h"
 #include "app/headless_kill_feed.h"
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/controls/ks_TouchControls.h"
 #include "game/core/ks_UpdateManager.h"
 #include "game/hud/HudLayout.h"
+#include "game/hud/ks_KickVotationUI.h"
 #include "game/hud/ks_KillFeed.h"
 #include "game/hud/ks_KillFeedPanel.h"
 #include "game/hud/ks_Scoreboard.h"
@@ -85,6 +87,9 @@ void BuildMatchScene(World& w, const MatchSceneSettings& settings) {
                          ui.SpectatorsCountText);
   // The pilots play through the touch controls.
   game::BuildTouchControls(w);
+  Ref<game::ks_KickVotation> vote = game::AddKickVotation(w, *canvas);
+  if (settings.clock && settings.chatSink)
+    AddHeadlessVoter(*vote, settings.askKickAt, settings.clock, settings.chatSink);
   Ref<GameObject> object = w.createObject("Match");
   object->addComponent<net::NetworkViewComponent>()->sceneViewId = 1;
   Ref<game::ks_GameManager> manager = object->addComponent<game::ks_GameManager>();

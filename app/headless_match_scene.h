@@ -33,8 +33,13 @@ struct MatchSceneSettings {
   int waitForPlayers = 2;
   // Receives every kill line and notice of the room's kill feed.
   std::function<void(const HeadlessKill&)> killSink;
-  // Receives every chat line the room shows; none leaves the room chat silent.
+  // Receives every chat line the room shows (and the kick vote's lines);
+  // none leaves the room chat silent.
   std::function<void(const std::string&)> chatSink;
+  // [Units: s] on `clock` when this client asks to kick the last player to
+  // join; below 0: never (it still answers others' votes when it has a clock).
+  double askKickAt = -1.0;
+  std::function<double()> clock;
 };
 
 // Builds the scene into `world` (registered as the map's scene, it runs as

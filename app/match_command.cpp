@@ -31,6 +31,7 @@ struct MatchOptions : RoomCommandOptions {
   bool realtime = false;
   std::string botSkill;
   bool botReport = false;
+  double kickVote = -1.0;
 };
 
 // After the last round's end: the finish countdown, then a moment on the
@@ -50,6 +51,7 @@ int runMatch(const MatchOptions& options) {
   settings.oneMatch = options.rounds <= 1;
   settings.autoTeam = options.autoTeam;
   settings.botSkill = options.botSkill;
+  settings.kickVoteAt = options.kickVote;
   const int players = options.bots > 0 && !options.playersGiven ? 0 : options.players;
   if (options.bots > 0 && players > options.bots) {
     fmt::print(stderr,
@@ -144,6 +146,11 @@ void addMatchCommand(CLI::App& app) {
       ->add_option("--bot-skill", options->botSkill,
                    "how well the bots play (the room's \"BotSkill\"; default normal)")
       ->check(CLI::IsMember({"easy", "normal", "hard"}));
+  command
+      ->add_option("--kick-vote", options->kickVote,
+                   "at this match second the first player asks for a vote to kick the last "
+                   "one; the others vote yes")
+      ->check(CLI::Range(0.0, 3600.0));
   command->add_flag("--bot-report", options->botReport,
                     "after the match, print how well the bots played");
   command->callback([options, players] {

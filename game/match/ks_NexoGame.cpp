@@ -38,26 +38,29 @@ void ks_NexoGame::onEvent(const net::EventData& event) {
 
 void ks_NexoGame::OnEventCustom(const net::EventData& data) {
   if (data.code != PropertiesKeys::KickPlayerEvent) return;
-  // Only the master client kicks (its scoreboard button and the vote it
-  // counts); the service names the sender, so anyone else is refused.
-  const net::NetworkClient* client = Client();
-  const net::Player* master = client != nullptr ? client->masterClient() : nullptr;
-  if (master == nullptr || data.senderActor != master->actorNumber) {
-    Log::warning("Kick refused: sent by actor {}, who is not the master client", data.senderActor);
+  // The relay carries out the master's kick and tells the player in its own
+  // name (actor 0); the same event from any client is a forgery.
+  if (data.senderActor != 0) {
+    Log::warning("Kick refused: sent by actor {}, not by the server", data.senderActor);
     return;
   }
-  OnKick();
+  // The server has taken the player out already; its "left" follows.
+  RememberKick();
 }
 
 void ks_NexoGame::OnKick() {
   net::NetworkClient* client = Client();
   if (client == nullptr || !client->inRoom()) return;
+  RememberKick();
+  client->leaveRoom();
+}
+
+void ks_NexoGame::RememberKick() {
   if (auto* store = world().findLocal<engine::KeyValueStore>()) {
     store->setInt(PropertiesKeys::KickKey, 1);
     store->save();
   }
   Log::info("Kicked from the room");
-  client->leaveRoom();
 }
 
 void ks_NexoGame::KickPlayer(const net::Player& player) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The session object: made once by the lobby, kept across scene loads. It
-// carries the kick message between clients (event 101, from the master
-// client only) and remembers why the player last left a room, so the lobby
+// asks the relay to kick a player (event 101, from the master client only;
+// the relay removes the player and tells him in its own name) and remembers why the player last left a room, so the lobby
 // can tell the player.
 
 #include "game/core/ks_NexoHelper.h"
@@ -28,7 +28,8 @@ class ks_NexoGame : public ks_NexoHelper, public net::ClientListener, public ks_
   bool hasAFKKick() const { return afkKick_; }
   void hasAFKKick(bool value) { afkKick_ = value; }
 
-  // Sends the kick message to that player alone.
+  // Asks the relay to kick that player (the relay refuses it from anyone
+  // but the master client).
   void KickPlayer(const net::Player& player) override;
   void OnPingKick() { hasPingKick = true; }
   void OnEventCustom(const net::EventData& data);
@@ -40,6 +41,8 @@ class ks_NexoGame : public ks_NexoHelper, public net::ClientListener, public ks_
   void onEvent(const net::EventData& event) override;
 
  private:
+  // Stores the kicked flag the lobby shows.
+  void RememberKick();
   bool afkKick_ = false;
   engine::Transient<net::ListenerSubscription> listening_;
 };

@@ -10,12 +10,12 @@
 namespace zorn::game {
 
 // Remote calls the relay takes from the master client only: the match state,
-// the round clock, and everything about the bots but the damage a player's
-// client deals one.
+// the round clock, everything about the bots but the damage a player's
+// client deals one, and the opening and end of a kick vote.
 inline std::vector<std::string> MatchMasterOnlyMethods() {
   return {"RPCMatchState", "RPCSyncGame", "RpcStartTime",   "SyncBotStat", "SyncAllBotsStats",
           "SyncAIWeapon",  "RpcFire",     "FireGrenadeRPC", "RpcReload",   "SyncTargetAI",
-          "ResetTarget",   "RpcSync",     "DestroyRpc"};
+          "ResetTarget",   "RpcSync",     "DestroyRpc",     "RpcOpenVotation", "EndVotation"};
 }
 
 // Room keys only the master client writes (the lobby sets them all when it

@@ -319,8 +319,9 @@ struct Schema<StreamData> {
 template <>
 struct Schema<EventRaised> {
   static constexpr std::string_view name = "EventRaised";
+  // Sender 0 is the service itself (a kick it carried out).
   static constexpr auto fields = std::tuple{
-      compactField("sender", &EventRaised::sender, firstActorNumber, actorMax),
+      compactField("sender", &EventRaised::sender, 0, actorMax),
       field("code", &EventRaised::code, 0, 199),
       field("content", &EventRaised::content),
   };

@@ -4,6 +4,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/net/buffered_calls.h"
+#include "platform/net/kick_list.h"
 #include "platform/net/refusal_log.h"
 #include "platform/net/text_rules.h"
 #include "platform/net/token_bucket.h"
@@ -61,6 +62,7 @@ struct RoomServer::Room {
   TokenBucket traffic;  // bytes relayed out
   std::unique_ptr<RoomRules> rules;
   double rejoinUntil = -1.0;  // former players may come back into it, closed or not
+  KickList kicked;
 
   std::int32_t ownerOf(std::int32_t viewId) const {
     auto it = views.find(viewId);
@@ -504,6 +506,11 @@ void RoomServer::onJoin(Client& client, const JoinRoom& join) {
     return fail(client, Operation::JoinRoom, ErrorCode::InvalidOperation, "already in a room");
   Room* room = findRoom(client.appVersion, join.name);
   if (!room) return fail(client, Operation::JoinRoom, ErrorCode::RoomNotFound, "room not found");
+  if (std::string problem = kickedProblem(client, *room); !problem.empty()) {
+    countRefusal("join room: kicked");
+    Log::warning("Refused join of room {:?} by {:?}: {}", room->name, client.nickname, problem);
+    return fail(client, Operation::JoinRoom, ErrorCode::NotAllowed, problem);
+  }
   const bool comingBack = join.formerActor != 0 && clock_.now() < room->rejoinUntil;
   if (!room->options.isOpen && !comingBack)
     return fail(client, Operation::JoinRoom, ErrorCode::RoomClosed, "room closed");
@@ -540,6 +547,7 @@ void RoomServer::onJoinRandom(Client& client, const JoinRandom& join) {
       continue;
     // A random join never lands in a private room.
     if (room->full() || !room->options.password.empty()) continue;
+    if (!kickedProblem(client, *room).empty()) continue;
     if (join.maxPlayers != 0 && room->options.maxPlayers != join.maxPlayers) continue;
     bool matches = std::all_of(join.filter.begin(), join.filter.end(),
                                [&candidate = *room](const Hashtable::Entry& e) {
@@ -931,11 +939,14 @@ bool RoomServer::ruledProperties(Client& client, Room& room, const SetProperties
 
 void RoomServer::onEvent(Client& client, Room& room, const ScannedEvent& event) {
   const auto& masterOnly = settings_.masterOnlyEvents;
+  const auto& kicks = settings_.kickEvents;
+  const bool kick = std::find(kicks.begin(), kicks.end(), event.code) != kicks.end();
   if (!isMaster(client, room) &&
-      std::find(masterOnly.begin(), masterOnly.end(), event.code) != masterOnly.end()) {
+      (kick || std::find(masterOnly.begin(), masterOnly.end(), event.code) != masterOnly.end())) {
     return refuse(client, Operation::RaiseEvent,
                   fmt::format("event {} is for the master client only", event.code));
   }
+  if (kick) return onKick(client, room, event);
   scratch_.clear();
   writeEventRaised(scratch_, client.actor, event);
   if (!roomTrafficAllows(room, scratch_.size(), room.members.size())) {
@@ -967,6 +978,40 @@ void RoomServer::onEvent(Client& client, Room& room, const ScannedEvent& event) 
       sendTo(room.master);
       break;
   }
+}
+
+// The kicked player hears of it from the server itself, so a client never
+// takes a kick from another client's word; it is out before it can answer.
+void RoomServer::onKick(Client& client, Room& room, const ScannedEvent& event) {
+  if (event.targetCount == 0) {
+    return refuse(client, Operation::RaiseEvent,
+                  fmt::format("event {} is a kick and names no player", event.code));
+  }
+  std::vector<std::int32_t> targets(event.targetCount);
+  std::memcpy(targets.data(), event.targetActors.data(), event.targetCount * sizeof(std::int32_t));
+  std::sort(targets.begin(), targets.end());
+  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+  for (std::int32_t actor : targets) {
+    if (actor == client.actor) {
+      refuse(client, Operation::RaiseEvent, "the master client may not kick itself");
+      continue;
+    }
+    Client* target = clientAt(room, actor);
+    if (target == nullptr) continue;  // gone already: nobody to tell
+    scratch_.clear();
+    writeEventRaised(scratch_, 0, event);
+    sendBytes(target->peer, Channel::Reliable, scratch_);
+    room.kicked.add(KickList::identityOf(target->userId, target->nickname));
+    Log::info("Actor {} ({:?}) kicked from room {:?} by the master client, actor {} ({:?})", actor,
+              target->nickname, room.name, client.actor, client.nickname);
+    leaveRoom(*target);
+    send(*target, LeftRoom{});
+  }
+}
+
+std::string RoomServer::kickedProblem(const Client& client, const Room& room) const {
+  if (!room.kicked.contains(KickList::identityOf(client.userId, client.nickname))) return {};
+  return "kicked from this room";
 }
 
 void RoomServer::sendRoomLists(bool force) {

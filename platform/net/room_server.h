@@ -39,6 +39,11 @@ struct ServerSettings {
       0;  // [Units: ms] added to the clock; lets tests start near the wrap
   std::vector<std::uint8_t> masterOnlyEvents = {
       101};                                    // event codes only the master client may raise
+  // Event codes that, from the master client, are a kick: the server hands
+  // the event to the named players in its own name, takes them out of the
+  // room and refuses them back into it while it lasts. Only the master may
+  // raise them, listed in masterOnlyEvents or not.
+  std::vector<std::uint8_t> kickEvents = {101};
   std::vector<std::string> masterOnlyMethods;  // remote calls only the master client may send
   // Room custom properties only the master client may write (the room's
   // creator sets them all at creation); a write of one by anyone else is
@@ -121,6 +126,10 @@ class RoomServer {
   void onDestroy(Client& client, Room& room, const Destroy& destroy);
   void onStream(Client& client, Room& room, const ScannedStream& stream);
   void onEvent(Client& client, Room& room, const ScannedEvent& event);
+  // The master's kick of the event's players; false when it is refused.
+  void onKick(Client& client, Room& room, const ScannedEvent& event);
+  // Why the client may not enter the room; empty: it may.
+  std::string kickedProblem(const Client& client, const Room& room) const;
   // Sends scratch_ to every member but skip (0: to all).
   void sendToRoom(Room& room, std::int32_t skip, Channel channel);
 

@@ -1,5 +1,5 @@
 // The idle watch and the session object: an idle player is kicked and the
-// lobby learns why; a kick message from the master client removes a player.
+// lobby learns why; the master's kick, carried out by the relay, removes a player.
 
 #include <gtest/gtest.h>
 
@@ -114,9 +114,10 @@ TEST_F(RoomSessionTest, IdleWatchIsOffUnlessTheGameDataAsksForIt) {
   EXPECT_TRUE(a.client().inRoom());
 }
 
-// The master client's kick removes the player and stores the flag the lobby
-// shows; the same message from anyone else is refused.
-TEST_F(RoomSessionTest, KickFromTheMasterRemovesThePlayerAndIsStored) {
+// The master client's kick goes through the relay, which removes the player
+// and tells him in its own name; the player stores the flag the lobby shows.
+// A kick event in any client's name is refused, the master's included.
+TEST_F(RoomSessionTest, KickThroughTheRelayRemovesThePlayerAndIsStored) {
   RoomPeer& master = join("Ann", Room());
   RoomPeer& b = join("Bob", Room());
   RoomPeer& c = join("Cid", Room());
@@ -124,14 +125,16 @@ TEST_F(RoomSessionTest, KickFromTheMasterRemovesThePlayerAndIsStored) {
   c.in([&] { return c.session->KickPlayer(master.player()), 0; });
   run(0.5);
   EXPECT_TRUE(master.client().inRoom());
-  // Should one get through anyway, the session object checks the sender too.
-  net::EventData forged;
-  forged.code = PropertiesKeys::KickPlayerEvent;
-  forged.senderActor = c.player().actorNumber;
-  b.session->OnEventCustom(forged);
-  EXPECT_TRUE(log.contains("Kick refused"));
+  for (const net::Player* sender : {&c.player(), &master.player()}) {
+    net::EventData forged;
+    forged.code = PropertiesKeys::KickPlayerEvent;
+    forged.senderActor = sender->actorNumber;
+    b.in([&] { return b.session->OnEventCustom(forged), 0; });
+  }
+  EXPECT_TRUE(log.contains("Kick refused: sent by actor"));
   run(0.2);
   EXPECT_TRUE(b.client().inRoom());
+  EXPECT_EQ(b.world->findLocal<engine::KeyValueStore>()->getInt(PropertiesKeys::KickKey, 0), 0);
 
   const net::Player target = b.player();
   master.in([&] { return master.session->KickPlayer(target), 0; });
@@ -140,6 +143,7 @@ TEST_F(RoomSessionTest, KickFromTheMasterRemovesThePlayerAndIsStored) {
   EXPECT_TRUE(c.client().inRoom());
   EXPECT_EQ(b.world->findLocal<engine::KeyValueStore>()->getInt(PropertiesKeys::KickKey, 0), 1);
   EXPECT_EQ(c.world->findLocal<engine::KeyValueStore>()->getInt(PropertiesKeys::KickKey, 0), 0);
+  EXPECT_FALSE(log.contains("Operation leave room failed")) << "the relay had taken him out";
 }
 
 // Outside a room the kick message is ignored.

@@ -228,7 +228,7 @@ TEST(RoomServer, KickEventFromANonMasterIsRefused) {
   h.run(0.2);
   ASSERT_EQ(target.recorder.events.size(), 1u);
   EXPECT_EQ(target.recorder.events[0].code, 101);
-  EXPECT_EQ(target.recorder.events[0].senderActor, master->localPlayer()->actorNumber);
+  EXPECT_EQ(target.recorder.events[0].senderActor, 0) << "the relay carries the kick out";
   EXPECT_TRUE(rogue.recorder.events.empty());
 }
 
