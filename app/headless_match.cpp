@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/headless_lobby.h"
 #include "app/headless_player.h"
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIMananger.h"
@@ -22,6 +23,8 @@
 #include "game/hud/ks_KillFeedPanel.h"
 #include "game/hud/ks_Scoreboard.h"
 #include "game/hud/ks_UIReferences.h"
+#include "game/lobby/LobbyScene.h"
+#include "game/lobby/ks_Lobby.h"
 #include "game/lobby/ks_PlayerSelector.h"
 #include "game/lobby/ks_SelectionPilot.h"
 #include "game/match/PlayerProperties.h"
@@ -38,12 +41,12 @@
 #include "game/match/ks_RoundTime.h"
 #include "game/match/ks_SpawnPoint.h"
 #include "game/player/ks_MapParts.h"
+#include "game/rules/MatchRules.h"
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_DamageArea.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_WeaponModels.h"
 #include "game/weapons/ks_WeaponParts.h"
-#include "game/rules/MatchRules.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
@@ -77,7 +80,6 @@ using net::Value;
 
 namespace {
 
-constexpr const char* kRoomName = "zorn-match";
 // The card choice takes a tap, the card's flight and its rest; past this the
 // client is reported as not spawning. [s]
 constexpr double kSelectionLimit = 10.0;
@@ -142,7 +144,6 @@ struct HeadlessMatch::Shared {
   std::vector<Vector3> waypoints;
   std::vector<HeadlessKill> kills;
   std::vector<HeadlessMatch::RoundResult> rounds;
-  bool roomCreated = false;
   // The next round's end is the match's own finish(), not the clock's.
   bool forcing = false;
 };
@@ -188,17 +189,35 @@ struct HeadlessMatch::Client : net::ClientListener {
   net::ListenerSubscription subscription;
   // Destroyed before the client its network system refers to.
   std::unique_ptr<World> world;
+  // Says the lobby's notices as the lobby scene comes up.
+  engine::Subscription lobbyShown;
 
   Ref<ks_GameManager> manager() const {
     World::Scope scope(*world);
     return ks_GameManager::Instance();
+  }
+  Ref<game::ks_Lobby> lobby() const { return world->findObjectOfType<game::ks_Lobby>(); }
+  // The lobby's notices of why the player is back, each said once.
+  std::size_t noticesSeen = 0;
+  Ref<game::ks_Lobby> noticesOf;
+  void reportNotices() {
+    Ref<game::ks_Lobby> shown = lobby();
+    if (!shown) return;
+    if (shown != noticesOf) {
+      noticesOf = shown;
+      noticesSeen = 0;
+    }
+    for (; noticesSeen < shown->Notices.size(); ++noticesSeen) {
+      const std::string& notice = shown->Notices[noticesSeen];
+      match->say(fmt::format("{} is back in the lobby: {}", nickname, notice));
+      lobbyNotices.push_back(notice);
+    }
   }
 
   // Back on the master server after leaving a room, the client stays in the lobby.
   void onConnectedToMaster() override {
     if (phase == Phase::Connecting) phase = Phase::Connected;
   }
-  void onCreatedRoom() override { match->shared_->roomCreated = true; }
   void fail(std::string why) {
     match->say(why);
     failure = std::move(why);
@@ -211,15 +230,14 @@ struct HeadlessMatch::Client : net::ClientListener {
     fail(fmt::format("{} could not join the room: {}", nickname, message));
   }
   void onJoinedRoom() override {
-    // As the lobby does: nothing of the room is handled until the map is loaded.
-    client->setMessageQueueRunning(false);
+    // The lobby loads the map the room names; nothing of the room is
+    // handled until it is loaded.
     const net::Player* master = client->masterClient();
-    match->say(fmt::format(
-        "{} joined room {} as actor {}{}", nickname, kRoomName, client->localPlayer()->actorNumber,
-        client->isMasterClient() ? " and created it"
-                                 : fmt::format(", master {}", master ? master->nickName : "?")));
-    World::Scope scope(*world);
-    world->loadScene(game::MatchSceneToLoad(client->currentRoom()));
+    match->say(fmt::format("{} joined room {} as actor {}{}", nickname, client->currentRoom()->name,
+                           client->localPlayer()->actorNumber,
+                           client->isMasterClient()
+                               ? " and created it"
+                               : fmt::format(", master {}", master ? master->nickName : "?")));
     phase = Phase::Loading;
   }
   void onLeftRoom() override {
@@ -235,8 +253,8 @@ struct HeadlessMatch::Client : net::ClientListener {
     match->say(fmt::format("{} lost the connection ({}): reconnecting", nickname, reason));
   }
   void onReconnected() override {
-    match->say(fmt::format("{} is back in room {} as actor {}", nickname, kRoomName,
-                           client->localPlayer()->actorNumber));
+    match->say(fmt::format("{} is back in room {} as actor {}", nickname,
+                           client->currentRoom()->name, client->localPlayer()->actorNumber));
   }
   void onDisconnected(net::DisconnectCause cause, const std::string& reason) override {
     if (!leaving) {
@@ -420,24 +438,10 @@ int HeadlessMatch::addClient(Role role) {
       c->coinsAtStart = StoredCoins(world, c->nickname);
     }
   }
-  // The lobby's part of coming back from a room: the notices of why.
-  world.registerScene(kMainMenu, [this, index](World& w) {
-    Client& back = *clients_.at(static_cast<std::size_t>(index));
-    engine::KeyValueStore& store = w.local<engine::KeyValueStore>();
-    std::vector<std::string> notices;
-    if (store.getInt(PropertiesKeys::KickKey) == 1) {
-      store.setInt(PropertiesKeys::KickKey, 0);
-      notices.emplace_back("kicked from the room");
-    }
-    if (Ref<game::ks_NexoGame> session = game::ks_NexoGame::Instance();
-        session && session->hasAFKKick()) {
-      session->hasAFKKick(false);
-      notices.emplace_back("removed from the room for being idle");
-    }
-    for (std::string& notice : notices) {
-      say(fmt::format("{} is back in the lobby: {}", back.nickname, notice));
-      back.lobbyNotices.push_back(std::move(notice));
-    }
+  // Every client starts in the lobby and comes back to it from a room.
+  world.registerScene(kMainMenu, [](World& w) { game::BuildLobbyScene(w); });
+  c->lobbyShown = world.onSceneLoaded([client = c.get()](const std::string& scene) {
+    if (scene == kMainMenu) client->reportNotices();
   });
   const std::shared_ptr<const map::MapData> mapData = shared_->map;
   const std::shared_ptr<const nav::NavMesh> navMesh = shared_->navMesh;
@@ -503,50 +507,21 @@ int HeadlessMatch::addClient(Role role) {
     };
     object->addComponent<game::ks_KillFeed>();
   });
-  c->client->connect();
+  world.loadScene(kMainMenu);
+  if (Ref<game::ks_Lobby> lobby = c->lobby()) lobby->ConnectNexo();
   return index;
 }
 
 void HeadlessMatch::stepClient(Client& c) {
   switch (c.phase) {
     case Client::Phase::Connected:
-      if (c.index == 0 && !shared_->roomCreated) {
-        net::RoomOptions room;
-        room.name = kRoomName;
-        // The keys the lobby writes, listed to the room list in its order.
-        const auto& info =
-            *std::find_if(game::ks_GameData::Instance()->AllScenes.begin(),
-                          game::ks_GameData::Instance()->AllScenes.end(),
-                          [&](const auto& s) { return s.RealSceneName == options_.map; });
-        room.properties = net::Hashtable{
-            {std::string(PropertiesKeys::TimeRoomKey), Value(std::int32_t{options_.roundSeconds})},
-            {std::string(PropertiesKeys::GameModeKey), Value(options_.mode)},
-            {std::string(PropertiesKeys::SceneNameKey), Value(info.RealSceneName)},
-            {std::string(PropertiesKeys::RoomRoundKey),
-             Value(std::int32_t{options_.oneMatch ? 1 : 0})},
-            {std::string(PropertiesKeys::TeamSelectionKey), Value(options_.autoTeam)},
-            {std::string(PropertiesKeys::CustomSceneName), Value(info.ShowName)},
-            {std::string(PropertiesKeys::RoomMaxKills), Value(std::int32_t{options_.maxKills})},
-            {std::string(PropertiesKeys::RoomFriendlyFire), Value(false)},
-            {std::string(PropertiesKeys::MaxPing), Value(std::int32_t{500})},
-            {std::string(PropertiesKeys::WithBotsKey), Value(options_.bots > 0)},
-        };
-        if (!options_.botSkill.empty())
-          room.properties.set(std::string(game::kBotSkillKey), Value(options_.botSkill));
-        // The bot manager makes as many bots as the room has seats.
-        if (options_.bots > 0) room.maxPlayers = static_cast<std::uint8_t>(options_.bots);
-        for (const auto* key : {&PropertiesKeys::TimeRoomKey, &PropertiesKeys::GameModeKey,
-                                &PropertiesKeys::SceneNameKey, &PropertiesKeys::RoomRoundKey,
-                                &PropertiesKeys::TeamSelectionKey, &PropertiesKeys::CustomSceneName,
-                                &PropertiesKeys::RoomMaxKills, &PropertiesKeys::RoomFriendlyFire,
-                                &PropertiesKeys::MaxPing, &PropertiesKeys::WithBotsKey})
-          room.lobbyProperties.emplace_back(*key);
-        c.client->createRoom(std::move(room));
+      if (Ref<game::ks_Lobby> lobby = c.lobby();
+          lobby && c.client->inLobby() && EnterMatchRoom(*lobby, options_, c.index == 0))
         c.phase = Client::Phase::Joining;
-      } else if (shared_->roomCreated) {
-        c.client->joinRoom(kRoomName);
-        c.phase = Client::Phase::Joining;
-      }
+      break;
+    case Client::Phase::Joining:
+      if (Ref<game::ks_Lobby> lobby = c.lobby(); lobby && lobby->LobbyMessages > 0)
+        c.fail(fmt::format("{} could not get into the room: {}", c.nickname, lobby->LobbyMessage));
       break;
     case Client::Phase::Loading:
       // The manager resumes the queue as the scene wakes.
@@ -643,8 +618,10 @@ void HeadlessMatch::watchState(Client& c) {
   World::Scope scope(*c.world);
   Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance();
   const bool finished = timer && timer->isFinish;
-  if (finished && !c.roundFinished && c.client->isMasterClient()) recordRound(c);
-  if (finished != c.roundFinished && c.roundFinished && c.client->isMasterClient())
+  // A process that joined another's room has no master: its first client tells the rounds.
+  const bool teller = c.client->isMasterClient() || (options_.joinRoom && c.index == 0);
+  if (finished && !c.roundFinished && teller) recordRound(c);
+  if (finished != c.roundFinished && c.roundFinished && teller)
     say(fmt::format("round {} starts", shared_->rounds.size() + 1));
   c.roundFinished = finished;
 }

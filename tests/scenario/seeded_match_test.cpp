@@ -48,12 +48,12 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[   8.12s] Player 1 [Kestrel Carbine] BOT Bruno (headshot)",
-      "[  16.03s] Player 2 [Longbow Sniper] BOT Henry",
-      "[  28.90s] Player 2 [Longbow Sniper] BOT Henry",
-      "[  34.63s] Player 2 [Longbow Sniper] BOT Viktor",
-      "[  35.95s] Player 2 Longbow Sniper",
-      "[  36.63s] BOT Rosa [Bulwark LMG] BOT Carlos",
+      "[   8.22s] Player 1 [Kestrel Carbine] BOT Bruno (headshot)",
+      "[  16.15s] Player 2 [Longbow Sniper] BOT Henry",
+      "[  29.02s] Player 2 [Longbow Sniper] BOT Henry",
+      "[  34.77s] BOT Bruno [Bulwark LMG] BOT Viktor",
+      "[  36.65s] BOT Oscar [Bulwark LMG] BOT Hugo",
+      "[  36.73s] BOT Rosa [Bulwark LMG] BOT Carlos",
   };
 
   EXPECT_EQ(kills, pinned);
