@@ -5,12 +5,15 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "app/commands.h"
+#include "game/lobby/LobbyRegions.h"
 #include "game/lobby/LobbyRooms.h"
 #include "platform/engine/clock.h"
+#include "platform/engine/resources.h"
 #include "platform/net/client.h"
 #include "platform/net/enet_client_transport.h"
 #include "platform/net/enet_settings.h"
@@ -28,7 +31,11 @@ class LobbyWatch : public net::ClientListener {
   bool counted = false;
   bool failed = false;
   std::string why;
-  void onConnectedToMaster() override { client->joinLobby(); }
+  bool connected = false;
+  void onConnectedToMaster() override {
+    connected = true;
+    client->joinLobby();
+  }
   void onRoomListUpdate(const std::vector<net::RoomInfo>&) override { listed = true; }
   void onLobbyStatisticsUpdate() override { counted = true; }
   void onDisconnected(net::DisconnectCause cause, const std::string& reason) override {
@@ -49,10 +56,39 @@ std::string RoomLine(const net::RoomInfo& room) {
                      listed.maxPingMs > 0 ? listed.maxPing : std::string("none"), flags);
 }
 
-int runLobby(const std::string& server, const std::string& nickname) {
+bool IsLoopbackServer(const std::string& address) {
   net::Endpoint endpoint;
   std::string error;
-  if (!net::parseEndpoint(server, endpoint, error) || !net::isLoopbackIpv4(endpoint.host)) {
+  return net::parseEndpoint(address, endpoint, error) && net::isLoopbackIpv4(endpoint.host);
+}
+
+// The round trip to a region's server: connect, a few pings, leave; none
+// when it does not answer in time.
+std::optional<int> MeasurePing(const std::string& address, const std::string& nickname) {
+  engine::SystemClock clock;
+  net::ClientSettings settings;
+  settings.serverAddress = address;
+  settings.nickname = nickname;
+  settings.pingInterval = 0.2;
+  net::NetworkClient client(clock, net::enetTransportFactory(), settings);
+  client.connect();
+  const double start = clock.now();
+  std::optional<double> connectedAt;
+  while (clock.now() - start < kLobbyWait) {
+    client.service();
+    if (client.state() == net::ClientState::Disconnected) return std::nullopt;
+    if (client.isConnected() && !connectedAt) connectedAt = clock.now();
+    if (connectedAt && clock.now() - *connectedAt >= kPingSamples) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!connectedAt) return std::nullopt;
+  const int rtt = client.roundTripTime();
+  client.disconnect();
+  return rtt;
+}
+
+int runLobby(const std::string& server, const std::string& nickname) {
+  if (!IsLoopbackServer(server)) {
     fmt::print(stderr,
                "zorn lobby: server \"{}\" is not a numeric loopback address and port "
                "(127.0.0.1:PORT)\n",
@@ -80,10 +116,25 @@ int runLobby(const std::string& server, const std::string& nickname) {
   }
   if (watch.failed || !watch.listed) {
     fmt::print(stderr, "zorn lobby: failed: {}\n",
-               watch.failed ? watch.why : "no room list from the server in time");
+               watch.failed      ? watch.why
+               : watch.connected ? "no room list from the server in time"
+                                 : "no answer from the server");
     return 1;
   }
-  fmt::print("regions:\n  {}  {}  ping {} ms\n", client.region(), server, client.roundTripTime());
+  fmt::print("regions:\n  {}  {}  ping {} ms (this server)\n", client.region(), server,
+             client.roundTripTime());
+  engine::Resources resources(engine::Resources::defaultRoot());
+  for (const net::Region& region : game::LoadRegions(resources)) {
+    if (region.address == server) continue;
+    // Traffic of this tool stays on this machine.
+    if (!IsLoopbackServer(region.address)) {
+      fmt::print("  {}  {}  not measured (not on this machine)\n", region.name, region.address);
+      continue;
+    }
+    const std::optional<int> ping = MeasurePing(region.address, nickname);
+    fmt::print("  {}  {}  {}\n", region.name, region.address,
+               ping ? fmt::format("ping {} ms", *ping) : std::string("no answer"));
+  }
   fmt::print("rooms: {}\n", client.roomList().size());
   for (const net::RoomInfo& room : client.roomList()) fmt::print("  {}\n", RoomLine(room));
   const net::LobbyStats& stats = client.lobbyStats();

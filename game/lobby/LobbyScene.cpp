@@ -5,6 +5,7 @@
 #include "game/lobby/ks_Lobby.h"
 #include "platform/engine/world.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/dropdown.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
@@ -70,6 +71,8 @@ Ref<ks_Lobby> BuildLobbyScene(engine::World& world) {
   lobby->RoomNameField = Field(mainMenu, "RoomNameField");
   lobby->WithBotsToggle =
       ui::createRect(mainMenu, "WithBots")->gameObject().addComponent<ui::Toggle>();
+  lobby->ServersDropdown =
+      ui::createRect(mainMenu, "Servers")->gameObject().addComponent<ui::Dropdown>();
   return lobby;
 }
 

@@ -9,6 +9,7 @@
 #include "game/config/TextFormat.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_Localization.h"
+#include "game/lobby/LobbyRegions.h"
 #include "game/lobby/ks_RoomInfo.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_MatchScene.h"
@@ -16,7 +17,9 @@
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
+#include "platform/engine/resources.h"
 #include "platform/engine/world.h"
+#include "platform/ui/dropdown.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
@@ -83,6 +86,11 @@ void ks_Lobby::awake() {
   hostName = FormatText(RoomNamePrefix, random_.range(10, 998));
   if (RoomNameField) RoomNameField->setTextWithoutNotify(hostName);
   ks_NexoGame::Ensure(world());
+  // The configured regions, unless the client was given its own.
+  net::NetworkClient* client = Client();
+  engine::Resources* resources = world().findLocal<engine::Resources>();
+  if (client != nullptr && client->settings().regions.empty() && resources != nullptr)
+    client->settings().regions = LoadRegions(*resources);
   SetActive(FadeImage, false);
   ShowNotices();
   if (ks_GameData::Instance() != nullptr) SetUpUI();
@@ -125,6 +133,25 @@ void ks_Lobby::SetUpUI() {
       SetText(MapNameText, data->AllScenes[static_cast<std::size_t>(CurrentScene)].RealSceneName);
   }
   if (WithBotsToggle) WithBotsToggle->gameObject().setActive(true);
+  SetRegionDropdown();
+}
+
+void ks_Lobby::SetRegionDropdown() {
+  if (!ServersDropdown) return;
+  if (ServersDropdown->options.empty()) {
+    for (std::string_view name : kRegionNames)
+      if (name != "none") ServersDropdown->options.emplace_back(name);
+  }
+  const engine::KeyValueStore* store = world().findLocal<engine::KeyValueStore>();
+  const std::string stored = store != nullptr ? store->getString(PropertiesKeys::PreferredRegion,
+                                                                 RegionName(DefaultServer))
+                                              : std::string(RegionName(DefaultServer));
+  const auto found = std::find(std::begin(kRegionNames), std::end(kRegionNames), stored);
+  if (found != std::end(kRegionNames)) {
+    const int p = static_cast<int>(found - std::begin(kRegionNames));
+    ServersDropdown->setValueWithoutNotify(p > 4 ? p - 1 : p);
+  }
+  ServersDropdown->refreshShownValue();
 }
 
 void ks_Lobby::ShowNotices() {
@@ -260,15 +287,12 @@ void ks_Lobby::ChangeServerCloud(int id) {
   }
   serverchangeRequested = false;
   const std::string region(RegionName(RegionOfDropdown(id)));
-  client->settings().appVersion = AppVersion;
-  if (!client->connectToRegion(region)) {
-    Log::warning("No server is configured for region \"{}\"", region);
-    return;
-  }
   if (engine::KeyValueStore* kv = world().findLocal<engine::KeyValueStore>()) {
     kv->setString(PropertiesKeys::PreferredRegion, region);
     kv->save();
   }
+  client->settings().appVersion = AppVersion;
+  if (!client->connectToRegion(region)) ShowLobbyMessage("No server for the region " + region);
 }
 
 void ks_Lobby::Disconect() {

@@ -18,6 +18,7 @@
 #include "platform/net/client.h"
 
 namespace zorn::ui {
+class Dropdown;
 class Text;
 class InputField;
 class Toggle;
@@ -104,6 +105,8 @@ class ks_Lobby : public ks_NexoHelper, public net::ClientListener {
   engine::Ref<ui::InputField> RoomNameField;
   engine::Ref<ui::InputField> PassWordField;
   engine::Ref<ui::Toggle> WithBotsToggle;
+  // The twelve regions offered, in drop-down order.
+  engine::Ref<ui::Dropdown> ServersDropdown;
 
   // The room list entries shown now, in the order received.
   std::vector<engine::Ref<ks_RoomInfo>> CacheRoomList;
@@ -121,6 +124,8 @@ class ks_Lobby : public ks_NexoHelper, public net::ClientListener {
   void ConnectNexo();
   void ChangeServerCloud(int id);
   void Disconect();
+  // Selects the stored region ("zorn.lobby.region") in the drop-down.
+  void SetRegionDropdown();
   // ---- windows
   void ChangeWindow(int id, int id2 = -1);
   // ---- room options

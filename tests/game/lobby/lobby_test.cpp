@@ -287,3 +287,69 @@ TEST_F(LobbyFlow, TheStepperWrapAroundAndTheBotsToggleFollowsTheMode) {
 
 }  // namespace
 }  // namespace zorn::game
+
+namespace zorn::game {
+namespace {
+
+TEST_F(LobbyFlow, ARegionOfTheDropDownIsStoredAndConnectedTo) {
+  engine::LogCapture log;
+  LobbyPlayer& p = AddPlayer("Traveller");
+  ASSERT_TRUE(InLobby(p));
+  EXPECT_EQ(p.lobby->ServersDropdown->options.size(), 12u);
+  // The stored region picks the drop-down entry: "usw" (value 6) is entry 5.
+  EXPECT_EQ(p.lobby->ServersDropdown->value(), 5);
+  p.client->settings().regions = {{"au", "127.0.0.1:7001"}, {"jp", "127.0.0.1:7002"}};
+  struct Case {
+    int index;
+    const char* region;
+  } cases[] = {{4, "au"}, {3, "jp"}};
+  for (const Case& c : cases) {
+    In(p, [&](ks_Lobby& lobby) { lobby.ChangeServerCloud(c.index); });
+    // A client disconnect 0.2 s later, then the connection to the region.
+    ASSERT_TRUE(RunUntil(2.0, [&] { return !p.client->isConnected(); })) << c.region;
+    ASSERT_TRUE(RunUntil(2.0, [&] { return p.client->inLobby(); })) << c.region;
+    EXPECT_EQ(p.world->local<engine::KeyValueStore>().getString(PropertiesKeys::PreferredRegion),
+              c.region);
+    EXPECT_TRUE(log.contains("Changing server!"));
+  }
+  // A region without a server says so.
+  In(p, [](ks_Lobby& lobby) { lobby.ChangeServerCloud(0); });
+  ASSERT_TRUE(RunUntil(2.0, [&] { return p.lobby->LobbyMessages == 1; }));
+  EXPECT_EQ(p.lobby->LobbyMessage, "No server for the region eu");
+}
+
+TEST_F(LobbyFlow, NamesWithMarkupAreRefusedAndAReservedNameAsksForItsPassword) {
+  engine::LogCapture log;
+  LobbyPlayer& p = AddPlayer("");
+  p.client->disconnect();
+  In(p, [](ks_Lobby& lobby) {
+    lobby.PlayerNameField->setText("<b>[x]");
+    lobby.EnterName("<b>[x]");
+    EXPECT_EQ(lobby.PlayerNameField->text(), "") << "cleared";
+  });
+  EXPECT_FALSE(p.client->isConnected());
+  const ks_GameData* data = nullptr;
+  {
+    engine::World::Scope scope(*p.world);
+    data = ks_GameData::Instance();
+  }
+  ASSERT_NE(data, nullptr);
+  if (!data->GameTeam.empty()) {
+    const std::string staff = data->GameTeam.front().UserName;
+    In(p, [&](ks_Lobby& lobby) {
+      lobby.EnterName(staff);
+      EXPECT_TRUE(lobby.MenusUI[9]->activeSelf());
+      lobby.PassWordField->setText("not it");
+      lobby.EnterPassword("not it");
+      EXPECT_EQ(lobby.PassWordField->text(), "");
+    });
+    EXPECT_FALSE(p.client->isConnected());
+  }
+  In(p, [](ks_Lobby& lobby) { lobby.EnterName("Ada\n"); });
+  ASSERT_TRUE(RunUntil(2.0, [&] { return p.client->inLobby(); }));
+  EXPECT_EQ(p.client->nickname(), "Ada");
+  EXPECT_EQ(p.world->local<engine::KeyValueStore>().getString(PropertiesKeys::PlayerName), "Ada");
+}
+
+}  // namespace
+}  // namespace zorn::game
