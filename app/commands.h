@@ -13,6 +13,7 @@ void addMatchCommand(CLI::App& app);
 // start and again on SIGHUP, so it keeps the program's arguments.
 void addServerCommand(CLI::App& app, const std::vector<std::string>& arguments);
 void addStaffHashCommand(CLI::App& app);
+void addLobbyCommand(CLI::App& app);
 // Reads its config file with its own arguments over it, as the server does.
 void addFeedbackCommand(CLI::App& app, const std::vector<std::string>& arguments);
 // Only in a build with the window (ZORN_WINDOW).

@@ -42,8 +42,19 @@ int TeamButton(Team team) {
 void HeadlessMatch::Client::onConnectedToMaster() {
   if (phase == Phase::Connecting) phase = Phase::Connected;
 }
-void HeadlessMatch::Client::onCreatedRoom() {
-  match->shared_->roomCreated = true;
+void HeadlessMatch::Client::onCreatedRoom() {}
+void HeadlessMatch::Client::reportNotices() {
+  Ref<game::ks_Lobby> shown = lobby();
+  if (!shown) return;
+  if (shown != noticesOf) {
+    noticesOf = shown;
+    noticesSeen = 0;
+  }
+  for (; noticesSeen < shown->Notices.size(); ++noticesSeen) {
+    const std::string& notice = shown->Notices[noticesSeen];
+    match->say(fmt::format("{} is back in the lobby: {}", nickname, notice));
+    lobbyNotices.push_back(notice);
+  }
 }
 void HeadlessMatch::Client::fail(std::string why) {
   match->say(why);
@@ -55,21 +66,21 @@ void HeadlessMatch::Client::onCreateRoomFailed(net::ErrorCode, const std::string
 }
 void HeadlessMatch::Client::onJoinRoomFailed(net::ErrorCode, const std::string& message) {
   if (std::exchange(triesAfterKick, false)) {
-    match->say(fmt::format("{} could not join room {} again: {}", nickname, kRoomName, message));
+    match->say(fmt::format("{} could not join room {} again: {}", nickname,
+                           match->options_.roomName, message));
     return;
   }
   fail(fmt::format("{} could not join the room: {}", nickname, message));
 }
 void HeadlessMatch::Client::onJoinedRoom() {
-  // As the lobby does: nothing of the room is handled until the map is loaded.
-  client->setMessageQueueRunning(false);
+  // The lobby loads the map the room names; nothing of the room is
+  // handled until it is loaded.
   const net::Player* master = client->masterClient();
-  match->say(fmt::format(
-      "{} joined room {} as actor {}{}", nickname, kRoomName, client->localPlayer()->actorNumber,
-      client->isMasterClient() ? " and created it"
-                               : fmt::format(", master {}", master ? master->nickName : "?")));
-  World::Scope scope(*world);
-  world->loadScene(game::MatchSceneToLoad(client->currentRoom()));
+  match->say(fmt::format("{} joined room {} as actor {}{}", nickname, client->currentRoom()->name,
+                         client->localPlayer()->actorNumber,
+                         client->isMasterClient()
+                             ? " and created it"
+                             : fmt::format(", master {}", master ? master->nickName : "?")));
   phase = Phase::Loading;
 }
 void HeadlessMatch::Client::onLeftRoom() {
@@ -85,8 +96,8 @@ void HeadlessMatch::Client::onReconnecting(const std::string& reason) {
   match->say(fmt::format("{} lost the connection ({}): reconnecting", nickname, reason));
 }
 void HeadlessMatch::Client::onReconnected() {
-  match->say(fmt::format("{} is back in room {} as actor {}", nickname, kRoomName,
-                         client->localPlayer()->actorNumber));
+  match->say(fmt::format("{} is back in room {} as actor {}", nickname,
+                         client->currentRoom()->name, client->localPlayer()->actorNumber));
 }
 void HeadlessMatch::Client::onDisconnected(net::DisconnectCause cause, const std::string& reason) {
   if (!leaving) {
@@ -99,19 +110,13 @@ void HeadlessMatch::Client::onDisconnected(net::DisconnectCause cause, const std
 void HeadlessMatch::stepClient(Client& c) {
   switch (c.phase) {
     case Client::Phase::Connected:
-      if (c.index == 0 && !shared_->roomCreated) {
-        const auto& info =
-            *std::find_if(game::ks_GameData::Instance()->AllScenes.begin(),
-                          game::ks_GameData::Instance()->AllScenes.end(),
-                          [&](const auto& s) { return s.RealSceneName == options_.map; });
-        net::RoomOptions room = MatchRoomOptions(options_, info);
-        room.name = kRoomName;
-        c.client->createRoom(std::move(room));
+      if (Ref<game::ks_Lobby> lobby = c.lobby();
+          lobby && c.client->inLobby() && EnterMatchRoom(*lobby, options_, c.index == 0))
         c.phase = Client::Phase::Joining;
-      } else if (shared_->roomCreated) {
-        c.client->joinRoom(kRoomName);
-        c.phase = Client::Phase::Joining;
-      }
+      break;
+    case Client::Phase::Joining:
+      if (Ref<game::ks_Lobby> lobby = c.lobby(); lobby && lobby->LobbyMessages > 0)
+        c.fail(fmt::format("{} could not get into the room: {}", c.nickname, lobby->LobbyMessage));
       break;
     case Client::Phase::Loading:
       // The manager resumes the queue as the scene wakes.
@@ -186,7 +191,7 @@ void HeadlessMatch::stepClient(Client& c) {
       if (c.world->activeSceneName() != kMainMenu && time() - c.leftRoomAt > kFadeToLobby)
         c.world->loadScene(kMainMenu);
       else if (!c.triedAfterKick && std::ranges::count(c.lobbyNotices, "kicked from the room") > 0)
-        c.triesAfterKick = c.triedAfterKick = c.client->joinRoom(kRoomName);
+        c.triesAfterKick = c.triedAfterKick = c.client->joinRoom(options_.roomName);
       break;
     default:
       break;
@@ -210,8 +215,10 @@ void HeadlessMatch::watchState(Client& c) {
   World::Scope scope(*c.world);
   Ref<game::ks_RoundTime> timer = game::ks_RoundTime::Instance();
   const bool finished = timer && timer->isFinish;
-  if (finished && !c.roundFinished && c.client->isMasterClient()) recordRound(c);
-  if (finished != c.roundFinished && c.roundFinished && c.client->isMasterClient())
+  // A process that joined another's room has no master: its first client tells the rounds.
+  const bool teller = c.client->isMasterClient() || (options_.joinRoom && c.index == 0);
+  if (finished && !c.roundFinished && teller) recordRound(c);
+  if (finished != c.roundFinished && c.roundFinished && teller)
     say(fmt::format("round {} starts", shared_->rounds.size() + 1));
   c.roundFinished = finished;
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "app/headless_match_internals.h"
+#include "app/headless_lobby.h"
 #include "app/headless_match_scene.h"
 #include "app/headless_player.h"
 #include "game/bots/ks_AIMananger.h"
@@ -23,6 +24,8 @@
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_Localization.h"
 #include "game/core/ks_NexoHelper.h"
+#include "game/lobby/LobbyScene.h"
+#include "game/lobby/ks_Lobby.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoGame.h"
 #include "game/match/ks_RoundTime.h"
@@ -255,23 +258,10 @@ int HeadlessMatch::addClient(Role role) {
     }
   }
   // The lobby's part of coming back from a room: the notices of why.
-  world.registerScene(kMainMenu, [this, index](World& w) {
-    Client& back = *clients_.at(static_cast<std::size_t>(index));
-    engine::KeyValueStore& store = w.local<engine::KeyValueStore>();
-    std::vector<std::string> notices;
-    if (store.getInt(PropertiesKeys::KickKey) == 1) {
-      store.setInt(PropertiesKeys::KickKey, 0);
-      notices.emplace_back("kicked from the room");
-    }
-    if (Ref<game::ks_NexoGame> session = game::ks_NexoGame::Instance();
-        session && session->hasAFKKick()) {
-      session->hasAFKKick(false);
-      notices.emplace_back("removed from the room for being idle");
-    }
-    for (std::string& notice : notices) {
-      say(fmt::format("{} is back in the lobby: {}", back.nickname, notice));
-      back.lobbyNotices.push_back(std::move(notice));
-    }
+  // Every client starts in the lobby and comes back to it from a room.
+  world.registerScene(kMainMenu, [](World& w) { game::BuildLobbyScene(w); });
+  c->lobbyShown = world.onSceneLoaded([client = c.get()](const std::string& scene) {
+    if (scene == kMainMenu) client->reportNotices();
   });
   MatchSceneSettings scene;
   scene.map = shared_->map;
@@ -288,7 +278,8 @@ int HeadlessMatch::addClient(Role role) {
   const std::string sceneName = scene.map->name;
   world.registerScene(sceneName,
                       [scene = std::move(scene)](World& w) { BuildMatchScene(w, scene); });
-  c->client->connect();
+  world.loadScene(kMainMenu);
+  if (Ref<game::ks_Lobby> lobby = c->lobby()) lobby->ConnectNexo();
   return index;
 }
 

@@ -70,6 +70,11 @@ struct HeadlessMatchOptions {
   std::uint32_t seed = 1;
   // Empty: the in-process relay on the loopback network with these conditions.
   std::string server;
+  // The room the first client makes through the lobby and the others join.
+  std::string roomName = "zorn-match";
+  // Set: every client joins a room that exists already, this one by name
+  // (empty: an automatic match); none makes a room.
+  std::optional<std::string> joinRoom;
   net::LinkConditions link{0.03, 0.0, 0.0};
   // Bots in the room ("withbots", and the room's seats: the bot manager makes
   // as many bots as the room has seats, half per team in team modes); 0: none.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/headless_match.h"
+#include "game/lobby/ks_Lobby.h"
 #include "game/match/ks_GameManager.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/world.h"
@@ -26,7 +27,6 @@
 
 namespace zorn::app {
 
-inline constexpr const char* kRoomName = "zorn-match";
 // The card choice takes a tap, the card's flight and its rest; past this the
 // client is reported as not spawning. [s]
 inline constexpr double kSelectionLimit = 10.0;
@@ -58,7 +58,6 @@ struct HeadlessMatch::Shared {
   std::vector<engine::Vector3> waypoints;
   std::vector<HeadlessKill> kills;
   std::vector<HeadlessMatch::RoundResult> rounds;
-  bool roomCreated = false;
   // The next round's end is the match's own finish(), not the clock's.
   bool forcing = false;
 };
@@ -107,11 +106,20 @@ struct HeadlessMatch::Client : net::ClientListener {
   net::ListenerSubscription subscription;
   // Destroyed before the client its network system refers to.
   std::unique_ptr<engine::World> world;
+  // Says the lobby's notices as the lobby scene comes up.
+  engine::Subscription lobbyShown;
 
   engine::Ref<game::ks_GameManager> manager() const {
     engine::World::Scope scope(*world);
     return game::ks_GameManager::Instance();
   }
+  engine::Ref<game::ks_Lobby> lobby() const {
+    return world->findObjectOfType<game::ks_Lobby>();
+  }
+  // The lobby's notices of why the player is back, each said once.
+  std::size_t noticesSeen = 0;
+  engine::Ref<game::ks_Lobby> noticesOf;
+  void reportNotices();
 
   void fail(std::string why);
 

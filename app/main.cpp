@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   zorn::app::addMatchCommand(app);
   zorn::app::addServerCommand(app, std::vector<std::string>(argv + 1, argv + argc));
   zorn::app::addStaffHashCommand(app);
+  zorn::app::addLobbyCommand(app);
   zorn::app::addFeedbackCommand(app, std::vector<std::string>(argv + 1, argv + argc));
 #if defined(ZORN_WINDOW)
   zorn::app::addPlayCommand(app);

@@ -32,6 +32,8 @@ struct MatchOptions : RoomCommandOptions {
   std::string botSkill;
   bool botReport = false;
   double kickVote = -1.0;
+  // --join given: the room to join (empty: an automatic match).
+  std::optional<std::string> join;
 };
 
 // After the last round's end: the finish countdown, then a moment on the
@@ -52,6 +54,11 @@ int runMatch(const MatchOptions& options) {
   settings.autoTeam = options.autoTeam;
   settings.botSkill = options.botSkill;
   settings.kickVoteAt = options.kickVote;
+  settings.joinRoom = options.join;
+  if (options.join && options.server.empty()) {
+    fmt::print(stderr, "zorn match: --join needs --server: a room on a running zorn server\n");
+    return 2;
+  }
   const int players = options.bots > 0 && !options.playersGiven ? 0 : options.players;
   if (options.bots > 0 && players > options.bots) {
     fmt::print(stderr,
@@ -153,8 +160,16 @@ void addMatchCommand(CLI::App& app) {
       ->check(CLI::Range(0.0, 3600.0));
   command->add_flag("--bot-report", options->botReport,
                     "after the match, print how well the bots played");
-  command->callback([options, players] {
+  auto joinName = std::make_shared<std::string>();
+  CLI::Option* join =
+      command
+          ->add_option("--join", *joinName,
+                       "join a room of the --server by name instead of making one (no name: an "
+                       "automatic match); the room must play the --map")
+          ->expected(0, 1);
+  command->callback([options, players, join, joinName] {
     options->playersGiven = players->count() > 0;
+    if (join->count() > 0) options->join = *joinName;
     if (const int code = runMatch(*options); code != 0) throw CLI::RuntimeError(code);
   });
 }

@@ -363,6 +363,9 @@ void NetworkClient::dispatch(Message& message) {
             return;
           }
           closeConnection(DisconnectCause::ServerClosed, m.reason);
+        } else if constexpr (std::is_same_v<T, LobbyStats>) {
+          lobbyStats_ = m;
+          notify([](ClientListener& l) { l.onLobbyStatisticsUpdate(); });
         }
       },
       message);

@@ -125,6 +125,7 @@ class ClientListener {
   virtual void onDisconnected(DisconnectCause /*cause*/, const std::string& /*reason*/) {}
   virtual void onJoinedLobby() {}
   virtual void onRoomListUpdate(const std::vector<RoomInfo>& /*rooms*/) {}
+  virtual void onLobbyStatisticsUpdate() {}
   virtual void onCreatedRoom() {}
   virtual void onCreateRoomFailed(ErrorCode /*code*/, const std::string& /*message*/) {}
   virtual void onJoinedRoom() {}
@@ -205,6 +206,8 @@ class NetworkClient {
   // ---- lobby and matchmaking
   bool joinLobby();
   const std::vector<RoomInfo>& roomList() const { return roomList_; }
+  // Who is online, as the last room list came with it.
+  const LobbyStats& lobbyStats() const { return lobbyStats_; }
   bool createRoom(RoomOptions options);
   bool joinRoom(const std::string& name, const std::string& password = {});
   bool joinRandomRoom(Hashtable filter = {}, std::uint8_t maxPlayers = 0);
@@ -323,6 +326,7 @@ class NetworkClient {
   int notifyDepth_ = 0;
 
   std::vector<RoomInfo> roomList_;
+  LobbyStats lobbyStats_;
   bool creating_ = false;
   ClientState stateBeforeJoin_ = ClientState::ConnectedToMaster;
   Room room_;

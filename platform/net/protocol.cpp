@@ -336,6 +336,16 @@ struct Schema<Goodbye> {
   static constexpr std::string_view name = "Goodbye";
   static constexpr auto fields = std::tuple{field("reason", &Goodbye::reason, 0, 256)};
 };
+template <>
+struct Schema<LobbyStats> {
+  static constexpr std::string_view name = "LobbyStats";
+  static constexpr auto fields = std::tuple{
+      field("rooms", &LobbyStats::rooms, 0, int32Max),
+      field("players", &LobbyStats::players, 0, int32Max),
+      field("playersInRooms", &LobbyStats::playersInRooms, 0, int32Max),
+      field("playersInLobby", &LobbyStats::playersInLobby, 0, int32Max),
+  };
+};
 
 }  // namespace zorn::net::schema
 

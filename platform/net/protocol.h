@@ -287,13 +287,22 @@ inline std::int32_t streamTimeOf(std::uint16_t bits, std::int32_t reference) {
                                    static_cast<std::uint32_t>(static_cast<std::int32_t>(delta)));
 }
 
+// Who is online, sent with each room list.
+struct LobbyStats {
+  std::int32_t rooms = 0;
+  std::int32_t players = 0;  // connected and greeted
+  std::int32_t playersInRooms = 0;
+  std::int32_t playersInLobby = 0;
+};
+
 // The order is the wire tag of each message: append only.
 using Message =
     std::variant<Hello, Ping, JoinLobby, CreateRoom, JoinRoom, JoinRandom, LeaveRoom, SetProperties,
                  SetMaster, SetRoomState, CallMethod, Instantiate, Destroy, StreamUpdate,
                  RaiseEvent, Welcome, Pong, JoinedLobby, RoomList, OperationFailed, JoinedRoom,
                  PlayerJoined, PlayerLeft, MasterChanged, PropertiesChanged, RoomStateChanged,
-                 MethodCalled, Instantiated, Destroyed, StreamData, EventRaised, LeftRoom, Goodbye>;
+                 MethodCalled, Instantiated, Destroyed, StreamData, EventRaised, LeftRoom, Goodbye,
+                 LobbyStats>;
 
 inline constexpr std::size_t messageKindCount = std::variant_size_v<Message>;
 // Tags below this travel from client to server, the rest the other way.

@@ -1171,6 +1171,7 @@ void RoomServer::sendRoomList(Client& client,
                               std::map<std::string, std::vector<std::uint8_t>>& lists) {
   client.lastRoomList = clock_.now();
   client.roomListDue = false;
+  if (lists.empty()) listedStats_ = countLobby();
   auto [it, inserted] = lists.try_emplace(client.appVersion);
   if (inserted) {
     // Rooms past what fits in one message are left out rather than the list lost.
@@ -1202,6 +1203,19 @@ void RoomServer::sendRoomList(Client& client,
     encode(list, it->second);
   }
   sendBytes(client.peer, Channel::Reliable, it->second);
+  send(client, listedStats_);
+}
+
+LobbyStats RoomServer::countLobby() const {
+  LobbyStats stats;
+  stats.rooms = static_cast<std::int32_t>(rooms_.size());
+  for (const auto& [peer, client] : clients_) {
+    if (!client->greeted) continue;
+    ++stats.players;
+    if (!client->roomKey.empty()) ++stats.playersInRooms;
+    if (client->inLobby) ++stats.playersInLobby;
+  }
+  return stats;
 }
 
 }  // namespace zorn::net

@@ -159,6 +159,7 @@ class RoomServer {
   bool mayBuffer(Client& client, Room& room, std::size_t bytes, std::string_view what);
   std::int32_t allocateActor(Room& room);
   void sendRoomList(Client& client, std::map<std::string, std::vector<std::uint8_t>>& lists);
+  LobbyStats countLobby() const;
   // False (logged, counted) when the room's rules refuse it.
   bool ruledCall(Client& client, Room& room, const ScannedCall& call);
   bool ruledStream(Client& client, Room& room, const ScannedStream& stream);
@@ -186,6 +187,7 @@ class RoomServer {
   std::uint64_t roomSerial_ = 0;
   bool roomListDirty_ = false;
   double lastRoomList_ = -1e9;
+  LobbyStats listedStats_;  // counted once per pass of room lists
 };
 
 }  // namespace zorn::net

@@ -95,7 +95,7 @@ TEST(BotLateJoiner, TakesTheBotsWithTheirNamesTeamsAndCurrentCounts) {
   engine::LogCapture log;
   std::unique_ptr<HeadlessMatch> match = MakeMatch(BotOptions(6, 4));
   match->addClient(Role::Host);
-  match->run(30.0);
+  match->run(45.0);
   const std::vector<HeadlessMatch::BotRow> rows = match->botRows(0);
   int deaths = 0;
   for (const HeadlessMatch::BotRow& row : rows) deaths += row.deaths;

@@ -120,7 +120,13 @@ class Combat : public ::testing::Test {
     AimAt(shooter, victim, Vector3{0.0f, height, 0.0f});
   }
   void AimAt(int shooter, int victim, Vector3 offset) {
-    match_->run(0.6);  // the copies catch up with the moves
+    // The copies catch up with the moves (a lost update takes a while longer).
+    match_->run(0.6);
+    RunUntil(3.0, [&] {
+      const std::optional<Vector3> seen = match_->copyPosition(shooter, victim);
+      const std::optional<Vector3> own = match_->ownPosition(victim);
+      return seen && own && glm::distance(*seen, *own) < 0.1f;
+    });
     const std::optional<Vector3> copy = match_->copyPosition(shooter, victim);
     ASSERT_TRUE(copy);
     Pilot(shooter)->aimAt = *copy + offset;

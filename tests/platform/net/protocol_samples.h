@@ -75,6 +75,7 @@ inline std::vector<Message> samples() {
       EventRaised{2, 101, Value(Hashtable{{"k", 1}})},
       LeftRoom{},
       Goodbye{"message rate exceeded"},
+      LobbyStats{1, 3, 2, 1},
   };
 }
 

@@ -31,11 +31,12 @@
 #include "platform/net/enet_client_transport.h"
 #include "platform/net/enet_host.h"
 #include "tests/platform/net/net_harness.h"
-
-extern char** environ;
+#include "tests/platform/net_load/zorn_process.h"
 
 namespace zorn::net {
 namespace {
+
+using testing::freePort;
 
 using testing::RawClient;
 
@@ -44,18 +45,6 @@ constexpr double kLatencyBudgetSeconds = 0.050;  // p99 of the honest room's str
 constexpr std::size_t kMemoryCapKb = 200 * 1024;
 constexpr int kHalfOpenPerRound = 40;
 constexpr double kIdleTimeout = 2.0;
-
-// A free UDP port on 127.0.0.1: bound, read back and released for the server.
-std::uint16_t freePort() {
-  enet::Library library;
-  ENetAddress address{};
-  enet_address_set_host_ip(&address, "127.0.0.1");
-  ENetHost* host = enet_host_create(&address, 1, 1, 0, 0);
-  if (host == nullptr) return 0;
-  const std::uint16_t port = host->address.port;
-  enet_host_destroy(host);
-  return port;
-}
 
 // The server binary, run as an operator would, its log in a file.
 class ServerProcess {

@@ -1,0 +1,206 @@
+#pragma once
+
+// The lobby scene's controller: settles the player name, connects to the
+// relay and joins its lobby, lists the rooms while shown, makes rooms from
+// the chosen options, joins rooms (password checked by the relay, ping
+// limit here), finds a match automatically, and once in a room loads the
+// map the room names. A failed create or join is undone and said; the kick
+// and idle notices of the last room are shown when the lobby comes back.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/core/ks_NexoHelper.h"
+#include "game/lobby/LobbyRooms.h"
+#include "platform/engine/random.h"
+#include "platform/engine/transient.h"
+#include "platform/net/client.h"
+
+namespace zorn::ui {
+class Dropdown;
+class Text;
+class InputField;
+class Toggle;
+}  // namespace zorn::ui
+
+namespace zorn::game {
+
+class ks_RoomInfo;
+
+class ks_Lobby : public ks_NexoHelper, public net::ClientListener {
+ public:
+  enum class LobbyState { PlayerName = 0, MainMenu, Host, Join, Settings, ChangeServer, Quit };
+  enum class SeverRegionCode { eu = 0, us, asia, jp, none, au, usw, sa, cae, kr, in, ru, rue };
+  // "eu" .. "rue" by value.
+  static std::string_view RegionName(SeverRegionCode code);
+  // The region a drop-down index stands for ("none" is never offered).
+  static SeverRegionCode RegionOfDropdown(int index);
+
+  std::string playerName;
+  std::string hostName;
+  int MainMenuWindow = 2;
+  std::string AppVersion = "1.0";
+  std::string RoomNamePrefix = "VantreRoom {0}";
+  std::string PlayerNamePrefix = "Guest {0}";
+  SeverRegionCode DefaultServer = SeverRegionCode::usw;
+  std::vector<int> maxPlayers{6, 2, 4, 8};
+  int players = 0;
+  std::vector<int> RoomTime{600, 300, 900, 1200};  // [Units: s]
+  int r_Time = 0;
+  std::vector<int> RoomKills{50, 100, 150, 200};
+  int CurrentMaxKills = 0;
+  std::vector<int> MaxPing{100, 200, 500, 1000};  // [Units: ms] 0: no limit
+  int CurrentMaxPing = 0;
+  std::vector<std::string> GameModes;
+  int CurrentGameMode = 0;
+  bool GamePerRounds = false;
+  bool AutoTeamSelection = false;
+  bool FriendlyFire = false;
+  int CurrentScene = 0;
+  std::string CachePlayerName;
+  int PendingRegion = -1;
+  bool FirstConnectionMade = false;
+  bool AppQuit = false;
+  bool isSeekingMatch = false;
+  bool serverchangeRequested = false;
+  // The room whose password is asked for.
+  std::optional<net::RoomInfo> checkingRoom;
+  // [Units: s] the automatic search waits this long before it asks.
+  float SeekingTime = 3.0f;
+  // With no room to join, the automatic search makes a public room; off, it
+  // says so instead.
+  bool CreateIfNoMatch = true;
+  // Seeds the lobby's own draws (room and guest names, the public room), so
+  // they leave the world's sequence to the match.
+  std::uint32_t RandomSeed = 1;
+  // [Units: ms] at or above this the high-ping notice shows.
+  int HighPing = 400;
+
+  // Windows and panels; any may be missing (a headless lobby has few).
+  std::vector<engine::Ref<engine::GameObject>> MenusUI;
+  engine::Ref<engine::GameObject> FadeImage;
+  engine::Ref<engine::GameObject> EnterPasswordUI;
+  engine::Ref<engine::GameObject> PingKickMessageUI;
+  engine::Ref<engine::GameObject> AFKKickMessageUI;
+  engine::Ref<engine::GameObject> SeekingMatchUI;
+  engine::Ref<engine::GameObject> KickMessageUI;
+  engine::Ref<engine::GameObject> DisconnectCauseUI;
+  engine::Ref<engine::GameObject> MaxPingMessageUI;
+  // Says why a create or join did not work.
+  engine::Ref<engine::GameObject> LobbyMessageUI;
+  engine::Ref<engine::GameObject> RoomListPanel;
+  engine::Ref<ui::Text> PlayerNameText;
+  engine::Ref<ui::Text> PasswordLogText;
+  engine::Ref<ui::Text> NoRoomText;
+  engine::Ref<ui::Text> DisconnectCauseText;
+  engine::Ref<ui::Text> LobbyMessageText;
+  engine::Ref<ui::Text> MaxPlayerText;
+  engine::Ref<ui::Text> RoundTimeText;
+  engine::Ref<ui::Text> MaxKillsText;
+  engine::Ref<ui::Text> MaxPingText;
+  engine::Ref<ui::Text> GameModeText;
+  engine::Ref<ui::Text> MapNameText;
+  engine::Ref<ui::InputField> PlayerNameField;
+  engine::Ref<ui::InputField> RoomNameField;
+  engine::Ref<ui::InputField> PassWordField;
+  engine::Ref<ui::Toggle> WithBotsToggle;
+  // The twelve regions offered, in drop-down order.
+  engine::Ref<ui::Dropdown> ServersDropdown;
+
+  // The room list entries shown now, in the order received.
+  std::vector<engine::Ref<ks_RoomInfo>> CacheRoomList;
+  // Every notice shown since the scene started, in order ("kicked from the
+  // room", ...), and the last create or join failure.
+  std::vector<std::string> Notices;
+  std::string LobbyMessage;
+  int LobbyMessages = 0;
+
+  // ---- name
+  void EnterName(const std::string& text);
+  void EnterPassword(const std::string& text);
+  void ClosePassField();
+  // ---- connection and region
+  void ConnectNexo();
+  void ChangeServerCloud(int id);
+  void Disconect();
+  // Selects the stored region ("zorn.lobby.region") in the drop-down.
+  void SetRegionDropdown();
+  // ---- windows
+  void ChangeWindow(int id, int id2 = -1);
+  // ---- room options
+  void ChangeMaxPlayer(bool plus);
+  void ChangeRoundTime(bool plus);
+  void ChangeMaxKills(bool plus);
+  void ChangeMaxPing(bool fowr);
+  void ChangeGameMode(bool plus);
+  void ChangeMap(bool plus);
+  void ChangeAutoTeamSelection(bool b) { AutoTeamSelection = b; }
+  void ChangeFriendlyFire(bool b) { FriendlyFire = b; }
+  void ChangeGamePerRound(bool b) { GamePerRounds = b; }
+  void ChangeRoomName(const std::string& t) { hostName = t; }
+  // ---- rooms
+  // The room of the chosen options.
+  LobbyRoomChoice ChosenRoom() const;
+  void CreateRoom();
+  // The create path with a choice made elsewhere (a command's options).
+  void CreateRoom(const LobbyRoomChoice& choice);
+  void AutoMatch();
+  // A room list entry's join: the ping limit, then the password or the join.
+  void JoinListedRoom(const net::RoomInfo& room);
+  void CheckRoomPassword(const net::RoomInfo& room);
+  void OnEnterPassworld(const std::string& pass);
+  // The listed room of that name, or none.
+  const net::RoomInfo* FindListedRoom(const std::string& name) const;
+  // ---- class and notices
+  void OnChangeClass(int playerClass);
+  void CloseKickMessage();
+  void CloseLobbyMessage();
+  // The settings window's Save and reset (the persisted settings).
+  void Save();
+  void ResetSettings();
+
+  // ---- lifecycle
+  void awake() override;
+  void start() override;
+  void onEnable() override;
+  void onDisable() override;
+  void fixedUpdate() override;
+
+  // ---- service callbacks
+  void onConnected() override;
+  void onConnectedToMaster() override;
+  void onJoinedLobby() override;
+  void onRoomListUpdate(const std::vector<net::RoomInfo>& rooms) override;
+  void onJoinedRoom() override;
+  void onCreateRoomFailed(net::ErrorCode code, const std::string& message) override;
+  void onJoinRoomFailed(net::ErrorCode code, const std::string& message) override;
+  void onJoinRandomFailed(net::ErrorCode code, const std::string& message) override;
+  void onDisconnected(net::DisconnectCause cause, const std::string& reason) override;
+
+ private:
+  void GetPlayerName();
+  void GeneratePlayerName();
+  void AcceptName(const std::string& name, bool store);
+  void GoToMainMenu();
+  void ServerList(const std::vector<net::RoomInfo>& rooms);
+  void ShowNotices();
+  void SetUpUI();
+  void CreatePublicRoom();
+  void JoinByName(const std::string& name, const std::string& password);
+  // Undoes the fade of a create or join and says why.
+  void ShowLobbyMessage(const std::string& message);
+  void MoveToGameScene();
+  void SetActive(const engine::Ref<engine::GameObject>& object, bool active);
+  int Ping() const;
+  engine::Routine SeekMatch();
+  engine::Routine StartFade();
+
+  // A join or create sent and not answered yet.
+  engine::Random random_;
+  bool joining_ = false;
+  bool seekingAuto_ = false;
+  engine::Transient<net::ListenerSubscription> listening_;
+};
+
+}  // namespace zorn::game
