@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "app/headless_lobby.h"
 #include "app/headless_match_internals.h"
 #include "app/headless_player.h"
 #include "app/room_command_options.h"

@@ -333,8 +333,8 @@ TEST_F(BotWeapon, AThrownGrenadeIsReplayedOnTheCopies) {
   }
   // The wind-up here, then the copy's own wind-up; the body plays its throw.
   bool threw = weapon->Anim->currentState(1) == "Grenade";
-  for (double t = 0.0; t < 2.0; t += kBotFrame) {
-    run(kBotFrame);
+  for (double t = 0.0; t < 2.0; t += kFrame) {
+    run(kFrame);
     threw = threw || weapon->Anim->currentState(1) == "Grenade";
   }
   EXPECT_EQ(weapon->Grenades, 0);
