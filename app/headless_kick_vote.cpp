@@ -20,7 +20,6 @@ std::string NameOf(const net::NetworkClient& client, std::int32_t actor) {
 void HeadlessVoter::OnUpdate() {
   net::NetworkClient* client = Client();
   if (client == nullptr || !client->inRoom() || client->localPlayer() == nullptr || !now) return;
-  engine::Ref<game::ks_KickVotation> vote = world().findObjectOfType<game::ks_KickVotation>();
   if (!vote) return;
   const std::int32_t self = client->localPlayer()->actorNumber;
   if (!asked_ && askAt >= 0.0 && now() >= askAt) {
@@ -50,6 +49,7 @@ void HeadlessVoter::OnUpdate() {
 void AddHeadlessVoter(game::ks_KickVotation& vote, double askAt, std::function<double()> now,
                       std::function<void(const std::string&)> say) {
   engine::Ref<HeadlessVoter> voter = vote.gameObject().addComponent<HeadlessVoter>();
+  voter->vote = vote.gameObject().getComponent<game::ks_KickVotation>();
   voter->askAt = askAt;
   voter->now = std::move(now);
   voter->say = std::move(say);

@@ -22,6 +22,8 @@ class HeadlessVoter : public game::ks_Managed<HeadlessVoter> {
   double askAt = -1.0;
   std::function<double()> now;
   std::function<void(const std::string&)> say;
+  // The vote it takes part in (beside it on its object).
+  engine::Ref<game::ks_KickVotation> vote;
 
   void OnUpdate() override;
 
