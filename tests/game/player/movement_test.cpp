@@ -204,6 +204,19 @@ TEST_F(PlayerWorld, WalkingOffTheTowerMeasuresTheFall) {
   EXPECT_EQ(falls->damages[0], std::lround(p.LastFallDistance / 15.0f * 100.0f));
 }
 
+TEST_F(PlayerWorld, AFallAfterTheDamagePartIsGoneLandsWithoutIt) {
+  ks_FirstPersonController& p = spawn({-8.5f, kTowerTop, 8.5f}, 180.0f);
+  world.destroy(falls->gameObject().ref());
+  run(0.05);
+  EXPECT_FALSE(p.DamageManager);
+  stick(0.0f, 0.7f);
+  ASSERT_TRUE(runUntil(3.0, [&] { return !p.isGrounded(); }));
+  stick(0.0f, 0.0f);
+  ASSERT_TRUE(runUntil(3.0, [&] { return p.isGrounded(); }));
+  run(0.05);
+  EXPECT_GT(p.LastFallDamage, 0);  // measured, and told to no one
+}
+
 TEST_F(PlayerWorld, FallDamageThresholds) {
   // Landing heights fed straight to the measurement: exact limits matter.
   struct Case {
