@@ -5,6 +5,7 @@
 
 #include "game/config/ks_Localization.h"
 #include "platform/engine/component.h"
+#include "platform/engine/scene_part.h"
 
 namespace zorn::game {
 
@@ -39,9 +40,9 @@ class ks_LocalizationUI : public engine::Component {
   int StringCase = 0;
   bool Plural = false;
   bool Extra = false;
-  // Widgets on the same object, which live as long as this component.
-  LocalizedText* m_Text = nullptr;
-  LocalizedDropdown* m_Dropdown = nullptr;
+  // Widgets on the same object (found there when not set).
+  engine::ScenePart<LocalizedText> m_Text;
+  engine::ScenePart<LocalizedDropdown> m_Dropdown;
   bool localized = false;
   int localizedId = 0;
   ks_Localization* Table = nullptr;
@@ -67,7 +68,7 @@ class ks_LocalizationUI : public engine::Component {
 // The language drop-down: shows the languages and switches on a choice.
 class ks_LanguageSelector : public engine::Component {
  public:
-  LocalizedDropdown* m_Dropdown = nullptr;
+  engine::ScenePart<LocalizedDropdown> m_Dropdown;
   ks_Localization* Table = nullptr;
 
   // Applies the stored language and fills the drop-down.

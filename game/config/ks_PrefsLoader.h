@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/scene_part.h"
 
 namespace zorn::game {
 
@@ -24,7 +25,7 @@ class ks_PrefsLoader : public engine::Component {
   ApplyType m_Type = ApplyType::Toogle;
   bool DefaultBool = true;
   // The toggle on the same object when not set.
-  SettingToggle* m_Toggle = nullptr;
+  engine::ScenePart<SettingToggle> m_Toggle;
 
   std::string GetEngineKey() const;
 

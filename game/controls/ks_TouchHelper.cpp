@@ -174,7 +174,8 @@ void ks_TouchHelper::BindPlayer(engine::Ref<engine::GameObject> player) {
   if (!player) return;
   controller_ = player->getComponentInChildren<ks_FirstPersonController>(true);
   if (!controller_) return;
-  controller_->Joystick = &ks_TouchMoveInput::Of(world());
+  controller_->Joystick =
+      engine::ScenePart<ks_IMoveInput>::worldLocal(ks_TouchMoveInput::Of(world()));
   // Handles, not pointers: the player object dies and respawns under the hub.
   engine::Ref<ks_FirstPersonController> controller = controller_;
   Shared& shared = Of(world());

@@ -589,7 +589,7 @@ void ks_UIReferences::FireTypeText(const std::string& text) {
 }
 
 void ks_UIReferences::SetPickUp(bool show, int id, Ref<engine::Component> gun, bool equiped) {
-  CacheGunPickUp = gun;
+  CacheGunPickUp = dynamic_cast<ks_IWeaponPickUp*>(gun.get());
   ks_PlayerUIBank* bank = PlayerUI();
   if (bank == nullptr) return;
   if (!show) {
@@ -609,8 +609,7 @@ void ks_UIReferences::SetPickUp(bool show, int id, Ref<engine::Component> gun, b
 }
 
 void ks_UIReferences::OnPickUpClicked() {
-  if (!CacheGunPickUp) return;
-  if (auto* pickUp = dynamic_cast<ks_IWeaponPickUp*>(CacheGunPickUp.get())) pickUp->PickUp();
+  if (CacheGunPickUp) CacheGunPickUp->PickUp();
 }
 
 // ---------------------------------------------------------------- ping

@@ -22,6 +22,7 @@
 #include "game/match/ks_RoundParts.h"
 #include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/scene_part.h"
 #include "platform/engine/transient.h"
 #include "platform/net/value.h"
 #include "platform/ui/button.h"
@@ -148,7 +149,7 @@ class ks_UIReferences : public ks_NexoHelper,
   bool startKickingByPing = false;
   int ChangeTeamTimes = 0;
   bool botsScoreInstance = false;
-  engine::Ref<engine::Component> CacheGunPickUp;
+  engine::ScenePart<ks_IWeaponPickUp> CacheGunPickUp;
   // The player whose scoreboard pop-up is open (actor number, 0 none).
   std::int32_t PlayerPopUp = 0;
   std::vector<int> LocaleTextIDs{126, 22, 38, 32, 33, 34, 127, 13, 12, 31};

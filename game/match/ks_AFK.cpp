@@ -14,7 +14,7 @@ namespace zorn::game {
 using engine::Ref;
 
 void ks_AFK::FindHud() {
-  UIReferences = FindCachedPart<ks_IRoomHud>(world(), hudRef_);
+  UIReferences.find(world(), true);
 }
 
 // Again at start: the HUD canvas may be built after this object.
@@ -54,7 +54,7 @@ void ks_AFK::OnUpdate() {
       input.touchCount() > 0
           ? engine::Vector3{input.touch(0).position.x, input.touch(0).position.y, 0.0f}
           : oldMousePosition;
-  ks_IRoomHud* hud = hudRef_ ? UIReferences : nullptr;
+  ks_IRoomHud* hud = UIReferences.get();
   if (InputSeen() || pointer != oldMousePosition) {
     lastInput = t;
     if (Watching) {

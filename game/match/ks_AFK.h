@@ -8,6 +8,7 @@
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/match/ks_MatchParts.h"
 #include "platform/engine/math.h"
+#include "platform/engine/scene_part.h"
 
 namespace zorn::game {
 
@@ -21,7 +22,7 @@ class ks_AFK : public ks_Managed<ks_AFK> {
   engine::Vector3 oldMousePosition{0.0f};
   bool Leaving = false;
   bool Watching = false;
-  ks_IRoomHud* UIReferences = nullptr;
+  engine::ScenePart<ks_IRoomHud> UIReferences;
   // Replaced at creation by the game data's AFKTimeLimit. [Units: s] [Limit: > 0]
   float AFKTimeLimit = 60.0f;
 
@@ -32,7 +33,6 @@ class ks_AFK : public ks_Managed<ks_AFK> {
  private:
   bool InputSeen();
   void FindHud();
-  engine::Ref<engine::Component> hudRef_;
 };
 
 }  // namespace zorn::game

@@ -247,14 +247,4 @@ class ks_IBotKills {
   virtual void SetBotKill(const std::string& botName) = 0;
 };
 
-// The scene part offering I (inactive objects included), remembered in
-// `cache` so later calls skip the search while the part lives.
-template <class I>
-I* FindCachedPart(const engine::World& world, engine::Ref<engine::Component>& cache) {
-  if (cache) return dynamic_cast<I*>(cache.get());
-  I* found = world.findInterface<I>(true);
-  cache = dynamic_cast<engine::Component*>(found);
-  return found;
-}
-
 }  // namespace zorn::game

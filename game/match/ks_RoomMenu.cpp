@@ -58,15 +58,15 @@ void ks_RoomMenu::SetPlayerClass(game::PlayerClass playerClass) {
 // Searched at creation and again at start (the HUD canvas may be built after
 // the match object), not every frame.
 ks_IRoomHud* ks_RoomMenu::Hud() const {
-  return hudRef_ ? hud_ : nullptr;
+  return hud_.get();
 }
 
 void ks_RoomMenu::FindHud() {
-  if (!hudRef_) hud_ = FindCachedPart<ks_IRoomHud>(world(), hudRef_);
+  hud_.find(world(), true);
 }
 
 void ks_RoomMenu::start() {
-  if (hudRef_) return;
+  if (hud_) return;
   FindHud();
   ks_IRoomHud* hud = Hud();
   if (hud == nullptr || !isConnected()) return;

@@ -16,6 +16,7 @@
 #include "game/match/MatchTypes.h"
 #include "game/match/ks_MatchParts.h"
 #include "platform/engine/input.h"
+#include "platform/engine/scene_part.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transient.h"
 
@@ -161,8 +162,7 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
   bool subscribed_ = false;
   // When the automatic assignment may happen in team modes [Units: s of game time].
   float canSpawnAt_ = -1.0f;
-  mutable engine::Ref<engine::Component> hudRef_;
-  mutable ks_IRoomHud* hud_ = nullptr;
+  engine::ScenePart<ks_IRoomHud> hud_;
 };
 
 }  // namespace zorn::game

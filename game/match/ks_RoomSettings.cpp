@@ -30,10 +30,8 @@ void ks_RoomSettings::FindParts() {
   if (!RoomMenu) RoomMenu = ks_RoomMenu::Instance();
   if (!TimeManager) TimeManager = getComponent<ks_RoundTime>();
   if (!TimeManager) TimeManager = ks_RoundTime::Instance();
-  ks_IRoomHud* hud = FindCachedPart<ks_IRoomHud>(world(), hudRef_);
-  UIReferences = hudRef_ ? hud : nullptr;
-  ks_IBotScores* bots = FindCachedPart<ks_IBotScores>(world(), botsRef_);
-  AIMananger = botsRef_ ? bots : nullptr;
+  UIReferences.find(world(), true);
+  AIMananger.find(world(), true);
   GameData = ks_GameData::Instance();
 }
 
@@ -51,7 +49,7 @@ void ks_RoomSettings::awake() {
 // The HUD canvas and the bot manager may be built after the match object.
 void ks_RoomSettings::start() {
   if (!isRegister) return;
-  const bool hadHud = static_cast<bool>(hudRef_);
+  const bool hadHud = static_cast<bool>(UIReferences);
   FindParts();
   if (!hadHud && UIReferences != nullptr) {
     ShowTeamScores();
@@ -119,7 +117,7 @@ void ks_RoomSettings::GetRoomInfo() {
   if (client == nullptr || client->currentRoom() == nullptr) return;
   const net::Hashtable& room = client->currentRoom()->customProperties;
   m_GameMode = GetGameMode();
-  ks_IRoomHud* hud = UIReferences;
+  ks_IRoomHud* hud = UIReferences.get();
   Ref<ks_GameManager> manager = ks_GameManager::Instance();
   switch (m_GameMode) {
     case GameMode::TDM:
@@ -157,12 +155,11 @@ void ks_RoomSettings::GetRoomInfo() {
 }
 
 void ks_RoomSettings::ShowTeamScores() {
-  if (UIReferences != nullptr && hudRef_)
-    UIReferences->SetTeamScores(TeamScore(Team::Delta), TeamScore(Team::Recon));
+  if (UIReferences) UIReferences->SetTeamScores(TeamScore(Team::Delta), TeamScore(Team::Recon));
 }
 
 void ks_RoomSettings::OnUpdate() {
-  if (m_GameMode != GameMode::FFA || UIReferences == nullptr || !hudRef_ || !RoomMenu) return;
+  if (m_GameMode != GameMode::FFA || !UIReferences || !RoomMenu) return;
   // The label changes with the leader only; no text is built per frame.
   if (shownStar_ && *shownStar_ == RoomMenu->PlayerStar) return;
   shownStar_ = RoomMenu->PlayerStar;
@@ -179,8 +176,7 @@ int ks_RoomSettings::TeamKills(Team team) const {
   for (const net::Player* player : client->players())
     if (PlayerProperties::GetPlayerTeam(*player) == team)
       kills += PlayerProperties::GetKills(*player);
-  if (AIMananger != nullptr && botsRef_ && AIMananger->HasActiveBots())
-    kills += AIMananger->TeamBotKills(team);
+  if (AIMananger && AIMananger->HasActiveBots()) kills += AIMananger->TeamBotKills(team);
   return kills;
 }
 
@@ -192,8 +188,7 @@ int ks_RoomSettings::TeamScore(Team team) const {
 }
 
 bool ks_RoomSettings::BotReachedLimit() const {
-  return AIMananger != nullptr && botsRef_ && AIMananger->HasActiveBots() &&
-         AIMananger->TopBotKills() >= MaxKills;
+  return AIMananger && AIMananger->HasActiveBots() && AIMananger->TopBotKills() >= MaxKills;
 }
 
 void ks_RoomSettings::Finish() {

@@ -15,6 +15,7 @@
 
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/match/ks_MatchParts.h"
+#include "platform/engine/scene_part.h"
 #include "platform/net/value.h"
 
 namespace zorn::net {
@@ -38,11 +39,11 @@ class ks_RoomSettings : public ks_Managed<ks_RoomSettings> {
   // The round timer beside this component; none skips the finish.
   engine::Ref<ks_RoundTime> TimeManager;
   GameMode m_GameMode = GameMode::TDM;
-  ks_IRoomHud* UIReferences = nullptr;
+  engine::ScenePart<ks_IRoomHud> UIReferences;
   // The room's "RoomMaxKills"; below 1 there is no limit.
   int MaxKills = 0;
   const ks_GameData* GameData = nullptr;
-  const ks_IBotScores* AIMananger = nullptr;
+  engine::ScenePart<ks_IBotScores> AIMananger;
 
   void ResetRoom();
   void GetRoomInfo();
@@ -72,8 +73,6 @@ class ks_RoomSettings : public ks_Managed<ks_RoomSettings> {
   // Kills of the room's players in the team.
   int TeamKills(Team team) const;
 
-  engine::Ref<engine::Component> hudRef_;
-  engine::Ref<engine::Component> botsRef_;
   bool subscribed_ = false;
   std::optional<std::string> shownStar_;
 };

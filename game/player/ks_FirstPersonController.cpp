@@ -137,7 +137,7 @@ void ks_FirstPersonController::start() {
   m_AudioSource->playOnAwake = false;
   m_AudioSource->setVolume(FootStepVolume);
   readLookSettings();
-  m_MouseLook.Init(transform(), HeatRoot ? &HeatRoot->transform() : nullptr, GunManager);
+  m_MouseLook.Init(transform(), HeatRoot ? &HeatRoot->transform() : nullptr, GunManager.get());
   lastJumpTime = world().time().time();
   created_ = true;
 }

@@ -20,6 +20,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/scene_part.h"
 #include "platform/physics/contact_receiver.h"
 #include "platform/physics/physics_system.h"
 
@@ -91,7 +92,7 @@ class MouseLook {
   float smoothTime = 5.0f;
   engine::Quaternion m_CharacterTargetRot{1.0f, 0.0f, 0.0f, 0.0f};
   engine::Quaternion m_CameraTargetRot{1.0f, 0.0f, 0.0f, 0.0f};
-  ks_IGunManager* GunManager = nullptr;
+  engine::ScenePart<ks_IGunManager> GunManager;
   bool InvertVertical = false;
   bool InvertHorizontal = false;
   // Sensitivities used while the weapon is and is not aimed; the controller
@@ -157,19 +158,19 @@ class ks_FirstPersonController : public ks_Managed<ks_FirstPersonController>,
   engine::Ref<audio::AudioSource> m_AudioSource;
   engine::Vector3 Velocity{0.0f};
   float VelocityMagnitude = 0.0f;
-  ks_IGunManager* GunManager = nullptr;
+  engine::ScenePart<ks_IGunManager> GunManager;
   bool Finish = false;
   engine::Vector3 defaultCameraRPosition{0.0f};
   bool isClimbing = false;
   engine::Ref<ks_Ladder> m_Ladder;
   bool MoveToStarted = false;
-  ks_IMoveInput* Joystick = nullptr;
+  engine::ScenePart<ks_IMoveInput> Joystick;
   float PostGroundVerticalPos = 0.0f;
   bool isFalling = false;
   int JumpDirection = 0;
   float HigherPointOnJump = 0.0f;
-  ks_IFallDamage* DamageManager = nullptr;
-  ks_IPlayerHud* Hud = nullptr;
+  engine::ScenePart<ks_IFallDamage> DamageManager;
+  engine::ScenePart<ks_IPlayerHud> Hud;
   float lastJumpTime = 0.0f;
   int WeaponWeight = 1;
   bool hasTouchGround = false;

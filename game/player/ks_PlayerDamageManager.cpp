@@ -747,13 +747,12 @@ void ks_PlayerDamageManager::RegenerateHealth() {
 // ---------------------------------------------------------------- presentation
 
 ks_IPlayerHealthHud* ks_PlayerDamageManager::healthHud() {
-  if (auto* hud = dynamic_cast<ks_IPlayerHealthHud*>(healthHud_->get())) return hud;
+  if (ks_IPlayerHealthHud* hud = healthHud_->get()) return hud;
   const float now = world().time().time();
   if (now < nextHudLookup_) return nullptr;
   nextHudLookup_ = now + 1.0f;
-  ks_IPlayerHealthHud* hud = world().findInterface<ks_IPlayerHealthHud>();
-  *healthHud_ = dynamic_cast<engine::Component*>(hud);
-  return hud;
+  healthHud_->resolve(world());
+  return healthHud_->get();
 }
 
 void ks_PlayerDamageManager::playHitReaction() {

@@ -42,6 +42,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/scene_part.h"
 #include "platform/engine/transient.h"
 
 namespace zorn::net {
@@ -239,7 +240,7 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>,
   // An owner value that counts damage calls not arrived here yet.
   std::optional<OwnerHealth> pendingOwnerHealth_;
   engine::Transient<engine::Random> random_;
-  engine::Transient<engine::Ref<engine::Component>> healthHud_;
+  engine::Transient<engine::ScenePart<ks_IPlayerHealthHud>> healthHud_;
   float nextHudLookup_ = 0.0f;
   // Regeneration not yet counted in health (it counts when sent).
   float regenerated_ = 0.0f;

@@ -261,10 +261,7 @@ void ks_PlayerSync::SlowLoop() {
   const net::NetworkClient* client = Client();
   isFriend = client && RemoteTeam == GetTeamEnum(client->localPlayer());
   if (GManager == nullptr) findWeaponParts();
-  if (!roomMenuRef_) {
-    roomMenu_ = world().findInterface<ks_IRoomMenu>();
-    roomMenuRef_ = dynamic_cast<engine::Component*>(roomMenu_);
-  }
+  roomMenu_.find(world());
 }
 
 void ks_PlayerSync::findWeaponParts() {
@@ -324,8 +321,7 @@ void ks_PlayerSync::OnUpdate() {
 void ks_PlayerSync::Enemy() {
   if (PDM) PDM->DamageEnabled = true;
   if (DrawName) {
-    if (!roomMenuRef_) roomMenu_ = nullptr;
-    DrawName->setEnabled(roomMenu_ != nullptr && roomMenu_->isSpectatorMode());
+    DrawName->setEnabled(roomMenu_ && roomMenu_->isSpectatorMode());
   }
 }
 

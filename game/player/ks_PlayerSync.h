@@ -46,6 +46,7 @@
 #include "game/player/ks_PlayerWeaponParts.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
+#include "platform/engine/scene_part.h"
 
 namespace zorn::net {
 class NetworkStream;
@@ -205,7 +206,7 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
   std::vector<engine::Ref<ks_INetworkGun>> NetworkGuns;
   bool m_ReceivedNetworkUpdate = false;
   // The weapon manager; found below the player at start when unset.
-  ks_IGunManager* GManager = nullptr;
+  engine::ScenePart<ks_IGunManager> GManager;
   engine::Ref<ks_IPlayerSyncAnimation> m_PlayerAnimation;
   engine::Ref<ks_FirstPersonController> Controller;
   engine::Ref<ks_PlayerDamageManager> PDM;
@@ -324,8 +325,7 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
   // The local player object the team-mate collision set-up was done for.
   std::int32_t ignoredForView_ = 0;
   // The room menu of the scene, looked up once a second.
-  ks_IRoomMenu* roomMenu_ = nullptr;
-  engine::Ref<engine::Component> roomMenuRef_;
+  engine::ScenePart<ks_IRoomMenu> roomMenu_;
   PoseBuffer poses_;
   std::int32_t timeBaseMs_ = 0;
   // Shown minus sampled position, eased to zero.

@@ -24,6 +24,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/scene_part.h"
 #include "platform/engine/transient.h"
 
 namespace zorn::audio {
@@ -141,7 +142,7 @@ class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
   engine::Ref<ks_ISwaySmooth> SwayGun;
   engine::Ref<ks_SyncWeapon> Sync;
   engine::Ref<ks_IRecoil> RecoilManager;
-  ks_ScenePart<ks_ICrosshair> Crosshair;
+  engine::ScenePart<ks_ICrosshair> Crosshair;
   ks_WeaponInput* TouchHelper = nullptr;
   engine::Ref<ks_IAutoWeaponFire> AutoFire;
 
@@ -151,7 +152,7 @@ class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
   engine::Ref<audio::AudioSource> Source;
   // The first child of the player camera.
   engine::Ref<engine::GameObject> WeaponCamera;
-  ks_ScenePart<ks_IWeaponHud> FireTypeText;
+  engine::ScenePart<ks_IWeaponHud> FireTypeText;
   // An interrupted reload resumes when the weapon is drawn again.
   bool inReloadMode = false;
   AmmunitionType AmmoType = AmmunitionType::Bullets;

@@ -30,7 +30,7 @@ bool chatOpen() {
 void ks_GunManager::awake() {
   ks_ManagedBehaviour::awake();
   if (AllGuns.empty()) AllGuns = getComponentsInChildren<ks_Gun>(true);
-  PUM.Resolve(world());
+  PUM.resolve(world());
   GetClass();
   if (auto* movement =
           transform().root().gameObject().getComponent<ks_FirstPersonController>().get()) {
@@ -297,7 +297,7 @@ void ks_GunManager::DeactivateAll() {
 // ---------------------------------------------------------------- pick-up and drop
 
 void ks_GunManager::PickUpGun(const ks_OnPickUpInfo& e) {
-  if (!PUM) PUM.Resolve(world());
+  if (!PUM) PUM.resolve(world());
   if (!PUM) {
     engine::Log::error(kNoPickUpManager);
     return;
@@ -360,7 +360,7 @@ engine::Routine ks_GunManager::PickUpRoutine(engine::Ref<ks_Gun> previous,
 void ks_GunManager::ThrwoCurrent(bool AutoDestroy) {
   engine::Ref<ks_Gun> gun = PlayerEquip[static_cast<std::size_t>(m_Current)];
   if (!gun) return;
-  if (!PUM) PUM.Resolve(world());
+  if (!PUM) PUM.resolve(world());
   ks_IPickGunManager* manager = PUM.get();
   if (manager == nullptr) {
     engine::Log::error(kNoPickUpManager);

@@ -19,6 +19,7 @@
 #include "game/player/ks_PlayerWeaponParts.h"
 #include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/scene_part.h"
 
 namespace zorn::game {
 
@@ -57,7 +58,7 @@ class ks_GunManager : public ks_Managed<ks_GunManager>, public ks_IGunManager {
   engine::Ref<ks_IHeadAnimator> HeadAnimator;
   // Where dropped weapons appear.
   engine::Ref<engine::GameObject> TrowPoint;
-  ks_ScenePart<ks_IPickGunManager> PUM;
+  engine::ScenePart<ks_IPickGunManager> PUM;
   // The slot to return to after a quick action.
   int PreviousGun = -1;
   bool isFastFire = false;

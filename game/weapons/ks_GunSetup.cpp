@@ -46,8 +46,8 @@ void ks_Gun::Initialized() {
     FireSource->playOnAwake = false;
   }
   if (!Source) Source = FireSource;
-  Crosshair.Resolve(world());
-  FireTypeText.Resolve(world());
+  Crosshair.resolve(world());
+  FireTypeText.resolve(world());
   PlayerCamera = root.getComponentInChildren<engine::Camera>(true);
   TouchHelper = &world().local<ks_WeaponInput>();
   AutoFire = world().findObjectOfType<ks_IAutoWeaponFire>();
@@ -94,8 +94,8 @@ void ks_Gun::Setup(bool initial) {
 void ks_Gun::onEnable() {
   ks_ManagedBehaviour::onEnable();
   if (!isInitialized) Initialized();
-  Crosshair.Resolve(world());
-  FireTypeText.Resolve(world());
+  Crosshair.resolve(world());
+  FireTypeText.resolve(world());
   PlaySound(TakeSound);
   CanFire = false;
   if (ks_IWeaponAnimation* animation = Animat()) {

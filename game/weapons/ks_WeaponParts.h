@@ -146,21 +146,4 @@ I* FindScenePart(const engine::World& world) {
   return world.findInterface<I>();
 }
 
-// A scene part held by handle: a destroyed part reads as absent. Resolve()
-// looks it up again; get() only checks the handle.
-template <class I>
-class ks_ScenePart {
- public:
-  void Resolve(const engine::World& world) {
-    I* found = FindScenePart<I>(world);
-    component_ = dynamic_cast<engine::Component*>(found);
-  }
-  I* get() const { return component_ ? dynamic_cast<I*>(component_.get()) : nullptr; }
-  I* operator->() const { return get(); }
-  explicit operator bool() const { return get() != nullptr; }
-
- private:
-  engine::Ref<engine::Component> component_;
-};
-
 }  // namespace zorn::game

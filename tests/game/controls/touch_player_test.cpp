@@ -20,7 +20,7 @@ namespace {
 using Control = ks_TouchControls::Control;
 using engine::Vector2;
 
-struct AimSwitch : ks_IGunManager {
+struct AimSwitch : engine::Component, ks_IGunManager {
   bool aimed = false;
   bool isAimed() const override { return aimed; }
   int GetCurrentGunID() const override { return -1; }
@@ -47,7 +47,8 @@ class TouchPlayer : public PlayerWorld {
     settings.Set(store, &PersistedSettings::InvertMouseVertical, invertY);
     ks_FirstPersonController& p = spawn({0.0f, 0.0f, -8.0f});
     controls->Helper->BindPlayer(p.gameObject().ref());
-    p.m_MouseLook.GunManager = &gun;
+    if (!gun) gun = world.createObject("AimSwitch")->addComponent<AimSwitch>();
+    p.m_MouseLook.GunManager = gun.get();
     ks_EventHandler::Of(world).OnLocalPlayerSpawn.Raise();
     return p;
   }
@@ -63,7 +64,7 @@ class TouchPlayer : public PlayerWorld {
   }
 
   engine::Ref<ks_TouchControls> controls;
-  AimSwitch gun;
+  engine::Ref<AimSwitch> gun;
   Vector2 look{640.0f, 400.0f};
 };
 
@@ -110,7 +111,7 @@ TEST_F(TouchPlayer, TheLookPadTurnsByTheDragTimesTheStoredSensitivity) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     start(c.sensitivity, c.aim, c.invertX, c.invertY);
-    gun.aimed = c.aiming;
+    gun->aimed = c.aiming;
     input().beginTouch(2, look);
     world.step(kFrame);
     const float yaw0 = yaw();

@@ -61,7 +61,7 @@ TEST_F(PlayerWorld, JumpLandsWithTheImpactEventAndNoDamage) {
   EXPECT_EQ(p.State, PlayerState::Idle);
   EXPECT_NEAR(apex - start, 6.0f * 6.0f / (2.0f * 9.81f * 2.0f), 0.15f);
   EXPECT_NEAR(p.LastFallDistance, apex - start, 0.15f);
-  EXPECT_TRUE(falls.damages.empty());
+  EXPECT_TRUE(falls->damages.empty());
   EXPECT_EQ(p.m_AudioSource->lastOneShot(), p.m_LandSound);
 }
 
@@ -114,7 +114,7 @@ TEST_F(PlayerWorld, ClimbsTheLadderToTheDeckAndCannotRemountAtOnce) {
   EXPECT_GT(position().z, -6.0f);
   EXPECT_TRUE(p.isGrounded());
   EXPECT_EQ(p.State, PlayerState::Idle);
-  EXPECT_TRUE(falls.damages.empty());
+  EXPECT_TRUE(falls->damages.empty());
 }
 
 TEST_F(PlayerWorld, MountsFromTheTopAndClimbsDownOnMetal) {
@@ -134,7 +134,7 @@ TEST_F(PlayerWorld, MountsFromTheTopAndClimbsDownOnMetal) {
   ASSERT_TRUE(runUntil(2.0, [&] { return p.isGrounded(); }));
   EXPECT_LT(position().y, 1.2f);
   EXPECT_EQ(p.State, PlayerState::Idle);
-  EXPECT_TRUE(falls.damages.empty());
+  EXPECT_TRUE(falls->damages.empty());
 }
 
 // Climbing is no fall: down a 6 m ladder (well over the safe 3 m) there is
@@ -152,7 +152,7 @@ TEST_F(PlayerWorld, ClimbingDownATallLadderIsNoFall) {
   EXPECT_LT(position().y, 1.2f);
   // Only the drop from the bottom trigger to the floor.
   EXPECT_LT(p.LastFallDistance, 1.5f);
-  EXPECT_TRUE(falls.damages.empty());
+  EXPECT_TRUE(falls->damages.empty());
 }
 
 TEST_F(PlayerWorld, JumpingOffALadderKeepsItUnusableForAMoment) {
@@ -184,7 +184,7 @@ TEST_F(PlayerWorld, JumpPadLaunchesHighAndTheLandingIsSafe) {
   run(0.1);
   EXPECT_GT(apex - start, 5.0f);
   EXPECT_FALSE(p.JumpInmune);
-  EXPECT_TRUE(falls.damages.empty());
+  EXPECT_TRUE(falls->damages.empty());
   EXPECT_EQ(p.LastFallDamage, 0);
   auto pad = world.find("JumpPad")->getComponent<audio::AudioSource>();
   EXPECT_EQ(pad->lastOneShot(), "jump_pad");
@@ -200,8 +200,21 @@ TEST_F(PlayerWorld, WalkingOffTheTowerMeasuresTheFall) {
   // Measured from where the capsule left the edge, which it rounds a little.
   EXPECT_GT(p.LastFallDistance, kTowerTop - 0.6f);
   EXPECT_LT(p.LastFallDistance, kTowerTop + 0.05f);
-  ASSERT_EQ(falls.damages.size(), 1u);
-  EXPECT_EQ(falls.damages[0], std::lround(p.LastFallDistance / 15.0f * 100.0f));
+  ASSERT_EQ(falls->damages.size(), 1u);
+  EXPECT_EQ(falls->damages[0], std::lround(p.LastFallDistance / 15.0f * 100.0f));
+}
+
+TEST_F(PlayerWorld, AFallAfterTheDamagePartIsGoneLandsWithoutIt) {
+  ks_FirstPersonController& p = spawn({-8.5f, kTowerTop, 8.5f}, 180.0f);
+  world.destroy(falls->gameObject().ref());
+  run(0.05);
+  EXPECT_FALSE(p.DamageManager);
+  stick(0.0f, 0.7f);
+  ASSERT_TRUE(runUntil(3.0, [&] { return !p.isGrounded(); }));
+  stick(0.0f, 0.0f);
+  ASSERT_TRUE(runUntil(3.0, [&] { return p.isGrounded(); }));
+  run(0.05);
+  EXPECT_GT(p.LastFallDamage, 0);  // measured, and told to no one
 }
 
 TEST_F(PlayerWorld, FallDamageThresholds) {
@@ -217,10 +230,10 @@ TEST_F(PlayerWorld, FallDamageThresholds) {
     p.isFalling = true;
     p.m_PreviouslyGrounded = false;
     p.transform().setPosition(Vector3{0.0f, 20.0f - c.fall, -8.0f});
-    falls.damages.clear();
+    falls->damages.clear();
     p.OnUpdate();
     EXPECT_EQ(p.LastFallDamage, c.damage) << c.fall;
-    EXPECT_EQ(falls.damages.size(), c.damage > 0 ? 1u : 0u) << c.fall;
+    EXPECT_EQ(falls->damages.size(), c.damage > 0 ? 1u : 0u) << c.fall;
   }
 }
 
@@ -245,7 +258,7 @@ TEST_F(PlayerWorld, WalksUpAndDownTheSlopeOnTheGround) {
   });
   EXPECT_LT(position().y - start, 0.5f);
   EXPECT_LE(airborne, 2);
-  EXPECT_TRUE(falls.damages.empty());
+  EXPECT_TRUE(falls->damages.empty());
 }
 
 TEST_F(PlayerWorld, FootstepsFollowTheSurfaceAndNeverRepeat) {

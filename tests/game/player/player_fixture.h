@@ -117,7 +117,7 @@ inline std::unique_ptr<engine::World> MakeRangeWorld(const std::string& name,
 }
 
 // Records the fall damage asked for.
-struct FallRecorder : ks_IFallDamage {
+struct FallRecorder : engine::Component, ks_IFallDamage {
   std::vector<int> damages;
   void GetFallDamage(int damage) override { damages.push_back(damage); }
 };
@@ -141,7 +141,8 @@ class PlayerWorld : public ::testing::Test {
     root->transform().setPositionAndRotation(feet + Vector3{0.0f, 1.05f, 0.0f},
                                              engine::quat::euler(0.0f, yaw, 0.0f));
     player = AssemblePlayer(*root);
-    player->DamageManager = &falls;
+    if (!falls) falls = world.createObject("FallRecorder")->addComponent<FallRecorder>();
+    player->DamageManager = falls.get();
     player->SeedFootsteps(7);
     run(0.5);  // settle on the ground
     return *player;
@@ -178,7 +179,7 @@ class PlayerWorld : public ::testing::Test {
   engine::World::Scope scope;
   engine::Subscription impacts;
   int landings = 0;
-  FallRecorder falls;
+  engine::Ref<FallRecorder> falls;
   engine::Ref<ks_FirstPersonController> player;
 };
 

@@ -1,6 +1,6 @@
 #include "platform/net/network_system.h"
 
-#include "tests/platform/net/net_harness.h"
+#include "tests/platform/net/view_room.h"
 
 #include <gtest/gtest.h>
 
@@ -47,53 +47,28 @@ struct Match : engine::Component {
   }
 };
 
-struct Peer {
-  testing::TestClient* net = nullptr;
-  std::unique_ptr<World> world;
-  NetworkSystem* system = nullptr;
+struct Peer : testing::ViewPeer {
   Ref<Match> match;
 };
 
-class NetworkSystemTest : public ::testing::Test {
+class NetworkSystemTest : public testing::ViewRoom<Peer> {
  protected:
   Peer& join(const std::string& nickname) {
-    auto& peer = peers_.emplace_back(std::make_unique<Peer>());
-    peer->net = &h_.addClient(nickname);
-    peer->world = std::make_unique<World>(engine::WorldOptions{nickname, &h_.clock});
-    World& world = *peer->world;
-    peer->system = &NetworkSystem::install(world, *peer->net->client);
-    world.registerTemplate("Player", [](GameObject& root) {
-      root.addComponent<NetworkViewComponent>();
-      root.addComponent<Health>();
-    });
-    Peer* raw = peer.get();
-    world.registerScene("Map", [raw](World& w) {
-      Ref<GameObject> matchObject = w.createObject("Match");
-      matchObject->addComponent<NetworkViewComponent>()->sceneViewId = 1;
-      raw->match = matchObject->addComponent<Match>();
-    });
-    world.loadScene("Map");
-    (*peer->net)->connect();
-    run(0.3);
-    if (peers_.size() == 1) {
-      RoomOptions options;
-      options.name = "r";
-      (*peer->net)->createRoom(options);
-    } else {
-      (*peer->net)->joinRoom("r");
-    }
-    run(0.5);
-    return *peer;
-  }
-
-  void run(double seconds) {
-    h_.runFrames(seconds, [this](double dt) {
-      for (auto& p : peers_) p->world->step(dt);
+    return enter(nickname, [](Peer& peer) {
+      World& world = *peer.world;
+      world.registerTemplate("Player", [](GameObject& root) {
+        root.addComponent<NetworkViewComponent>();
+        root.addComponent<Health>();
+      });
+      Peer* raw = &peer;
+      world.registerScene("Map", [raw](World& w) {
+        Ref<GameObject> matchObject = w.createObject("Match");
+        matchObject->addComponent<NetworkViewComponent>()->sceneViewId = 1;
+        raw->match = matchObject->addComponent<Match>();
+      });
+      world.loadScene("Map");
     });
   }
-
-  testing::Harness h_{{0.03, 0.01, 0.0}, 5};
-  std::vector<std::unique_ptr<Peer>> peers_;
 };
 
 TEST_F(NetworkSystemTest, InstantiatedTemplatesAppearEverywhereWithTheirViews) {

@@ -3,7 +3,7 @@
 #include "platform/engine/log.h"
 #include "platform/net/network_system.h"
 #include "platform/net/network_view_component.h"
-#include "tests/platform/net/net_harness.h"
+#include "tests/platform/net/view_room.h"
 
 #include <gtest/gtest.h>
 
@@ -146,48 +146,21 @@ struct Turret : engine::Component {
   void Dropped(const MessageInfo&) { ++dropped; }
 };
 
-struct TurretPeer {
-  testing::TestClient* net = nullptr;
-  std::unique_ptr<engine::World> world;
-  NetworkSystem* system = nullptr;
-};
-
-class RemoteCallRoom : public ::testing::Test {
+class RemoteCallRoom : public testing::ViewRoom<testing::ViewPeer> {
  protected:
-  TurretPeer& join(const std::string& nickname) {
-    auto& peer = peers_.emplace_back(std::make_unique<TurretPeer>());
-    peer->net = &h_.addClient(nickname);
-    peer->world = std::make_unique<engine::World>(engine::WorldOptions{nickname, &h_.clock});
-    peer->system = &NetworkSystem::install(*peer->world, *peer->net->client);
-    peer->world->registerTemplate("Turret", [](engine::GameObject& root) {
-      root.addComponent<NetworkViewComponent>();
-      root.addComponent<Turret>();
-    });
-    (*peer->net)->connect();
-    run(0.3);
-    if (peers_.size() == 1) {
-      RoomOptions options;
-      options.name = "r";
-      (*peer->net)->createRoom(options);
-    } else {
-      (*peer->net)->joinRoom("r");
-    }
-    run(0.5);
-    return *peer;
-  }
-  void run(double seconds) {
-    h_.runFrames(seconds, [this](double dt) {
-      for (auto& p : peers_) p->world->step(dt);
+  testing::ViewPeer& join(const std::string& nickname) {
+    return enter(nickname, [](testing::ViewPeer& peer) {
+      peer.world->registerTemplate("Turret", [](engine::GameObject& root) {
+        root.addComponent<NetworkViewComponent>();
+        root.addComponent<Turret>();
+      });
     });
   }
-
-  testing::Harness h_{{0.03, 0.01, 0.0}, 5};
-  std::vector<std::unique_ptr<TurretPeer>> peers_;
 };
 
 TEST_F(RemoteCallRoom, AForgedOrMalformedCallLogsTheOneDropLineAndNeverReachesTheHandler) {
-  TurretPeer& a = join("a");
-  TurretPeer& b = join("b");
+  testing::ViewPeer& a = join("a");
+  testing::ViewPeer& b = join("b");
   engine::Ref<engine::GameObject> mine = a.system->instantiate("Turret", {}, {1, 0, 0, 0});
   run(0.3);
   engine::Ref<NetworkViewComponent> ownView = mine->getComponent<NetworkViewComponent>();
