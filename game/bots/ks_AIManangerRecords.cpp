@@ -33,9 +33,6 @@ using net::Value;
 
 namespace {
 
-// Longest bot name a remote call may carry.
-constexpr std::size_t kMaxNameLength = 64;
-
 template <class T>
 bool ParseInt(std::string_view text, T& out) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -177,7 +174,7 @@ void ks_AIMananger::SyncBotStat(std::span<const Value> args, const net::MessageI
       args.size() == 3 ? WholeNumber(args[1]) : std::optional<std::int32_t>();
   const std::optional<std::int32_t> cmd =
       args.size() == 3 ? WholeNumber(args[2]) : std::optional<std::int32_t>();
-  if (botName == nullptr || !value || !cmd || botName->size() > kMaxNameLength) {
+  if (botName == nullptr || !value || !cmd || botName->size() > kMaxBotNameLength) {
     Log::warning("Bot call SyncBotStat from actor {} dropped: wrong arguments", info.senderActor);
     return;
   }
@@ -231,7 +228,7 @@ std::optional<std::vector<BotsStats>> ks_AIMananger::ParseStats(std::string_view
     BotsStats s;
     s.Name = std::string(fields[0]);
     int team = 0;
-    if (s.Name.empty() || s.Name.size() > kMaxNameLength)
+    if (s.Name.empty() || s.Name.size() > kMaxBotNameLength)
       return fail(fmt::format("record {}: name", index));
     if (!ParseInt(fields[1], s.Kills) || !ParseInt(fields[2], s.Deaths) ||
         !ParseInt(fields[3], s.Score) || !ParseInt(fields[4], team) ||

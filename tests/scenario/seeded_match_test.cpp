@@ -52,7 +52,7 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
       "[  16.03s] Player 2 [Longbow Sniper] BOT Henry",
       "[  28.90s] Player 2 [Longbow Sniper] BOT Henry",
       "[  34.63s] Player 2 [Longbow Sniper] BOT Viktor",
-      "[  35.95s] Player 2 Longbow Sniper",
+      "[  35.95s] Player 2 [Longbow Sniper] BOT Hugo",
       "[  36.63s] BOT Rosa [Bulwark LMG] BOT Carlos",
   };
 
