@@ -24,13 +24,6 @@
 
 namespace zorn::app {
 
-using engine::Ref;
-using engine::World;
-using game::ks_GameManager;
-using game::MatchState;
-using game::PropertiesKeys;
-using game::Team;
-
 namespace {
 
 // The room menu's team id: 1 Delta, 2 Recon, 0 the one team of the free-for-all.

@@ -52,13 +52,6 @@
 namespace zorn::app {
 
 using engine::GameObject;
-using engine::Ref;
-using engine::Vector3;
-using engine::World;
-using game::ks_GameManager;
-using game::MatchState;
-using game::PropertiesKeys;
-using game::Team;
 
 namespace {
 

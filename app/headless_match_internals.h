@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/headless_match.h"
+#include "game/config/PropertiesKeys.h"
 #include "game/lobby/ks_Lobby.h"
 #include "game/match/ks_GameManager.h"
 #include "platform/engine/clock.h"
@@ -26,6 +27,15 @@
 #include "platform/net/room_server.h"
 
 namespace zorn::app {
+
+// The names the match's files share.
+using engine::Ref;
+using engine::Vector3;
+using engine::World;
+using game::ks_GameManager;
+using game::MatchState;
+using game::PropertiesKeys;
+using game::Team;
 
 // The card choice takes a tap, the card's flight and its rest; past this the
 // client is reported as not spawning. [s]

@@ -15,11 +15,6 @@
 
 namespace zorn::app {
 
-using engine::Ref;
-using engine::Vector3;
-using engine::World;
-using game::Team;
-
 std::vector<std::string> HeadlessMatch::finalLines() {
   std::vector<std::string> lines;
   for (int owner = 0; owner < clientCount(); ++owner) {

@@ -170,6 +170,8 @@ class ks_AIMananger : public ks_NexoHelper,
   void SendStat(const std::string& name, std::int32_t value, StatCommand cmd);
   bool isMaster() const;
   std::string DrawName();
+  // Puts back the name DrawName() last gave, for a bot that could not be made.
+  void ReturnName(const std::string& name);
   float RespawnDelay() const;
   int KillReward() const;
   void RemoveScoreboardRow(const std::string& name);
@@ -195,6 +197,8 @@ class ks_AIMananger : public ks_NexoHelper,
   bool started_ = false;
   // Number names handed out once the pool ran dry.
   int extraNames_ = 0;
+  // Where in the pool the last drawn name was; none for a number name.
+  std::optional<std::size_t> drawnFrom_;
 };
 
 }  // namespace zorn::game

@@ -32,9 +32,6 @@ using engine::Ref;
 
 namespace {
 
-// Longest bot name a remote call may carry.
-constexpr std::size_t kMaxNameLength = static_cast<std::size_t>(kBotNameLength);
-
 template <class T>
 bool ParseInt(std::string_view text, T& out) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -197,7 +194,7 @@ std::optional<std::vector<BotsStats>> ks_AIMananger::ParseStats(std::string_view
     BotsStats s;
     s.Name = std::string(fields[0]);
     int team = 0;
-    if (s.Name.empty() || s.Name.size() > kMaxNameLength)
+    if (s.Name.empty() || s.Name.size() > kMaxBotNameLength)
       return fail(fmt::format("record {}: name", index));
     if (!ParseInt(fields[1], s.Kills) || !ParseInt(fields[2], s.Deaths) ||
         !ParseInt(fields[3], s.Score) || !ParseInt(fields[4], team) ||

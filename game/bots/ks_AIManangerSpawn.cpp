@@ -47,20 +47,33 @@ std::string ks_AIMananger::DrawName() {
         static_cast<std::size_t>(random_->range(0, static_cast<int>(BotsNames.size())));
     std::string name = kNamePrefix + BotsNames[index];
     BotsNames.erase(BotsNames.begin() + static_cast<std::ptrdiff_t>(index));
+    drawnFrom_ = index;
     if (!FindRecord(name)) return name;
   }
   // The pool ran dry: numbered names, skipping any already taken.
+  drawnFrom_.reset();
   for (;;) {
     std::string name = fmt::format("{}{}", kNamePrefix, ++extraNames_);
     if (!FindRecord(name)) return name;
   }
 }
 
+void ks_AIMananger::ReturnName(const std::string& name) {
+  if (!drawnFrom_) {
+    --extraNames_;
+    return;
+  }
+  const std::size_t index = std::min(*drawnFrom_, BotsNames.size());
+  BotsNames.insert(BotsNames.begin() + static_cast<std::ptrdiff_t>(index),
+                   name.substr(std::string_view(kNamePrefix).size()));
+  drawnFrom_.reset();
+}
+
 ks_AIShooterAgent* ks_AIMananger::SpawnBot(ks_AIShooterAgent* agent, Team team) {
   if (agent != nullptr) return Respawn(agent->AIName(), agent->AITeam);
   engine::World::Scope scope(world());
   const Team t = isOneTeamMode() ? Team::None : team;
-  // Created before its slot is claimed so a failed creation takes no name or slot.
+  // A failed creation takes no name or slot.
   const Ref<ks_SpawnPoint> point = !gameManager_ ? Ref<ks_SpawnPoint>()
                                    : t == Team::None || isOneTeamMode()
                                        ? gameManager_->GetAnSpawnPoint()
@@ -72,15 +85,18 @@ ks_AIShooterAgent* ks_AIMananger::SpawnBot(ks_AIShooterAgent* agent, Team team) 
   const engine::Quaternion facing =
       point ? point->transform().rotation() : engine::Quaternion{1.0f, 0.0f, 0.0f, 0.0f};
   if (!point) Log::warning("No spawn point for a bot of team {}", TeamName(t));
-  const Ref<engine::GameObject> object = network->instantiateRoomObject(prefab, at, facing, 0, {});
+  // Named before it is made: its name and team travel with the object.
+  const std::string botName = DrawName();
+  const Ref<engine::GameObject> object = network->instantiateRoomObject(
+      prefab, at, facing, 0, ks_AIShooterAgent::IdentityData(botName, t));
   const Ref<ks_AIShooterAgent> created =
       object ? object->getComponent<ks_AIShooterAgent>() : Ref<ks_AIShooterAgent>();
   if (!created) {
     Log::error("Bot template {} gave no bot agent", prefab);
     if (object) network->destroy(object);
+    ReturnName(botName);
     return nullptr;
   }
-  const std::string botName = DrawName();
   created->AIName(botName);
   created->AITeam = t;
   BotsStats record;
@@ -116,7 +132,8 @@ ks_AIShooterAgent* ks_AIMananger::Respawn(const std::string& name, Team team) {
   const engine::Vector3 at = point ? point->transform().position() : engine::Vector3{0.0f};
   const engine::Quaternion facing =
       point ? point->transform().rotation() : engine::Quaternion{1.0f, 0.0f, 0.0f, 0.0f};
-  const Ref<engine::GameObject> object = network->instantiateRoomObject(prefab, at, facing, 0, {});
+  const Ref<engine::GameObject> object = network->instantiateRoomObject(
+      prefab, at, facing, 0, ks_AIShooterAgent::IdentityData(name, team));
   const Ref<ks_AIShooterAgent> created =
       object ? object->getComponent<ks_AIShooterAgent>() : Ref<ks_AIShooterAgent>();
   if (!created) {

@@ -46,6 +46,7 @@ void ks_AIShooterAgent::awake() {
   m_GameMode = GetGameMode();
   correctPlayerPos = transform().position();
   correctPlayerRot = transform().rotation();
+  TakeInstantiationIdentity();
   if (engine::Ref<net::NetworkViewComponent> view = nexoView()) {
     view->observe(this, &ks_AIShooterAgent::OnSerialize);
     view->setStreamLayout(std::make_shared<const net::StreamLayout>(StreamLayout()));
@@ -208,6 +209,29 @@ void ks_AIShooterAgent::OnNexoPlayerConnected(const net::Player& player) {
 }
 
 // ---------------------------------------------------------------- identity
+
+std::vector<net::Value> ks_AIShooterAgent::IdentityData(const std::string& name, Team team) {
+  return {net::Value(name), net::Value(static_cast<std::int32_t>(team))};
+}
+
+void ks_AIShooterAgent::TakeInstantiationIdentity() {
+  engine::Ref<net::NetworkViewComponent> view = nexoView();
+  if (!view) return;
+  const std::vector<net::Value>& data = view->instantiationData();
+  // Made without an identity (a scene's or a test's bot): the records name it.
+  if (data.empty()) return;
+  const std::string* name = data.size() == 2 ? data[0].as<std::string>() : nullptr;
+  const std::int32_t* team = data.size() == 2 ? data[1].as<std::int32_t>() : nullptr;
+  if (name == nullptr || team == nullptr || name->empty() || name->size() > kMaxBotNameLength ||
+      *team < static_cast<std::int32_t>(Team::None) ||
+      *team > static_cast<std::int32_t>(Team::All)) {
+    engine::Log::warning("Bot object {} dropped its instantiation data: not a name and a team",
+                         view->viewId());
+    return;
+  }
+  AIName(*name);
+  AITeam = static_cast<Team>(*team);
+}
 
 void ks_AIShooterAgent::ApplyMasterInfo(const std::vector<BotsStats>& stats) {
   engine::Ref<net::NetworkViewComponent> view = nexoView();

@@ -11,6 +11,7 @@
 // "DestroyRpc"(Vector3 position); all count only from the master client.
 // Stream: position, rotation, navigation velocity.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -47,6 +48,9 @@ class ks_AICovertPointManager;
 class ks_AIAnimation;
 class ks_IDrawName;
 class ks_RoundTime;
+
+// Longest bot name a message may carry.
+inline constexpr std::size_t kMaxBotNameLength = 64;
 
 class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
  public:
@@ -163,6 +167,10 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   // (game time - CoverTime) >= seconds.
   bool CanCover(float seconds) const;
 
+  // The name and team a new bot object carries as its instantiation data, so
+  // that a client that never sees its record (one that joins after the bot
+  // gave its seat to a player and its record went) still knows who it is.
+  static std::vector<net::Value> IdentityData(const std::string& name, Team team);
   // Identity from the bot manager's records.
   void ApplyMasterInfo(const std::vector<BotsStats>& stats);
   void OnMasterStatsReceived(const std::vector<BotsStats>& stats);
@@ -215,6 +223,8 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   void SendResetTarget(bool includeSelf);
   void BecomeAuthority(bool authority);
   void ShowNamePlate();
+  // Takes the name and team of IdentityData() from the object's instantiation.
+  void TakeInstantiationIdentity();
   engine::Random& Random();
   int RandomInt(int low, int high);  // inclusive
 

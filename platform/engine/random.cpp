@@ -11,6 +11,12 @@ float Random::value() {
   return static_cast<float>(engine_() >> 8) * kScale;
 }
 
+bool Random::chance(double probability) {
+  // 32 bits over 2^32: uniform in [0, 1), so a probability of 1 always holds.
+  const double draw = static_cast<double>(engine_()) / 4294967296.0;
+  return draw < probability;
+}
+
 float Random::range(float min, float max) {
   if (!(max > min)) return min;
   return std::min(max, min + (max - min) * value());

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/random.h"
 #include "platform/net/enet_settings.h"
 #include "platform/net/transport.h"
 
@@ -38,10 +38,11 @@ class Library {
 // reliability layer, so reliable packets are resent and unreliable ones lost.
 class LossFilter {
  public:
-  explicit LossFilter(const PacketLoss& loss) : fraction_(loss.dropFraction), random_(loss.seed) {}
+  explicit LossFilter(const PacketLoss& loss)
+      : fraction_(loss.dropFraction), random_(engine::Random::fromSeed64(loss.seed)) {}
   bool dropNext() {
     if (fraction_ <= 0.0) return false;
-    const bool drop = std::uniform_real_distribution<double>(0.0, 1.0)(random_) < fraction_;
+    const bool drop = random_.chance(fraction_);
     dropped_ += drop ? 1 : 0;
     return drop;
   }
@@ -49,7 +50,7 @@ class LossFilter {
 
  private:
   double fraction_;
-  std::mt19937_64 random_;
+  engine::Random random_;
   std::uint64_t dropped_ = 0;
 };
 

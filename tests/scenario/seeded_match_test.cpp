@@ -49,11 +49,11 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
       "[   8.12s] Player 1 [Kestrel Carbine] BOT Bruno (headshot)",
-      "[  14.73s] Player 2 [Longbow Sniper] BOT Henry",
-      "[  28.93s] Player 2 [Longbow Sniper] BOT Henry",
-      "[  35.73s] Player 2 [Longbow Sniper] BOT Viktor",
-      "[  37.05s] Player 2 [Longbow Sniper] BOT Carlos",
-      "[  38.27s] BOT Hugo [Hornet SMG] BOT Rosa",
+      "[  16.03s] Player 2 [Longbow Sniper] BOT Henry",
+      "[  28.90s] Player 2 [Longbow Sniper] BOT Henry",
+      "[  34.63s] Player 2 [Longbow Sniper] BOT Viktor",
+      "[  35.95s] Player 2 [Longbow Sniper] BOT Hugo",
+      "[  36.63s] BOT Rosa [Bulwark LMG] BOT Carlos",
   };
 
   EXPECT_EQ(kills, pinned);

@@ -185,6 +185,50 @@ TEST(BotManagerPlaces, AFullTeamTakesNoFurtherHuman) {
   EXPECT_EQ(bots.BotsStatistics().size(), 2u);
 }
 
+// A bot whose seat went to a player keeps playing without a record until its
+// next death; a client that joins meanwhile gets no record of it, yet its
+// copy must still name it (kill lines, plates) and know its team.
+TEST(BotManagerPlaces, ABotGivingItsSeatToAPlayerIsStillNamedOnALaterJoinersCopy) {
+  BotRoom room;
+  BotRoomPeer& master = room.join("A");
+  BotRoomPeer& human = room.join("B");
+  ks_AIMananger& bots = master.manager();
+  const std::string replaced = bots.Team2PlayersSlots[0].Bot;
+  human.client().setLocalPlayerProperties({{"Team", "Recon"}});
+  room.run(0.5);
+  ASSERT_EQ(bots.FindRecord(replaced), nullptr);
+
+  BotRoomPeer& late = room.join("C");
+  EXPECT_EQ(late.record(replaced), nullptr) << "no record of the leaving bot";
+  int named = 0;
+  for (const Ref<ks_AIShooterAgent>& bot : bots.AllBots) {
+    SCOPED_TRACE(bot->AIName());
+    Ref<ks_AIShooterAgent> copy = late.agent(bot->getComponent<NetworkViewComponent>()->viewId());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->AIName(), bot->AIName());
+    EXPECT_EQ(copy->AITeam, bot->AITeam);
+    named += copy->AIName() == replaced ? 1 : 0;
+  }
+  EXPECT_EQ(named, 1);
+}
+
+// A bot object whose instantiation data is not a name and a team keeps its
+// records' identity and says so.
+TEST(BotManagerPlaces, ABotObjectWithBrokenIdentityDataIsNamedByTheRecordsAlone) {
+  BotRoom room;
+  BotRoomPeer& master = room.join("A");
+  engine::LogCapture log;
+  Ref<engine::GameObject> object;
+  {
+    engine::World::Scope scope(*master.world);
+    object = master.system->instantiateRoomObject(kBotDeltaTemplate, {0, 0, 0}, {1, 0, 0, 0}, 0,
+                                                  {net::Value(std::int32_t{7}), net::Value("x")});
+  }
+  ASSERT_TRUE(object);
+  EXPECT_TRUE(object->getComponent<ks_AIShooterAgent>()->AIName().empty());
+  EXPECT_TRUE(log.contains("dropped its instantiation data: not a name and a team"));
+}
+
 TEST(BotManagerPlaces, AJoinerGetsTheFullListAndItsCopiesTakeNamesByView) {
   BotRoom room;
   BotRoomPeer& master = room.join("A");

@@ -31,6 +31,30 @@ TEST(Random, KnownValuesForASeedStayTheSameAcrossPlatforms) {
   EXPECT_EQ(random.engine()(), 3499211612u);
   random.seed(5489u);
   EXPECT_FLOAT_EQ(random.value(), static_cast<float>(3499211612u >> 8) / 16777215.0f);
+  // A chance is the draw over 2^32 (0.81473...) against the probability.
+  random.seed(5489u);
+  EXPECT_TRUE(random.chance(0.815));
+  random.seed(5489u);
+  EXPECT_FALSE(random.chance(0.814));
+  // A 64-bit seed below 2^32 is that seed.
+  EXPECT_EQ(Random::fromSeed64(5489u).engine()(), 3499211612u);
+}
+
+TEST(Random, AChanceNeverHoldsAtZeroAlwaysAtOneAndAtItsRateBetween) {
+  struct Case {
+    double probability;
+    int least;  // of 10000 draws
+    int most;
+  };
+  for (const Case& c : {Case{0.0, 0, 0}, Case{-1.0, 0, 0}, Case{1.0, 10000, 10000},
+                        Case{2.0, 10000, 10000}, Case{0.25, 2300, 2700}}) {
+    SCOPED_TRACE(c.probability);
+    Random random(42);
+    int held = 0;
+    for (int i = 0; i < 10000; ++i) held += random.chance(c.probability) ? 1 : 0;
+    EXPECT_GE(held, c.least);
+    EXPECT_LE(held, c.most);
+  }
 }
 
 TEST(Random, IntRangeExcludesTheTopAndCoversEveryValue) {

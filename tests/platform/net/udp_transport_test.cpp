@@ -159,6 +159,21 @@ TEST_F(UdpTransportTest, RecycledBuffersCarryLaterMessagesWhole) {
   }
 }
 
+// The simulated loss draws from the engine's seeded random, not a standard
+// library's distribution: a seed drops these datagrams with any compiler.
+TEST(UdpLossFilter, ASeedDropsTheseDatagramsOnEveryToolchainAndNoneWithoutLoss) {
+  enet::LossFilter lossy(PacketLoss{0.3, 3});
+  std::vector<int> dropped;
+  for (int i = 0; i < 20; ++i)
+    if (lossy.dropNext()) dropped.push_back(i);
+  EXPECT_EQ(dropped, (std::vector<int>{1, 4, 5, 11, 12, 13, 14, 15, 16, 17}));
+  EXPECT_EQ(lossy.dropped(), dropped.size());
+  enet::LossFilter clean(PacketLoss{0.0, 3});
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(clean.dropNext());
+  enet::LossFilter total(PacketLoss{1.0, 3});
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(total.dropNext());
+}
+
 TEST(UdpBufferPool, KeepsAtMostItsBoundOfSmallBuffers) {
   enet::BufferPool pool;
   std::vector<TransportEvent> events(enet::BufferPool::kMaxBuffers + 10);
