@@ -75,6 +75,7 @@ inline std::vector<Message> samples() {
       EventRaised{2, 101, Value(Hashtable{{"k", 1}})},
       LeftRoom{},
       Goodbye{"message rate exceeded"},
+      StreamBatch{{StreamData{2001, 1000, {Value(1.5)}}, StreamData{7, 65535, {}}}},
   };
 }
 
