@@ -51,7 +51,7 @@ struct ServerSettings {
   std::vector<std::string> roomWideMethods;
   // [Units: s] [Limit: >= 0] stream updates wait for the next tick and go to
   // each client as one datagram (0: each update at once).
-  double streamTick = 0.0;
+  double streamTick = 0.05;
   ServerLimits limits;
   // The rules each new room carries (the game's match rules); none when unset.
   RoomRulesFactory roomRules;
