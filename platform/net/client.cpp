@@ -85,7 +85,7 @@ bool NetworkClient::connectToRegion(const std::string& region) {
 
 bool NetworkClient::startConnection(const std::string& address, const std::string& region) {
   if (transport_) return false;
-  transport_ = factory_ ? factory_(address) : nullptr;
+  openTransport(address);
   if (!transport_) {
     cause_ = DisconnectCause::ServerUnreachable;
     notify([&](ClientListener& l) { l.onDisconnected(cause_, "no transport"); });
@@ -154,6 +154,26 @@ bool NetworkClient::send(const Message& message, Channel channel) {
   return true;
 }
 
+void NetworkClient::openTransport(const std::string& address) {
+  transport_ = factory_ ? factory_(address) : nullptr;
+  methodsOut_ = {};
+  methodsIn_ = {};
+}
+
+bool NetworkClient::sendCall(std::int32_t viewId, const std::string& method, RpcTarget target,
+                             std::int32_t targetActor, std::vector<Value> args) {
+  // As send(): nothing goes out while the room is being rejoined, so nothing is defined.
+  if (rejoin_.active) return true;
+  if (!transport_) return false;
+  const MethodIdsOut::Use use = methodsOut_.use(method);
+  const bool named = use.id == 0 || use.define;
+  if (send(CallMethod{viewId, named ? method : std::string(), target, targetActor, std::move(args),
+                      use.id}))
+    return true;
+  if (use.define) methodsOut_.undefine(method);
+  return false;
+}
+
 void NetworkClient::service() {
   if (rejoin_.active) serviceRejoin();
   if (!transport_) return;
@@ -189,6 +209,18 @@ void NetworkClient::service() {
               DisconnectCause::MalformedMessage,
               fmt::format("unexpected message from the server: {}", messageName(*decoded.message)));
           break;
+        }
+        // Ids are learned in the order calls arrive, before any waits in the queue.
+        if (auto* call = std::get_if<MethodCalled>(&*decoded.message)) {
+          std::string problem;
+          std::string method(methodsIn_.resolve(call->methodId, call->method, problem));
+          if (!problem.empty()) {
+            logDropped("server", {"MethodCalled", "methodId", problem});
+            closeConnection(DisconnectCause::MalformedMessage, "malformed message from the server");
+            break;
+          }
+          call->method = std::move(method);
+          call->methodId = 0;
         }
         // Time samples are not game traffic: they never wait in the queue.
         if (auto* pong = std::get_if<Pong>(&*decoded.message)) {
@@ -345,6 +377,8 @@ void NetworkClient::dispatch(Message& message) {
           removeView(m.viewId);
         } else if constexpr (std::is_same_v<T, StreamData>) {
           onStreamData(m);
+        } else if constexpr (std::is_same_v<T, StreamBatch>) {
+          for (StreamData& update : m.updates) onStreamData(update);
         } else if constexpr (std::is_same_v<T, EventRaised>) {
           EventData event{m.code, std::move(m.content), m.sender};
           notify([&](ClientListener& l) { l.onEvent(event); });
@@ -722,7 +756,7 @@ bool NetworkClient::rpc(std::int32_t viewId, const std::string& method, RpcTarge
   bool runHere = target == RpcTarget::All || target == RpcTarget::AllBuffered ||
                  (target == RpcTarget::MasterClient && isMasterClient());
   bool sendIt = !(target == RpcTarget::MasterClient && isMasterClient());
-  if (sendIt && !send(CallMethod{viewId, method, target, 0, args})) return false;
+  if (sendIt && !sendCall(viewId, method, target, 0, args)) return false;
   if (runHere && !v->invoke(method, args, infoFor(localActor_, serverTime(), viewId))) {
     Log::warning("Remote call {} not found on view {}", method, viewId);
   }
@@ -743,7 +777,7 @@ bool NetworkClient::rpc(std::int32_t viewId, const std::string& method, std::int
     }
     return true;
   }
-  return send(CallMethod{viewId, method, RpcTarget::Player, targetActor, std::move(args)});
+  return sendCall(viewId, method, RpcTarget::Player, targetActor, std::move(args));
 }
 
 void NetworkClient::onMethodCalled(MethodCalled& call) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/clock.h"
+#include "platform/net/method_ids.h"
 #include "platform/net/network_view.h"
 #include "platform/net/protocol.h"
 #include "platform/net/reconnect.h"
@@ -293,6 +294,11 @@ class NetworkClient {
   void reconcilePlayers(JoinedRoom& joined);
   void resendOwnState();
   bool send(const Message& message, Channel channel = Channel::Reliable);
+  // A remote call under this connection's id of its method.
+  bool sendCall(std::int32_t viewId, const std::string& method, RpcTarget target,
+                std::int32_t targetActor, std::vector<Value> args);
+  // A new connection starts both method id tables afresh.
+  void openTransport(const std::string& address);
   void dispatch(Message& message);
   void onJoinedRoom(JoinedRoom& joined);
   void onPlayerLeft(const PlayerLeft& left);
@@ -368,6 +374,8 @@ class NetworkClient {
   std::deque<Message> pending_;
   std::vector<TransportEvent> events_;
   std::vector<std::uint8_t> scratch_;
+  MethodIdsOut methodsOut_;
+  MethodIdsIn methodsIn_;
 
   double helloSentMs_ = 0.0;
   double nextPing_ = 0.0;

@@ -40,7 +40,7 @@ void NetworkClient::serviceRejoin() {
   }
   if (!transport_) {
     if (now < rejoin_.nextAttempt) return;
-    transport_ = factory_ ? factory_(address_) : nullptr;
+    openTransport(address_);
     rejoin_.welcomed = false;
     rejoin_.joinSent = false;
     if (!transport_) rejoin_.nextAttempt = now + backoff_.next();

@@ -1,6 +1,7 @@
 #include "platform/net/protocol.h"
 
 #include "platform/engine/log.h"
+#include "platform/net/method_ids.h"
 #include "platform/net/wire.h"
 
 #include <array>
@@ -143,7 +144,8 @@ struct Schema<CallMethod> {
   static constexpr std::string_view name = "CallMethod";
   static constexpr auto fields = std::tuple{
       field("viewId", &CallMethod::viewId, 1, maxViewId),
-      field("method", &CallMethod::method, 1, nameMax),
+      compactField("methodId", &CallMethod::methodId, 0, maxMethodIds),
+      field("method", &CallMethod::method, 0, nameMax),
       field("target", &CallMethod::target, 0, 7),
       field("targetActor", &CallMethod::targetActor, 0, actorMax),
       field("args", &CallMethod::args, 0, argsMax),
@@ -283,7 +285,8 @@ struct Schema<MethodCalled> {
       compactField("sender", &MethodCalled::sender, 0, actorMax),
       field("serverTime", &MethodCalled::serverTime, int32Min, int32Max),
       compactField("viewId", &MethodCalled::viewId, 1, maxViewId),
-      field("method", &MethodCalled::method, 1, nameMax),
+      compactField("methodId", &MethodCalled::methodId, 0, maxMethodIds),
+      field("method", &MethodCalled::method, 0, nameMax),
       field("args", &MethodCalled::args, 0, argsMax),
   };
 };
@@ -345,6 +348,13 @@ struct Schema<LobbyStats> {
       field("playersInRooms", &LobbyStats::playersInRooms, 0, int32Max),
       field("playersInLobby", &LobbyStats::playersInLobby, 0, int32Max),
   };
+};
+
+template <>
+struct Schema<StreamBatch> {
+  static constexpr std::string_view name = "StreamBatch";
+  static constexpr auto fields =
+      std::tuple{field("updates", &StreamBatch::updates, 1, maxStreamBatchUpdates)};
 };
 
 }  // namespace zorn::net::schema

@@ -33,6 +33,7 @@ inline constexpr std::size_t maxPropertiesPerTable = 256;
 inline constexpr std::size_t maxArguments = 64;
 inline constexpr std::size_t maxRoomsListed = 4096;
 inline constexpr std::size_t maxPlayersListed = 255;
+inline constexpr std::int64_t maxStreamBatchUpdates = 255;
 
 enum class RpcTarget : std::uint8_t {
   All = 0,
@@ -155,10 +156,13 @@ struct SetRoomState {
 };
 struct CallMethod {
   std::int32_t viewId = 0;
-  std::string method;
+  std::string method;  // empty when methodId names a method defined before
   RpcTarget target = RpcTarget::All;
   std::int32_t targetActor = 0;  // for RpcTarget::Player
   std::vector<Value> args;
+  // This connection's id of the method (method_ids.h); 0: none. On the wire
+  // it comes before the name.
+  std::int32_t methodId = 0;
 };
 struct Instantiate {
   std::int32_t viewId = 0;
@@ -234,12 +238,14 @@ struct RoomStateChanged {
   bool isOpen = true;
   bool isVisible = true;
 };
+// The time stays whole: a buffered call reaches a joiner long after it was made.
 struct MethodCalled {
   std::int32_t sender = 0;
   std::int32_t serverTime = 0;
   std::int32_t viewId = 0;
-  std::string method;
+  std::string method;  // as CallMethod's
   std::vector<Value> args;
+  std::int32_t methodId = 0;  // as CallMethod's
 };
 struct Instantiated {
   std::int32_t owner = 0;  // 0: a room object
@@ -273,6 +279,10 @@ struct LeftRoom {};
 struct Goodbye {
   std::string reason;
 };
+// Every stream update due to one client in one server tick, in one datagram.
+struct StreamBatch {
+  std::vector<StreamData> updates;
+};
 
 // The low 16 bits of a server time, as a stream update carries it.
 inline std::uint16_t streamTimeBits(std::int32_t serverTime) {
@@ -302,7 +312,7 @@ using Message =
                  RaiseEvent, Welcome, Pong, JoinedLobby, RoomList, OperationFailed, JoinedRoom,
                  PlayerJoined, PlayerLeft, MasterChanged, PropertiesChanged, RoomStateChanged,
                  MethodCalled, Instantiated, Destroyed, StreamData, EventRaised, LeftRoom, Goodbye,
-                 LobbyStats>;
+                 LobbyStats, StreamBatch>;
 
 inline constexpr std::size_t messageKindCount = std::variant_size_v<Message>;
 // Tags below this travel from client to server, the rest the other way.

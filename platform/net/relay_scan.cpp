@@ -1,5 +1,6 @@
 #include "platform/net/relay_scan.h"
 
+#include "platform/net/method_ids.h"
 #include "platform/net/wire.h"
 
 #include <algorithm>
@@ -174,9 +175,12 @@ bool RelayScanner::scan(std::span<const std::uint8_t> data, Scanned& out) {
   if (tag == tagOf<CallMethod>()) {
     ScannedCall& call = out.call;
     std::uint8_t target = 0;
-    ok = c.i32In(call.viewId, 1, maxViewId) && c.string(call.method, 1, maxNameLength) &&
-         c.u8In(target, 7) && c.i32In(call.targetActor, 0, maxActorNumber) && c.values(call.args);
+    std::uint64_t methodId = 0;
+    ok = c.i32In(call.viewId, 1, maxViewId) && c.varuint(methodId) && methodId <= maxMethodIds &&
+         c.string(call.method, 0, maxNameLength) && c.u8In(target, 7) &&
+         c.i32In(call.targetActor, 0, maxActorNumber) && c.values(call.args);
     call.target = static_cast<RpcTarget>(target);
+    call.methodId = static_cast<std::int32_t>(methodId);
     out.kind = Scanned::Kind::Call;
   } else if (tag == tagOf<StreamUpdate>()) {
     ScannedStream& stream = out.stream;
@@ -204,13 +208,14 @@ bool RelayScanner::scan(std::span<const std::uint8_t> data, Scanned& out) {
 }
 
 void writeMethodCalled(std::vector<std::uint8_t>& out, std::int32_t sender, std::int32_t serverTime,
-                       const ScannedCall& call) {
+                       const ScannedCall& call, std::int32_t methodId, std::string_view method) {
   ByteWriter w(out);
   w.u8(tagOf<MethodCalled>());
   w.varuint(static_cast<std::uint32_t>(sender));
   w.i32(serverTime);
   w.varuint(static_cast<std::uint32_t>(call.viewId));
-  w.string(call.method);
+  w.varuint(static_cast<std::uint32_t>(methodId));
+  w.string(method);
   out.insert(out.end(), call.args.begin(), call.args.end());
 }
 

@@ -17,7 +17,8 @@ namespace zorn::net {
 // A checked CallMethod; args is the argument list as it travels (count, values).
 struct ScannedCall {
   std::int32_t viewId = 0;
-  std::string_view method;
+  std::int32_t methodId = 0;  // as CallMethod::methodId
+  std::string_view method;    // empty when methodId names it
   RpcTarget target = RpcTarget::All;
   std::int32_t targetActor = 0;
   std::span<const std::uint8_t> args;
@@ -59,8 +60,9 @@ class RelayScanner {
 };
 
 // The messages the server sends for a scanned one, as encode() would write them.
+// methodId and method as the receiving connection is to read them (method_ids.h).
 void writeMethodCalled(std::vector<std::uint8_t>& out, std::int32_t sender, std::int32_t serverTime,
-                       const ScannedCall& call);
+                       const ScannedCall& call, std::int32_t methodId, std::string_view method);
 void writeStreamData(std::vector<std::uint8_t>& out, std::int32_t serverTime,
                      const ScannedStream& stream);
 void writeEventRaised(std::vector<std::uint8_t>& out, std::int32_t sender,

@@ -5,6 +5,7 @@
 #include "platform/engine/log.h"
 #include "platform/net/buffered_calls.h"
 #include "platform/net/kick_list.h"
+#include "platform/net/method_ids.h"
 #include "platform/net/refusal_log.h"
 #include "platform/net/text_rules.h"
 #include "platform/net/token_bucket.h"
@@ -40,6 +41,8 @@ struct RoomServer::Client {
   bool roomListDue = false;  // joined the lobby, waiting for its first list
   bool slow = false;         // over its queue limit
   RefusalLog refusals;
+  MethodIdsIn methodsIn;    // the method ids the client defined
+  MethodIdsOut methodsOut;  // the ones defined to it
 };
 
 struct RoomServer::Room {
@@ -123,6 +126,9 @@ RoomServer::RoomServer(ServerTransport& transport, const engine::Clock& clock,
                        ServerSettings settings)
     : transport_(transport), clock_(clock), settings_(std::move(settings)) {
   settings_.maxPlayersPerRoom = std::max<std::uint8_t>(settings_.maxPlayersPerRoom, 1);
+  deliverBatch_ = [this](PeerId peer, std::span<const std::uint8_t> batch) {
+    deliver(peer, Channel::Unreliable, batch);
+  };
 }
 
 RoomServer::~RoomServer() = default;
@@ -170,7 +176,17 @@ void RoomServer::service() {
   for (PeerId peer : silent) drop(*clients_[peer], "no hello received");
   dropIdleClients();
   sendRoomLists(false);
+  flushStreamsWhenDue();
   dropSlowReaders();
+}
+
+void RoomServer::flushStreamsWhenDue() {
+  const double now = clock_.now();
+  const double tick = settings_.streamTick;
+  if (now < nextStreamTick_) return;
+  batcher_.flush(deliverBatch_);
+  // From the last tick, so ticks keep their rate; after a stall, no catch-up.
+  nextStreamTick_ = now - nextStreamTick_ < tick ? nextStreamTick_ + tick : now + tick;
 }
 
 void RoomServer::onReceived(PeerId peer, Channel channel, std::vector<std::uint8_t>& data) {
@@ -345,6 +361,7 @@ void RoomServer::drop(Client& client, const std::string& reason) {
 }
 
 void RoomServer::removeClient(PeerId peer) {
+  batcher_.forget(peer);
   auto it = clients_.find(peer);
   if (it == clients_.end()) return;
   leaveRoom(*it->second);
@@ -352,11 +369,24 @@ void RoomServer::removeClient(PeerId peer) {
 }
 
 void RoomServer::sendBytes(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes) {
-  const std::size_t queued = transport_.queuedBytes(peer);
-  if (channel == Channel::Unreliable && queued >= settings_.limits.streamQueueBytes) {
-    ++counters_.streamsDropped;
-    return;
+  if (channel == Channel::Unreliable) {
+    const std::size_t queued = transport_.queuedBytes(peer) + batcher_.pendingBytes(peer);
+    if (queued >= settings_.limits.streamQueueBytes) {
+      ++counters_.streamsDropped;
+      return;
+    }
+    if (settings_.streamTick > 0.0) {
+      ++counters_.messagesRelayed;
+      batcher_.add(peer, bytes, deliverBatch_);
+      return;
+    }
   }
+  ++counters_.messagesRelayed;
+  deliver(peer, channel, bytes);
+}
+
+void RoomServer::deliver(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes) {
+  const std::size_t queued = transport_.queuedBytes(peer);
   if (queued + bytes.size() > settings_.limits.maxQueuedBytes) {
     // Dropped once the current event is handled: the caller may be walking the room.
     auto it = clients_.find(peer);
@@ -366,7 +396,6 @@ void RoomServer::sendBytes(PeerId peer, Channel channel, std::span<const std::ui
     }
     return;
   }
-  ++counters_.messagesRelayed;
   counters_.bytesSent += bytes.size();
   transport_.send(peer, channel, bytes);
 }
@@ -743,7 +772,14 @@ void RoomServer::onSetRoomState(Client& client, Room& room, const SetRoomState& 
   }
 }
 
-void RoomServer::onCall(Client& client, Room& room, const ScannedCall& call) {
+void RoomServer::onCall(Client& client, Room& room, const ScannedCall& scanned) {
+  ScannedCall call = scanned;
+  std::string problem;
+  call.method = client.methodsIn.resolve(call.methodId, call.method, problem);
+  if (!problem.empty()) {
+    drop(client, fmt::format("malformed message: CallMethod failed on methodId ({})", problem));
+    return;
+  }
   const auto& masterOnly = settings_.masterOnlyMethods;
   if (!isMaster(client, room) &&
       std::find(masterOnly.begin(), masterOnly.end(), call.method) != masterOnly.end()) {
@@ -760,8 +796,10 @@ void RoomServer::onCall(Client& client, Room& room, const ScannedCall& call) {
   bool buffered = !ruledReceivers_ && (call.target == RpcTarget::AllBuffered ||
                                        call.target == RpcTarget::OthersBuffered ||
                                        call.target == RpcTarget::AllBufferedViaServer);
+  // The full name: what the buffer replays and what a receiver without an id gets.
+  const std::int32_t time = serverTime();
   scratch_.clear();
-  writeMethodCalled(scratch_, client.actor, serverTime(), call);
+  writeMethodCalled(scratch_, client.actor, time, call, 0, call.method);
   if (!roomTrafficAllows(room, scratch_.size(), room.members.size())) {
     return refuse(client, Operation::CallMethod, "room traffic limit reached");
   }
@@ -771,9 +809,20 @@ void RoomServer::onCall(Client& client, Room& room, const ScannedCall& call) {
   }
   if (buffered) room.buffer.push({room.ownerOf(call.viewId), call.viewId, client.actor, scratch_});
 
+  // Each receiver by the id its connection knows the method by.
   auto sendTo = [&](std::int32_t actor) {
-    auto it = room.members.find(actor);
-    if (it != room.members.end()) sendBytes(it->second.peer, Channel::Reliable, scratch_);
+    Client* to = clientAt(room, actor);
+    if (to == nullptr) return;
+    const MethodIdsOut::Use use = to->methodsOut.use(call.method);
+    if (use.id == 0) return sendBytes(to->peer, Channel::Reliable, scratch_);
+    callScratch_.clear();
+    writeMethodCalled(callScratch_, client.actor, time, call, use.id,
+                      use.define ? call.method : std::string_view());
+    sendBytes(to->peer, Channel::Reliable, callScratch_);
+  };
+  auto sendToAllBut = [&](std::int32_t skip) {
+    for (const auto& [actor, member] : room.members)
+      if (actor != skip) sendTo(actor);
   };
   if (ruledReceivers_) {
     for (const std::int32_t actor : *ruledReceivers_) sendTo(actor);
@@ -784,11 +833,11 @@ void RoomServer::onCall(Client& client, Room& room, const ScannedCall& call) {
     case RpcTarget::Others:
     case RpcTarget::AllBuffered:
     case RpcTarget::OthersBuffered:
-      sendToRoom(room, client.actor, Channel::Reliable);
+      sendToAllBut(client.actor);
       break;
     case RpcTarget::AllViaServer:
     case RpcTarget::AllBufferedViaServer:
-      sendToRoom(room, 0, Channel::Reliable);
+      sendToAllBut(0);
       break;
     case RpcTarget::MasterClient:
       if (room.master != client.actor) sendTo(room.master);

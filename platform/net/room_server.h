@@ -5,6 +5,7 @@
 #include "platform/net/refusal_log.h"
 #include "platform/net/relay_scan.h"
 #include "platform/net/server_limits.h"
+#include "platform/net/stream_batcher.h"
 #include "platform/net/room_rules.h"
 #include "platform/net/transport.h"
 
@@ -53,6 +54,9 @@ struct ServerSettings {
   // client, the sender included, in one order); sent to fewer they would
   // leave copies of the same object disagreeing.
   std::vector<std::string> roomWideMethods;
+  // [Units: s] [Limit: >= 0] stream updates wait for the next tick and go to
+  // each client as one datagram (0: each update at once).
+  double streamTick = 0.05;
   ServerLimits limits;
   // The rules each new room carries (the game's match rules); none when unset.
   RoomRulesFactory roomRules;
@@ -109,6 +113,9 @@ class RoomServer {
 
   void send(const Client& client, const Message& message, Channel channel = Channel::Reliable);
   void sendBytes(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes);
+  // Hands bytes to the transport unless the peer is over its queue limit.
+  void deliver(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes);
+  void flushStreamsWhenDue();
   void fail(const Client& client, Operation operation, ErrorCode code, std::string message);
 
   void onHello(Client& client, const Hello& hello);
@@ -121,7 +128,7 @@ class RoomServer {
   void onSetRoomState(Client& client, Room& room, const SetRoomState& set);
   bool relayScanned(Client& client, Channel channel, std::span<const std::uint8_t> data);
   void onRelayed(Client& client, Room& room, const Message& message);
-  void onCall(Client& client, Room& room, const ScannedCall& call);
+  void onCall(Client& client, Room& room, const ScannedCall& scanned);
   void onInstantiate(Client& client, Room& room, Instantiate& create);
   void onDestroy(Client& client, Room& room, const Destroy& destroy);
   void onStream(Client& client, Room& room, const ScannedStream& stream);
@@ -176,6 +183,10 @@ class RoomServer {
   std::map<std::string, std::unique_ptr<Room>> rooms_;  // by app version and name
   std::vector<TransportEvent> events_;
   std::vector<std::uint8_t> scratch_;
+  std::vector<std::uint8_t> callScratch_;  // a call as one receiver reads it
+  StreamBatcher batcher_;
+  StreamBatcher::Sink deliverBatch_;
+  double nextStreamTick_ = 0.0;
   RelayScanner scanner_;
   Scanned scanned_;
   std::vector<std::uint8_t> reencoded_;  // a decoded relay message in its shortest form

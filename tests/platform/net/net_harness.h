@@ -96,6 +96,7 @@ struct TestClient {
 struct RawClient {
   std::unique_ptr<ClientTransport> transport;
   std::vector<Message> received;
+  int batches = 0;  // StreamBatch datagrams among them
   std::string closedReason;
   bool closed = false;
   bool reading = true;  // false: a slow reader, its messages wait in the network
@@ -117,7 +118,14 @@ struct RawClient {
         closedReason = e.reason;
       } else if (e.kind == TransportEvent::Kind::Received) {
         Decoded d = decode(e.data);
-        if (d.ok()) received.push_back(std::move(*d.message));
+        if (!d.ok()) continue;
+        // A reader takes a batch's updates one by one, as the client does.
+        if (auto* batch = std::get_if<StreamBatch>(&*d.message)) {
+          ++batches;
+          for (StreamData& update : batch->updates) received.emplace_back(std::move(update));
+        } else {
+          received.push_back(std::move(*d.message));
+        }
       }
     }
   }

@@ -165,7 +165,11 @@ TEST(Protocol, RelayedHeadersAreCompact) {
   const std::vector<Case> cases = {
       {"stream of a player's object", StreamData{16'001, 0xBEEF, {}}, 1 + 2 + 2},
       {"stream of a scene view", StreamData{7, 0, {}}, 1 + 1 + 2},
-      {"call from actor 16", MethodCalled{16, -5, 16'001, "Fire", {}}, 1 + 1 + 4 + 2 + 5},
+      {"call naming its method", MethodCalled{16, -5, 16'001, "Fire", {}, 3},
+       1 + 1 + 4 + 2 + 1 + 5},
+      {"call by its method id", MethodCalled{16, -5, 16'001, "", {}, 3}, 1 + 1 + 4 + 2 + 1 + 1},
+      {"call to the server by id", CallMethod{16'001, "", RpcTarget::Others, 0, {}, 3},
+       1 + 4 + 1 + 1 + 1 + 4},
       {"event from actor 200", EventRaised{200, 101, Value()}, 1 + 2 + 1},
   };
   for (const Case& c : cases) {

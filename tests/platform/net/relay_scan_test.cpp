@@ -3,6 +3,7 @@
 // what the server writes from it must be what decoding and encoding would give.
 
 #include "platform/net/relay_scan.h"
+#include "platform/net/method_ids.h"
 #include "tests/platform/net/net_harness.h"
 #include "tests/platform/net/protocol_samples.h"
 
@@ -71,7 +72,7 @@ Bytes written(const Scanned& scanned, std::int32_t sender, std::int32_t time) {
   Bytes out;
   switch (scanned.kind) {
     case Scanned::Kind::Call:
-      writeMethodCalled(out, sender, time, scanned.call);
+      writeMethodCalled(out, sender, time, scanned.call, 0, scanned.call.method);
       break;
     case Scanned::Kind::Stream:
       writeStreamData(out, time, scanned.stream);
@@ -119,9 +120,9 @@ TEST(RelayScan, PassesNoOtherMessageKind) {
 // first and names the fault of the others.
 TEST(RelayScan, RefusesWhatItCannotVouchFor) {
   const Bytes call = encode(CallMethod{5, "Go", RpcTarget::All, 0, {}});
-  Bytes longLength = call;  // "Go" with its length in two bytes
-  longLength[5] = 0x82;
-  longLength.insert(longLength.begin() + 6, 0x00);
+  Bytes longLength = call;  // "Go" with its length in two bytes (after the method id)
+  longLength[6] = 0x82;
+  longLength.insert(longLength.begin() + 7, 0x00);
 
   Value deep = Value(1);
   for (int i = 0; i < 10; ++i) deep = Value(std::vector<Value>{deep});
@@ -144,7 +145,8 @@ TEST(RelayScan, RefusesWhatItCannotVouchFor) {
       {"duplicate key", duplicate, false},
       {"trailing byte", trailing, false},
       {"boolean 2", badBool, false},
-      {"empty method", encode(CallMethod{5, "", RpcTarget::All, 0, {}}), false},
+      {"method id past the table",
+       encode(CallMethod{5, "Go", RpcTarget::All, 0, {}, maxMethodIds + 1}), false},
       {"view 0", encode(StreamUpdate{0, {}}), false},
       {"event code 200", encode(RaiseEvent{200, EventReceivers::All, {}, Value()}), false},
       {"too many arguments", encode(StreamUpdate{5, std::vector<Value>(maxArguments + 1)}), false},
@@ -220,10 +222,10 @@ TEST(RelayScan, ServerStampsSenderOnBothPathsAndDropsWhatTheScanRefuses) {
   const std::int32_t rawActor = raw.last<JoinedRoom>()->localActor;
 
   Bytes call = encode(CallMethod{1, "Go", RpcTarget::Others, 0, {Value(1)}});
-  raw.sendBytes(call);  // relayed from its bytes
-  Bytes longLength = call;
-  longLength[5] = 0x82;
-  longLength.insert(longLength.begin() + 6, 0x00);
+  raw.sendBytes(call);      // relayed from its bytes
+  Bytes longLength = call;  // the name's length in two bytes, after the method id
+  longLength[6] = 0x82;
+  longLength.insert(longLength.begin() + 7, 0x00);
   raw.sendBytes(longLength);  // decoded, then relayed
   h.run(0.2);
   EXPECT_EQ(senders, (std::vector<std::int32_t>{rawActor, rawActor}));

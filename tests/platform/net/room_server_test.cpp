@@ -47,6 +47,21 @@ TEST(RoomServer, FaultyClientIsDisconnectedWithAReasonAndTheRoomCarriesOn) {
          for (int i = 0; i < 2500; ++i) r.send(Ping{i});
        },
        "message rate exceeded"},
+      {"call without a method",
+       [](Harness&, RawClient& r) {
+         r.send(CallMethod{5, "", RpcTarget::All, 0, {}});
+       },
+       "CallMethod failed on methodId (a call names neither"},
+      {"call by a method id never defined",
+       [](Harness&, RawClient& r) {
+         r.send(CallMethod{5, "", RpcTarget::All, 0, {}, 3});
+       },
+       "CallMethod failed on methodId (method id 3 was never defined"},
+      {"method id defined out of turn",
+       [](Harness&, RawClient& r) {
+         r.send(CallMethod{5, "M", RpcTarget::All, 0, {}, 2});
+       },
+       "CallMethod failed on methodId (method id 2 defined out of turn"},
       {"server message from a client",
        [](Harness&, RawClient& r) {
          r.send(MethodCalled{1, 0, 1, "M", {}});
@@ -151,6 +166,48 @@ TEST(RoomServer, SenderIsAlwaysStampedByTheServer) {
   EXPECT_EQ(senders, std::vector<std::int32_t>{rawActor});
   ASSERT_EQ(a.recorder.events.size(), 1u);
   EXPECT_EQ(a.recorder.events[0].senderActor, rawActor);
+}
+
+// A method's name crosses each connection once; after that its id alone.
+// A joiner's replay of buffered calls names the method in full.
+TEST(RoomServer, ACallNamesItsMethodOncePerConnectionThenGoesByItsId) {
+  Harness h;
+  TestClient& a = h.inRoom("a", "r");
+  TestClient& b = h.inRoom("b", "r");
+  RawClient& raw = rawInRoom(h, "r");
+  std::vector<std::string> heard;
+  for (TestClient* c : {&a, &b}) {
+    NetworkView* v = (*c)->addSceneView(1);
+    for (const char* name : {"Fire", "Reload"})
+      v->addMethod(name, [&heard, name](std::span<const Value>, const MessageInfo&) {
+        heard.push_back(name);
+      });
+  }
+  for (const char* name : {"Fire", "Reload", "Fire", "Fire", "Reload"})
+    a->rpc(1, name, RpcTarget::OthersBuffered, {Value(1)});
+  h.run(0.3);
+  EXPECT_EQ(heard, (std::vector<std::string>{"Fire", "Reload", "Fire", "Fire", "Reload"}));
+  struct Seen {
+    std::string method;
+    std::int32_t id;
+  };
+  std::vector<Seen> seen;
+  for (const Message& m : raw.received)
+    if (const auto* call = std::get_if<MethodCalled>(&m))
+      seen.push_back({call->method, call->methodId});
+  ASSERT_EQ(seen.size(), 5u);
+  const std::vector<Seen> expected = {{"Fire", 1}, {"Reload", 2}, {"", 1}, {"", 1}, {"", 2}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(seen[i].method, expected[i].method) << i;
+    EXPECT_EQ(seen[i].id, expected[i].id) << i;
+  }
+  RawClient& late = rawInRoom(h, "r");
+  h.run(0.3);
+  std::size_t named = 0;
+  for (const Message& m : late.received)
+    if (const auto* call = std::get_if<MethodCalled>(&m))
+      named += call->methodId == 0 && !call->method.empty();
+  EXPECT_EQ(named, 5u);
 }
 
 TEST(RoomServer, WrongPasswordIsRefusedAndTheListShowsOnlyThatOneIsSet) {
