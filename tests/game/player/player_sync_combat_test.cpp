@@ -71,6 +71,7 @@ struct FakeAnimation : ks_IPlayerSyncAnimation {
   void SetRemoteInputs(PlayerState, bool, Vector3, int) override { ++inputs; }
   void SetGunType(int type) override { gunType = type; }
   void PlayFire(std::string_view state) override { fired.emplace_back(state); }
+  void OnGetHit() override {}
 };
 
 struct FakeDrawName : ks_IDrawName {
