@@ -1,9 +1,11 @@
 #include "game/lobby/ks_PlayerSelector.h"
 
+#include "game/config/AnimatorContent.h"
 #include "game/config/ks_GameData.h"
 #include "game/lobby/ks_PlayerSelectorUI.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "game/player/ks_PlayerDamageManager.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "platform/ui/button.h"
@@ -178,6 +180,7 @@ Ref<ks_PlayerSelector> BuildPlayerSelector(ui::Canvas& canvas) {
   cardObject.setActive(false);
   cardObject.addComponent<ui::Image>()->sprite = "CharacterCard";
   cardObject.addComponent<ui::Button>();
+  cardObject.addComponent<anim::Animator>()->setController(WorldAnimatorController(kCardAnimator));
   Ref<ks_PlayerSelectorUI> option = cardObject.addComponent<ks_PlayerSelectorUI>();
   Ref<ui::RectTransform> preview =
       ui::createRect(cardObject, "Preview", {0.5f, 1.0f}, {0.0f, -80.0f}, {200.0f, 140.0f});

@@ -59,8 +59,8 @@ void ks_PlayerSelectorUI::Select() {
 }
 
 engine::Routine ks_PlayerSelectorUI::Flight() {
-  Anim = getComponent<ks_ICardAnimation>();
-  if (Anim) Anim->SetTrigger("play");
+  Anim = getComponent<anim::Animator>();
+  if (Anim) Anim->setTrigger("play");
   const engine::Ref<ui::RectTransform> rect = getComponent<ui::RectTransform>();
   const engine::Vector2 start = rect ? rect->position() : engine::Vector2{0.0f};
   float d = 0.0f;

@@ -8,6 +8,7 @@
 
 #include "game/core/Curve.h"
 #include "game/match/ks_MatchParts.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/component.h"
 #include "platform/engine/routine.h"
 #include "platform/ui/image.h"
@@ -16,12 +17,6 @@
 namespace zorn::game {
 
 class ks_PlayerSelector;
-
-// The card's animation, when the card carries one; it is told "play" when chosen.
-class ks_ICardAnimation : public engine::Component {
- public:
-  virtual void SetTrigger(const std::string& trigger) = 0;
-};
 
 class ks_PlayerSelectorUI : public engine::Component {
  public:
@@ -41,8 +36,8 @@ class ks_PlayerSelectorUI : public engine::Component {
   Curve VerticalCurve;
   engine::Ref<ks_PlayerSelector> Selector;
   ks_PlayerSelectorInfo Info;
-  // Set when the card is chosen (when the card has an animation).
-  engine::Ref<ks_ICardAnimation> Anim;
+  // The card's animator, when it has one; its trigger "play" is set when chosen.
+  engine::Ref<anim::Animator> Anim;
 
   // Fills the card from a character record for this selector.
   void Set(const ks_PlayerSelectorInfo& info, ks_PlayerSelector* script);

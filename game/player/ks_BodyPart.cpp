@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "game/config/AnimatorContent.h"
 #include "game/config/ks_GameData.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_MatchParts.h"
+#include "game/player/ks_PlayerAnimations.h"
 #include "game/player/ks_PlayerDamageManager.h"
 #include "game/player/ks_PlayerFlagCarrier.h"
+#include "game/player/ks_PlayerIK.h"
 #include "game/player/ks_PlayerSync.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/transform.h"
@@ -92,6 +96,7 @@ constexpr HitBoxLayout kHitBoxes[] = {
 };
 // The right hand, on the chest's side (where a dead player's weapon stays).
 const Vector3 kRightHand{0.26f, -0.05f, 0.12f};
+const Vector3 kFootBelowLeg{0.0f, -0.43f, 0.05f};
 
 }  // namespace
 
@@ -160,6 +165,10 @@ void ks_BodyPartManager::Ragdolled(Vector3 /*hitPos*/, bool autoDestroy) {
     PlayerAnimation->setEnabled(false);
     world().destroy(PlayerAnimation);
   }
+  // The bodies move the bones now; the animator would pull them back.
+  if (Ref<anim::Animator> animator = getComponent<anim::Animator>()) animator->setEnabled(false);
+  if (Ref<ks_PlayerIK> ik = getComponent<ks_PlayerIK>()) ik->setEnabled(false);
+  velocity = ShownPlayerVelocity(velocity);
   for (const Ref<physics::Rigidbody>& body : mRigidBody) {
     if (!body) continue;
     body->isKinematic = false;
@@ -294,7 +303,17 @@ void AddPlayerBody(engine::GameObject& root) {
   if (engine::Transform* chest = body->transform().find("Chest")) {
     Ref<engine::GameObject> hand = world.createObject("RightHand", chest->gameObject().ref());
     hand->transform().setLocalPosition(kRightHand);
+    Ref<engine::GameObject> left = world.createObject("LeftHand", chest->gameObject().ref());
+    left->transform().setLocalPosition(Vector3{-kRightHand.x, kRightHand.y, kRightHand.z});
   }
+  // The feet at the lower ends of the legs, where foot IK plants them.
+  for (const char* leg : {"LeftLeg", "RightLeg"})
+    if (engine::Transform* thigh = body->transform().find(leg))
+      world
+          .createObject(std::string(leg) == "LeftLeg" ? "LeftFoot" : "RightFoot",
+                        thigh->gameObject().ref())
+          ->transform()
+          .setLocalPosition(kFootBelowLeg);
 
   auto manager = body->addComponent<ks_BodyPartManager>();
   manager->GetAllCollider();
@@ -323,6 +342,10 @@ void AddPlayerBody(engine::GameObject& root) {
                                       {1.0f, Color::white()}};
   damage->KillCamPrefab = "KillCam";
   manager->AddScript();
+
+  body->addComponent<anim::Animator>()->setController(WorldAnimatorController(kPlayerAnimator));
+  manager->PlayerAnimation = body->addComponent<ks_PlayerAnimations>();
+  body->addComponent<ks_PlayerIK>();
 }
 
 void SetBodyRole(engine::GameObject& root, bool local) {

@@ -27,6 +27,7 @@
 
 #include "game/core/DamageCause.h"
 #include "game/core/ks_NexoHelper.h"
+#include "game/player/PlayerAnimationParts.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
@@ -39,14 +40,6 @@ class Rigidbody;
 namespace zorn::game {
 
 class ks_PlayerDamageManager;
-
-// The body's animation (built with the animation work): the hit reaction a
-// shooter sees on a copy that took no damage or some.
-class ks_IPlayerAnimations : public engine::Component {
- public:
-  // Plays "Right Hit" or "Left Hit" with equal chance, layer 2, from its start.
-  virtual void OnGetHit() = 0;
-};
 
 // One hit-box collider of the body.
 class ks_BodyPart : public engine::Component {

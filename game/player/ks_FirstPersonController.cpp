@@ -5,6 +5,7 @@
 #include "game/config/PersistedSettings.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_EventHandler.h"
+#include "game/player/FootSteps.h"
 #include "game/player/ks_MapParts.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/game_object.h"
@@ -488,11 +489,7 @@ void ks_FirstPersonController::PlayFootStepAudio(bool /*b*/) {
     else
       list = &FootStepLibrary.m_FootstepSounds;
   }
-  if (list->size() < 2) return;
-  // Slot 0 holds the clip played last, so it is never picked twice in a row.
-  const auto n = static_cast<std::size_t>(random_.range(1, static_cast<int>(list->size())));
-  play((*list)[n]);
-  std::swap((*list)[n], (*list)[0]);
+  if (const std::optional<std::string> clip = NextFootStep(*list, random_)) play(*clip);
 }
 
 ks_PlayerMotion ks_FirstPersonController::Motion() const {

@@ -40,6 +40,7 @@
 
 #include "game/config/ks_GunInfo.h"
 #include "game/core/ks_ManagedBehaviour.h"
+#include "game/player/PlayerAnimationParts.h"
 #include "game/player/PlayerCalls.h"
 #include "game/player/PlayerState.h"
 #include "game/player/PoseBuffer.h"
@@ -160,22 +161,9 @@ class ks_SyncRotationControl {
   engine::Quaternion target_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
-// The body's animator as the sync drives it; the animation work implements
-// it on the body. Absent: the sync skips every animation step.
-class ks_IPlayerSyncAnimation : public engine::Component {
- public:
-  // The weapon type the body last showed; restored when weapons unblock.
-  int cacheWeaponType = 0;
-  bool isWeaponsBlocked = false;
-
-  // Animator inputs of a remote copy, once per frame.
-  virtual void SetRemoteInputs(PlayerState state, bool grounded, engine::Vector3 velocity,
-                               int fpState) = 0;
-  // The animator's integer "GunType".
-  virtual void SetGunType(int type) = 0;
-  // Plays the state on animator layer 1 from its start.
-  virtual void PlayFire(std::string_view state) = 0;
-};
+// The body's animation as the sync drives it. Absent: the sync skips every
+// animation step.
+using ks_IPlayerSyncAnimation = ks_IPlayerAnimations;
 
 // The name plate over a remote copy (enabled and disabled by the team role).
 class ks_IDrawName : public engine::Component {

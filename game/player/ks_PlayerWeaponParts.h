@@ -25,6 +25,9 @@ class ks_IGunManager {
 // remote copy without dealing damage.
 class ks_INetworkGun : public engine::Component {
  public:
+  // Where the body's left hand holds the model (IK); none: the hand is free.
+  engine::Ref<engine::GameObject> LeftHandPosition;
+
   virtual int GetWeaponID() = 0;
   virtual GunType WeaponType() = 0;
   virtual void Fire(float m_spread, engine::Vector3 pos, engine::Quaternion rot) = 0;

@@ -59,6 +59,10 @@ void AddNetworkGuns(GameObject& root, const ks_GunManager& manager) {
     model->setActive(false);
     Ref<ks_NetworkGun> replay = model->addComponent<ks_NetworkGun>();
     replay->LocalGun = gun;
+    // Where the body's left hand holds the model, under the barrel.
+    Ref<GameObject> grip = root.world().createObject("LeftHand", model);
+    grip->transform().setLocalPosition(Vector3{0.0f, 0.02f, 0.25f});
+    replay->LeftHandPosition = grip;
     replay->Bullet = gun->grenade.empty() ? gun->BulletName : gun->grenade;
   }
 }

@@ -21,6 +21,10 @@ class AudioSource : public engine::Component {
   float volume = 1.0f;
   // Playback rate and so the tone: 2 is an octave up. [Limit: > 0]
   float pitch = 1.0f;
+  // 0 plays the same in every ear wherever it is, 1 is placed in the world. [Limit: 0..1]
+  float spatialBlend = 0.0f;
+  // Beyond this distance a placed sound is silent. [Units: m] [Limit: > 0]
+  float maxDistance = 500.0f;
   bool loop = false;
   // Starts the clip whenever the component becomes enabled.
   bool playOnAwake = true;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/anim/animator.h"
+
 #include "game/lobby/ks_PlayerSelector.h"
 #include "game/lobby/ks_PlayerSelectorUI.h"
 #include "game/lobby/ks_SelectionPilot.h"
@@ -193,8 +195,13 @@ TEST_F(SelectorTest, WithoutAuthoredListsTheGameDataCharactersAreOffered) {
   EXPECT_EQ(selector->ReconPlayers[0].Prefab, "PlayerRecon");
   EXPECT_EQ(selector->FFAPlayers.size(), 2u);
   a.gm().SpawnPlayer(Team::All);
+  Ref<anim::Animator> card = selector->Card(1)->getComponent<anim::Animator>();
   selector->Card(1)->Select();
-  run(2.1);
+  run(0.2);
+  // The chosen card's animator took its "play".
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->currentState(0), "Chosen");
+  run(1.9);
   EXPECT_EQ(OwnPlayers(*a.world), 1);
   EXPECT_EQ(selector->Info.Prefab, "PlayerDelta");
 }

@@ -131,6 +131,9 @@ struct IndicatorStub : engine::Component, ks_IDamageIndicator {
 struct AnimationStub : ks_IPlayerAnimations {
   int hits = 0;
   void OnGetHit() override { ++hits; }
+  void SetRemoteInputs(PlayerState, bool, engine::Vector3, int) override {}
+  void SetGunType(int) override {}
+  void PlayFire(std::string_view) override {}
 };
 
 struct DamagePeer : MatchRoomPeer {

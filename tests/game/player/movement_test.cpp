@@ -284,12 +284,16 @@ TEST_F(PlayerWorld, FootstepsFollowTheSurfaceAndNeverRepeat) {
   }
 }
 
-TEST_F(PlayerWorld, FootstepsNeedGroundAndTwoClips) {
+TEST_F(PlayerWorld, FootstepsNeedGroundAndAClip) {
   ks_FirstPersonController& p = spawn({0.0f, 0.0f, -8.0f});
-  p.FootStepLibrary.m_FootstepSounds = {"only"};
+  p.FootStepLibrary.m_FootstepSounds = {};
   const int landed = p.m_AudioSource->oneShotCount();
   p.PlayFootStepAudio(true);
   EXPECT_EQ(p.m_AudioSource->oneShotCount(), landed);
+  p.FootStepLibrary.m_FootstepSounds = {"only"};
+  p.PlayFootStepAudio(true);
+  EXPECT_EQ(p.m_AudioSource->oneShotCount(), landed + 1);
+  EXPECT_EQ(p.m_AudioSource->lastOneShot(), "only");
   p.OnJump();
   ASSERT_TRUE(runUntil(0.3, [&] { return !p.isGrounded(); }));
   const int before = p.m_AudioSource->oneShotCount();

@@ -72,6 +72,7 @@ struct FakeAnimation : ks_IPlayerSyncAnimation {
   void SetRemoteInputs(PlayerState, bool, Vector3, int) override { ++inputs; }
   void SetGunType(int type) override { gunType = type; }
   void PlayFire(std::string_view state) override { fired.emplace_back(state); }
+  void OnGetHit() override {}
 };
 
 // Weapon models of the armed test player: id and type.

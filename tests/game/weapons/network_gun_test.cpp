@@ -67,6 +67,7 @@ struct RecordingAnimation : ks_IPlayerSyncAnimation {
   void SetRemoteInputs(PlayerState, bool, Vector3, int) override {}
   void SetGunType(int) override {}
   void PlayFire(std::string_view) override {}
+  void OnGetHit() override {}
 };
 
 void buildArmedPlayer(GameObject& root) {
