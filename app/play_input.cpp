@@ -1,5 +1,6 @@
 #include "app/play_input.h"
 
+#include "game/config/ks_GameData.h"
 #include "game/controls/ks_TouchControls.h"
 #include "game/hud/ks_UIReferences.h"
 #include "game/weapons/ks_WeaponInput.h"
@@ -24,6 +25,14 @@ Vector2 PlayInput::CanvasPoint(Vector2 pixel, const PlayScreen& screen,
   return Vector2{pixel.x / size.x * canvas.x, (1.0f - pixel.y / size.y) * canvas.y};
 }
 
+ui::InputField* PlayInput::ChatField(engine::World& world) {
+  engine::World::Scope scope(world);
+  const game::ks_GameData* data = game::ks_GameData::Instance();
+  engine::Ref<game::ks_UIReferences> hud = game::ks_UIReferences::Instance();
+  if (data == nullptr || !data->isChating || !hud || !hud->ChatInputField) return nullptr;
+  return hud->ChatInputField->isFocused() ? hud->ChatInputField.get() : nullptr;
+}
+
 void PlayInput::LetGo(engine::World& world) {
   engine::InputState& input = world.local<engine::InputState>();
   fingers_.LiftAll(input);
@@ -45,7 +54,16 @@ void PlayInput::Handle(const render::WindowEvent& event, const PlayScreen& scree
       LetGo(world);
       focused_ = false;
       break;
+    case Kind::TextInput:
+      if (ui::InputField* field = ChatField(world)) field->typeText(event.text);
+      break;
     case Kind::KeyDown:
+      // While the chat line is open keys are text; Enter still reaches the chat.
+      if (ui::InputField* field = ChatField(world)) {
+        if (event.key == KeyCode::Backspace) field->backspace();
+        if (event.key == KeyCode::Return || event.key == KeyCode::Escape) input.pressKey(event.key);
+        break;
+      }
       held_.insert(event.key);
       input.pressKey(event.key);
       if (event.key == KeyCode::Space) ++jumps_;

@@ -22,6 +22,9 @@
 namespace zorn::engine {
 class World;
 }
+namespace zorn::ui {
+class InputField;
+}
 
 namespace zorn::app {
 
@@ -53,6 +56,8 @@ class PlayInput {
   engine::Vector2 CanvasPoint(engine::Vector2 pixel, const PlayScreen& screen,
                               engine::World& world) const;
   void LetGo(engine::World& world);
+  // The HUD's chat line while it is open for typing, or null.
+  static ui::InputField* ChatField(engine::World& world);
 
   HeadlessFingers fingers_;
   std::set<engine::KeyCode> held_;

@@ -160,6 +160,10 @@ std::vector<WindowEvent> Window::pollEvents() {
         out.key = keyOf(event.key.keysym.sym);
         if (out.key == KeyCode::None) continue;
         break;
+      case SDL_TEXTINPUT:
+        out.kind = WindowEvent::Kind::TextInput;
+        out.text = event.text.text;
+        break;
       case SDL_MOUSEMOTION:
         if (event.motion.which == SDL_TOUCH_MOUSEID) continue;
         out.kind = WindowEvent::Kind::MouseMove;

@@ -35,6 +35,8 @@ struct WindowEvent {
     FingerDown,
     FingerMove,
     FingerUp,
+    // Typed text (the keyboard's layout applied), in `text`.
+    TextInput,
   };
   Kind kind = Kind::Quit;
   engine::KeyCode key = engine::KeyCode::None;  // keys and mouse buttons (Mouse0..2)
@@ -43,6 +45,7 @@ struct WindowEvent {
   // Mouse movement since the last event [pixels]; the wheel's steps in y.
   engine::Vector2 delta{0.0f};
   std::int64_t finger = 0;
+  std::string text;  // UTF-8
 };
 
 class Window {

@@ -29,6 +29,7 @@
 #include "platform/engine/world.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/ui.h"
+#include "tests/game/weapons/armed_player_world.h"
 
 namespace zorn::game {
 namespace {
@@ -205,14 +206,7 @@ TEST_F(CrosshairHud, TheIndicatorPointsAtTheAttackerAndIsUnseenWhileUnhurt) {
 class CrouchSpread : public CrosshairHud {
  protected:
   CrouchSpread() {
-    auto floor = world_.createObject("Floor");
-    floor->addComponent<physics::BoxCollider>()->size = Vector3{40.0f, 1.0f, 40.0f};
-    floor->transform().setPosition(Vector3{0.0f, -0.5f, 0.0f});
-    RegisterCombatContent(world_);
-    AddCombatPool(world_);
-    RegisterArmedPlayerTemplates(world_, {"PlayerDelta"});
-    player_ = world_.instantiate("PlayerDelta", Vector3{0.0f, 1.05f, 0.0f},
-                                 engine::Quaternion{1.0f, 0.0f, 0.0f, 0.0f});
+    player_ = testing::SpawnArmedPlayerOnFloor(world_);
     run(1.5);  // the first weapon is drawn
   }
   void Tap(engine::KeyCode key) {

@@ -30,6 +30,7 @@
 #include "platform/engine/transform.h"
 #include "platform/engine/world.h"
 #include "platform/physics/collider.h"
+#include "tests/game/weapons/armed_player_world.h"
 
 namespace zorn::game {
 namespace {
@@ -44,14 +45,7 @@ class ArmedPlayer : public ::testing::Test {
   ArmedPlayer() : scope_(world_) {
     world_.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
     world_.createObject("UpdateManager")->addComponent<ks_UpdateManager>();
-    auto floor = world_.createObject("Floor");
-    floor->addComponent<physics::BoxCollider>()->size = Vector3{40.0f, 1.0f, 40.0f};
-    floor->transform().setPosition(Vector3{0.0f, -0.5f, 0.0f});
-    RegisterCombatContent(world_);
-    AddCombatPool(world_);
-    RegisterArmedPlayerTemplates(world_, {"PlayerDelta"});
-    player_ = world_.instantiate("PlayerDelta", Vector3{0.0f, 1.05f, 0.0f},
-                                 engine::Quaternion{1.0f, 0.0f, 0.0f, 0.0f});
+    player_ = testing::SpawnArmedPlayerOnFloor(world_);
     run(1.5);  // the first weapon is drawn
   }
   void run(double seconds) {
