@@ -43,6 +43,7 @@
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_DamageArea.h"
 #include "game/weapons/ks_GunManager.h"
+#include "game/weapons/ks_PickGunManager.h"
 #include "game/weapons/ks_WeaponModels.h"
 #include "game/weapons/ks_WeaponParts.h"
 #include "game/rules/MatchRules.h"
@@ -99,14 +100,6 @@ std::string describe(const Vector3& v) {
 std::filesystem::path contentRoot() {
   return zorn::engine::Resources::defaultRoot();
 }
-
-// Until the pick-ups are built: a weapon dropped at death leaves the game
-// (counted, not thrown on the ground for others).
-class HeadlessDrops : public engine::Component, public game::ks_IPickGunManager {
- public:
-  int dropped = 0;
-  void TrownGun(int, Vector3, const std::vector<int>&, bool) override { ++dropped; }
-};
 
 // The room menu's team id: 1 Delta, 2 Recon, 0 the one team of the free-for-all.
 int TeamButton(Team team) {
@@ -506,7 +499,7 @@ int HeadlessMatch::addClient(Role role) {
     // The session object the lobby would have made; it outlives the scene.
     game::ks_NexoGame::Ensure(w);
     object->addComponent<game::ks_NexoCallbacks>();
-    object->addComponent<HeadlessDrops>();
+    game::AddPickGunManager(w);
     // The account's feed first, so the match finds it; it hands every line
     // on to the room's kill feed.
     object->addComponent<HeadlessKillFeed>()->sink = [this](const HeadlessKill& kill) {
