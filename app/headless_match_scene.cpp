@@ -31,6 +31,7 @@
 #include "game/player/ks_MapParts.h"
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_DamageArea.h"
+#include "game/weapons/ks_PickGunManager.h"
 #include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -47,14 +48,6 @@ using engine::Vector3;
 using engine::World;
 
 namespace {
-
-// Until the pick-ups are built: a weapon dropped at death leaves the game
-// (counted, not thrown on the ground for others).
-class HeadlessDrops : public engine::Component, public game::ks_IPickGunManager {
- public:
-  int dropped = 0;
-  void TrownGun(int, Vector3, const std::vector<int>&, bool) override { ++dropped; }
-};
 
 }  // namespace
 
@@ -113,7 +106,7 @@ void BuildMatchScene(World& w, const MatchSceneSettings& settings) {
   // The session object the lobby would have made; it outlives the scene.
   game::ks_NexoGame::Ensure(w);
   object->addComponent<game::ks_NexoCallbacks>();
-  object->addComponent<HeadlessDrops>();
+  game::AddPickGunManager(w);
   // The account's feed first, so the match finds it; it hands every line
   // on to the room's kill feed.
   object->addComponent<HeadlessKillFeed>()->sink = settings.killSink;

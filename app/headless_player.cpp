@@ -9,12 +9,14 @@
 #include "game/controls/ks_Joystick.h"
 #include "game/controls/ks_TouchControls.h"
 #include "game/core/ks_EventHandler.h"
+#include "game/hud/ks_UIReferences.h"
 #include "game/lobby/ks_WeaponsUI.h"
 #include "game/match/PlayerProperties.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
+#include "game/weapons/ks_PickGunManager.h"
 #include "game/weapons/ks_WeaponInput.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
@@ -280,7 +282,10 @@ void HeadlessPlayer::Drive(float dt) {
     wasScripted_ = true;
     // Fighting or not, the legs keep walking the waypoints; the look is the fight's.
     const bool fighting = Fight(dt);
-    if (!fighting) Trigger(false);
+    if (!fighting) {
+      Trigger(false);
+      TapGroundWeapon();
+    }
     Walk(dt, !fighting);
   }
   fingers.Look(*input_, *controls_, look_, dt);
@@ -373,6 +378,16 @@ void HeadlessPlayer::Trigger(bool down) {
     fingers.Hold(input, controls, Control::Fire, true);
   else
     fingers.Hold(input, controls, Control::Fire, !fingers.isHeld(Control::Fire));
+}
+
+void HeadlessPlayer::TapGroundWeapon() {
+  const Ref<game::ks_PickGunManager> pickUps = game::ks_PickGunManager::Instance();
+  const Ref<game::ks_GunPickUp> here = pickUps ? pickUps->LastTrigger : Ref<game::ks_GunPickUp>{};
+  // One tap per item: the master's answer takes it off the ground.
+  if (!here || !here->Into || here->Equiped || here->ItemId == tapped_) return;
+  tapped_ = here->ItemId;
+  if (const Ref<game::ks_UIReferences> hud = game::ks_UIReferences::Instance())
+    hud->OnPickUpClicked();
 }
 
 void HeadlessPlayer::Walk(float dt, bool look) {

@@ -120,12 +120,16 @@ class HeadlessPlayer : public engine::Component {
   // The trigger, aim, reload and weapon switch of the held gun, on their buttons.
   void Trigger(bool down);
   void PickWaypoint();
+  // Standing on a weapon on the ground, the pilot taps the HUD's pick-up prompt.
+  void TapGroundWeapon();
 
   engine::InputState* input_ = nullptr;
   const game::ks_TouchControls* controls_ = nullptr;
   engine::Vector2 look_{0.0f};
   engine::Random random_;
   engine::Vector3 waypoint_{0.0f};
+  // The ground weapon last tapped.
+  std::int32_t tapped_ = 0;
   engine::Ref<engine::GameObject> target_;
   float nextLook_ = 0.0f;
   float unseen_ = 0.0f;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "game/weapons/ks_PickUpParts.h"
+
 namespace zorn::net {
 struct Player;
 }
@@ -27,13 +29,6 @@ class ks_IKillCamPanel {
  public:
   virtual ~ks_IKillCamPanel() = default;
   virtual void Show(const std::string& killer, int gunId) = 0;
-};
-
-// A weapon lying on the ground that the local player stands at.
-class ks_IWeaponPickUp {
- public:
-  virtual ~ks_IWeaponPickUp() = default;
-  virtual void PickUp() = 0;
 };
 
 // The in-room chat's sending side.

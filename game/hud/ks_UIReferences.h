@@ -50,7 +50,8 @@ class ks_UIReferences : public ks_NexoHelper,
                         public ks_IWeaponHud,
                         public ks_IRoomHud,
                         public ks_IRoundHud,
-                        public ks_IScoreboardPopUp {
+                        public ks_IScoreboardPopUp,
+                        public ks_IPickUpPrompt {
  public:
   enum class RoomMenuState { Scoreboard = 0, Options = 1, Full = 2, Hidde = 3, Init = 4 };
 
@@ -200,7 +201,7 @@ class ks_UIReferences : public ks_NexoHelper,
   void SetWaitingPlayersText(const std::string& text, bool show) override;
   void ShowCrosshair(bool show) override;
   // ---- notices and pick-ups ----
-  void SetPickUp(bool show, int id, engine::Ref<engine::Component> gun, bool equiped);
+  void SetPickUp(bool show, int id, engine::Ref<engine::Component> gun, bool equiped) override;
   void OnPickUpClicked();
   void AddLeftNotifier(const std::string& text) override;
   void FireTypeText(const std::string& text) override;

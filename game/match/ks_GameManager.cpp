@@ -331,10 +331,12 @@ void ks_GameManager::CheckPlayersInMatch() {
     return;
   }
   if (client == nullptr || !client->isMasterClient()) return;
+  // Starting first: the timer's first set-up then moves the match on to
+  // Playing (the other order left the master's match "Starting" for good).
+  SetGameState(MatchState::Starting);
   if (timer != nullptr) timer->GetTime(true);
   if (Ref<NetworkViewComponent> view = nexoView())
     view->rpc(StartTimeCall{3}, net::RpcTarget::AllBuffered);
-  SetGameState(MatchState::Starting);
 }
 
 float ks_GameManager::PlayedTime() const {

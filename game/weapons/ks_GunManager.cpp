@@ -317,9 +317,7 @@ void ks_GunManager::PickUpGun(const ks_OnPickUpInfo& e) {
 
   engine::Ref<ks_Gun> previous = PlayerEquip[static_cast<std::size_t>(m_Current)];
   const int oldID = previous ? previous->GunID : -1;
-  std::vector<int> oldInfo = previous
-                                 ? std::vector<int>{previous->numberOfClips, previous->bulletsLeft}
-                                 : std::vector<int>{3, 30};
+  std::vector<int> oldInfo = previous ? GroundInfo(*previous) : std::vector<int>{3, 30};
 
   // The picked gun becomes the held one, in a free slot or in place of the
   // held weapon; the held slot follows it so the current weapon is the one in hand.
@@ -336,7 +334,10 @@ void ks_GunManager::PickUpGun(const ks_OnPickUpInfo& e) {
 
   // Set up now: a first wake later would reset the counts taken from the ground.
   picked->Initialized();
-  picked->numberOfClips = e.Clips;
+  // The ground item carries whole magazines; the bullet model counts spare
+  // bullets, so they are turned back (3 magazines of 30 are 90 bullets again).
+  picked->numberOfClips =
+      picked->AmmoType == AmmunitionType::Bullets ? e.Clips * picked->bulletsPerClip : e.Clips;
   picked->Setup(true);
   if (ks_IWeaponLoadoutDisplay* display = LoadoutDisplay()) display->ReplaceSlot(m_Current, picked);
   startRoutine(PickUpRoutine(previous, picked, replace, oldID, std::move(oldInfo)));
@@ -366,10 +367,14 @@ void ks_GunManager::ThrwoCurrent(bool AutoDestroy) {
     engine::Log::error(kNoPickUpManager);
     return;
   }
+  manager->TrownGun(gun->GunID, TrowPosition(), GroundInfo(*gun), AutoDestroy);
+}
+
+std::vector<int> ks_GunManager::GroundInfo(const ks_Gun& gun) {
   // In the bullet model the ground item carries whole magazines.
   const int clips =
-      gun->AmmoType == AmmunitionType::Bullets ? gun->GetCompactClips() : gun->numberOfClips;
-  manager->TrownGun(gun->GunID, TrowPosition(), {clips, gun->bulletsLeft}, AutoDestroy);
+      gun.AmmoType == AmmunitionType::Bullets ? gun.GetCompactClips() : gun.numberOfClips;
+  return {clips, gun.bulletsLeft};
 }
 
 engine::Vector3 ks_GunManager::TrowPosition() const {

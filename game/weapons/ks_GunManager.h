@@ -89,6 +89,8 @@ class ks_GunManager : public ks_Managed<ks_GunManager>, public ks_IGunManager {
   void HeadAnimation(int state, float speed);
   // The first gun of AllGuns with this id; none (and an error line) otherwise.
   engine::Ref<ks_Gun> GetGunOnListById(int id) const;
+  // What a gun thrown on the ground carries: {whole magazines, magazine bullets}.
+  static std::vector<int> GroundInfo(const ks_Gun& gun);
   void TakeWeapon(engine::Ref<ks_Gun> t_weapon);
   // The quick knife or grenade is over: back to PreviousGun.
   void OnReturnWeapon();

@@ -203,6 +203,9 @@ TEST_F(RoundClockTest, AClientWithoutATeamStartsItsClockWhenAWaitingMatchStarts)
   fighter.in([&] { fighter.manager->SpawnPlayer(Team::Recon); });
   run(5.0);
   ASSERT_TRUE(master.timer->Initialized);
+  // The round runs: the master decided "Playing" and everyone follows.
+  for (RoundPeer* peer : {&master, &fighter, &watcher})
+    EXPECT_EQ(peer->manager->GameMatchState, MatchState::Playing) << peer->nickname;
   for (RoundPeer* peer : {&fighter, &watcher}) {
     EXPECT_TRUE(peer->timer->Initialized) << peer->nickname;
     EXPECT_FLOAT_EQ(peer->timer->m_Reference, master.timer->m_Reference) << peer->nickname;

@@ -318,11 +318,14 @@ TEST_F(Manager, PickingUpANewWeaponReplacesTheHeldOneAndDropsIt) {
   run(0.15);
   ks_Gun& burst = slot(0);
   EXPECT_TRUE(burst.gameObject().activeSelf());
-  EXPECT_EQ(burst.numberOfClips, 4);
+  // Whole magazines from the ground are spare bullets again in the bullet model.
+  ASSERT_EQ(burst.AmmoType, AmmunitionType::Bullets);
+  EXPECT_EQ(burst.numberOfClips, 4 * burst.bulletsPerClip);
   EXPECT_EQ(burst.bulletsLeft, 30);
   ASSERT_EQ(hud->thrown.size(), 1u);
   EXPECT_EQ(hud->thrown[0].id, kRifle);
-  EXPECT_EQ(hud->thrown[0].info, (std::vector<int>{spare, left}));
+  // The replaced gun goes down with its spare bullets as whole magazines.
+  EXPECT_EQ(hud->thrown[0].info, (std::vector<int>{spare / slot(0).bulletsPerClip, left}));
   EXPECT_FALSE(hud->thrown[0].autoDestroy);
   EXPECT_NEAR(engine::distance(hud->thrown[0].point, manager->TrowPoint->transform().position()),
               0.0f, 1e-4f);

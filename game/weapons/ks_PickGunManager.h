@@ -1,0 +1,91 @@
+#pragma once
+
+// The weapons on the ground of a match, on the scene object with the
+// manager's network view. A player's client asks the master to throw a
+// weapon (at death, or the one a pick-up replaces) and to take one; the
+// master checks each request against what it sees (the thrower's or
+// taker's copy near the point, a known weapon, sane counts, the item still
+// there, a request rate), numbers the items itself and tells everyone. The
+// first request for an item wins; what the taker gets is the item's record.
+//
+//   object->addComponent<net::NetworkViewComponent>()->sceneViewId = kPickUpViewId;
+//   object->addComponent<ks_PickGunManager>();
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "game/core/ks_NexoHelper.h"
+#include "game/weapons/ks_GunPickUp.h"
+#include "game/weapons/ks_WeaponParts.h"
+#include "platform/net/network_view.h"
+#include "platform/net/token_bucket.h"
+
+namespace zorn::game {
+
+inline constexpr std::int32_t kPickUpViewId = 4;
+
+class ks_PickGunManager : public ks_NexoHelper, public ks_IPickGunManager {
+ public:
+  // Asked of the master; the master's answers (the relay takes those two
+  // from the master only).
+  static constexpr const char* kThrowMethod = "TrowGunRPC";
+  static constexpr const char* kPickUpMethod = "PickUp";
+  static constexpr const char* kSpawnMethod = "SpawnGunRPC";
+  static constexpr const char* kTakeMethod = "TakeGunRPC";
+
+  // [Units: m] a throw this far from the thrower's copy is refused.
+  float ThrowReach = 6.0f;
+  // [Units: m] a taker's copy this far from the item is refused (the taker
+  // offers it at ks_GunPickUp::Reach; its copy lags a little).
+  float PickUpReach = 3.0f;
+  // [Units: 1/s] requests of one kind one player may make, with a burst of RequestBurst.
+  float RequestRate = 2.0f;
+  float RequestBurst = 4.0f;
+  // Most magazines and magazine bullets a ground weapon carries (picking up
+  // a weapon one holds adds its ammunition, so honest counts grow).
+  int MaxClips = 1000;
+  int MaxBullets = 1000;
+  // Items kept on the ground; past it the oldest goes.
+  std::size_t MaxItems = 64;
+  engine::Ref<ks_GunPickUp> LastTrigger;
+
+  static engine::Ref<ks_PickGunManager> Instance();
+
+  void awake() override;
+  void onDestroy() override;
+  // info = {clips, bullets}: the held gun's whole magazines and magazine bullets.
+  void TrownGun(int id, engine::Vector3 point, const std::vector<int>& info,
+                bool AutoDestroy) override;
+  void SendPickUp(std::int32_t item);
+  engine::Ref<ks_GunPickUp> Item(std::int32_t item) const;
+  std::size_t ItemCount() const { return items_.size(); }
+
+ private:
+  void TrowGunRPC(std::span<const net::Value> args, const net::MessageInfo& info);
+  void PickUpRPC(std::span<const net::Value> args, const net::MessageInfo& info);
+  void SpawnGunRPC(std::span<const net::Value> args, const net::MessageInfo& info);
+  void TakeGunRPC(std::span<const net::Value> args, const net::MessageInfo& info);
+  // Why the master turns a request down; empty: it grants it.
+  std::string ThrowProblem(std::span<const net::Value> args, const net::MessageInfo& info) const;
+  std::string PickUpProblem(std::span<const net::Value> args, const net::MessageInfo& info) const;
+  bool WithinRate(std::map<std::int32_t, net::TokenBucket>& buckets, std::int32_t sender);
+  // The alive copy of the player of that actor as this client sees it; none when absent.
+  const engine::Transform* PlayerCopy(std::int32_t actor, bool mustLive) const;
+  void SendTake(std::int32_t item, std::int32_t actor);
+  void Refused(const char* method, std::int32_t actor, const std::string& problem) const;
+
+  std::map<std::int32_t, engine::Ref<ks_GunPickUp>> items_;
+  std::deque<std::int32_t> order_;  // oldest first, on the master
+  std::int32_t nextItem_ = 1;
+  std::map<std::int32_t, net::TokenBucket> throws_;
+  std::map<std::int32_t, net::TokenBucket> pickUps_;
+};
+
+// The manager on its networked scene object.
+engine::Ref<ks_PickGunManager> AddPickGunManager(engine::World& world);
+
+}  // namespace zorn::game
