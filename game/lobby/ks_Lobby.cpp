@@ -19,6 +19,7 @@
 #include "platform/engine/random.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
+#include "platform/net/text_rules.h"
 #include "platform/ui/dropdown.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
@@ -221,6 +222,12 @@ void ks_Lobby::EnterName(const std::string& text) {
     ChangeWindow(9);
     return;
   }
+  // What the relay would refuse is refused here first, with the reason.
+  if (const std::string problem = net::nicknameProblem(text); !problem.empty()) {
+    if (PlayerNameField) PlayerNameField->setTextWithoutNotify("");
+    ShowLobbyMessage("This name cannot be used: " + problem);
+    return;
+  }
   AcceptName(text, true);
 }
 
@@ -346,7 +353,8 @@ void ks_Lobby::onDisconnected(net::DisconnectCause cause, const std::string& rea
   }
   SetActive(FadeImage, false);
   const std::string name(net::toString(cause));
-  SetText(DisconnectCauseText, FormatText(Localized(41, "Disconnected: {0}"), name));
+  SetText(DisconnectCauseText, FormatText(Localized(41, "Disconnected: {0}"), name) +
+                                   (reason.empty() ? "" : " (" + EscapeRichText(reason) + ")"));
   SetActive(DisconnectCauseUI, true);
   Log::warning("Failed to connect to server, cause: {} {}", name, reason);
 }

@@ -412,6 +412,10 @@ void RoomServer::onHello(Client& client, const Hello& hello) {
       return;
     }
   }
+  if (const std::string problem = nicknameProblem(hello.nickname); !problem.empty()) {
+    drop(client, fmt::format("nickname refused: {}", problem));
+    return;
+  }
   client.greeted = true;
   client.lastActive = clock_.now();
   client.appVersion = hello.appVersion;

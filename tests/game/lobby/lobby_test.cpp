@@ -345,7 +345,11 @@ TEST_F(LobbyFlow, NamesWithMarkupAreRefusedAndAReservedNameAsksForItsPassword) {
     });
     EXPECT_FALSE(p.client->isConnected());
   }
-  In(p, [](ks_Lobby& lobby) { lobby.EnterName("Ada\n"); });
+  In(p, [](ks_Lobby& lobby) {
+    lobby.EnterName("ada:eve");
+    EXPECT_EQ(lobby.LobbyMessage, "This name cannot be used: ':' or '/' in nickname");
+    lobby.EnterName("Ada\n");
+  });
   ASSERT_TRUE(RunUntil(2.0, [&] { return p.client->inLobby(); }));
   EXPECT_EQ(p.client->nickname(), "Ada");
   EXPECT_EQ(p.world->local<engine::KeyValueStore>().getString(PropertiesKeys::PlayerName), "Ada");
