@@ -233,12 +233,30 @@ void ks_Lobby::EnterName(const std::string& text) {
 
 void ks_Lobby::EnterPassword(const std::string& text) {
   if (text.empty()) return;
-  ks_GameData* data = ks_GameData::Instance();
-  if (data != nullptr && data->CheckPasswordUse(CachePlayerName, text)) {
-    AcceptName(CachePlayerName, false);
+  // The relay checks it; the game only knows which names are reserved.
+  staffPassword_ = text;
+  if (PassWordField) PassWordField->setTextWithoutNotify("");
+  AcceptName(CachePlayerName, false);
+}
+
+void ks_Lobby::onStaffLogin(bool accepted, const std::string& role, const std::string& reason) {
+  staffPassword_.clear();
+  if (!accepted) {
+    Log::info("Staff login refused: {}", reason);
+    if (PassWordField) PassWordField->setTextWithoutNotify("");
+    ChangeWindow(9);
+    // The name goes with the connection: another try, or another name, starts anew.
+    Disconect();
     return;
   }
-  if (PassWordField) PassWordField->setTextWithoutNotify("");
+  StaffRole = role;
+  if (ks_GameData* data = ks_GameData::Instance()) {
+    const net::NetworkClient* client = Client();
+    for (const auto& member : data->GameTeam)
+      if (client != nullptr && member.UserName == client->nickname())
+        data->CurrentTeamUser = member;
+  }
+  if (net::NetworkClient* client = Client()) client->joinLobby();
 }
 
 void ks_Lobby::AcceptName(const std::string& name, bool store) {
@@ -314,8 +332,13 @@ void ks_Lobby::onConnected() {
 }
 
 void ks_Lobby::onConnectedToMaster() {
-  if (net::NetworkClient* client = Client(); client != nullptr && !client->inRoom())
-    client->joinLobby();
+  net::NetworkClient* client = Client();
+  if (client == nullptr || client->inRoom()) return;
+  if (!staffPassword_.empty()) {
+    client->staffLogin(staffPassword_);
+    return;
+  }
+  client->joinLobby();
 }
 
 void ks_Lobby::onJoinedLobby() {
