@@ -47,10 +47,6 @@ using engine::Ref;
 using engine::Vector3;
 using engine::World;
 
-namespace {
-
-}  // namespace
-
 void BuildMatchScene(World& w, const MatchSceneSettings& settings) {
   const std::uint32_t seed = settings.seed;
   // First: ticked components register with it as they wake.

@@ -14,6 +14,7 @@
 #include "app/commands.h"
 #include "app/config_file.h"
 #include "app/headless_match.h"
+#include "app/staff_file.h"
 #include "app/status_endpoint.h"
 #include "app/status_report.h"
 #include "game/config/ks_GameData.h"
@@ -50,6 +51,8 @@ struct ServerOptions {
   std::uint32_t handshakeTimeoutMilliseconds =
       net::EnetServerSettings{}.handshakeTimeoutMilliseconds;
   std::size_t socketBufferBytes = 0;
+  // The staff file: reserved names, roles and verifiers; none: no name reserved.
+  std::string staff;
 };
 
 // Every limit of what one connection, client or room may cost, under its own
@@ -153,6 +156,9 @@ void addServerOptions(CLI::App* command, ServerOptions* options) {
                    "TCP port of the status query on 127.0.0.1 (0: the UDP port's number)")
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
+  command->add_option("--staff", options->staff,
+                      "staff file: the reserved names with their roles and password verifiers "
+                      "(from `zorn staff-hash`); the server checks every staff login");
   addLimitOptions(*command, *options);
 }
 
@@ -199,6 +205,13 @@ net::ServerSettings relaySettingsOf(const ServerOptions& options) {
   settings.masterOnlyRoomKeys = game::MatchMasterOnlyRoomKeys();
   settings.roomWideMethods = game::MatchRoomWideMethods();
   settings.limits = options.limits;
+  if (!options.staff.empty()) {
+    std::string error;
+    if (std::optional<net::StaffCheck> staff = LoadStaffCheck(options.staff, error))
+      settings.staff = std::move(*staff);
+    else
+      Log::error("Staff file not loaded: {}", error);
+  }
   return settings;
 }
 
@@ -276,6 +289,10 @@ class RunningServer {
       status = std::move(endpoint.endpoint);
     }
     net::ServerSettings relaySettings = relaySettingsOf(options_);
+    if (!options_.staff.empty() && !relaySettings.staff.login) {
+      Log::error("Relay server failed to start: the staff file {} did not load", options_.staff);
+      return 1;
+    }
     if (!relaySettings.roomRules) {
       // A relay without them would trust every client's hits and poses.
       Log::error("Relay server failed to start: the match rules need the game data");
@@ -342,6 +359,8 @@ class RunningServer {
     net::ServerSettings relaySettings = relaySettingsOf(next);
     // Rooms made from now on keep the rules they had when the content breaks.
     if (!relaySettings.roomRules) relaySettings.roomRules = relay.settings().roomRules;
+    if (!next.staff.empty() && !relaySettings.staff.login)
+      relaySettings.staff = relay.settings().staff;
     relay.setSettings(std::move(relaySettings));
     ServerOptions kept = next;
     kept.port = options_.port;

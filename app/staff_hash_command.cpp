@@ -75,7 +75,7 @@ void addStaffHashCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "staff-hash",
       "Read a staff password at a prompt (without echo) and print its verifier for the "
-      "\"Password\" field of a GameTeam entry in GameData.json");
+      "\"Password\" field of a GameTeam entry in the server's staff file (zorn server --staff)");
   auto moderate = std::make_shared<bool>(false);
   command->add_flag("--moderate", *moderate,
                     "Use libsodium's moderate Argon2id limits (256 MiB) instead of interactive");

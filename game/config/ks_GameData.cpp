@@ -77,8 +77,9 @@ void ReadContent(ContentReader& r, const json& j, ks_GameData::GameTeamInfo& t) 
            r.Bind("m_Color", t.m_Color)}))
     return;
   r.Check(!t.UserName.empty(), "UserName", "must not be empty");
-  // A password in clear must never ship; only verifiers made by `zorn staff-hash`.
-  r.Check(StaffPassword::IsVerifier(t.Password), "Password",
+  // A password in clear must never ship; only verifiers made by `zorn staff-hash`,
+  // and those only in the server's staff file (the game only reserves the names).
+  r.Check(t.Password.empty() || StaffPassword::IsVerifier(t.Password), "Password",
           "must be an Argon2id verifier made by `zorn staff-hash`, not a password");
 }
 
@@ -225,6 +226,18 @@ int ks_GameData::CheckPlayerName(std::string_view pName) {
   }
   CurrentTeamUser.reset();
   return 0;
+}
+
+std::optional<std::vector<ks_GameData::GameTeamInfo>> ks_GameData::StaffFromJson(
+    const nlohmann::json& document, std::string_view file) {
+  ContentReader r{std::string(file)};
+  std::vector<GameTeamInfo> staff;
+  r.Object(document, {r.Bind("GameTeam", staff)});
+  for (std::size_t i = 0; i < staff.size(); ++i)
+    r.Check(!staff[i].Password.empty(), "GameTeam/" + std::to_string(i) + "/Password",
+            "every staff entry needs its verifier");
+  if (r.failed()) return std::nullopt;
+  return staff;
 }
 
 bool ks_GameData::CheckPasswordUse(std::string_view PName, std::string_view Pass) {

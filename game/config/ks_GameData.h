@@ -156,6 +156,10 @@ class ks_GameData {
   // 1: reserved name (a password is required); 2: refused name (contains "["
   // or "{"); 0: free name (and any earlier staff login is forgotten).
   int CheckPlayerName(std::string_view pName);
+  // The server's staff file: {"GameTeam": [entries with their verifiers]};
+  // none (each problem logged with the file and field) when broken.
+  static std::optional<std::vector<GameTeamInfo>> StaffFromJson(const nlohmann::json& document,
+                                                                std::string_view file);
   // Logs in as the first staff entry with this name whose verifier matches.
   bool CheckPasswordUse(std::string_view PName, std::string_view Pass);
   // " <color=#RRGGBBAA>[Role]</color>" for a staff login, else empty.

@@ -19,6 +19,7 @@
 #include "platform/engine/random.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
+#include "platform/net/text_rules.h"
 #include "platform/ui/dropdown.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
@@ -221,17 +222,41 @@ void ks_Lobby::EnterName(const std::string& text) {
     ChangeWindow(9);
     return;
   }
+  // What the relay would refuse is refused here first, with the reason.
+  if (const std::string problem = net::nicknameProblem(text); !problem.empty()) {
+    if (PlayerNameField) PlayerNameField->setTextWithoutNotify("");
+    ShowLobbyMessage("This name cannot be used: " + problem);
+    return;
+  }
   AcceptName(text, true);
 }
 
 void ks_Lobby::EnterPassword(const std::string& text) {
   if (text.empty()) return;
-  ks_GameData* data = ks_GameData::Instance();
-  if (data != nullptr && data->CheckPasswordUse(CachePlayerName, text)) {
-    AcceptName(CachePlayerName, false);
+  // The relay checks it; the game only knows which names are reserved.
+  staffPassword_ = text;
+  if (PassWordField) PassWordField->setTextWithoutNotify("");
+  AcceptName(CachePlayerName, false);
+}
+
+void ks_Lobby::onStaffLogin(bool accepted, const std::string& role, const std::string& reason) {
+  staffPassword_.clear();
+  if (!accepted) {
+    Log::info("Staff login refused: {}", reason);
+    if (PassWordField) PassWordField->setTextWithoutNotify("");
+    ChangeWindow(9);
+    // The name goes with the connection: another try, or another name, starts anew.
+    Disconect();
     return;
   }
-  if (PassWordField) PassWordField->setTextWithoutNotify("");
+  StaffRole = role;
+  if (ks_GameData* data = ks_GameData::Instance()) {
+    const net::NetworkClient* client = Client();
+    for (const auto& member : data->GameTeam)
+      if (client != nullptr && member.UserName == client->nickname())
+        data->CurrentTeamUser = member;
+  }
+  if (net::NetworkClient* client = Client()) client->joinLobby();
 }
 
 void ks_Lobby::AcceptName(const std::string& name, bool store) {
@@ -307,8 +332,13 @@ void ks_Lobby::onConnected() {
 }
 
 void ks_Lobby::onConnectedToMaster() {
-  if (net::NetworkClient* client = Client(); client != nullptr && !client->inRoom())
-    client->joinLobby();
+  net::NetworkClient* client = Client();
+  if (client == nullptr || client->inRoom()) return;
+  if (!staffPassword_.empty()) {
+    client->staffLogin(staffPassword_);
+    return;
+  }
+  client->joinLobby();
 }
 
 void ks_Lobby::onJoinedLobby() {
@@ -346,7 +376,8 @@ void ks_Lobby::onDisconnected(net::DisconnectCause cause, const std::string& rea
   }
   SetActive(FadeImage, false);
   const std::string name(net::toString(cause));
-  SetText(DisconnectCauseText, FormatText(Localized(41, "Disconnected: {0}"), name));
+  SetText(DisconnectCauseText, FormatText(Localized(41, "Disconnected: {0}"), name) +
+                                   (reason.empty() ? "" : " (" + EscapeRichText(reason) + ")"));
   SetActive(DisconnectCauseUI, true);
   Log::warning("Failed to connect to server, cause: {} {}", name, reason);
 }

@@ -113,6 +113,9 @@ class ks_Lobby : public ks_NexoHelper, public net::ClientListener {
   // Every notice shown since the scene started, in order ("kicked from the
   // room", ...), and the last create or join failure.
   std::vector<std::string> Notices;
+  // The staff role the relay accepted for this name (as rooms show it); empty
+  // for everyone else.
+  std::string StaffRole;
   std::string LobbyMessage;
   int LobbyMessages = 0;
 
@@ -177,6 +180,7 @@ class ks_Lobby : public ks_NexoHelper, public net::ClientListener {
   void onJoinRoomFailed(net::ErrorCode code, const std::string& message) override;
   void onJoinRandomFailed(net::ErrorCode code, const std::string& message) override;
   void onDisconnected(net::DisconnectCause cause, const std::string& reason) override;
+  void onStaffLogin(bool accepted, const std::string& role, const std::string& reason) override;
 
  private:
   void GetPlayerName();
@@ -198,6 +202,8 @@ class ks_Lobby : public ks_NexoHelper, public net::ClientListener {
 
   // A join or create sent and not answered yet.
   engine::Random random_;
+  // A reserved name's password, sent to the relay once connected.
+  std::string staffPassword_;
   bool joining_ = false;
   bool seekingAuto_ = false;
   engine::Transient<net::ListenerSubscription> listening_;

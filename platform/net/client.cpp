@@ -323,6 +323,8 @@ void NetworkClient::dispatch(Message& message) {
             // The server leaves us where we were: still in the lobby if we were.
             state_ = stateBeforeJoin_;
           }
+          if (m.operation == Operation::JoinLobby && state_ == ClientState::JoiningLobby)
+            state_ = ClientState::ConnectedToMaster;
           creating_ = false;
           switch (m.operation) {
             case Operation::CreateRoom:
@@ -397,6 +399,8 @@ void NetworkClient::dispatch(Message& message) {
             return;
           }
           closeConnection(DisconnectCause::ServerClosed, m.reason);
+        } else if constexpr (std::is_same_v<T, LoginResult>) {
+          notify([&](ClientListener& l) { l.onStaffLogin(m.accepted, m.role, m.reason); });
         } else if constexpr (std::is_same_v<T, LobbyStats>) {
           lobbyStats_ = m;
           notify([](ClientListener& l) { l.onLobbyStatisticsUpdate(); });
@@ -475,6 +479,11 @@ void NetworkClient::clearRoom() {
 }
 
 // ---- lobby and rooms ----------------------------------------------------------
+
+bool NetworkClient::staffLogin(const std::string& password) {
+  if (state_ != ClientState::ConnectedToMaster) return false;
+  return send(StaffLogin{password});
+}
 
 bool NetworkClient::joinLobby() {
   if (state_ != ClientState::ConnectedToMaster) return false;

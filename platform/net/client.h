@@ -127,6 +127,10 @@ class ClientListener {
   virtual void onJoinedLobby() {}
   virtual void onRoomListUpdate(const std::vector<RoomInfo>& /*rooms*/) {}
   virtual void onLobbyStatisticsUpdate() {}
+  // The server's answer to staffLogin: the role it will show, or why not
+  // (a wrong password also ends the connection).
+  virtual void onStaffLogin(bool /*accepted*/, const std::string& /*role*/,
+                            const std::string& /*reason*/) {}
   virtual void onCreatedRoom() {}
   virtual void onCreateRoomFailed(ErrorCode /*code*/, const std::string& /*message*/) {}
   virtual void onJoinedRoom() {}
@@ -205,6 +209,9 @@ class NetworkClient {
   void removeListener(ClientListener& listener);
 
   // ---- lobby and matchmaking
+  // A reserved nickname's password, checked by the server; nothing else is
+  // taken from a reserved name until it is accepted.
+  bool staffLogin(const std::string& password);
   bool joinLobby();
   const std::vector<RoomInfo>& roomList() const { return roomList_; }
   // Who is online, as the last room list came with it.

@@ -349,6 +349,20 @@ struct Schema<LobbyStats> {
       field("playersInLobby", &LobbyStats::playersInLobby, 0, int32Max),
   };
 };
+template <>
+struct Schema<StaffLogin> {
+  static constexpr std::string_view name = "StaffLogin";
+  static constexpr auto fields = std::tuple{field("password", &StaffLogin::password, 0, 256)};
+};
+template <>
+struct Schema<LoginResult> {
+  static constexpr std::string_view name = "LoginResult";
+  static constexpr auto fields = std::tuple{
+      field("accepted", &LoginResult::accepted),
+      field("role", &LoginResult::role, 0, 256),
+      field("reason", &LoginResult::reason, 0, 256),
+  };
+};
 
 template <>
 struct Schema<StreamBatch> {

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -305,6 +306,18 @@ struct LobbyStats {
   std::int32_t playersInLobby = 0;
 };
 
+// A reserved nickname's password, checked by the server (client to server).
+struct StaffLogin {
+  std::string password;
+};
+
+// The server's answer to StaffLogin.
+struct LoginResult {
+  bool accepted = false;
+  std::string role;    // the role shown for the player when accepted
+  std::string reason;  // why not, when refused
+};
+
 // The order is the wire tag of each message: append only.
 using Message =
     std::variant<Hello, Ping, JoinLobby, CreateRoom, JoinRoom, JoinRandom, LeaveRoom, SetProperties,
@@ -312,7 +325,7 @@ using Message =
                  RaiseEvent, Welcome, Pong, JoinedLobby, RoomList, OperationFailed, JoinedRoom,
                  PlayerJoined, PlayerLeft, MasterChanged, PropertiesChanged, RoomStateChanged,
                  MethodCalled, Instantiated, Destroyed, StreamData, EventRaised, LeftRoom, Goodbye,
-                 LobbyStats, StreamBatch>;
+                 LobbyStats, StaffLogin, LoginResult, StreamBatch>;
 
 inline constexpr std::size_t messageKindCount = std::variant_size_v<Message>;
 // Tags below this travel from client to server, the rest the other way.
@@ -322,8 +335,11 @@ std::string_view messageName(std::size_t tag);
 inline std::string_view messageName(const Message& message) {
   return messageName(message.index());
 }
+// Client messages added after the server's, by tag.
+inline constexpr std::size_t staffLoginTag = 34;
+static_assert(std::is_same_v<std::variant_alternative_t<staffLoginTag, Message>, StaffLogin>);
 inline bool isClientMessage(std::size_t tag) {
-  return tag < firstServerMessage;
+  return tag < firstServerMessage || tag == staffLoginTag;
 }
 
 // The outcome of decoding one message: the message, or which field failed and why.

@@ -39,6 +39,8 @@ struct RoomServer::Client {
   double lastActive = 0.0;  // last message other than a ping
   double lastRoomList = -1e9;
   bool roomListDue = false;  // joined the lobby, waiting for its first list
+  bool staffPending = false;  // a reserved name not logged in yet: nothing but the login
+  std::string staffRole;      // what rooms show for it, from the login
   bool slow = false;         // over its queue limit
   RefusalLog refusals;
   MethodIdsIn methodsIn;    // the method ids the client defined
@@ -250,6 +252,12 @@ void RoomServer::handle(Client& client, Message& message) {
     return;
   }
   client.lastActive = clock_.now();
+  if (auto* login = std::get_if<StaffLogin>(&message)) return onStaffLogin(client, *login);
+  if (client.staffPending) {
+    const auto operation =
+        std::holds_alternative<JoinLobby>(message) ? Operation::JoinLobby : Operation::JoinRoom;
+    return fail(client, operation, ErrorCode::NotAllowed, "a reserved name must log in first");
+  }
   if (std::holds_alternative<JoinLobby>(message)) {
     if (!client.roomKey.empty())
       return fail(client, Operation::JoinLobby, ErrorCode::InvalidOperation, "in a room");
@@ -443,7 +451,12 @@ void RoomServer::onHello(Client& client, const Hello& hello) {
       return;
     }
   }
+  if (const std::string problem = nicknameProblem(hello.nickname); !problem.empty()) {
+    drop(client, fmt::format("nickname refused: {}", problem));
+    return;
+  }
   client.greeted = true;
+  client.staffPending = settings_.staff.reserved && settings_.staff.reserved(hello.nickname);
   client.lastActive = clock_.now();
   client.appVersion = hello.appVersion;
   client.nickname = hello.nickname;
@@ -719,19 +732,27 @@ void RoomServer::onSetProperties(Client& client, Room& room, const SetProperties
     limit = settings_.maxPlayerProperties;
   }
   if (!ruledProperties(client, room, set)) return;
+  const std::string& roleKey = settings_.staff.roleKey;
+  SetProperties stamped;
+  if (set.actor != 0 && !roleKey.empty() && set.properties.find(roleKey) != nullptr) {
+    // The role shown is the one the login found, never the client's word.
+    stamped = set;
+    stamped.properties.set(roleKey, Value(client.staffRole));
+  }
+  const SetProperties& written = stamped.properties.empty() ? set : stamped;
   Hashtable next = *target;
-  std::vector<std::string> changed = next.merge(set.properties);
+  std::vector<std::string> changed = next.merge(written.properties);
   if (next.size() > limit) {
     return fail(client, Operation::SetProperties, ErrorCode::LimitReached, "too many properties");
   }
   std::string problem =
-      propertyProblem(set.properties, next, set.actor == 0, room.options.lobbyProperties);
+      propertyProblem(written.properties, next, set.actor == 0, room.options.lobbyProperties);
   if (!problem.empty())
     return fail(client, Operation::SetProperties, ErrorCode::LimitReached, problem);
   if (changed.empty()) return;
   *target = std::move(next);
   PropertiesChanged update{set.actor, client.actor, {}};
-  for (const auto& key : changed) update.properties.set(key, set.properties.get(key));
+  for (const auto& key : changed) update.properties.set(key, written.properties.get(key));
   scratch_.clear();
   encode(update, scratch_);
   for (auto& [actor, member] : room.members) {
@@ -1253,6 +1274,27 @@ void RoomServer::sendRoomList(Client& client,
   }
   sendBytes(client.peer, Channel::Reliable, it->second);
   send(client, listedStats_);
+}
+
+void RoomServer::onStaffLogin(Client& client, const StaffLogin& login) {
+  const StaffCheck& staff = settings_.staff;
+  if (!staff.reserved || !staff.login || !staff.reserved(client.nickname)) {
+    send(client, LoginResult{false, {}, "not a reserved name"});
+    return;
+  }
+  const std::optional<std::string> role = staff.login(client.nickname, login.password);
+  if (!role) {
+    countRefusal("staff login: wrong password");
+    Log::warning("Refused staff login of {:?}: wrong password", client.nickname);
+    send(client, LoginResult{false, {}, "wrong password"});
+    // One try per connection: guessing costs a new handshake each time.
+    drop(client, "wrong staff password");
+    return;
+  }
+  client.staffPending = false;
+  client.staffRole = *role;
+  Log::info("Client {} ({:?}) logged in as staff", client.peer, client.nickname);
+  send(client, LoginResult{true, *role, {}});
 }
 
 LobbyStats RoomServer::countLobby() const {

@@ -4,9 +4,10 @@
 #include "platform/net/protocol.h"
 #include "platform/net/refusal_log.h"
 #include "platform/net/relay_scan.h"
-#include "platform/net/server_limits.h"
-#include "platform/net/stream_batcher.h"
 #include "platform/net/room_rules.h"
+#include "platform/net/server_limits.h"
+#include "platform/net/staff_check.h"
+#include "platform/net/stream_batcher.h"
 #include "platform/net/transport.h"
 
 #include <cstdint>
@@ -58,6 +59,8 @@ struct ServerSettings {
   // each client as one datagram (0: each update at once).
   double streamTick = 0.05;
   ServerLimits limits;
+  // Reserved staff names, their logins and the role a room shows.
+  StaffCheck staff;
   // The rules each new room carries (the game's match rules); none when unset.
   RoomRulesFactory roomRules;
 };
@@ -167,6 +170,7 @@ class RoomServer {
   std::int32_t allocateActor(Room& room);
   void sendRoomList(Client& client, std::map<std::string, std::vector<std::uint8_t>>& lists);
   LobbyStats countLobby() const;
+  void onStaffLogin(Client& client, const StaffLogin& login);
   // False (logged, counted) when the room's rules refuse it.
   bool ruledCall(Client& client, Room& room, const ScannedCall& call);
   bool ruledStream(Client& client, Room& room, const ScannedStream& stream);

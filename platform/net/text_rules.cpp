@@ -16,6 +16,18 @@ bool hasControlCharacters(std::string_view text) {
   });
 }
 
+std::string nicknameProblem(std::string_view nickname) {
+  const auto characters =
+      static_cast<std::size_t>(std::count_if(nickname.begin(), nickname.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      }));
+  if (characters > maxNicknameCharacters)
+    return fmt::format("nickname of {} characters (limit {})", characters, maxNicknameCharacters);
+  if (nickname.find_first_of("<>[]{}") != std::string_view::npos) return "markup in nickname";
+  if (nickname.find_first_of(":/") != std::string_view::npos) return "':' or '/' in nickname";
+  return {};
+}
+
 std::string keyProblem(std::string_view key, std::size_t maxBytes) {
   if (key.empty()) return "empty property key";
   if (key.size() > maxBytes)

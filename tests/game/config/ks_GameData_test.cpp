@@ -63,7 +63,8 @@ TEST(GameDataContent, TheShippedAssetLoadsCleanlyAndCoversEveryGunType) {
   EXPECT_EQ(data->Team1Name, "Delta");
   EXPECT_EQ(data->Team2Color, Color::green());
   for (const auto& member : data->GameTeam) {
-    EXPECT_TRUE(StaffPassword::IsVerifier(member.Password)) << member.UserName;
+    // The names are reserved here; their verifiers live only in the server's staff file.
+    EXPECT_TRUE(member.Password.empty()) << member.UserName;
   }
 }
 
@@ -394,6 +395,33 @@ TEST_F(GameDataLoading, AMalformedOrMissingFileGivesNoneAndNamesTheLine) {
   GameDataState fresh;
   EXPECT_EQ(fresh.Instance(resources), nullptr);
   EXPECT_TRUE(log.contains(LogLevel::Error, "Resource GameData not found"));
+}
+
+}  // namespace
+}  // namespace zorn::game
+
+namespace zorn::game {
+namespace {
+
+TEST(StaffFile, EveryEntryNeedsItsVerifierAndAPasswordInClearIsRefused) {
+  engine::LogCapture log;
+  const std::string verifier = *StaffPassword::MakeVerifier("pw", StaffPassword::Strength::Minimal);
+  const auto good = ks_GameData::StaffFromJson(
+      nlohmann::json::parse(
+          R"({"GameTeam": [{"UserName": "Boss", "m_Role": "Admin", "Password": ")" + verifier +
+          R"("}]})"),
+      "staff.json");
+  ASSERT_TRUE(good);
+  ASSERT_EQ(good->size(), 1u);
+  EXPECT_TRUE(StaffPassword::Verify(good->front().Password, "pw"));
+
+  EXPECT_FALSE(ks_GameData::StaffFromJson(
+      nlohmann::json::parse(R"({"GameTeam": [{"UserName": "Boss"}]})"), "staff.json"));
+  EXPECT_TRUE(
+      log.contains("staff.json: /GameTeam/0/Password: every staff entry needs its verifier"));
+  EXPECT_FALSE(ks_GameData::StaffFromJson(
+      nlohmann::json::parse(R"({"GameTeam": [{"UserName": "Boss", "Password": "hunter2"}]})"),
+      "staff.json"));
 }
 
 }  // namespace

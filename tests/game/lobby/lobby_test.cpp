@@ -318,7 +318,7 @@ TEST_F(LobbyFlow, ARegionOfTheDropDownIsStoredAndConnectedTo) {
   EXPECT_EQ(p.lobby->LobbyMessage, "No server for the region eu");
 }
 
-TEST_F(LobbyFlow, NamesWithMarkupAreRefusedAndAReservedNameAsksForItsPassword) {
+TEST_F(LobbyFlow, NamesWithMarkupOrSeparatorsAreRefusedAndAPlainOneConnects) {
   engine::LogCapture log;
   LobbyPlayer& p = AddPlayer("");
   p.client->disconnect();
@@ -328,27 +328,51 @@ TEST_F(LobbyFlow, NamesWithMarkupAreRefusedAndAReservedNameAsksForItsPassword) {
     EXPECT_EQ(lobby.PlayerNameField->text(), "") << "cleared";
   });
   EXPECT_FALSE(p.client->isConnected());
-  const ks_GameData* data = nullptr;
-  {
-    engine::World::Scope scope(*p.world);
-    data = ks_GameData::Instance();
-  }
-  ASSERT_NE(data, nullptr);
-  if (!data->GameTeam.empty()) {
-    const std::string staff = data->GameTeam.front().UserName;
-    In(p, [&](ks_Lobby& lobby) {
-      lobby.EnterName(staff);
-      EXPECT_TRUE(lobby.MenusUI[9]->activeSelf());
-      lobby.PassWordField->setText("not it");
-      lobby.EnterPassword("not it");
-      EXPECT_EQ(lobby.PassWordField->text(), "");
-    });
-    EXPECT_FALSE(p.client->isConnected());
-  }
-  In(p, [](ks_Lobby& lobby) { lobby.EnterName("Ada\n"); });
+  In(p, [](ks_Lobby& lobby) {
+    lobby.EnterName("ada:eve");
+    EXPECT_EQ(lobby.LobbyMessage, "This name cannot be used: ':' or '/' in nickname");
+    lobby.EnterName("Ada\n");
+  });
   ASSERT_TRUE(RunUntil(2.0, [&] { return p.client->inLobby(); }));
   EXPECT_EQ(p.client->nickname(), "Ada");
   EXPECT_EQ(p.world->local<engine::KeyValueStore>().getString(PropertiesKeys::PlayerName), "Ada");
+}
+
+}  // namespace
+}  // namespace zorn::game
+
+namespace zorn::game {
+namespace {
+
+TEST_F(LobbyFlow, AReservedNameGetsItsRoleOnlyFromTheRelaysCheckOfItsPassword) {
+  engine::LogCapture log;
+  net::ServerSettings settings = server_.settings();
+  settings.staff.roleKey = "UserRole";
+  settings.staff.reserved = [](std::string_view name) { return name == "Admin"; };
+  settings.staff.login = [](std::string_view name,
+                            std::string_view password) -> std::optional<std::string> {
+    if (name == "Admin" && password == "right") return std::string(" [Admin]");
+    return std::nullopt;
+  };
+  server_.setSettings(settings);
+  LobbyPlayer& p = AddPlayer("");
+  p.client->disconnect();
+  In(p, [](ks_Lobby& lobby) { lobby.EnterName("Admin"); });
+  ASSERT_TRUE(p.lobby->MenusUI[9]->activeSelf());
+
+  In(p, [](ks_Lobby& lobby) { lobby.EnterPassword("wrong"); });
+  ASSERT_TRUE(RunUntil(2.0, [&] { return log.contains("Staff login refused: wrong password"); }));
+  Run(0.3);
+  EXPECT_FALSE(p.client->inLobby());
+  EXPECT_TRUE(p.lobby->MenusUI[9]->activeSelf());
+  EXPECT_EQ(p.lobby->StaffRole, "");
+
+  In(p, [](ks_Lobby& lobby) { lobby.EnterPassword("right"); });
+  ASSERT_TRUE(RunUntil(3.0, [&] { return p.client->inLobby(); }));
+  EXPECT_EQ(p.lobby->StaffRole, " [Admin]");
+  engine::World::Scope scope(*p.world);
+  ASSERT_TRUE(ks_GameData::Instance()->CurrentTeamUser.has_value());
+  EXPECT_EQ(ks_GameData::Instance()->CurrentTeamUser->UserName, "Admin");
 }
 
 }  // namespace

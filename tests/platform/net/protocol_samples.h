@@ -76,6 +76,8 @@ inline std::vector<Message> samples() {
       LeftRoom{},
       Goodbye{"message rate exceeded"},
       LobbyStats{1, 3, 2, 1},
+      StaffLogin{"hunter2"},
+      LoginResult{true, " [Admin]", ""},
       StreamBatch{{StreamData{2001, 1000, {Value(1.5)}}, StreamData{7, 65535, {}}}},
   };
 }
