@@ -104,7 +104,7 @@ PlayerInfo playerInfo(const RoomServer::Client& client, const Hashtable& propert
 
 // The nickname with " (2)", " (3)" ... appended until no other member of the
 // room has it, so a kill line never names two players. The name is cut (at
-// a character's start) to leave room for the suffix.
+// a character's start) so the result is still a nickname the server takes.
 std::string uniqueIn(const std::string& nickname, const std::vector<std::string>& taken) {
   auto free = [&](const std::string& name) {
     return std::find(taken.begin(), taken.end(), name) == taken.end();
@@ -112,11 +112,13 @@ std::string uniqueIn(const std::string& nickname, const std::vector<std::string>
   if (free(nickname)) return nickname;
   for (int n = 2;; ++n) {
     const std::string suffix = fmt::format(" ({})", n);
-    std::size_t keep = std::min(nickname.size(),
-                                maxNameLength > suffix.size() ? maxNameLength - suffix.size() : 0);
-    while (keep > 0 && keep < nickname.size() &&
-           (static_cast<unsigned char>(nickname[keep]) & 0xC0) == 0x80)
-      --keep;
+    const std::size_t keepCharacters =
+        maxNicknameCharacters > suffix.size() ? maxNicknameCharacters - suffix.size() : 0;
+    std::size_t keep = 0;
+    for (std::size_t characters = 0; keep < nickname.size(); ++keep) {
+      const bool starts = (static_cast<unsigned char>(nickname[keep]) & 0xC0) != 0x80;
+      if (starts && characters++ == keepCharacters) break;
+    }
     std::string candidate = nickname.substr(0, keep) + suffix;
     if (free(candidate)) return candidate;
   }

@@ -208,13 +208,13 @@ TEST_F(RoomRulesTest, ASecondPlayerOfTheSameNameIsToldApartInTheRoom) {
   EXPECT_EQ(first->player(second->localPlayer()->actorNumber)->nickName, "Ada (2)");
   EXPECT_EQ(made[0].rules->members.back(),
             "+" + std::to_string(third->localPlayer()->actorNumber) + " Ada (3)");
-  // A name near the length limit is cut to make room for its mark.
-  const std::string name(maxNameLength - 3, 'x');
+  // A name at the length limit is cut to make room for its mark.
+  const std::string name(maxNicknameCharacters, 'x');
   TestClient& longOne = joins(name);
   TestClient& longTwo = joins(name);
   ASSERT_TRUE(longOne->localPlayer() && longTwo->localPlayer());
   EXPECT_EQ(longOne->localPlayer()->nickName, name);
-  EXPECT_EQ(longTwo->localPlayer()->nickName, std::string(maxNameLength - 4, 'x') + " (2)");
+  EXPECT_EQ(longTwo->localPlayer()->nickName, std::string(maxNicknameCharacters - 4, 'x') + " (2)");
 }
 
 }  // namespace
