@@ -3,6 +3,7 @@
 // accept.
 
 #include "platform/net/room_rules.h"
+#include "platform/net/text_rules.h"
 #include "platform/engine/log.h"
 #include "platform/net/room_server.h"
 #include "tests/platform/net/net_harness.h"
