@@ -63,6 +63,9 @@ class MatchRules : public net::RoomRules {
   net::RuleVerdict onProperties(const net::RuledProperties& write) override;
   void onJoined(std::int32_t actor, const std::string& nickname, bool returning) override;
   void onLeft(std::int32_t actor) override;
+  // Both players have streamed a pose and stand farther apart than the game
+  // data's FarPlayerDistance.
+  bool isFar(std::int32_t owner, std::int32_t reader) const override;
 
   // What the rules believe, for tests and the relay's status.
   struct PlayerView {

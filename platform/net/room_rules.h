@@ -82,6 +82,9 @@ class RoomRules {
   // brought back after a restart, so these rules never saw where it was.
   virtual void onJoined(std::int32_t actor, const std::string& nickname, bool returning) = 0;
   virtual void onLeft(std::int32_t actor) = 0;
+  // True when the stream of `owner`'s objects matters little to `reader`
+  // (far away): the server then sends it only every third update.
+  virtual bool isFar(std::int32_t /*owner*/, std::int32_t /*reader*/) const { return false; }
 };
 
 // Makes the rules of a room when it is created (from its name and its

@@ -63,6 +63,7 @@ struct RoomServer::Room {
   BufferedCalls buffer;
   TokenBucket traffic;  // bytes relayed out
   std::unique_ptr<RoomRules> rules;
+  std::unordered_map<std::int32_t, std::uint32_t> streamSerials;  // updates relayed, by view
   double rejoinUntil = -1.0;  // former players may come back into it, closed or not
 
   std::int32_t ownerOf(std::int32_t viewId) const {
@@ -667,6 +668,7 @@ void RoomServer::leaveRoom(Client& client) {
     for (auto it = room->views.begin(); it != room->views.end();) {
       if (it->second == actor) {
         removed.push_back(it->first);
+        room->streamSerials.erase(it->first);
         it = room->views.erase(it);
       } else {
         ++it;
@@ -877,6 +879,7 @@ void RoomServer::onDestroy(Client& client, Room& room, const Destroy& destroy) {
                   fmt::format("view {} belongs to someone else", destroy.viewId));
   }
   room.views.erase(it);
+  room.streamSerials.erase(destroy.viewId);
   room.buffer.eraseIf([&](const Room::Buffered& b) { return b.viewId == destroy.viewId; });
   scratch_.clear();
   encode(Destroyed{destroy.viewId}, scratch_);
@@ -903,7 +906,14 @@ void RoomServer::onStream(Client& client, Room& room, const ScannedStream& strea
     ++counters_.streamsDropped;
     return;
   }
-  sendToRoom(room, client.actor, Channel::Unreliable);
+  if (!room.rules) return sendToRoom(room, client.actor, Channel::Unreliable);
+  // Far readers get every third update of the view.
+  const bool farTurn = room.streamSerials[stream.viewId]++ % 3 == 0;
+  for (auto& [actor, member] : room.members) {
+    if (actor == client.actor) continue;
+    if (!farTurn && room.rules->isFar(owner, actor)) continue;
+    sendBytes(member.peer, Channel::Unreliable, scratch_);
+  }
 }
 
 // ---- room rules ------------------------------------------------------------------
