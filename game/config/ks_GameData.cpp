@@ -146,6 +146,7 @@ void ReadContent(ContentReader& r, const json& j, ks_GameData& d) {
                r.Bind("VirtualCoins", d.VirtualCoins),
                r.Bind("AFKTimeLimit", d.AFKTimeLimit),
                r.Bind("PlayerRespawnTime", d.PlayerRespawnTime),
+               r.Bind("FarPlayerDistance", d.FarPlayerDistance),
                r.Bind("MaxChangeTeamTimes", d.MaxChangeTeamTimes),
                r.Bind("MainMenuScene", d.MainMenuScene),
                r.Bind("OnDisconnectScene", d.OnDisconnectScene),
@@ -164,6 +165,7 @@ void ReadContent(ContentReader& r, const json& j, ks_GameData& d) {
   r.Check(!d.AllWeapons.empty(), "AllWeapons", "the weapon table must not be empty");
   r.Check(d.AFKTimeLimit > 0.0f, "AFKTimeLimit", "must be greater than 0 seconds");
   r.Check(d.PlayerRespawnTime >= 0.0f, "PlayerRespawnTime", "must not be negative");
+  r.Check(d.FarPlayerDistance >= 0.0f, "FarPlayerDistance", "must not be negative");
   r.Check(d.MaxChangeTeamTimes >= 0, "MaxChangeTeamTimes", "must not be negative");
   r.Check(!d.MainMenuScene.empty(), "MainMenuScene", "must name a scene");
   r.Check(!d.OnDisconnectScene.empty(), "OnDisconnectScene", "must name a scene");

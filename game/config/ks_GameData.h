@@ -124,6 +124,10 @@ class ks_GameData {
   float AFKTimeLimit = 60.0f;
   // Wait between death and respawn, for players and bots. [Units: s] [Limit: >= 0]
   float PlayerRespawnTime = 5.0f;
+  // Beyond this distance a player's pose reaches another player a third as
+  // often (the relay's choice; 0: always at the full rate). A far copy then
+  // shows its owner up to 0.3 s late. [Units: m] [Limit: >= 0]
+  float FarPlayerDistance = 0.0f;
   int MaxChangeTeamTimes = 3;
   std::string MainMenuScene = "MainMenu";
   std::string OnDisconnectScene = "MainMenu";

@@ -123,6 +123,15 @@ void MatchRules::onDestroyed(std::int32_t viewId) {
   bots_.erase(viewId);
 }
 
+bool MatchRules::isFar(std::int32_t owner, std::int32_t reader) const {
+  const float far = data_ ? data_->FarPlayerDistance : 0.0f;
+  if (far <= 0.0f) return false;
+  const std::optional<PlayerView> a = playerView(owner);
+  const std::optional<PlayerView> b = playerView(reader);
+  if (!a || !b || a->viewId == 0 || b->viewId == 0) return false;
+  return engine::distance(a->position, b->position) > far;
+}
+
 std::optional<MatchRules::PlayerView> MatchRules::playerView(std::int32_t actor) const {
   auto it = players_.find(actor);
   if (it == players_.end()) return std::nullopt;

@@ -74,6 +74,9 @@ class MatchRules : public net::RoomRules {
   void onLeft(std::int32_t actor) override;
   void onInstantiated(const net::RuledInstantiate& created) override;
   void onDestroyed(std::int32_t viewId) override;
+  // Both players have streamed a pose and stand farther apart than the game
+  // data's FarPlayerDistance.
+  bool isFar(std::int32_t owner, std::int32_t reader) const override;
 
   // What the rules believe, for tests and the relay's status.
   struct PlayerView {

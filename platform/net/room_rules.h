@@ -102,6 +102,9 @@ class RoomRules {
   // Objects as they come and go (their streams and calls follow).
   virtual void onInstantiated(const RuledInstantiate&) {}
   virtual void onDestroyed(std::int32_t /*viewId*/) {}
+  // True when the stream of `owner`'s objects matters little to `reader`
+  // (far away): the server then sends it only every third update.
+  virtual bool isFar(std::int32_t /*owner*/, std::int32_t /*reader*/) const { return false; }
 };
 
 // Makes the rules of a room when it is created (from its name and its

@@ -66,6 +66,7 @@ struct RoomServer::Room {
   BufferedCalls buffer;
   TokenBucket traffic;  // bytes relayed out
   std::unique_ptr<RoomRules> rules;
+  std::unordered_map<std::int32_t, std::uint32_t> streamSerials;  // updates relayed, by view
   double rejoinUntil = -1.0;  // former players may come back into it, closed or not
   KickList kicked;
 
@@ -690,6 +691,7 @@ void RoomServer::leaveRoom(Client& client) {
     for (auto it = room->views.begin(); it != room->views.end();) {
       if (it->second == actor) {
         removed.push_back(it->first);
+        room->streamSerials.erase(it->first);
         it = room->views.erase(it);
       } else {
         ++it;
@@ -915,6 +917,7 @@ void RoomServer::onDestroy(Client& client, Room& room, const Destroy& destroy) {
   }
   room.views.erase(it);
   if (room.rules) room.rules->onDestroyed(destroy.viewId);
+  room.streamSerials.erase(destroy.viewId);
   room.buffer.eraseIf([&](const Room::Buffered& b) { return b.viewId == destroy.viewId; });
   scratch_.clear();
   encode(Destroyed{destroy.viewId}, scratch_);
@@ -941,7 +944,14 @@ void RoomServer::onStream(Client& client, Room& room, const ScannedStream& strea
     ++counters_.streamsDropped;
     return;
   }
-  sendToRoom(room, client.actor, Channel::Unreliable);
+  if (!room.rules) return sendToRoom(room, client.actor, Channel::Unreliable);
+  // Far readers get every third update of the view.
+  const bool farTurn = room.streamSerials[stream.viewId]++ % 3 == 0;
+  for (auto& [actor, member] : room.members) {
+    if (actor == client.actor) continue;
+    if (!farTurn && room.rules->isFar(owner, actor)) continue;
+    sendBytes(member.peer, Channel::Unreliable, scratch_);
+  }
 }
 
 // ---- room rules ------------------------------------------------------------------

@@ -56,8 +56,9 @@ struct ServerSettings {
   // leave copies of the same object disagreeing.
   std::vector<std::string> roomWideMethods;
   // [Units: s] [Limit: >= 0] stream updates wait for the next tick and go to
-  // each client as one datagram (0: each update at once).
-  double streamTick = 0.05;
+  // each client as one datagram (0: each update at once). Each update waits
+  // up to a tick: at 50 ms the honest stream p99 met the 50 ms latency budget.
+  double streamTick = 0.02;
   ServerLimits limits;
   // Reserved staff names, their logins and the role a room shows.
   StaffCheck staff;

@@ -395,6 +395,27 @@ TEST_F(MatchRulesTest, TenPistolHitsInOneFrameCountOnlyTheRateBudget) {
   EXPECT_EQ(accepted, 18);
 }
 
+// Who is far is the relay's reason to send a pose less often: only players
+// who streamed a pose, beyond the game data's distance.
+TEST_F(MatchRulesTest, PlayersFartherApartThanTheGameDataSaysAreFar) {
+  struct Case {
+    const char* what;
+    float apart;  // 0: each at its team's spawn, 64 m apart
+    float farDistance;
+    bool far;
+  };
+  for (const Case& c :
+       {Case{"face to face", 10.0f, 40.0f, false}, Case{"across the map", 0.0f, 40.0f, true},
+        Case{"relevance off", 0.0f, 0.0f, false}}) {
+    SCOPED_TRACE(c.what);
+    data_->FarPlayerDistance = c.farDistance;
+    Start(false, c.apart);
+    EXPECT_EQ(rules_->isFar(kShooter, kVictim), c.far);
+    EXPECT_EQ(rules_->isFar(kVictim, kShooter), c.far);
+    EXPECT_FALSE(rules_->isFar(kShooter, 4)) << "actor 4 never streamed a pose";
+  }
+}
+
 TEST_F(MatchRulesTest, ARefusedPoseIsCorrectedToTheLastValidOneUntilTheOwnerIsBack) {
   Start();
   const Vector3 valid = positions_[kShooter];

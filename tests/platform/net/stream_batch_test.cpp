@@ -1,5 +1,6 @@
 // Stream updates leave the relay once a server tick, all of a client's in
-// one datagram, and the relay's limits hold on that path.
+// one datagram, and the relay's limits hold on that path; far readers get a
+// third of them.
 
 #include "platform/net/stream_batcher.h"
 
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <utility>
 
 namespace zorn::net {
 namespace {
@@ -89,6 +92,48 @@ TEST(StreamBatching, AReaderGetsEveryUpdateInOneDatagramATick) {
   EXPECT_LE(reader.batches, 41);  // 20 ticks a second, one more at the edge
   EXPECT_GE(reader.batches, 19);  // the ten writes a second of each share ticks
   EXPECT_EQ(h.server.counters().streamsDropped, 0u);
+}
+
+// Accepts everything; one reader stands far from everyone.
+struct OneFarReader : RoomRules {
+  std::int32_t farReader = 0;
+  bool readsCall(std::string_view) const override { return false; }
+  bool readsStreams() const override { return false; }
+  RuleVerdict onCall(const RuledCall&) override { return RuleVerdict::accept(); }
+  RuleVerdict onStream(const RuledStream&) override { return RuleVerdict::accept(); }
+  RuleVerdict onProperties(const RuledProperties&) override { return RuleVerdict::accept(); }
+  void onJoined(std::int32_t, const std::string&, bool) override {}
+  void onLeft(std::int32_t) override {}
+  bool isFar(std::int32_t, std::int32_t reader) const override { return reader == farReader; }
+};
+
+TEST(StreamRelevance, AFarReaderGetsEveryThirdUpdateAndANearOneEvery) {
+  OneFarReader* rules = nullptr;
+  ServerSettings settings;
+  settings.roomRules = [&rules](const std::string&, const Hashtable&) {
+    auto made = std::make_unique<OneFarReader>();
+    rules = made.get();
+    return made;
+  };
+  Harness h({}, 1, settings);
+  TestClient& owner = h.inRoom("owner", "r");
+  TestClient& near = h.inRoom("near", "r");
+  TestClient& far = h.inRoom("far", "r");
+  ASSERT_NE(rules, nullptr);
+  rules->farReader = far->localPlayer()->actorNumber;
+  const std::int32_t id = owner->instantiate("Player", {0, 0, 0}, {1, 0, 0, 0});
+  owner->view(id)->setSerializer(
+      [](NetworkStream& stream, const MessageInfo&) { stream.sendNext(Value(1)); });
+  h.run(0.5);
+  std::map<std::string, int> reads;
+  for (auto [client, name] : {std::pair{&near, "near"}, std::pair{&far, "far"}}) {
+    ASSERT_NE((*client)->view(id), nullptr);
+    (*client)->view(id)->setSerializer(
+        [&reads, who = std::string(name)](NetworkStream&, const MessageInfo&) { ++reads[who]; });
+  }
+  h.run(3.0);
+  EXPECT_NEAR(reads["near"], 30, 1);
+  EXPECT_NEAR(reads["far"], 10, 1);
 }
 
 }  // namespace
