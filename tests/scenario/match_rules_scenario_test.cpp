@@ -154,7 +154,8 @@ TEST_P(RulesHits, AForgedHitReachesNoCopyAndTheHonestOneReachesEvery) {
     EXPECT_EQ(HealthEverywhere(c.victim), std::vector<float>(3, expected));
     if (c.refusedBy) {
       EXPECT_EQ(RulesRefusals(*match_, c.refusedBy), before + 1);
-      EXPECT_TRUE(log_.contains(std::string("SyncDamage from actor ") + std::to_string(c.from + 1) +
+      EXPECT_TRUE(log_.contains(std::string("SyncDamage from actor ") +
+                                std::to_string(match_->client(c.from).localPlayer()->actorNumber) +
                                 ": " + c.refusedBy));
     } else {
       EXPECT_EQ(RulesRefusals(*match_), 0u);
@@ -177,7 +178,8 @@ TEST_F(RulesMatch, NoHitCountsOnceTheRoundIsOver) {
 }
 
 TEST_F(RulesMatch, TenHitsInOneFrameCountOnlyTheRateBudget) {
-  Start({0.1, 0.02, 0.1});
+  // No loss: a lost hit is resent a round trip later, when the budget has grown.
+  Start({0.1, 0.02, 0.0});
   for (int i = 0; i < 10; ++i)
     SendHit(kRulesShooter, kRulesVictim, 5.0f, "Player 1", DamageCause::Player, kCarbineId);
   match_->run(2.0);
