@@ -259,9 +259,10 @@ bool NavAgents::warp(AgentHandle agent, const Vector3& position) {
   return true;
 }
 
-AgentParams NavAgents::params(AgentHandle agent) const {
+std::optional<AgentParams> NavAgents::params(AgentHandle agent) const {
   const Slot* s = slot(agent);
-  return s != nullptr ? s->params : AgentParams{};
+  if (s == nullptr) return std::nullopt;
+  return s->params;
 }
 
 bool NavAgents::setParams(AgentHandle agent, const AgentParams& params) {
@@ -292,9 +293,9 @@ bool NavAgents::setRotation(AgentHandle agent, const Quaternion& rotation) {
   return true;
 }
 
-Vector3 NavAgents::position(AgentHandle agent) const {
+std::optional<Vector3> NavAgents::position(AgentHandle agent) const {
   const Slot* s = slot(agent);
-  if (s == nullptr) return Vector3{0.0f};
+  if (s == nullptr) return std::nullopt;
   return currentPosition(static_cast<int>(agent.index), *s);
 }
 
@@ -305,27 +306,30 @@ Vector3 NavAgents::currentPosition(int index, const Slot& s) const {
   return vec(crowd_->getAgent(index)->npos);
 }
 
-Vector3 NavAgents::interpolatedPosition(AgentHandle agent, float alpha) const {
+std::optional<Vector3> NavAgents::interpolatedPosition(AgentHandle agent, float alpha) const {
   const Slot* s = slot(agent);
-  if (s == nullptr) return Vector3{0.0f};
-  return engine::lerp(s->previous, position(agent), std::clamp(alpha, 0.0f, 1.0f));
+  if (s == nullptr) return std::nullopt;
+  return engine::lerp(s->previous, currentPosition(static_cast<int>(agent.index), *s),
+                      std::clamp(alpha, 0.0f, 1.0f));
 }
 
-Quaternion NavAgents::rotation(AgentHandle agent) const {
+std::optional<Quaternion> NavAgents::rotation(AgentHandle agent) const {
   const Slot* s = slot(agent);
-  return s != nullptr ? s->rotation : engine::quat::identity;
+  if (s == nullptr) return std::nullopt;
+  return s->rotation;
 }
 
-Vector3 NavAgents::velocity(AgentHandle agent) const {
+std::optional<Vector3> NavAgents::velocity(AgentHandle agent) const {
   const Slot* s = slot(agent);
-  if (s == nullptr) return Vector3{0.0f};
+  if (s == nullptr) return std::nullopt;
   if (s->climbing && s->climbTime > 0.0f) return (s->climbTo - s->climbFrom) / s->climbTime;
   return vec(crowd_->getAgent(static_cast<int>(agent.index))->vel);
 }
 
-Vector3 NavAgents::destination(AgentHandle agent) const {
+std::optional<Vector3> NavAgents::destination(AgentHandle agent) const {
   const Slot* s = slot(agent);
-  if (s == nullptr || !s->hasDestination) return position(agent);
+  if (s == nullptr) return std::nullopt;
+  if (!s->hasDestination) return currentPosition(static_cast<int>(agent.index), *s);
   return vec(crowd_->getAgent(static_cast<int>(agent.index))->targetPos);
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class dtCrowd;
@@ -21,8 +22,9 @@ namespace zorn::nav {
 
 using engine::Quaternion;
 
-// Refers to one agent. A handle whose agent was removed reads as none: every
-// getter returns its default and every setter returns false.
+// Refers to one agent. A handle whose agent was removed reads as none: as in
+// the physics world, a read of a value gives none, a state query its "none"
+// answer (no path, Invalid, unknown distance, not stopped) and a setter false.
 struct AgentTag;
 using AgentHandle = engine::Handle<AgentTag>;
 
@@ -67,20 +69,20 @@ class NavAgents {
   // its path and velocity (and a link it was crossing).
   bool warp(AgentHandle agent, const Vector3& position);
 
-  AgentParams params(AgentHandle agent) const;
+  std::optional<AgentParams> params(AgentHandle agent) const;
   bool setParams(AgentHandle agent, const AgentParams& params);
   bool setSpeed(AgentHandle agent, float speed);
   bool setStoppingDistance(AgentHandle agent, float distance);
   bool setRotation(AgentHandle agent, const Quaternion& rotation);
 
-  Vector3 position(AgentHandle agent) const;
+  std::optional<Vector3> position(AgentHandle agent) const;
   // Between the positions before and after the last step(): 0 gives the
   // one before, 1 the current one.
-  Vector3 interpolatedPosition(AgentHandle agent, float alpha) const;
-  Quaternion rotation(AgentHandle agent) const;
-  Vector3 velocity(AgentHandle agent) const;
+  std::optional<Vector3> interpolatedPosition(AgentHandle agent, float alpha) const;
+  std::optional<Quaternion> rotation(AgentHandle agent) const;
+  std::optional<Vector3> velocity(AgentHandle agent) const;
   // The mesh point the current path aims at (the requested one, snapped).
-  Vector3 destination(AgentHandle agent) const;
+  std::optional<Vector3> destination(AgentHandle agent) const;
   bool hasPath(AgentHandle agent) const;
   // Still planning the path asked for by setDestination().
   bool pathPending(AgentHandle agent) const;

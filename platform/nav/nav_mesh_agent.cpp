@@ -103,8 +103,9 @@ void NavMeshSystem::frameStart(engine::World& world) {
     if (!member || !agents_->contains(member->binding_.handle)) continue;
     engine::Transform& transform = member->transform();
     const AgentHandle handle = member->binding_.handle;
-    if (member->updatePosition) transform.setPosition(agents_->interpolatedPosition(handle, alpha));
-    if (member->updateRotation) transform.setRotation(agents_->rotation(handle));
+    if (member->updatePosition)
+      transform.setPosition(*agents_->interpolatedPosition(handle, alpha));
+    if (member->updateRotation) transform.setRotation(*agents_->rotation(handle));
   }
 }
 
@@ -145,8 +146,8 @@ bool NavMeshAgent::setDestination(const Vector3& destination) {
 
 Vector3 NavMeshAgent::destination() const {
   NavAgents* a = agents();
-  return a != nullptr && a->contains(binding_.handle) ? a->destination(binding_.handle)
-                                                      : transform().position();
+  const std::optional<Vector3> at = a != nullptr ? a->destination(binding_.handle) : std::nullopt;
+  return at.value_or(transform().position());
 }
 
 void NavMeshAgent::resetPath() {
@@ -178,7 +179,7 @@ bool NavMeshAgent::warp(const Vector3& position) {
     return a->contains(binding_.handle);
   }
   if (!a->warp(binding_.handle, position)) return false;
-  if (updatePosition) transform().setPosition(a->position(binding_.handle));
+  if (updatePosition) transform().setPosition(a->position(binding_.handle).value_or(position));
   return true;
 }
 
@@ -189,13 +190,15 @@ bool NavMeshAgent::isOnNavMesh() const {
 
 Vector3 NavMeshAgent::velocity() const {
   NavAgents* a = agents();
-  return a != nullptr ? a->velocity(binding_.handle) : Vector3{0.0f};
+  const std::optional<Vector3> velocity =
+      a != nullptr ? a->velocity(binding_.handle) : std::nullopt;
+  return velocity.value_or(Vector3{0.0f});
 }
 
 Vector3 NavMeshAgent::nextPosition() const {
   NavAgents* a = agents();
-  return a != nullptr && a->contains(binding_.handle) ? a->position(binding_.handle)
-                                                      : transform().position();
+  const std::optional<Vector3> at = a != nullptr ? a->position(binding_.handle) : std::nullopt;
+  return at.value_or(transform().position());
 }
 
 bool NavMeshAgent::hasPath() const {

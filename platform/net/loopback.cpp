@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <map>
-#include <random>
 #include <unordered_map>
+
+#include "platform/engine/random.h"
 
 namespace zorn::net {
 
@@ -43,23 +44,22 @@ struct Link {
 struct LoopbackNetwork::Hub {
   const engine::Clock& clock;
   LinkConditions conditions;
-  std::mt19937_64 random;
+  // Jitter and loss draw from it in the order packets are sent.
+  engine::Random random;
   bool listening = false;
   PeerId nextPeer = 1;
   std::map<PeerId, Link> links;
   LoopbackStats stats;
 
   Hub(const engine::Clock& c, LinkConditions l, std::uint64_t seed)
-      : clock(c), conditions(l), random(seed) {}
-
-  double uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(random); }
+      : clock(c), conditions(l), random(engine::Random::fromSeed64(seed)) {}
 
   void enqueue(Lane& lane, TransportEvent event) {
     double now = clock.now();
-    double delay = conditions.latency + conditions.jitter * uniform();
+    double delay = conditions.latency + conditions.jitter * random.value();
     bool reliable =
         event.kind != TransportEvent::Kind::Received || event.channel == Channel::Reliable;
-    bool lost = conditions.loss > 0.0 && uniform() < conditions.loss;
+    bool lost = conditions.loss > 0.0 && random.chance(conditions.loss);
     Packet packet{std::move(event), 0};
     if (!lost || reliable) lane.bytes += packet.event.data.size();
     if (reliable) {
@@ -67,7 +67,7 @@ struct LoopbackNetwork::Hub {
       while (lost) {
         ++stats.packetsResent;
         delay += 2.0 * conditions.latency + 0.02;
-        lost = conditions.loss > 0.0 && uniform() < conditions.loss;
+        lost = conditions.loss > 0.0 && random.chance(conditions.loss);
       }
       double due = std::max(now + delay, lane.lastReliableDue);
       lane.lastReliableDue = due;

@@ -170,7 +170,8 @@ TEST_P(RulesHits, AForgedHitReachesNoCopyAndTheHonestOneReachesEvery) {
     EXPECT_EQ(HealthEverywhere(c.victim), std::vector<float>(3, expected));
     if (c.refusedBy) {
       EXPECT_EQ(RulesRefusals(*match_, c.refusedBy), before + 1);
-      EXPECT_TRUE(log_.contains(std::string("SyncDamage from actor ") + std::to_string(c.from + 1) +
+      EXPECT_TRUE(log_.contains(std::string("SyncDamage from actor ") +
+                                std::to_string(match_->client(c.from).localPlayer()->actorNumber) +
                                 ": " + c.refusedBy));
     } else {
       EXPECT_EQ(RulesRefusals(*match_), 0u);

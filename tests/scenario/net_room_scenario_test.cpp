@@ -134,6 +134,8 @@ TEST(NetRoomScenario, LateJoinerGetsBufferedCallsInOrderAndLeaversTakeTheirsAlon
   master->rpc(masterPlayer, "Say", RpcTarget::OthersBuffered, {Value("one")});
   master->rpc(bot, "Say", RpcTarget::AllBufferedViaServer, {Value("two")});
   master->rpc(1, "Say", RpcTarget::Others, {Value("not kept")});
+  // The order the server sees is the order kept: b's call comes after the master's have arrived.
+  h.run(0.5);
   b->rpc(bPlayer, "Say", RpcTarget::AllBuffered, {Value("three")});
   h.run(1.0);
   EXPECT_EQ(masterWorld.log,

@@ -90,13 +90,14 @@ TEST_P(BotBlastTeams, ABotsBlastHurtsTheOtherTeamInTheBotsName) {
   DamagePeer& delta = join("DeltaPlayer");
   DamagePeer& recon = join("ReconPlayer");
   spawnAll({{&master, masterTeam}, {&delta, Team::Delta}, {&recon, Team::Recon}});
-  Throw(master, {0.0f, 0.0f, 0.0f}, 200.0f, 12.0f)->AISetUp(77, Team::Recon, "Bot 4");
+  Throw(master, {0.0f, 0.0f, 0.0f}, 200.0f, 14.0f)->AISetUp(77, Team::Recon, "Bot 4");
   run(0.5);
   if (masterTeam == Team::Recon) {
     EXPECT_FALSE(Hurt(master));
   }
   EXPECT_FALSE(Hurt(recon));
-  // 200 at about 6 m of 12 is a kill: counted for the bot on the master, in the Recon score.
+  // 200 at 5.5 to 6.5 m (the spawn's spread) of 14 is a kill: counted for the bot on the
+  // master, in the Recon score.
   EXPECT_EQ(Deaths(delta.player()), 1);
   // A Delta master in range falls too; every kill is the bot's and its team's.
   const std::vector<std::string>& kills = master.bots->kills;

@@ -75,18 +75,18 @@ TEST_F(ArenaMesh, AnAgentClimbsALadderOntoThePlatform) {
   float highest = 0.0f;
   float fastestRise = 0.0f;
   for (int i = 0; i < 300; ++i) {
-    const float before = agents.position(agent).y;
+    const float before = agents.position(agent).value().y;
     agents.update(1.0f / 30.0f);
-    highest = std::max(highest, agents.position(agent).y);
-    fastestRise = std::max(fastestRise, (agents.position(agent).y - before) * 30.0f);
+    highest = std::max(highest, agents.position(agent).value().y);
+    fastestRise = std::max(fastestRise, (agents.position(agent).value().y - before) * 30.0f);
   }
   // Up the rungs no faster than it walks, not in a blink.
-  EXPECT_LE(fastestRise, agents.params(agent).speed + 0.05f);
+  EXPECT_LE(fastestRise, agents.params(agent).value().speed + 0.05f);
   EXPECT_EQ(agents.pathStatus(agent), PathStatus::Complete);
-  EXPECT_NEAR(agents.position(agent).y, 3.0f, 0.3f);
-  EXPECT_LT(
-      std::hypot(agents.position(agent).x - onPlatform.x, agents.position(agent).z - onPlatform.z),
-      0.2f);
+  EXPECT_NEAR(agents.position(agent).value().y, 3.0f, 0.3f);
+  EXPECT_LT(std::hypot(agents.position(agent).value().x - onPlatform.x,
+                       agents.position(agent).value().z - onPlatform.z),
+            0.2f);
 }
 
 TEST_F(ArenaMesh, CrateTopsAreNotStoodOn) {

@@ -62,12 +62,12 @@ TEST_F(AgentsOnTestMap, WalksAroundTheWallAndHaltsAtItsStoppingDistance) {
   float topSpeed = 0.0f;
   bool crossedWall = false;
   stepUntil(agents, 20.0f, [&] {
-    topSpeed = std::max(topSpeed, engine::magnitude(agents.velocity(agent)));
-    crossedWall = crossedWall || insideWall(agents.position(agent));
+    topSpeed = std::max(topSpeed, engine::magnitude(agents.velocity(agent).value()));
+    crossedWall = crossedWall || insideWall(agents.position(agent).value());
     return agents.remainingDistance(agent) <= params.stoppingDistance &&
-           engine::magnitude(agents.velocity(agent)) < 0.05f;
+           engine::magnitude(agents.velocity(agent).value()) < 0.05f;
   });
-  const Vector3 end = agents.position(agent);
+  const Vector3 end = agents.position(agent).value();
   EXPECT_FALSE(crossedWall);
   EXPECT_EQ(agents.pathStatus(agent), PathStatus::Complete);
   EXPECT_TRUE(agents.hasPath(agent));
@@ -126,7 +126,8 @@ TEST_F(AgentsOnTestMap, SpeedUpIsBoundByTheAcceleration) {
   agents.setDestination(agent, {-8.0f, 0.0f, 8.0f});
   for (int i = 1; i <= 30; ++i) {
     agents.update(kStep);
-    EXPECT_LE(engine::magnitude(agents.velocity(agent)), params.acceleration * kStep * i + 1e-3f);
+    EXPECT_LE(engine::magnitude(agents.velocity(agent).value()),
+              params.acceleration * kStep * i + 1e-3f);
   }
 }
 
@@ -138,11 +139,11 @@ TEST_F(AgentsOnTestMap, TurnsTowardItsTravelAtTheAngularSpeed) {
   const AgentHandle agent = agents.add({-8.0f, 0.0f, -8.0f}, params, facingBack);
   agents.setDestination(agent, {-8.0f, 0.0f, 8.0f});
   stepUntil(agents, 0.5f, [] { return false; });
-  const float turned = engine::quat::angle(facingBack, agents.rotation(agent));
+  const float turned = engine::quat::angle(facingBack, agents.rotation(agent).value());
   EXPECT_GT(turned, 20.0f);
   EXPECT_LE(turned, 45.0f + 1.0f);
   stepUntil(agents, 3.0f, [] { return false; });
-  const Vector3 forward = agents.rotation(agent) * engine::vec3::forward;
+  const Vector3 forward = agents.rotation(agent).value() * engine::vec3::forward;
   EXPECT_GT(forward.z, 0.99f);
 }
 
@@ -155,16 +156,17 @@ TEST_F(AgentsOnTestMap, StopKeepsThePathAndResumeWalksOn) {
   ASSERT_TRUE(agents.stop(agent));
   EXPECT_TRUE(agents.isStopped(agent));
   stepUntil(agents, 2.0f, [] { return false; });
-  const Vector3 halted = agents.position(agent);
-  EXPECT_LT(engine::magnitude(agents.velocity(agent)), 1e-3f);
+  const Vector3 halted = agents.position(agent).value();
+  EXPECT_LT(engine::magnitude(agents.velocity(agent).value()), 1e-3f);
   stepUntil(agents, 1.0f, [] { return false; });
-  EXPECT_LT(engine::distance(agents.position(agent), halted), 1e-3f);
+  EXPECT_LT(engine::distance(agents.position(agent).value(), halted), 1e-3f);
   EXPECT_EQ(agents.pathStatus(agent), PathStatus::Complete);
 
   ASSERT_TRUE(agents.resume(agent));
   EXPECT_FALSE(agents.isStopped(agent));
-  stepUntil(agents, 15.0f, [&] { return flatDistance(agents.position(agent), goal) < 0.05f; });
-  EXPECT_LT(flatDistance(agents.position(agent), goal), 0.05f);
+  stepUntil(agents, 15.0f,
+            [&] { return flatDistance(agents.position(agent).value(), goal) < 0.05f; });
+  EXPECT_LT(flatDistance(agents.position(agent).value(), goal), 0.05f);
 }
 
 TEST_F(AgentsOnTestMap, DestinationOffTheMeshIsRefused) {
@@ -193,8 +195,11 @@ TEST_F(AgentsOnTestMap, RemovedAgentsHandleReadsAsNoneEvenWhenItsSlotIsReused) {
   EXPECT_NE(second, first);
   EXPECT_FALSE(agents.setDestination(first, {0.0f, 0.0f, 6.0f}));
   EXPECT_FALSE(agents.warp(first, {0.0f, 0.0f, 6.0f}));
-  EXPECT_EQ(agents.position(first), Vector3(0.0f));
-  EXPECT_NEAR(agents.position(second).x, 8.0f, 0.01f);
+  EXPECT_FALSE(agents.position(first).has_value());
+  EXPECT_FALSE(agents.velocity(first).has_value());
+  EXPECT_FALSE(agents.params(first).has_value());
+  EXPECT_EQ(agents.pathStatus(first), PathStatus::Invalid);
+  EXPECT_NEAR(agents.position(second).value().x, 8.0f, 0.01f);
   agents.remove(first);  // a second removal through the stale handle leaves the new agent be
   EXPECT_TRUE(agents.contains(second));
 }
@@ -205,11 +210,11 @@ TEST_F(AgentsOnTestMap, WarpMovesAtOnceAndDropsThePath) {
   agents.setDestination(agent, {-8.0f, 0.0f, 8.0f});
   stepUntil(agents, 1.0f, [] { return false; });
   ASSERT_TRUE(agents.warp(agent, {8.0f, 0.0f, 8.0f}));
-  EXPECT_NEAR(agents.position(agent).x, 8.0f, 0.01f);
-  EXPECT_EQ(agents.velocity(agent), Vector3(0.0f));
+  EXPECT_NEAR(agents.position(agent).value().x, 8.0f, 0.01f);
+  EXPECT_EQ(agents.velocity(agent).value(), Vector3(0.0f));
   EXPECT_FALSE(agents.hasPath(agent));
   agents.update(kStep);
-  EXPECT_NEAR(agents.position(agent).x, 8.0f, 0.01f);
+  EXPECT_NEAR(agents.position(agent).value().x, 8.0f, 0.01f);
 }
 
 TEST(AgentsOnIslands, UnreachableDestinationGivesAPartialPathToTheNearestEdge) {
@@ -219,7 +224,7 @@ TEST(AgentsOnIslands, UnreachableDestinationGivesAPartialPathToTheNearestEdge) {
   ASSERT_TRUE(agents.setDestination(agent, {8.0f, 0.0f, 0.0f}));
   for (int i = 0; i < 300; ++i) agents.update(kStep);
   EXPECT_EQ(agents.pathStatus(agent), PathStatus::Partial);
-  EXPECT_NEAR(agents.position(agent).x, -2.0f, 0.3f);
+  EXPECT_NEAR(agents.position(agent).value().x, -2.0f, 0.3f);
 }
 
 // Four agents swap corners through the middle of the open floor.
@@ -236,10 +241,10 @@ std::vector<Vector3> crossTheFloor(const NavMesh& mesh, float& closest) {
   for (int step = 0; step < 300; ++step) {
     agents.update(kStep);
     for (std::size_t a = 0; a < handles.size(); ++a) {
-      trace.push_back(agents.position(handles[a]));
+      trace.push_back(agents.position(handles[a]).value());
       for (std::size_t b = a + 1; b < handles.size(); ++b) {
-        closest = std::min(
-            closest, engine::distance(agents.position(handles[a]), agents.position(handles[b])));
+        closest = std::min(closest, engine::distance(agents.position(handles[a]).value(),
+                                                     agents.position(handles[b]).value()));
       }
     }
   }
@@ -274,10 +279,10 @@ TEST_F(AgentsOnTestMap, BrokenParametersHaltOnlyTheirOwnAgent) {
   agents.setDestination(broken, {-8.0f, 0.0f, 8.0f});
   agents.setDestination(healthy, {8.0f, 0.0f, 8.0f});
   for (int i = 0; i < 120; ++i) agents.update(kStep);
-  const Vector3 stuck = agents.position(broken);
+  const Vector3 stuck = agents.position(broken).value();
   EXPECT_TRUE(std::isfinite(stuck.x) && std::isfinite(stuck.z));
   EXPECT_NEAR(stuck.z, -8.0f, 0.01f);
-  EXPECT_GT(agents.position(healthy).z, 0.0f);
+  EXPECT_GT(agents.position(healthy).value().z, 0.0f);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace zorn::net {
@@ -92,7 +93,9 @@ TEST(Loopback, UnreliableChannelDropsLostAndStalePackets) {
   link.run(1.0);
   auto got = link.received(link.atServer, Channel::Unreliable);
   EXPECT_LT(got.size(), 500u);
-  EXPECT_GT(got.size(), 250u);
+  // About half arrive (240 to 275 over seeds 1 to 19): a tenth is lost, and
+  // 30 ms of jitter at 5 ms apart overtakes much of the rest.
+  EXPECT_GT(got.size(), 200u);
   for (std::size_t i = 1; i < got.size(); ++i) EXPECT_LT(got[i - 1], got[i]);
   auto stats = link.network.stats();
   EXPECT_GT(stats.packetsLost, 0u);
@@ -112,6 +115,23 @@ TEST(Loopback, SameSeedSameDeliveries) {
   };
   EXPECT_EQ(deliveries(3), deliveries(3));
   EXPECT_NE(deliveries(3), deliveries(4));
+}
+
+// The losses draw from the engine's seeded random, not a standard library's
+// distribution: a seed loses these packets with any compiler.
+TEST(Loopback, ASeedLosesThesePacketsOnEveryToolchain) {
+  Link link({0.02, 0.0, 0.3}, 3);
+  link.run(0.1);
+  for (std::uint32_t i = 0; i < 20; ++i) {
+    link.client->send(Channel::Unreliable, number(i));
+    link.run(0.005);
+  }
+  link.run(0.5);
+  const std::vector<std::uint32_t> got = link.received(link.atServer, Channel::Unreliable);
+  std::vector<std::uint32_t> lost;
+  for (std::uint32_t i = 0; i < 20; ++i)
+    if (std::find(got.begin(), got.end(), i) == got.end()) lost.push_back(i);
+  EXPECT_EQ(lost, (std::vector<std::uint32_t>{2, 3, 4, 6, 9, 12, 14, 16, 19}));
 }
 
 TEST(Loopback, DisconnectsCarryTheirReasonBothWays) {
