@@ -229,8 +229,7 @@ void ks_AIShooterAgent::OnNexoPlayerConnected(const net::Player& player) {
   if (client == nullptr || !client->isMasterClient()) return;
   if (client->localPlayer() && player.actorNumber == client->localPlayer()->actorNumber) return;
   if (engine::Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound())
-    view->rpc("RpcSync", player.actorNumber,
-              {net::Value(static_cast<std::int32_t>(HealthValue()))});
+    view->rpc(BotHealthCall{static_cast<std::int32_t>(HealthValue())}, player.actorNumber);
 }
 
 // ---------------------------------------------------------------- identity

@@ -28,7 +28,6 @@ namespace zorn::game {
 using engine::Log;
 using engine::Ref;
 using engine::Vector3;
-using net::Value;
 
 namespace {
 
@@ -55,23 +54,8 @@ Ref<ks_AIShooterAgent> BotNamed(engine::World& world, const std::string& name) {
 void ks_AIShooterHealth::awake() {
   if (!Agent) Agent = getComponent<ks_AIShooterAgent>();
   if (Ref<net::NetworkViewComponent> own = view()) {
-    own->addMethod("RpcDoDamage", this, &ks_AIShooterHealth::RpcDoDamage);
-    own->addMethod("RpcSync", [this](std::span<const Value> args, const net::MessageInfo& info) {
-      const std::int32_t* value = args.size() == 1 ? args[0].as<std::int32_t>() : nullptr;
-      const net::NetworkClient* c = client();
-      const net::Player* master = c != nullptr ? c->masterClient() : nullptr;
-      const char* why = nullptr;
-      if (master == nullptr || info.senderActor != master->actorNumber)
-        why = "not the master client";
-      else if (value == nullptr || *value < 0 || *value > kMaxDamage)
-        why = "malformed arguments";
-      if (why != nullptr) {
-        ++refused_;
-        Log::warning("Bot call RpcSync from actor {} dropped: {}", info.senderActor, why);
-        return;
-      }
-      TakeSyncedHealth(*value);
-    });
+    own->addCall(this, &ks_AIShooterHealth::RpcDoDamage, &ks_AIShooterHealth::onCallDropped);
+    own->addCall(this, &ks_AIShooterHealth::RpcSync, &ks_AIShooterHealth::onCallDropped);
   }
 }
 
@@ -134,9 +118,7 @@ void ks_AIShooterHealth::DoDamage(int damage, const std::string& wn, Vector3 dir
   }
   // Through the server, so every client takes the hits of one bot in the
   // same order and the same hit kills it everywhere.
-  own->rpc("RpcDoDamage", net::RpcTarget::AllViaServer,
-           {Value(static_cast<std::int32_t>(damage)), Value(wn), Value(direction),
-            Value(static_cast<std::int32_t>(vi)), Value(fromBot), Value(ishead)});
+  own->rpc(BotDamageCall{damage, wn, direction, vi, fromBot, ishead}, net::RpcTarget::AllViaServer);
 }
 
 void ks_AIShooterHealth::DoRepetingDamage(int damage, int each, const ks_OnDamageInfo* info) {
@@ -188,55 +170,44 @@ void ks_AIShooterHealth::MakeDamageRepeting() {
     ApplyDamage(points, kBurnName, info.Direction, viewID, fromBot, false);
     return;
   }
-  own->rpc("RpcDoDamage", net::RpcTarget::AllViaServer,
-           {Value(static_cast<std::int32_t>(points)), Value(std::string(kBurnName)),
-            Value(info.Direction), Value(static_cast<std::int32_t>(viewID)), Value(fromBot),
-            Value(false)});
+  own->rpc(BotDamageCall{points, kBurnName, info.Direction, viewID, fromBot, false},
+           net::RpcTarget::AllViaServer);
 }
 
 // ---------------------------------------------------------------- remote calls
 
-void ks_AIShooterHealth::RpcDoDamage(std::span<const Value> args, const net::MessageInfo& info) {
-  const bool shape = args.size() == 6;
-  const std::int32_t* damage = shape ? args[0].as<std::int32_t>() : nullptr;
-  const std::string* wn = shape ? args[1].as<std::string>() : nullptr;
-  const Vector3* direction = shape ? args[2].as<Vector3>() : nullptr;
-  const std::int32_t* viewID = shape ? args[3].as<std::int32_t>() : nullptr;
-  const bool* fromBot = shape ? args[4].as<bool>() : nullptr;
-  const bool* ishead = shape ? args[5].as<bool>() : nullptr;
-  const char* why = nullptr;
-  if (damage == nullptr || wn == nullptr || direction == nullptr || viewID == nullptr ||
-      fromBot == nullptr || ishead == nullptr || !engine::mathf::isFinite(*direction))
-    why = "malformed arguments";
-  else if (*damage < 0 || *damage > kMaxDamage)
-    why = "damage out of range";
-  else if (*viewID < 0)
-    why = "view id out of range";
-  if (why == nullptr) {
-    const net::NetworkClient* c = client();
-    const net::Player* master = c != nullptr ? c->masterClient() : nullptr;
-    const bool fromMaster = master != nullptr && info.senderActor == master->actorNumber;
-    if (!fromMaster) {
-      // A human's client tells of its own player's hit, never of a bot's.
-      bool owner = false;
-      if (!*fromBot && info.senderActor != 0) {
-        net::NetworkSystem* system = net::NetworkSystem::of(world());
-        Ref<net::NetworkViewComponent> attacker =
-            system != nullptr ? system->findView(*viewID) : Ref<net::NetworkViewComponent>();
-        // A player object already gone (a late fire or blast): its id range names its owner.
-        owner = attacker ? attacker->ownerActor() == info.senderActor
-                         : *viewID / net::viewsPerActor == info.senderActor;
-      }
-      if (!owner)
-        why = *fromBot ? "bot damage not from the master client" : "not the attacker's client";
+void ks_AIShooterHealth::onCallDropped(const net::MessageInfo&) {
+  ++refused_;
+}
+
+void ks_AIShooterHealth::RpcSync(const BotHealthCall& call, const net::MessageInfo&) {
+  TakeSyncedHealth(call.health);
+}
+
+void ks_AIShooterHealth::RpcDoDamage(const BotDamageCall& call, const net::MessageInfo& info) {
+  const net::NetworkClient* c = client();
+  const net::Player* master = c != nullptr ? c->masterClient() : nullptr;
+  const bool fromMaster = master != nullptr && info.senderActor == master->actorNumber;
+  if (!fromMaster) {
+    // A human's client tells of its own player's hit, never of a bot's.
+    bool owner = false;
+    if (!call.fromBot && info.senderActor != 0) {
+      net::NetworkSystem* system = net::NetworkSystem::of(world());
+      Ref<net::NetworkViewComponent> attacker =
+          system != nullptr ? system->findView(call.viewID) : Ref<net::NetworkViewComponent>();
+      // A player object already gone (a late fire or blast): its id range names its owner.
+      owner = attacker ? attacker->ownerActor() == info.senderActor
+                       : call.viewID / net::viewsPerActor == info.senderActor;
+    }
+    if (!owner) {
+      ++refused_;
+      net::logDroppedCall(
+          BotDamageCall::name, info.senderActor,
+          call.fromBot ? "bot damage not from the master client" : "not the attacker's client");
+      return;
     }
   }
-  if (why != nullptr) {
-    ++refused_;
-    Log::warning("Bot call RpcDoDamage from actor {} dropped: {}", info.senderActor, why);
-    return;
-  }
-  ApplyDamage(*damage, *wn, *direction, *viewID, *fromBot, *ishead);
+  ApplyDamage(call.damage, call.weaponName, call.direction, call.viewID, call.fromBot, call.isHead);
 }
 
 void ks_AIShooterHealth::TakeSyncedHealth(int health) {
@@ -333,7 +304,7 @@ void ks_AIShooterHealth::Die(const std::string& wn, Vector3 direction, int viewI
   if (bots && Agent) bots->OnBotDeath(*Agent);
   // Sent once, by the master, and kept for later joiners: their copy goes at once.
   if (Ref<net::NetworkViewComponent> own = view(); own && own->isBound() && c != nullptr)
-    own->rpc("DestroyRpc", net::RpcTarget::AllBufferedViaServer, {Value(direction)});
+    own->rpc(BotDestroyCall{direction}, net::RpcTarget::AllBufferedViaServer);
 }
 
 void ks_AIShooterHealth::CreditLocalPlayer(const std::string& wn, bool ishead) {

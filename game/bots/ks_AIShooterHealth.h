@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 
+#include "game/bots/BotCalls.h"
 #include "game/core/ks_OnDamageInfo.h"
 #include "game/player/ks_DrawName.h"
 #include "game/weapons/ks_AIDamage.h"
@@ -42,7 +43,7 @@ class ks_AIShooterAgent;
 class ks_AIShooterHealth : public ks_IAIShooterHealth, public ks_IPlateHealth {
  public:
   // Largest damage one call may carry.
-  static constexpr int kMaxDamage = 1000;
+  static constexpr int kMaxDamage = kMaxBotDamage;
   // Weapon name of fire-area damage.
   static constexpr const char* kBurnName = "[Burn]";
 
@@ -70,7 +71,9 @@ class ks_AIShooterHealth : public ks_IAIShooterHealth, public ks_IPlateHealth {
   void CancelRepetingDamage() override;
   void MakeDamageRepeting();
 
-  void RpcDoDamage(std::span<const net::Value> args, const net::MessageInfo& info);
+  void RpcDoDamage(const BotDamageCall& call, const net::MessageInfo& info);
+  void RpcSync(const BotHealthCall& call, const net::MessageInfo& info);
+  void onCallDropped(const net::MessageInfo& info);
   // One validated hit, applied on this copy.
   void ApplyDamage(int damage, const std::string& wn, engine::Vector3 direction, int viewID,
                    bool fromBot, bool ishead);

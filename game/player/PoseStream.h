@@ -15,10 +15,6 @@
 
 namespace zorn::game {
 
-// The remote call in which the server hands a player object the last pose it
-// accepted (its sender is the service, actor 0): Vector3 position.
-inline constexpr std::string_view kCorrectPoseMethod = "CorrectPose";
-
 struct PoseUpdate {
   engine::Vector3 position{0.0f};
   engine::Vector3 eye{0.0f};  // the head target

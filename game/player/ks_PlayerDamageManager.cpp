@@ -32,7 +32,6 @@ namespace zorn::game {
 using engine::Log;
 using engine::Ref;
 using engine::Vector3;
-using net::Value;
 
 namespace {
 
@@ -50,22 +49,6 @@ constexpr float kDeathIconSize = 20.0f;
 constexpr float kDestroyDelay = 0.15f;
 // How long a one-shot hit sound's carrier lives.
 constexpr float kSoundCarrierLife = 3.0f;
-
-// A scene piece that implements Interface, found by type; none when absent.
-std::optional<DamageCause> ToCause(std::int32_t value) {
-  switch (value) {
-    case 0:
-    case 1:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-      return static_cast<DamageCause>(value);
-    default:
-      return std::nullopt;
-  }
-}
 
 std::string_view CauseName(DamageCause cause) {
   switch (cause) {
@@ -137,9 +120,12 @@ void ks_PlayerDamageManager::awake() {
 
   Ref<net::NetworkViewComponent> view = getComponent<net::NetworkViewComponent>();
   if (view) {
-    view->addMethod("SyncDamage", this, &ks_PlayerDamageManager::SyncDamage);
-    view->addMethod("PickUpHealth", this, &ks_PlayerDamageManager::PickUpHealth);
-    view->addMethod("RpcSyncHealth", this, &ks_PlayerDamageManager::RpcSyncHealth);
+    view->addCall(this, &ks_PlayerDamageManager::SyncDamage,
+                  &ks_PlayerDamageManager::onSyncDamageDropped);
+    view->addCall(this, &ks_PlayerDamageManager::PickUpHealth,
+                  &ks_PlayerDamageManager::onCallDropped);
+    view->addCall(this, &ks_PlayerDamageManager::RpcSyncHealth,
+                  &ks_PlayerDamageManager::onCallDropped);
     random_->seed(static_cast<std::uint32_t>(view->viewId()) * 2654435761u + 1u);
   }
   SetBodyRole(gameObject(), isLocalPlayer());
@@ -266,18 +252,22 @@ void ks_PlayerDamageManager::sendDamage(float damage, const std::string& killer,
   const net::Player* local = client->localPlayer();
   // Through the server, so every client (the shooter's too) takes the hits
   // of one player in the same order and they all see the same killing hit.
-  view->rpc("SyncDamage", net::RpcTarget::AllBufferedViaServer,
-            {Value(damage), Value(killer), Value(static_cast<std::int32_t>(cause)),
-             Value(direction), Value(isHeatShot), Value(static_cast<std::int32_t>(weaponID)),
-             Value(net::PlayerRef{local != nullptr ? local->actorNumber : 0})});
+  view->rpc(SyncDamageCall{damage, killer, static_cast<std::int32_t>(cause), direction, isHeatShot,
+                           static_cast<std::int32_t>(weaponID),
+                           net::PlayerRef{local != nullptr ? local->actorNumber : 0}},
+            net::RpcTarget::AllBufferedViaServer);
 }
 
 // ---------------------------------------------------------------- checks
 
-void ks_PlayerDamageManager::refuse(const char* call, const net::MessageInfo& info,
-                                    const char* why) {
+void ks_PlayerDamageManager::refuse(std::string_view call, const net::MessageInfo& info,
+                                    std::string_view why) {
+  net::logDroppedCall(call, info.senderActor, why);
+  onCallDropped(info);
+}
+
+void ks_PlayerDamageManager::onCallDropped(const net::MessageInfo&) {
   ++refused_;
-  Log::warning("{} refused from actor {} on view {}: {}", call, info.senderActor, info.viewId, why);
 }
 
 bool ks_PlayerDamageManager::fromOwner(const net::MessageInfo& info) const {
@@ -350,69 +340,51 @@ bool ks_PlayerDamageManager::acceptDamage(float damage, const std::string& kille
 
 // ---------------------------------------------------------------- remote calls
 
-void ks_PlayerDamageManager::SyncDamage(std::span<const Value> args, const net::MessageInfo& info) {
+void ks_PlayerDamageManager::rememberDamage(float taken) {
+  recentDamage_.push_back({damageCalls_, taken, world().time().time()});
+  while (recentDamage_.size() > kRecentDamageKept) recentDamage_.pop_front();
+  settleOwnerHealth();
+}
+
+void ks_PlayerDamageManager::onSyncDamageDropped(const net::MessageInfo& info) {
   // Every call counts, refused ones too: the count must not depend on what
   // this client can check (a joiner cannot name a shooter who has left).
   ++damageCalls_;
-  const float now = world().time().time();
-  const auto remember = [&](float taken) {
-    recentDamage_.push_back({damageCalls_, taken, now});
-    while (recentDamage_.size() > kRecentDamageKept) recentDamage_.pop_front();
-    settleOwnerHealth();
-  };
-  const float* damage = args.size() >= 7 ? args[0].as<float>() : nullptr;
-  const std::string* killer = args.size() >= 7 ? args[1].as<std::string>() : nullptr;
-  const std::int32_t* causeValue = args.size() >= 7 ? args[2].as<std::int32_t>() : nullptr;
-  const Vector3* direction = args.size() >= 7 ? args[3].as<Vector3>() : nullptr;
-  const bool* head = args.size() >= 7 ? args[4].as<bool>() : nullptr;
-  const std::int32_t* weapon = args.size() >= 7 ? args[5].as<std::int32_t>() : nullptr;
-  const char* problem = nullptr;
-  std::optional<DamageCause> cause;
-  if (damage == nullptr || killer == nullptr || causeValue == nullptr || direction == nullptr ||
-      head == nullptr || weapon == nullptr || !engine::mathf::isFinite(*direction))
-    problem = "malformed arguments";
-  else if (!(cause = ToCause(*causeValue)))
-    problem = "unknown cause";
-  else if (!acceptDamage(*damage, *killer, *cause, *weapon, info))
-    problem = "not the shooter's client or out of range";
-  if (problem != nullptr) {
-    refuse("SyncDamage", info, problem);
-    return remember(0.0f);
+  onCallDropped(info);
+  rememberDamage(0.0f);
+}
+
+void ks_PlayerDamageManager::SyncDamage(const SyncDamageCall& call, const net::MessageInfo& info) {
+  ++damageCalls_;
+  const auto cause = static_cast<DamageCause>(call.cause);
+  if (!acceptDamage(call.damage, call.killer, cause, call.weaponID, info)) {
+    refuse(SyncDamageCall::name, info, "not the shooter's client or out of range");
+    return rememberDamage(0.0f);
   }
 
   const float before = health;
   const bool wasDead = dead;
-  ApplyDamage(*damage, *killer, *cause, *direction, *head, *weapon, info.senderActor);
+  ApplyDamage(call.damage, call.killer, cause, call.direction, call.isHeatShot, call.weaponID,
+              info.senderActor);
   // Remember whether this copy let the hit through, to replay it the same way.
   const bool taken = !wasDead && before > 0.0f && before != health;
-  remember(taken ? *damage : 0.0f);
+  rememberDamage(taken ? call.damage : 0.0f);
 }
 
-void ks_PlayerDamageManager::PickUpHealth(std::span<const Value> args,
-                                          const net::MessageInfo& info) {
-  if (!fromOwner(info)) return refuse("PickUpHealth", info, "not from the player's owner");
-  const float* value = args.empty() ? nullptr : args[0].as<float>();
-  if (value == nullptr || !std::isfinite(*value) || *value < 0.0f)
-    return refuse("PickUpHealth", info, "malformed arguments");
-  const std::int32_t* calls = args.size() > 1 ? args[1].as<std::int32_t>() : nullptr;
-  takeOwnerHealth(*value, calls != nullptr ? *calls : -1);
+void ks_PlayerDamageManager::PickUpHealth(const PickUpHealthCall& call, const net::MessageInfo&) {
+  takeOwnerHealth(call.health, call.damageCalls);
 }
 
-void ks_PlayerDamageManager::RpcSyncHealth(std::span<const Value> args,
+void ks_PlayerDamageManager::RpcSyncHealth(const SyncHealthCall& call,
                                            const net::MessageInfo& info) {
-  if (!fromOwner(info)) return refuse("RpcSyncHealth", info, "not from the player's owner");
   Ref<net::NetworkViewComponent> view = nexoView();
   if (!view || info.viewId != view->viewId()) return;
-  const float* value = args.empty() ? nullptr : args[0].as<float>();
-  if (value == nullptr || !std::isfinite(*value) || *value < 0.0f)
-    return refuse("RpcSyncHealth", info, "malformed arguments");
-  const std::int32_t* calls = args.size() > 1 ? args[1].as<std::int32_t>() : nullptr;
   // The joiner's copy started its protection late; take what the owner has left.
-  if (const std::int32_t* left = args.size() > 2 ? args[2].as<std::int32_t>() : nullptr) {
-    protecTime = std::clamp(*left, 0, SpawnProtectedTime);
+  if (call.protectionLeft >= 0) {
+    protecTime = std::clamp(call.protectionLeft, 0, SpawnProtectedTime);
     if (protecTime <= 0) cancelInvoke("OnProtectCount");
   }
-  takeOwnerHealth(*value, calls != nullptr ? *calls : -1);
+  takeOwnerHealth(call.health, call.damageCalls);
 }
 
 void ks_PlayerDamageManager::takeOwnerHealth(float value, int damageCalls) {
@@ -720,8 +692,8 @@ void ks_PlayerDamageManager::OnPickUp(int amount) {
   const float sum = health + static_cast<float>(amount);
   health = std::min(sum, maxHealth);
   if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
-    view->rpc("PickUpHealth", net::RpcTarget::OthersBuffered,
-              {Value(sum), Value(static_cast<std::int32_t>(damageCalls_))});
+    view->rpc(PickUpHealthCall{sum, static_cast<std::int32_t>(damageCalls_)},
+              net::RpcTarget::OthersBuffered);
 }
 
 void ks_PlayerDamageManager::OnRoundEnd() {
@@ -731,9 +703,9 @@ void ks_PlayerDamageManager::OnRoundEnd() {
 void ks_PlayerDamageManager::OnNexoPlayerConnected(const net::Player& newPlayer) {
   if (!isLocalPlayer()) return;
   if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
-    view->rpc("RpcSyncHealth", newPlayer.actorNumber,
-              {Value(health), Value(static_cast<std::int32_t>(damageCalls_)),
-               Value(static_cast<std::int32_t>(std::max(protecTime, 0)))});
+    view->rpc(SyncHealthCall{health, static_cast<std::int32_t>(damageCalls_),
+                             static_cast<std::int32_t>(std::max(protecTime, 0))},
+              newPlayer.actorNumber);
 }
 
 void ks_PlayerDamageManager::OnUpdate() {
@@ -768,8 +740,8 @@ void ks_PlayerDamageManager::RegenerateHealth() {
   health = std::min(health + regenerated_, maxHealth);
   regenerated_ = 0.0f;
   if (Ref<net::NetworkViewComponent> view = nexoView(); view && view->isBound() && Client())
-    view->rpc("PickUpHealth", net::RpcTarget::Others,
-              {Value(health), Value(static_cast<std::int32_t>(damageCalls_))});
+    view->rpc(PickUpHealthCall{health, static_cast<std::int32_t>(damageCalls_)},
+              net::RpcTarget::Others);
 }
 
 // ---------------------------------------------------------------- presentation

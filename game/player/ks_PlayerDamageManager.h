@@ -28,6 +28,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/config/Color.h"
@@ -35,6 +36,7 @@
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/core/ks_OnDamageInfo.h"
 #include "game/match/ks_MatchParts.h"
+#include "game/player/PlayerCalls.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -163,9 +165,9 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>,
   void OnNexoPlayerConnected(const net::Player& newPlayer);
 
   // --- Remote calls ---
-  void SyncDamage(std::span<const net::Value> args, const net::MessageInfo& info);
-  void PickUpHealth(std::span<const net::Value> args, const net::MessageInfo& info);
-  void RpcSyncHealth(std::span<const net::Value> args, const net::MessageInfo& info);
+  void SyncDamage(const SyncDamageCall& call, const net::MessageInfo& info);
+  void PickUpHealth(const PickUpHealthCall& call, const net::MessageInfo& info);
+  void RpcSyncHealth(const SyncHealthCall& call, const net::MessageInfo& info);
 
   // One validated hit, applied on this copy. senderActor: who dealt it (0: unknown).
   void ApplyDamage(float damage, const std::string& killer, DamageCause cause,
@@ -212,7 +214,11 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>,
   bool acceptDamage(float damage, const std::string& killer, DamageCause cause, int weaponID,
                     const net::MessageInfo& info) const;
   bool fromOwner(const net::MessageInfo& info) const;
-  void refuse(const char* call, const net::MessageInfo& info, const char* why);
+  void refuse(std::string_view call, const net::MessageInfo& info, std::string_view why);
+  // A call its declaration dropped; a dropped SyncDamage still counts as received.
+  void onCallDropped(const net::MessageInfo& info);
+  void onSyncDamageDropped(const net::MessageInfo& info);
+  void rememberDamage(float taken);
   void takeOwnerHealth(float value, int damageCalls);
   // After each damage call, and each frame: a waiting owner value whose calls arrived, or
   // that waited longer than any call takes to arrive.

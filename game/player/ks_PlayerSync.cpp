@@ -8,10 +8,10 @@
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_MatchParts.h"
 #include "game/match/ks_NexoCallbacks.h"
+#include "game/player/PoseStream.h"
 #include "game/player/ks_BodyPart.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "game/player/ks_PlayerDamageManager.h"
-#include "game/player/PoseStream.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/transform.h"
@@ -56,18 +56,6 @@ Quaternion rotateTowards(const Quaternion& from, const Quaternion& to, float max
   const float angle = engine::quat::angle(from, to);
   if (angle <= maxDegrees || angle < 1e-4f) return to;
   return engine::quat::slerp(from, to, maxDegrees / angle);
-}
-
-// A rotation that came over the wire: finite and close to unit length.
-bool unitish(const Quaternion& q) {
-  if (!engine::mathf::isUsableRotation(q)) return false;
-  const float length = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
-  return std::abs(length - 1.0f) < 0.05f;
-}
-
-template <typename T>
-const T* arg(std::span<const net::Value> args, std::size_t i) {
-  return i < args.size() ? args[i].as<T>() : nullptr;
 }
 
 }  // namespace
@@ -208,11 +196,11 @@ void ks_PlayerSync::awake() {
     view->observe(this, &ks_PlayerSync::OnNexoSerializeView);
     view->setStreamLayout(
         std::make_shared<const net::StreamLayout>(StreamLayout(m_PositionModel, m_RotationModel)));
-    view->addMethod("FireSync", this, &ks_PlayerSync::onFireSync);
-    view->addMethod("FireGrenadeRpc", this, &ks_PlayerSync::onFireGrenadeRpc);
-    view->addMethod("SyncOffAmmoGrenade", this, &ks_PlayerSync::onSyncOffAmmoGrenade);
-    view->addMethod("RPCSetWBlocked", this, &ks_PlayerSync::onRPCSetWBlocked);
-    view->addMethod(std::string(kCorrectPoseMethod), this, &ks_PlayerSync::onCorrectPose);
+    view->addCall(this, &ks_PlayerSync::onFireSync, &ks_PlayerSync::onCallDropped);
+    view->addCall(this, &ks_PlayerSync::onFireGrenadeRpc, &ks_PlayerSync::onCallDropped);
+    view->addCall(this, &ks_PlayerSync::onSyncOffAmmoGrenade, &ks_PlayerSync::onCallDropped);
+    view->addCall(this, &ks_PlayerSync::onRPCSetWBlocked, &ks_PlayerSync::onCallDropped);
+    view->addCall(this, &ks_PlayerSync::onCorrectPose, &ks_PlayerSync::onCallDropped);
   }
 }
 
@@ -406,34 +394,34 @@ void ks_PlayerSync::SetNetworkWeapon(GunType weaponType) {
 void ks_PlayerSync::IsFire(GunType m_type, float t_spread, Vector3 pos, Quaternion rot) {
   if (!isMine()) return;
   if (engine::Ref<net::NetworkViewComponent> view = nexoView())
-    view->rpc("FireSync", net::RpcTarget::Others,
-              {static_cast<std::int32_t>(m_type), t_spread, pos, rot});
+    view->rpc(FireSyncCall{static_cast<std::int32_t>(m_type), t_spread, pos, rot},
+              net::RpcTarget::Others);
 }
 
 void ks_PlayerSync::IsFireGrenade(float t_spread, Vector3 pos, Quaternion rot, Vector3 angular) {
   if (!isMine()) return;
   if (engine::Ref<net::NetworkViewComponent> view = nexoView())
-    view->rpc("FireGrenadeRpc", net::RpcTarget::Others, {t_spread, pos, rot, angular});
+    view->rpc(FireGrenadeCall{t_spread, pos, rot, angular}, net::RpcTarget::Others);
 }
 
 void ks_PlayerSync::SetActiveGrenade(bool active) {
   if (!isMine()) return;
   if (engine::Ref<net::NetworkViewComponent> view = nexoView())
-    view->rpc("SyncOffAmmoGrenade", net::RpcTarget::Others, {active});
+    view->rpc(SyncOffAmmoGrenadeCall{active}, net::RpcTarget::Others);
 }
 
 void ks_PlayerSync::SetWeaponBlocked(bool isBlocked) {
   isWeaponBlocked = isBlocked;
   if (!isMine()) return;
   if (engine::Ref<net::NetworkViewComponent> view = nexoView())
-    view->rpc("RPCSetWBlocked", net::RpcTarget::Others, {isBlocked});
+    view->rpc(SetWeaponBlockedCall{isBlocked}, net::RpcTarget::Others);
 }
 
 void ks_PlayerSync::OnNexoPlayerConnected(const net::Player&) {
   // The calls are not buffered: a newcomer learns the blocking from here.
   if (!isMine()) return;
   if (engine::Ref<net::NetworkViewComponent> view = nexoView())
-    view->rpc("RPCSetWBlocked", net::RpcTarget::Others, {isWeaponBlocked});
+    view->rpc(SetWeaponBlockedCall{isWeaponBlocked}, net::RpcTarget::Others);
 }
 
 // ---------------------------------------------------------------- remote copies
@@ -492,77 +480,38 @@ void ks_PlayerSync::RPCSetWBlocked(bool isBlocked) {
 
 // ---------------------------------------------------------------- wire checks
 
-bool ks_PlayerSync::fromOwner(const char* call, const net::MessageInfo& info) {
-  engine::Ref<net::NetworkViewComponent> view = nexoView();
-  if (view && view->ownerActor() != 0 && info.senderActor == view->ownerActor()) return true;
-  refuse(call, info, "sender does not own the player");
-  return false;
-}
-
-void ks_PlayerSync::refuse(const char* call, const net::MessageInfo& info, const char* why) {
+void ks_PlayerSync::onCallDropped(const net::MessageInfo&) {
   ++refused_;
-  engine::Log::warning("Player call {} from actor {} dropped: {}", call, info.senderActor, why);
 }
 
-void ks_PlayerSync::onCorrectPose(std::span<const net::Value> args, const net::MessageInfo& info) {
-  // Actor 0 is the service itself: no client can send in its name.
-  if (info.senderActor != 0) return refuse("CorrectPose", info, "not from the service");
-  const Vector3* position = arg<Vector3>(args, 0);
-  if (position == nullptr || !finite(*position))
-    return refuse("CorrectPose", info, "malformed arguments");
+void ks_PlayerSync::onCorrectPose(const CorrectPoseCall& call, const net::MessageInfo&) {
   ++corrections_;
   const Vector3 headOffset = HeadPos - transform().position();
-  transform().setPosition(*position);
+  transform().setPosition(call.position);
   if (!remote_) return;
   // A copy jumps with its owner and forgets what it guessed from before.
   poses_ = PoseBuffer(ExtrapolationLimit);
   correction_ = Vector3{0.0f};
-  m_PositionControl.Receive(*position, *position, world().time().timeAsDouble(), 0.1f);
-  HeadPos = *position + headOffset;
+  m_PositionControl.Receive(call.position, call.position, world().time().timeAsDouble(), 0.1f);
+  HeadPos = call.position + headOffset;
   if (HeatTarget) HeatTarget->transform().setPosition(HeadPos);
 }
 
-void ks_PlayerSync::onFireSync(std::span<const net::Value> args, const net::MessageInfo& info) {
-  if (!fromOwner("FireSync", info)) return;
-  const std::int32_t* type = arg<std::int32_t>(args, 0);
-  const float* spread = arg<float>(args, 1);
-  const Vector3* pos = arg<Vector3>(args, 2);
-  const Quaternion* rot = arg<Quaternion>(args, 3);
-  if (args.size() != 4 || !type || !spread || !pos || !rot || *type < 0 ||
-      *type > static_cast<int>(GunType::Knife) || !finite(*spread) || *spread < 0.0f ||
-      !engine::mathf::isFinite(*pos) || !unitish(*rot))
-    return refuse("FireSync", info, "bad arguments");
-  FireSync(*type, *spread, *pos, glm::normalize(*rot));
+void ks_PlayerSync::onFireSync(const FireSyncCall& call, const net::MessageInfo&) {
+  FireSync(call.type, call.spread, call.position, call.rotation);
 }
 
-void ks_PlayerSync::onFireGrenadeRpc(std::span<const net::Value> args,
-                                     const net::MessageInfo& info) {
-  if (!fromOwner("FireGrenadeRpc", info)) return;
-  const float* spread = arg<float>(args, 0);
-  const Vector3* pos = arg<Vector3>(args, 1);
-  const Quaternion* rot = arg<Quaternion>(args, 2);
-  const Vector3* angular = arg<Vector3>(args, 3);
-  if (args.size() != 4 || !spread || !pos || !rot || !angular || !finite(*spread) ||
-      *spread < 0.0f || !engine::mathf::isFinite(*pos) || !unitish(*rot) ||
-      !engine::mathf::isFinite(*angular))
-    return refuse("FireGrenadeRpc", info, "bad arguments");
-  FireGrenadeRpc(*spread, *pos, glm::normalize(*rot), *angular);
+void ks_PlayerSync::onFireGrenadeRpc(const FireGrenadeCall& call, const net::MessageInfo&) {
+  FireGrenadeRpc(call.spread, call.position, call.rotation, call.angular);
 }
 
-void ks_PlayerSync::onSyncOffAmmoGrenade(std::span<const net::Value> args,
-                                         const net::MessageInfo& info) {
-  if (!fromOwner("SyncOffAmmoGrenade", info)) return;
-  const bool* active = arg<bool>(args, 0);
-  if (args.size() != 1 || !active) return refuse("SyncOffAmmoGrenade", info, "bad arguments");
-  SyncOffAmmoGrenade(*active);
+void ks_PlayerSync::onSyncOffAmmoGrenade(const SyncOffAmmoGrenadeCall& call,
+                                         const net::MessageInfo&) {
+  SyncOffAmmoGrenade(call.active);
 }
 
-void ks_PlayerSync::onRPCSetWBlocked(std::span<const net::Value> args,
-                                     const net::MessageInfo& info) {
-  if (!fromOwner("RPCSetWBlocked", info)) return;
-  const bool* blocked = arg<bool>(args, 0);
-  if (args.size() != 1 || !blocked) return refuse("RPCSetWBlocked", info, "bad arguments");
-  RPCSetWBlocked(*blocked);
+void ks_PlayerSync::onRPCSetWBlocked(const SetWeaponBlockedCall& call, const net::MessageInfo&) {
+  RPCSetWBlocked(call.blocked);
 }
 
 void ks_PlayerSync::UpdatePosition() {

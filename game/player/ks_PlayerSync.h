@@ -40,6 +40,7 @@
 
 #include "game/config/ks_GunInfo.h"
 #include "game/core/ks_ManagedBehaviour.h"
+#include "game/player/PlayerCalls.h"
 #include "game/player/PlayerState.h"
 #include "game/player/PoseBuffer.h"
 #include "game/player/ks_PlayerWeaponParts.h"
@@ -288,16 +289,14 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
   double InterpolationDelay() const;
 
  private:
-  // Wire decoders: check the sender and the values, then apply.
-  void onFireSync(std::span<const net::Value> args, const net::MessageInfo& info);
-  void onFireGrenadeRpc(std::span<const net::Value> args, const net::MessageInfo& info);
-  void onSyncOffAmmoGrenade(std::span<const net::Value> args, const net::MessageInfo& info);
-  void onRPCSetWBlocked(std::span<const net::Value> args, const net::MessageInfo& info);
-  // CorrectPose(Vector3 position), from the service only: the owner goes
-  // back to its last valid pose, copies jump there.
-  void onCorrectPose(std::span<const net::Value> args, const net::MessageInfo& info);
-  bool fromOwner(const char* call, const net::MessageInfo& info);
-  void refuse(const char* call, const net::MessageInfo& info, const char* why);
+  // Remote calls, their senders and values already checked (PlayerCalls.h).
+  void onFireSync(const FireSyncCall& call, const net::MessageInfo& info);
+  void onFireGrenadeRpc(const FireGrenadeCall& call, const net::MessageInfo& info);
+  void onSyncOffAmmoGrenade(const SyncOffAmmoGrenadeCall& call, const net::MessageInfo& info);
+  void onRPCSetWBlocked(const SetWeaponBlockedCall& call, const net::MessageInfo& info);
+  // From the service only: the owner goes back to its last valid pose, copies jump there.
+  void onCorrectPose(const CorrectPoseCall& call, const net::MessageInfo& info);
+  void onCallDropped(const net::MessageInfo& info);
   void findWeaponParts();
   void ignoreTeamMateHitBoxes();
 

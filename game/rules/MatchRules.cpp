@@ -4,8 +4,11 @@
 #include <cmath>
 #include <deque>
 
+#include "game/bots/BotCalls.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/DamageCause.h"
+#include "game/match/MatchCalls.h"
+#include "game/player/PlayerCalls.h"
 #include "game/player/PoseStream.h"
 
 namespace zorn::game {
@@ -16,22 +19,18 @@ using net::Value;
 
 namespace {
 
-// Remote calls the rules read (and judge by their arguments).
-constexpr std::string_view kSyncDamage = "SyncDamage";
-constexpr std::string_view kBotDamage = "RpcDoDamage";
-constexpr std::string_view kPickUpHealth = "PickUpHealth";
-constexpr std::string_view kMatchState = "RPCMatchState";
-constexpr std::string_view kThrow = "FireGrenadeRpc";
+// Remote calls the rules read (and judge by their arguments), decoded by the
+// same declarations the clients use.
+constexpr std::string_view kSyncDamage = SyncDamageCall::name;
+constexpr std::string_view kBotDamage = BotDamageCall::name;
+constexpr std::string_view kPickUpHealth = PickUpHealthCall::name;
+constexpr std::string_view kMatchState = MatchStateCall::name;
+constexpr std::string_view kThrow = FireGrenadeCall::name;
 
 constexpr int kFinishing = 3;  // MatchState::Finishing
 constexpr int kWaiting = 2;    // MatchState::Waiting
 // Accepted poses kept per player for the range check. [Units: s]
 constexpr double kPoseHistory = 1.0;
-
-template <typename T>
-const T* arg(std::span<const Value> args, std::size_t i) {
-  return i < args.size() ? args[i].as<T>() : nullptr;
-}
 
 float horizontal(Vector3 v) {
   return std::sqrt(v.x * v.x + v.z * v.z);
@@ -170,7 +169,8 @@ RuleVerdict MatchRules::onProperties(const net::RuledProperties& write) {
 RuleVerdict MatchRules::onCall(const net::RuledCall& call) {
   if (call.method == kMatchState) {
     if (call.fromMaster)
-      if (const std::int32_t* state = arg<std::int32_t>(call.args, 0)) matchState_ = *state;
+      if (const auto decoded = net::decodeCall<MatchStateCall>(call.args))
+        matchState_ = decoded->state;
     return RuleVerdict::accept();
   }
   if (call.method == kPickUpHealth) {
@@ -193,12 +193,12 @@ RuleVerdict MatchRules::onCall(const net::RuledCall& call) {
 
 void MatchRules::onPickUpHealth(const net::RuledCall& call) {
   Player* owner = playerOf(call.sender);
-  const float* value = arg<float>(call.args, 0);
-  if (owner == nullptr || value == nullptr || call.viewOwner != call.sender ||
-      call.viewId != owner->viewId || !std::isfinite(*value) || owner->health <= 0.0f)
+  const auto decoded = net::decodeCall<PickUpHealthCall>(call.args);
+  if (owner == nullptr || !decoded || call.viewOwner != call.sender ||
+      call.viewId != owner->viewId || owner->health <= 0.0f)
     return;
   // Copies set what the owner reports, up to the maximum.
-  owner->health = std::clamp(*value, 0.0f, settings_.maxHealth);
+  owner->health = std::clamp(decoded->health, 0.0f, settings_.maxHealth);
 }
 
 void MatchRules::onThrow(const net::RuledCall& call) {
@@ -208,31 +208,25 @@ void MatchRules::onThrow(const net::RuledCall& call) {
 
 RuleVerdict MatchRules::onPlayerDamage(const net::RuledCall& call) {
   const double now = seconds(call.serverTime);
-  const float* damage = arg<float>(call.args, 0);
-  const std::string* killer = arg<std::string>(call.args, 1);
-  const std::int32_t* causeValue = arg<std::int32_t>(call.args, 2);
-  const Vector3* direction = arg<Vector3>(call.args, 3);
-  const std::int32_t* weapon = arg<std::int32_t>(call.args, 5);
+  const auto decoded = net::decodeCall<SyncDamageCall>(call.args);
+  if (!decoded) return RuleVerdict::refuse(rule::kMalformed);
+  const SyncDamageCall& hit = *decoded;
   Player* victim = playerOf(call.viewOwner);
-  if (damage == nullptr || killer == nullptr || causeValue == nullptr || direction == nullptr ||
-      weapon == nullptr || !std::isfinite(*damage) || *damage < 0.0f ||
-      !engine::mathf::isFinite(*direction))
-    return RuleVerdict::refuse(rule::kMalformed);
   if (!roundRunning()) return RuleVerdict::refuse(rule::kRoundOver);
   // A hit on an object the rules do not follow (gone, or never streamed) changes nothing.
   if (victim == nullptr || call.viewId != victim->viewId || !victim->alive())
     return RuleVerdict::accept();
 
-  const auto cause = static_cast<DamageCause>(*causeValue);
+  const auto cause = static_cast<DamageCause>(hit.cause);
   const int weapons = data_ ? static_cast<int>(data_->AllWeapons.size()) : 0;
-  const bool knownWeapon = *weapon >= 0 && *weapon < weapons;
-  const ks_GunInfo* info = knownWeapon ? &data_->GetWeapon(*weapon) : nullptr;
+  const bool knownWeapon = hit.weaponID >= 0 && hit.weaponID < weapons;
+  const ks_GunInfo* info = knownWeapon ? &data_->GetWeapon(hit.weaponID) : nullptr;
   const bool fireBomb = info != nullptr && info->Type == GunType::Grenade &&
-                        data_->GetWeaponID("Fire Bomb") == *weapon;
+                        data_->GetWeaponID("Fire Bomb") == hit.weaponID;
   Player* sender = playerOf(call.sender);
   if (sender == nullptr) return RuleVerdict::refuse(rule::kDeadShooter);
 
-  auto thrownBy = [&](const Player& p) { return threw(p, *weapon, now); };
+  auto thrownBy = [&](const Player& p) { return threw(p, hit.weaponID, now); };
 
   RuleVerdict verdict = RuleVerdict::accept();
   const bool ownDamage = sender == victim;
@@ -254,24 +248,25 @@ RuleVerdict MatchRules::onPlayerDamage(const net::RuledCall& call) {
         // A fire area burns on its victim's client in its thrower's name;
         // the thrower must have held the fire bomb, the thrower's client
         // may deal it too.
-        Player* owner = ownDamage ? playerNamed(*killer) : sender;
+        Player* owner = ownDamage ? playerNamed(hit.killer) : sender;
         if (owner == nullptr) {
           if (!ownDamage) return RuleVerdict::refuse(rule::kNotThrown);
           break;  // a bot's fire bomb, or one whose thrower has left
         }
-        if (!ownDamage && owner->nickname != *killer) return RuleVerdict::refuse(rule::kNotThrown);
+        if (!ownDamage && owner->nickname != hit.killer)
+          return RuleVerdict::refuse(rule::kNotThrown);
         if (!thrownBy(*owner)) return RuleVerdict::refuse(rule::kNotThrown);
         if (owner != victim && !enemies(*owner, *victim) && !friendlyFire_)
           return RuleVerdict::refuse(rule::kTeamMate);
         break;
       }
-      if (ownDamage && sender->nickname == *killer && cause == DamageCause::Player &&
-          *weapon == 0 && *damage >= 500.0f)
+      if (ownDamage && sender->nickname == hit.killer && cause == DamageCause::Player &&
+          hit.weaponID == 0 && hit.damage >= 500.0f)
         break;  // a suicide through the room menu or a death zone
       if (info == nullptr) return RuleVerdict::refuse(rule::kWeaponNotHeld);
-      if (!call.fromMaster || playerNamed(*killer) != nullptr) {
+      if (!call.fromMaster || playerNamed(hit.killer) != nullptr) {
         // A player's shot or throw: the master alone deals a bot's grenade.
-        if (sender->nickname != *killer) return RuleVerdict::refuse(rule::kNotShooter);
+        if (sender->nickname != hit.killer) return RuleVerdict::refuse(rule::kNotShooter);
         if (sender != victim && !enemies(*sender, *victim) && !friendlyFire_)
           return RuleVerdict::refuse(rule::kTeamMate);
         if (info->Type == GunType::Grenade) {
@@ -279,19 +274,19 @@ RuleVerdict MatchRules::onPlayerDamage(const net::RuledCall& call) {
             return RuleVerdict::refuse(rule::kDeadShooter);
           if (!thrownBy(*sender)) return RuleVerdict::refuse(rule::kNotThrown);
           // The blast (whose position the hit carries) within reach of the thrower.
-          if (engine::distance(*direction, sender->valid.position) >
+          if (engine::distance(hit.direction, sender->valid.position) >
               static_cast<float>(info->Range) + settings_.blastReach)
             return RuleVerdict::refuse(rule::kRange);
           break;
         }
-        verdict = judgeShot(*sender, *weapon, victim->valid.position, victim, now);
+        verdict = judgeShot(*sender, hit.weaponID, victim->valid.position, victim, now);
       }
       break;
     }
   }
   if (!verdict.accepted) return verdict;
   if (now - victim->spawnedAt < settings_.spawnProtection) return verdict;
-  victim->health -= *damage;
+  victim->health -= hit.damage;
   if (victim->health <= 0.0f) {
     victim->health = 0.0f;
     victim->diedAt = now;
@@ -362,27 +357,22 @@ RuleVerdict MatchRules::judgeShot(Player& shooter, int weaponId, Vector3 target,
 
 RuleVerdict MatchRules::onBotDamage(const net::RuledCall& call) {
   const double now = seconds(call.serverTime);
-  const std::int32_t* damage = arg<std::int32_t>(call.args, 0);
-  const std::string* weaponName = arg<std::string>(call.args, 1);
-  const Vector3* direction = arg<Vector3>(call.args, 2);
-  const std::int32_t* viewId = arg<std::int32_t>(call.args, 3);
-  const bool* fromBot = arg<bool>(call.args, 4);
-  if (damage == nullptr || weaponName == nullptr || direction == nullptr || viewId == nullptr ||
-      fromBot == nullptr || *damage < 0)
-    return RuleVerdict::refuse(rule::kMalformed);
+  const auto decoded = net::decodeCall<BotDamageCall>(call.args);
+  if (!decoded) return RuleVerdict::refuse(rule::kMalformed);
+  const BotDamageCall& hit = *decoded;
   if (!roundRunning()) return RuleVerdict::refuse(rule::kRoundOver);
-  if (*fromBot || call.viewOwner != 0) {
+  if (hit.fromBot || call.viewOwner != 0) {
     // Bots fight on the master's client.
     return call.fromMaster ? RuleVerdict::accept() : RuleVerdict::refuse(rule::kBotHitNotMaster);
   }
   Player* shooter = playerOf(call.sender);
-  if (shooter == nullptr || shooter->team == "None" || *viewId != shooter->viewId)
+  if (shooter == nullptr || shooter->team == "None" || hit.viewID != shooter->viewId)
     return RuleVerdict::refuse(rule::kDeadShooter);
   // Burns and blasts name no gun; the grenade or fire bomb must have been held.
-  if (*weaponName == "[Burn]" || *weaponName == "[Explode]") {
+  if (hit.weaponName == "[Burn]" || hit.weaponName == "[Explode]") {
     return threw(*shooter, -1, now) ? RuleVerdict::accept() : RuleVerdict::refuse(rule::kNotThrown);
   }
-  const int weapon = data_ ? data_->GetWeaponID(*weaponName) : -1;
+  const int weapon = data_ ? data_->GetWeaponID(hit.weaponName) : -1;
   if (weapon < 0) return RuleVerdict::refuse(rule::kWeaponNotHeld);
   auto bot = bots_.find(call.viewId);
   const Vector3 target =
@@ -458,8 +448,9 @@ RuleVerdict MatchRules::onPlayerPose(Player& owner, const net::RuledStream& stre
                          -step.y > settings_.fallSpeed * t + settings_.poseSlack;
     if (tooFast) {
       RuleVerdict verdict = RuleVerdict::refuse(rule::kTooFast);
-      verdict.correction = net::RuledCorrection{
-          stream.viewId, std::string(kCorrectPoseMethod), {Value(owner.valid.position)}};
+      verdict.correction =
+          net::RuledCorrection{stream.viewId, std::string(CorrectPoseCall::name),
+                               net::encodeCall(CorrectPoseCall{owner.valid.position})};
       return verdict;
     }
     if (sent < owner.valid.sent) return RuleVerdict::accept();  // late, but plausible

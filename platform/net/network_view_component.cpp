@@ -35,6 +35,27 @@ const std::vector<Value>& NetworkViewComponent::instantiationData() const {
   return view ? view->instantiationData() : noData;
 }
 
+std::string_view NetworkViewComponent::senderProblem(CallFrom from, const MessageInfo& info) const {
+  switch (from) {
+    case CallFrom::Anyone:
+      return {};
+    case CallFrom::Master: {
+      NetworkSystem* s = system();
+      const Player* master = s ? s->client().masterClient() : nullptr;
+      if (master != nullptr && info.senderActor != 0 && info.senderActor == master->actorNumber)
+        return {};
+      return "not the master client";
+    }
+    case CallFrom::Owner:
+      if (owner_ != 0 && info.senderActor == owner_) return {};
+      return "not the owner of the object";
+    case CallFrom::Service:
+      if (info.senderActor == 0) return {};
+      return "not from the service";
+  }
+  return "unknown sender rule";
+}
+
 void NetworkViewComponent::awake() {
   NetworkSystem* s = system();
   if (!s) {

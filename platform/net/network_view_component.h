@@ -3,6 +3,7 @@
 #include "platform/engine/component.h"
 #include "platform/net/network_view.h"
 #include "platform/net/protocol.h"
+#include "platform/net/remote_call.h"
 
 #include <functional>
 #include <string>
@@ -48,6 +49,28 @@ class NetworkViewComponent : public engine::Component {
     };
   }
   void addMethod(std::string name, Method method) { methods_[std::move(name)] = std::move(method); }
+
+  // A declared remote call (remote_call.h): the handler gets the decoded,
+  // checked arguments; a call from the wrong sender or with arguments that do
+  // not decode logs the one drop line and reaches `dropped` instead, if given.
+  template <RemoteCall Call, class C>
+  void addCall(C* component, void (C::*handler)(const Call&, const MessageInfo&),
+               void (C::*dropped)(const MessageInfo&) = nullptr) {
+    engine::Ref<C> ref(component);
+    methods_[std::string(Call::name)] = [this, ref, handler, dropped](std::span<const Value> args,
+                                                                      const MessageInfo& info) {
+      C* target = ref.get();
+      if (target == nullptr) return;
+      std::string why(senderProblem(Call::from, info));
+      if (why.empty()) {
+        DecodedCall<Call> decoded = decodeCall<Call>(args);
+        if (decoded) return (target->*handler)(*decoded, info);
+        why = std::move(decoded.problem);
+      }
+      logDroppedCall(Call::name, info.senderActor, why);
+      if (dropped != nullptr) (target->*dropped)(info);
+    };
+  }
   void removeMethod(const std::string& name) { methods_.erase(name); }
 
   // A component that writes (owner) and reads (other copies) the stream;
@@ -65,6 +88,17 @@ class NetworkViewComponent : public engine::Component {
 
   bool rpc(const std::string& method, RpcTarget target, std::vector<Value> args = {});
   bool rpc(const std::string& method, std::int32_t targetActor, std::vector<Value> args = {});
+  // A declared remote call, its arguments encoded from the declaration.
+  template <RemoteCall Call>
+  bool rpc(const Call& call, RpcTarget target) {
+    return rpc(std::string(Call::name), target, encodeCall(call));
+  }
+  template <RemoteCall Call>
+  bool rpc(const Call& call, std::int32_t targetActor) {
+    return rpc(std::string(Call::name), targetActor, encodeCall(call));
+  }
+  // Why `info`'s sender may not send a call declared from `from`; empty when it may.
+  std::string_view senderProblem(CallFrom from, const MessageInfo& info) const;
 
   void awake() override;
   void onDestroy() override;

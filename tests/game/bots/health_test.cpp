@@ -309,7 +309,7 @@ TEST_F(BotHealth, ForgedOrOutOfRangeDamageCallsAreRefusedEverywhere) {
     EXPECT_EQ(HealthOn(*p, victim)->RefusedCalls(), 4);
   }
   EXPECT_TRUE(logs.contains(
-      "Bot call RpcDoDamage from actor 3 dropped: bot damage not from the master client"));
+      "Remote call RpcDoDamage from actor 3 dropped: bot damage not from the master client"));
 
   send(c, 10, cView, false);  // its own player's hit counts
   run(0.5);

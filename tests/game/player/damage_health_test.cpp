@@ -26,7 +26,7 @@ TEST_F(DamageHealthTest, AMedicalKitFillsTheOwnerAndCopiesClampWhatTheyReceive) 
   view->addMethod("PickUpHealth", [&, dm = damageOf(bob, alice)](std::span<const Value> args,
                                                                  const net::MessageInfo& info) {
     received.push_back(args[0].valueOr(0.0f));
-    dm->PickUpHealth(args, info);
+    dm->PickUpHealth(*net::decodeCall<PickUpHealthCall>(args), info);
   });
   {
     World::Scope scope(*bob.world);
@@ -127,18 +127,12 @@ TEST_F(DamageHealthTest, ACopyLinesUpTheOwnersValueWithHitsInEitherOrder) {
   const net::MessageInfo fromAlice{alice.actor(), alice.client().localPlayer(), 0,
                                    copy.nexoView()->viewId()};
   auto damage = [&](float amount) {
-    const Value args[] = {Value(amount),
-                          Value(std::string("Alice")),
-                          Value(std::int32_t{0}),
-                          Value(Vector3{0.0f}),
-                          Value(false),
-                          Value(std::int32_t{0}),
-                          Value(net::PlayerRef{alice.actor()})};
-    copy.SyncDamage(args, fromAlice);
+    copy.SyncDamage(
+        SyncDamageCall{amount, "Alice", 0, Vector3{0.0f}, false, 0, net::PlayerRef{alice.actor()}},
+        fromAlice);
   };
   auto owner = [&](float value, std::int32_t calls) {
-    const Value args[] = {Value(value), Value(calls)};
-    copy.PickUpHealth(args, fromBob);
+    copy.PickUpHealth(PickUpHealthCall{value, calls}, fromBob);
   };
 
   // The owner sent 90 having taken one hit; a second hit reached this copy first.
@@ -156,7 +150,7 @@ TEST_F(DamageHealthTest, ACopyLinesUpTheOwnersValueWithHitsInEitherOrder) {
 
   // A peer that sends no count: the value is taken as it is.
   const Value plain[] = {Value(60.0f)};
-  copy.PickUpHealth(plain, fromBob);
+  copy.PickUpHealth(*net::decodeCall<PickUpHealthCall>(plain), fromBob);
   EXPECT_FLOAT_EQ(copy.health, 60.0f);
 }
 

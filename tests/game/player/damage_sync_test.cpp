@@ -234,7 +234,7 @@ TEST_F(DamageSyncTest, ForgedDamageCallsAreRefusedOnEveryCopy) {
       EXPECT_EQ(damageOf(bob, *p)->RefusedCalls(), expected) << p->nickname;
     }
   }
-  EXPECT_TRUE(h_.log.contains("SyncDamage refused from actor"));
+  EXPECT_TRUE(h_.log.contains("Remote call SyncDamage from actor"));
 
   // A malformed call (too few arguments) is refused the same way.
   {
@@ -266,7 +266,7 @@ TEST_F(DamageSyncTest, HealthCallsFromAnyoneButTheOwnerAreRefused) {
   run(0.3);
   EXPECT_FLOAT_EQ(damageOf(bob, bob)->health, 50.0f);
   EXPECT_EQ(damageOf(bob, bob)->RefusedCalls(), 2);
-  EXPECT_TRUE(h_.log.contains("PickUpHealth refused from actor"));
+  EXPECT_TRUE(h_.log.contains("Remote call PickUpHealth from actor"));
 }
 
 class DamageSyncTeamScoreTest : public DamageFixture {};

@@ -375,8 +375,8 @@ TEST_F(PlayerSyncCombatTest, CallsFromAnyoneButTheOwnerAndBadValuesAreDropped) {
     EXPECT_FALSE(copySync().isWeaponBlocked) << c.what;
     EXPECT_EQ(shown(copy), (std::vector<int>{1})) << c.what;
   }
-  EXPECT_TRUE(logs.contains("Player call FireSync from actor"));
-  EXPECT_TRUE(logs.contains("sender does not own the player"));
+  EXPECT_TRUE(logs.contains("Remote call FireSync from actor"));
+  EXPECT_TRUE(logs.contains("not the owner of the object"));
   // The owner's well-formed call still goes through.
   callFrom(owner, "FireSync", {std::int32_t{1}, 1.0f, Vector3{0.0f}, kAim});
   run(0.3);

@@ -11,6 +11,7 @@
 
 #include "game/config/ks_GameData.h"
 #include "game/core/DamageCause.h"
+#include "game/player/PlayerCalls.h"
 #include "game/player/PoseStream.h"
 #include "game/rules/MatchRules.h"
 #include "platform/engine/resources.h"
@@ -374,7 +375,7 @@ TEST_F(MatchRulesTest, ARefusedPoseIsCorrectedToTheLastValidOneUntilTheOwnerIsBa
     ASSERT_FALSE(verdict.accepted);
     ASSERT_TRUE(verdict.correction.has_value());
     EXPECT_EQ(verdict.correction->viewId, ViewOf(kShooter));
-    EXPECT_EQ(verdict.correction->method, kCorrectPoseMethod);
+    EXPECT_EQ(verdict.correction->method, CorrectPoseCall::name);
     ASSERT_EQ(verdict.correction->args.size(), 1u);
     EXPECT_EQ(*verdict.correction->args[0].as<Vector3>(), valid);
   }
