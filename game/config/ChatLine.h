@@ -5,9 +5,13 @@
 // kMaxChatCharacters characters (UTF-8, never cut inside a character).
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+
+#include "platform/net/remote_call.h"
 
 namespace zorn::game {
 
@@ -24,5 +28,18 @@ std::optional<std::string> CleanChatLine(std::string_view text,
 
 // Number of UTF-8 characters (lead bytes) in text.
 std::size_t ChatCharacterCount(std::string_view text);
+
+// A chat line to the room: the text and its target (0 all, 1 team). Anyone
+// in the room may send one; the relay's rules decide who receives it.
+struct ChatCall {
+  static constexpr std::string_view name = "Chat";
+  static constexpr net::CallFrom from = net::CallFrom::Anyone;
+  std::string text;
+  std::int32_t target = 0;
+  static constexpr auto args() {
+    return std::tuple{net::arg("text", &ChatCall::text, 0, static_cast<double>(kMaxChatBytes)),
+                      net::arg("target", &ChatCall::target, 0, 1)};
+  }
+};
 
 }  // namespace zorn::game

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "game/config/ChatLine.h"
 #include "game/config/LocalizedTextIds.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_Localization.h"
@@ -38,7 +37,7 @@ std::string ks_ChatRoom::FormatLine(MessageTarget target, const std::string& sen
 void ks_ChatRoom::awake() {
   ks_Managed<ks_ChatRoom>::awake();
   if (engine::Ref<net::NetworkViewComponent> view = nexoView())
-    view->addMethod(kMethod, this, &ks_ChatRoom::Chat);
+    view->addCall<ChatCall>(this, &ks_ChatRoom::Chat);
   else
     Log::error("Room chat on {} has no network view", name());
   if (Ref<ks_UIReferences> hud = ks_UIReferences::Instance(); hud && hud->ChatInputField) {
@@ -109,25 +108,19 @@ void ks_ChatRoom::SetChat(const std::string& txt) {
   if (!view || !isRoomReady()) return;
   // An empty line only closes the input.
   if (const std::optional<std::string> line = CleanChatLine(txt)) {
-    view->rpc(kMethod, net::RpcTarget::AllViaServer,
-              {*line, static_cast<std::int32_t>(messageTarget)});
+    view->rpc(ChatCall{*line, static_cast<std::int32_t>(messageTarget)},
+              net::RpcTarget::AllViaServer);
   }
   SetChatting(false);
 }
 
 // ---------------------------------------------------------------- receiving
 
-void ks_ChatRoom::Chat(std::span<const net::Value> args, const net::MessageInfo& info) {
+void ks_ChatRoom::Chat(const ChatCall& call, const net::MessageInfo& info) {
   engine::World::Scope scope(world());
-  const std::string* text = args.size() == 2 ? args[0].as<std::string>() : nullptr;
-  const std::int32_t* target = args.size() == 2 ? args[1].as<std::int32_t>() : nullptr;
-  if (text == nullptr || target == nullptr || (*target != 0 && *target != 1)) {
-    Log::warning("{} from actor {} dropped: malformed line", kMethod, info.senderActor);
-    return;
-  }
-  const std::optional<std::string> line = CleanChatLine(*text);
+  const std::optional<std::string> line = CleanChatLine(call.text);
   if (!line) return;
-  const auto mt = static_cast<MessageTarget>(*target);
+  const auto mt = static_cast<MessageTarget>(call.target);
   // The server sends team lines to the team alone; a room without its rules
   // relays them to all, so a line for another team is still not shown.
   if (mt == MessageTarget::Team && info.sender != nullptr && !info.sender->isLocal &&

@@ -14,10 +14,10 @@
 // line is open the game data's isChating keeps the game's keys off.
 
 #include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "game/config/ChatLine.h"
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/hud/ks_HudParts.h"
 #include "game/match/ks_MatchParts.h"
@@ -42,7 +42,6 @@ class ks_ChatRoom : public ks_Managed<ks_ChatRoom>, public ks_IRoomChat, public 
     bool own = false;
   };
 
-  static constexpr const char* kMethod = "Chat";
   // [Units: s] the chat text stays up after a line, and fades in and out.
   static constexpr float kShowTime = 5.0f;
   static constexpr float kFadeInTime = 0.3f;
@@ -65,8 +64,8 @@ class ks_ChatRoom : public ks_Managed<ks_ChatRoom>, public ks_IRoomChat, public 
   void SetChat(const std::string& txt);
   // Opens the line for a message to `target` (the keys, a touch button).
   void Open(MessageTarget target);
-  // The remote call.
-  void Chat(std::span<const net::Value> args, const net::MessageInfo& info);
+  // The remote call, its arguments checked by its declaration.
+  void Chat(const ChatCall& call, const net::MessageInfo& info);
   void AddLine(const std::string& newLine);
   void Refresh() override;
   void HideChat();

@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "game/config/ChatLine.h"
-
 namespace zorn::game {
 
 using net::RuleVerdict;
@@ -13,18 +11,19 @@ RuleVerdict ChatRules::Judge(const net::RuledCall& call, double now,
   // Through the server, so the sender shows only what the room was sent.
   if (call.target != net::RpcTarget::AllViaServer)
     return RuleVerdict::refuse(rule::kChatNotViaServer);
-  const std::string* text = call.args.size() == 2 ? call.args[0].as<std::string>() : nullptr;
-  const std::int32_t* target = call.args.size() == 2 ? call.args[1].as<std::int32_t>() : nullptr;
-  if (text == nullptr || target == nullptr || (*target != 0 && *target != 1))
-    return RuleVerdict::refuse(rule::kChatMalformed);
-  if (text->size() > kMaxChatBytes || ChatCharacterCount(*text) > kMaxChatCharacters)
+  // Length first, so an over-long line is named as one even past the byte bound.
+  if (const std::string* raw = call.args.empty() ? nullptr : call.args[0].as<std::string>();
+      raw != nullptr &&
+      (raw->size() > kMaxChatBytes || ChatCharacterCount(*raw) > kMaxChatCharacters))
     return RuleVerdict::refuse(rule::kChatTooLong);
-  if (!CleanChatLine(*text)) return RuleVerdict::refuse(rule::kChatEmpty);
+  const net::DecodedCall<ChatCall> line = net::decodeCall<ChatCall>(call.args);
+  if (!line) return RuleVerdict::refuse(rule::kChatMalformed);
+  if (!CleanChatLine(line->text)) return RuleVerdict::refuse(rule::kChatEmpty);
   auto [rate, added] =
       rates_.try_emplace(call.sender, settings_.chatLinesPerSecond, settings_.chatBurst, now);
   (void)added;
   if (!rate->second.take(now)) return RuleVerdict::refuse(rule::kChatRate);
-  if (*target == 0) return RuleVerdict::accept();
+  if (line->target == 0) return RuleVerdict::accept();
   // A team line: the sender's team mates and the sender; a sender without a
   // team reaches only itself.
   std::vector<std::int32_t> receivers{call.sender};

@@ -11,13 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "game/config/ChatLine.h"
 #include "game/rules/MatchRulesSettings.h"
 #include "platform/net/room_rules.h"
 #include "platform/net/token_bucket.h"
 
 namespace zorn::game {
 
-inline constexpr std::string_view kChatMethod = "Chat";
+inline constexpr std::string_view kChatMethod = ChatCall::name;
 
 namespace rule {
 inline constexpr const char* kChatMalformed = "malformed chat line";

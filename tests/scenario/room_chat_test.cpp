@@ -55,10 +55,11 @@ class RoomChatTest : public MatchFixture {
         raw->received.push_back(line);
       };
       Ref<NetworkViewComponent> view = peer.manager->getComponent<NetworkViewComponent>();
-      view->addMethod(ks_ChatRoom::kMethod,
+      view->addMethod(std::string(ChatCall::name),
                       [raw](std::span<const net::Value> args, const net::MessageInfo& info) {
                         ++raw->arrivals;
-                        raw->chat->Chat(args, info);
+                        if (const auto call = net::decodeCall<ChatCall>(args))
+                          raw->chat->Chat(*call, info);
                       });
     }
     peer.client().setLocalPlayerProperties({{"Team", std::string(TeamName(team))}});
@@ -75,7 +76,7 @@ class RoomChatTest : public MatchFixture {
 
   // What a modified client sends: the call as it likes, past the game's checks.
   void Forge(Chatter& who, net::RpcTarget target, std::vector<net::Value> args) {
-    who.peer->client().rpc(1, ks_ChatRoom::kMethod, target, std::move(args));
+    who.peer->client().rpc(1, std::string(ChatCall::name), target, std::move(args));
   }
 
   static std::vector<std::string> Texts(const Chatter& who) {
@@ -177,7 +178,7 @@ TEST_F(RoomChatTest, TheRelayRefusesWhatTheGameWouldNeverSend) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.target == net::RpcTarget::Player)
-      ada.peer->client().rpc(1, ks_ChatRoom::kMethod, cid.peer->actor(), c.args);
+      ada.peer->client().rpc(1, std::string(ChatCall::name), cid.peer->actor(), c.args);
     else
       Forge(ada, c.target, c.args);
     run(0.5);
