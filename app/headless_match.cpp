@@ -43,6 +43,7 @@
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_DamageArea.h"
 #include "game/weapons/ks_GunManager.h"
+#include "game/weapons/ks_ItemManager.h"
 #include "game/weapons/ks_PickGunManager.h"
 #include "game/weapons/ks_WeaponModels.h"
 #include "game/weapons/ks_WeaponParts.h"
@@ -320,8 +321,10 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
   Shared& shared = *made.match->shared_;
   shared.map = std::make_shared<const map::MapData>(std::move(*loaded.map));
   shared.navMesh = std::move(navigation.mesh);
-  for (const map::MapObject* point : shared.map->objectsOf("SpawnPoint"))
-    shared.waypoints.push_back(point->position);
+  // The pilots walk between the spawn points and the kits.
+  for (const char* kind : {"SpawnPoint", "AmmoKit", "MedicalKit"})
+    for (const map::MapObject* point : shared.map->objectsOf(kind))
+      shared.waypoints.push_back(point->position);
   if (made.match->options_.server.empty()) {
     shared.network = std::make_unique<net::LoopbackNetwork>(shared.clock, made.match->options_.link,
                                                             made.match->options_.seed);
@@ -455,6 +458,7 @@ int HeadlessMatch::addClient(Role role) {
     game::AddPlayerMapHooks(sceneOptions);
     game::AddBotMapHooks(sceneOptions);
     game::AddDamageAreaMapHooks(sceneOptions);
+    game::AddKitMapHooks(sceneOptions);
     {
       // Placed objects no game part builds yet become plain markers, with a warning each.
       engine::LogCapture quiet;
@@ -500,6 +504,7 @@ int HeadlessMatch::addClient(Role role) {
     game::ks_NexoGame::Ensure(w);
     object->addComponent<game::ks_NexoCallbacks>();
     game::AddPickGunManager(w);
+    game::AddItemManager(w);
     // The account's feed first, so the match finds it; it hands every line
     // on to the room's kill feed.
     object->addComponent<HeadlessKillFeed>()->sink = [this](const HeadlessKill& kill) {

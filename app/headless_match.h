@@ -59,22 +59,22 @@ std::string UnusableMatchContent(const std::filesystem::path& root, const game::
 // Remote calls the relay takes from the master client only: the match state,
 // the round clock, everything about the bots but the damage a player's
 // client deals one, the opening and end of a kick vote, and the weapons
-// put on and taken off the ground.
+// put on and taken off the ground, and the kits handed out.
 inline std::vector<std::string> MatchMasterOnlyMethods() {
   return {"RPCMatchState", "RPCSyncGame", "RpcStartTime",   "SyncBotStat", "SyncAllBotsStats",
           "SyncAIWeapon",  "RpcFire",     "FireGrenadeRPC", "RpcReload",   "SyncTargetAI",
-          "ResetTarget",   "RpcSync",     "DestroyRpc",     "RpcOpenVotation", "EndVotation", "SpawnGunRPC", "TakeGunRPC"};
+          "ResetTarget",   "RpcSync",     "DestroyRpc",     "RpcOpenVotation", "EndVotation", "SpawnGunRPC", "TakeGunRPC", "DisableGO"};
 }
 
 // Room keys only the master client writes (the lobby sets them all when it
 // creates the room): the round's clock and length, the team scores and the
-// room's settings and the flags' state. The relay refuses them from anyone else and the clients
+// room's settings, the flags' state and when taken kits come back. The relay refuses them from anyone else and the clients
 // drop them.
 inline std::vector<std::string> MatchMasterOnlyRoomKeys() {
   return {"RoomTime",        "TimeRoom",        "Team1Score",    "Team2Score",   "GameMode",
           "LevelName",       "CustomSceneName", "GamePerRounds", "RoomMaxKills", "AutoTeam",
           "RoomFrienlyFire", "MaxPing",         "RoomPassworld", "withbots",     "BotSkill",
-          "FlagDelta",       "FlagRecon"};
+          "FlagDelta",       "FlagRecon",       "Kits"};
 }
 
 // Remote calls the relay takes only when they go to the whole room through

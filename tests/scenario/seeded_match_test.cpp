@@ -48,12 +48,12 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[   8.12s] Player 1 [Kestrel Carbine] BOT Bruno (headshot)",
-      "[  16.03s] Player 2 [Longbow Sniper] BOT Henry",
-      "[  28.90s] Player 2 [Longbow Sniper] BOT Henry",
-      "[  34.63s] Player 2 [Longbow Sniper] BOT Viktor",
-      "[  35.95s] Player 2 Longbow Sniper",
-      "[  36.63s] BOT Rosa [Bulwark LMG] BOT Carlos",
+      "[  27.47s] Player 1 [Kestrel Carbine] BOT Rosa",
+      "[  31.58s] BOT Bruno [Kestrel Carbine] BOT Viktor",
+      "[  36.13s] Player 1 [Kestrel Carbine] BOT Bruno",
+      "[  36.17s] BOT Sofia [Bulwark LMG] BOT Hugo",
+      "[  37.78s] BOT Viktor [Bulwark LMG] BOT Oscar",
+      "[  38.72s] BOT Viktor [Bulwark LMG] BOT Sofia",
   };
 
   EXPECT_EQ(kills, pinned);
