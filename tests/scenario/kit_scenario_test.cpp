@@ -135,6 +135,10 @@ TEST_F(PlacedKits, ForgedDistantAndEarlyRequestsAreRefused) {
   EXPECT_EQ(TookBy(2), 0);
   EXPECT_TRUE(Shown(0, other));
   EXPECT_FALSE(Shown(0, kit));
+  // Kits and items go by id: a destroy by name of another scene object has
+  // no call to land in, on any client.
+  Forge(2, "DestroyGOSync", {std::string("Match")}, net::RpcTarget::All);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(match_->world(i).find("Match")) << i;
 }
 
 }  // namespace
