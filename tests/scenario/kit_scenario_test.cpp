@@ -53,21 +53,11 @@ class PlacedKits : public ::testing::Test {
   bool Shown(int i, int id) {
     return Items(i)->store.at(static_cast<std::size_t>(id))->gameObject().activeSelf();
   }
-  void Stand(int i, Vector3 at) {
-    World::Scope scope(match_->world(i));
-    match_->playerOf(i, i)->transform().setPosition(at);
-  }
-  int TookBy(int i) {
-    const std::string tag = match_->client(i).localPlayer()->nickName;
-    return static_cast<int>(
-        std::count_if(log_.entries().begin(), log_.entries().end(), [&](const engine::LogEntry& e) {
-          return e.tag == tag && e.message.starts_with("Took the");
-        }));
-  }
+  void Stand(int i, Vector3 at) { StandAt(*match_, i, at); }
+  int TookBy(int i) { return LoggedBy(log_, *match_, i, "Took the"); }
   void Forge(int i, const char* method, std::vector<net::Value> args,
              net::RpcTarget target = net::RpcTarget::MasterClient) {
-    match_->client(i).rpc(game::kItemManagerViewId, method, target, std::move(args));
-    match_->run(0.5);
+    CallAs(*match_, i, game::kItemManagerViewId, method, std::move(args), target);
   }
 
   engine::LogCapture log_;

@@ -43,10 +43,7 @@ class GroundWeapons : public ::testing::Test {
     return match_->playerOf(i, i)->getComponentInChildren<game::ks_GunManager>(true);
   }
   Vector3 Where(int i) { return match_->playerOf(i, i)->transform().position(); }
-  void Stand(int i, Vector3 at) {
-    World::Scope scope(match_->world(i));
-    match_->playerOf(i, i)->transform().setPosition(at);
-  }
+  void Stand(int i, Vector3 at) { StandAt(*match_, i, at); }
   // The item the master made last, as every client has it.
   std::int32_t Throw(int i) {
     {
@@ -66,17 +63,10 @@ class GroundWeapons : public ::testing::Test {
     World::Scope scope(match_->world(i));
     Manager(i)->SendPickUp(item);
   }
-  int PickedUpBy(int i) {
-    const std::string tag = match_->client(i).localPlayer()->nickName;
-    return static_cast<int>(
-        std::count_if(log_.entries().begin(), log_.entries().end(), [&](const engine::LogEntry& e) {
-          return e.tag == tag && e.message.starts_with("Picked up the");
-        }));
-  }
+  int PickedUpBy(int i) { return LoggedBy(log_, *match_, i, "Picked up the"); }
   void Forge(int i, const char* method, std::vector<net::Value> args,
              net::RpcTarget target = net::RpcTarget::MasterClient) {
-    match_->client(i).rpc(game::kPickUpViewId, method, target, std::move(args));
-    match_->run(0.5);
+    CallAs(*match_, i, game::kPickUpViewId, method, std::move(args), target);
   }
 
   engine::LogCapture log_;
