@@ -89,6 +89,19 @@ inline void RunHoldingFire(HeadlessMatch& match, int master, double seconds) {
   }
 }
 
+// Players who have spawned and let go of their controls, for cases that
+// stage them by moving them (the movement check is off); null on a failure.
+inline std::unique_ptr<HeadlessMatch> StagedPlayers(int players, std::uint32_t seed) {
+  HeadlessMatchOptions options = BotOptions(0, seed);
+  options.rules.checkMovement = false;
+  std::unique_ptr<HeadlessMatch> match = MakeMatch(std::move(options));
+  if (!match) return match;
+  for (int i = 0; i < players; ++i) match->addClient(Role::Player);
+  if (!match->runUntilSpawned(5.0)) return nullptr;
+  match->setScripted(false);
+  return match;
+}
+
 // Moves the client's own player there (tests that stage players so turn the
 // match rules' movement check off).
 inline void StandAt(HeadlessMatch& match, int index, engine::Vector3 at) {

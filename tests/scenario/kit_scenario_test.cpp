@@ -25,12 +25,8 @@ using game::ks_ItemManager;
 class PlacedKits : public ::testing::Test {
  protected:
   void SetUp() override {
-    HeadlessMatchOptions options = BotOptions(0, 6);
-    options.rules.checkMovement = false;  // the cases stage the players by moving them
-    match_ = MakeMatch(std::move(options));
-    for (int i = 0; i < 3; ++i) match_->addClient(Role::Player);
-    ASSERT_TRUE(match_->runUntilSpawned(5.0));
-    match_->setScripted(false);
+    match_ = StagedPlayers(3, 6);
+    ASSERT_TRUE(match_);
     // Everyone away from the kits.
     for (int i = 0; i < 3; ++i) Stand(i, Vector3{0.0f, 3.1f, 0.0f} + Vector3{1.0f * i, 0, 0});
     match_->run(1.0);

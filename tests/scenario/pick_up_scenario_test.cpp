@@ -26,12 +26,8 @@ using game::ks_PickGunManager;
 class GroundWeapons : public ::testing::Test {
  protected:
   void SetUp() override {
-    HeadlessMatchOptions options = BotOptions(0, 5);
-    options.rules.checkMovement = false;  // the cases stage the players by moving them
-    match_ = MakeMatch(std::move(options));
-    for (int i = 0; i < 3; ++i) match_->addClient(Role::Player);
-    ASSERT_TRUE(match_->runUntilSpawned(5.0));
-    match_->setScripted(false);
+    match_ = StagedPlayers(3, 5);
+    ASSERT_TRUE(match_);
     match_->run(1.0);
   }
 
