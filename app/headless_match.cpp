@@ -148,8 +148,10 @@ HeadlessMatch::Made HeadlessMatch::make(HeadlessMatchOptions options) {
   Shared& shared = *made.match->shared_;
   shared.map = std::make_shared<const map::MapData>(std::move(*loaded.map));
   shared.navMesh = std::move(navigation.mesh);
-  for (const map::MapObject* point : shared.map->objectsOf("SpawnPoint"))
-    shared.waypoints.push_back(point->position);
+  // The pilots walk between the spawn points and the kits.
+  for (const char* kind : {"SpawnPoint", "AmmoKit", "MedicalKit"})
+    for (const map::MapObject* point : shared.map->objectsOf(kind))
+      shared.waypoints.push_back(point->position);
   if (made.match->options_.server.empty()) {
     shared.network = std::make_unique<net::LoopbackNetwork>(shared.clock, made.match->options_.link,
                                                             made.match->options_.seed);

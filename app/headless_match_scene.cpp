@@ -31,6 +31,7 @@
 #include "game/player/ks_MapParts.h"
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_DamageArea.h"
+#include "game/weapons/ks_ItemManager.h"
 #include "game/weapons/ks_PickGunManager.h"
 #include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/log.h"
@@ -57,6 +58,7 @@ void BuildMatchScene(World& w, const MatchSceneSettings& settings) {
   game::AddPlayerMapHooks(sceneOptions);
   game::AddBotMapHooks(sceneOptions);
   game::AddDamageAreaMapHooks(sceneOptions);
+  game::AddKitMapHooks(sceneOptions);
   {
     // Placed objects no game part builds yet become plain markers, with a warning each.
     engine::LogCapture quiet;
@@ -103,6 +105,7 @@ void BuildMatchScene(World& w, const MatchSceneSettings& settings) {
   game::ks_NexoGame::Ensure(w);
   object->addComponent<game::ks_NexoCallbacks>();
   game::AddPickGunManager(w);
+  game::AddItemManager(w);
   // The account's feed first, so the match finds it; it hands every line
   // on to the room's kill feed.
   object->addComponent<HeadlessKillFeed>()->sink = settings.killSink;

@@ -12,12 +12,12 @@ namespace zorn::game {
 // Remote calls the relay takes from the master client only: the match state,
 // the round clock, everything about the bots but the damage a player's
 // client deals one, the opening and end of a kick vote, and the weapons
-// put on and taken off the ground.
+// put on and taken off the ground, and the kits handed out.
 inline std::vector<std::string> MatchMasterOnlyMethods() {
   return {"RPCMatchState", "RPCSyncGame", "RpcStartTime",   "SyncBotStat", "SyncAllBotsStats",
           "SyncAIWeapon",  "RpcFire",     "FireGrenadeRPC", "RpcReload",   "SyncTargetAI",
           "ResetTarget",   "RpcSync",     "DestroyRpc",     "RpcOpenVotation", "EndVotation",
-          "SpawnGunRPC",   "TakeGunRPC"};
+          "SpawnGunRPC",   "TakeGunRPC",  "DisableGO"};
 }
 
 // Room keys only the master client writes (the lobby sets them all when it
@@ -28,7 +28,7 @@ inline std::vector<std::string> MatchMasterOnlyRoomKeys() {
   return {"RoomTime",        "TimeRoom",        "Team1Score",    "Team2Score",   "GameMode",
           "LevelName",       "CustomSceneName", "GamePerRounds", "RoomMaxKills", "AutoTeam",
           "RoomFrienlyFire", "MaxPing",         "RoomPassworld", "withbots",     "BotSkill",
-          "FlagDelta",       "FlagRecon"};
+          "FlagDelta",       "FlagRecon",       "Kits"};
 }
 
 // Remote calls the relay takes only when they go to the whole room through

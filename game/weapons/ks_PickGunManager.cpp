@@ -6,7 +6,7 @@
 #include "game/core/SceneInstance.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_OnPickUpInfo.h"
-#include "game/match/ks_FlagCarrier.h"
+#include "game/weapons/PlayerCopies.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "platform/net/client.h"
@@ -73,14 +73,6 @@ bool ks_PickGunManager::WithinRate(std::map<std::int32_t, net::TokenBucket>& buc
   return it->second.take(now);
 }
 
-const engine::Transform* ks_PickGunManager::PlayerCopy(std::int32_t actor, bool mustLive) const {
-  if (actor == 0) return nullptr;
-  for (const engine::Ref<ks_FlagCarrier>& copy : world().findObjectsOfType<ks_FlagCarrier>())
-    if (copy->CarrierActor() == actor && (!mustLive || copy->CarrierAlive()))
-      return &copy->transform();
-  return nullptr;
-}
-
 // ---------------------------------------------------------------- throwing
 
 void ks_PickGunManager::TrownGun(int id, Vector3 point, const std::vector<int>& info,
@@ -109,7 +101,7 @@ std::string ks_PickGunManager::ThrowProblem(std::span<const net::Value> args,
                        *bullets);
   if (!std::isfinite(point->x) || !std::isfinite(point->y) || !std::isfinite(point->z))
     return "point not finite";
-  const engine::Transform* thrower = PlayerCopy(info.senderActor, false);
+  const engine::Transform* thrower = PlayerCopy(world(), info.senderActor, false);
   if (thrower == nullptr) return "the thrower has no player in the match";
   if (engine::distance(thrower->position(), *point) > ThrowReach)
     return fmt::format("thrown farther than {} m from the thrower", ThrowReach);
@@ -177,7 +169,7 @@ std::string ks_PickGunManager::PickUpProblem(std::span<const net::Value> args,
   if (args.size() != 1 || item == nullptr) return "malformed arguments";
   engine::Ref<ks_GunPickUp> ground = Item(*item);
   if (!ground) return kGone;
-  const engine::Transform* taker = PlayerCopy(info.senderActor, true);
+  const engine::Transform* taker = PlayerCopy(world(), info.senderActor, true);
   if (taker == nullptr) return "the taker has no live player in the match";
   const Vector3 at = ground->transform().position();
   if (Across(taker->position(), at) > PickUpReach ||

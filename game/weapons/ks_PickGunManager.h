@@ -73,8 +73,6 @@ class ks_PickGunManager : public ks_NexoHelper, public ks_IPickGunManager {
   std::string ThrowProblem(std::span<const net::Value> args, const net::MessageInfo& info) const;
   std::string PickUpProblem(std::span<const net::Value> args, const net::MessageInfo& info) const;
   bool WithinRate(std::map<std::int32_t, net::TokenBucket>& buckets, std::int32_t sender);
-  // The alive copy of the player of that actor as this client sees it; none when absent.
-  const engine::Transform* PlayerCopy(std::int32_t actor, bool mustLive) const;
   void SendTake(std::int32_t item, std::int32_t actor);
   void Refused(const char* method, std::int32_t actor, const std::string& problem) const;
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,7 +17,9 @@
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterWeapon.h"
 #include "game/core/ks_NexoHelper.h"
+#include "platform/engine/log.h"
 #include "platform/engine/world.h"
+#include "platform/net/client.h"
 #include "platform/net/network_view_component.h"
 
 namespace zorn::app::bots {
@@ -84,6 +87,43 @@ inline void RunHoldingFire(HeadlessMatch& match, int master, double seconds) {
     }
     match.run(HeadlessMatch::kFrame);
   }
+}
+
+// Players who have spawned and let go of their controls, for cases that
+// stage them by moving them (the movement check is off); null on a failure.
+inline std::unique_ptr<HeadlessMatch> StagedPlayers(int players, std::uint32_t seed) {
+  HeadlessMatchOptions options = BotOptions(0, seed);
+  options.rules.checkMovement = false;
+  std::unique_ptr<HeadlessMatch> match = MakeMatch(std::move(options));
+  if (!match) return match;
+  for (int i = 0; i < players; ++i) match->addClient(Role::Player);
+  if (!match->runUntilSpawned(5.0)) return nullptr;
+  match->setScripted(false);
+  return match;
+}
+
+// Moves the client's own player there (tests that stage players so turn the
+// match rules' movement check off).
+inline void StandAt(HeadlessMatch& match, int index, engine::Vector3 at) {
+  engine::World::Scope scope(match.world(index));
+  match.playerOf(index, index)->transform().setPosition(at);
+}
+
+// How many lines the client logged that begin with `prefix`.
+inline int LoggedBy(const engine::LogCapture& log, HeadlessMatch& match, int index,
+                    std::string_view prefix) {
+  const std::string tag = match.client(index).localPlayer()->nickName;
+  return static_cast<int>(std::count_if(
+      log.entries().begin(), log.entries().end(),
+      [&](const engine::LogEntry& e) { return e.tag == tag && e.message.starts_with(prefix); }));
+}
+
+// A remote call as a modified client sends it, past its own components'
+// checks; the match runs on half a second.
+inline void CallAs(HeadlessMatch& match, int index, std::int32_t view, const char* method,
+                   std::vector<net::Value> args, net::RpcTarget target) {
+  match.client(index).rpc(view, method, target, std::move(args));
+  match.run(0.5);
 }
 
 }  // namespace zorn::app::bots

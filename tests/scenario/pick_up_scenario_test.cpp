@@ -26,12 +26,8 @@ using game::ks_PickGunManager;
 class GroundWeapons : public ::testing::Test {
  protected:
   void SetUp() override {
-    HeadlessMatchOptions options = BotOptions(0, 5);
-    options.rules.checkMovement = false;  // the cases stage the players by moving them
-    match_ = MakeMatch(std::move(options));
-    for (int i = 0; i < 3; ++i) match_->addClient(Role::Player);
-    ASSERT_TRUE(match_->runUntilSpawned(5.0));
-    match_->setScripted(false);
+    match_ = StagedPlayers(3, 5);
+    ASSERT_TRUE(match_);
     match_->run(1.0);
   }
 
@@ -43,10 +39,7 @@ class GroundWeapons : public ::testing::Test {
     return match_->playerOf(i, i)->getComponentInChildren<game::ks_GunManager>(true);
   }
   Vector3 Where(int i) { return match_->playerOf(i, i)->transform().position(); }
-  void Stand(int i, Vector3 at) {
-    World::Scope scope(match_->world(i));
-    match_->playerOf(i, i)->transform().setPosition(at);
-  }
+  void Stand(int i, Vector3 at) { StandAt(*match_, i, at); }
   // The item the master made last, as every client has it.
   std::int32_t Throw(int i) {
     {
@@ -66,17 +59,10 @@ class GroundWeapons : public ::testing::Test {
     World::Scope scope(match_->world(i));
     Manager(i)->SendPickUp(item);
   }
-  int PickedUpBy(int i) {
-    const std::string tag = match_->client(i).localPlayer()->nickName;
-    return static_cast<int>(
-        std::count_if(log_.entries().begin(), log_.entries().end(), [&](const engine::LogEntry& e) {
-          return e.tag == tag && e.message.starts_with("Picked up the");
-        }));
-  }
+  int PickedUpBy(int i) { return LoggedBy(log_, *match_, i, "Picked up the"); }
   void Forge(int i, const char* method, std::vector<net::Value> args,
              net::RpcTarget target = net::RpcTarget::MasterClient) {
-    match_->client(i).rpc(game::kPickUpViewId, method, target, std::move(args));
-    match_->run(0.5);
+    CallAs(*match_, i, game::kPickUpViewId, method, std::move(args), target);
   }
 
   engine::LogCapture log_;

@@ -1,0 +1,187 @@
+#include "game/weapons/ks_ItemManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/core/SceneInstance.h"
+#include "game/weapons/PlayerCopies.h"
+#include "platform/engine/log.h"
+#include "platform/engine/world.h"
+#include "platform/net/client.h"
+#include "platform/net/network_view_component.h"
+
+namespace zorn::game {
+
+using engine::Log;
+using engine::Ref;
+
+namespace {
+
+// Milliseconds from a to b on the wrapping service clock.
+std::int32_t Until(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b) - static_cast<std::uint32_t>(a));
+}
+
+}  // namespace
+
+Ref<ks_ItemManager> ks_ItemManager::Instance() {
+  return SceneInstance<ks_ItemManager>::Get();
+}
+
+void ks_ItemManager::awake() {
+  ks_ManagedBehaviour::awake();
+  Ref<net::NetworkViewComponent> view = nexoView();
+  if (!view) {
+    Log::error("Item manager on {} has no network view", name());
+    return;
+  }
+  view->addMethod(kTakeMethod, this, &ks_ItemManager::RpcTakeKit);
+  view->addMethod(kTakenMethod, this, &ks_ItemManager::DisableGO);
+}
+
+void ks_ItemManager::onDestroy() {
+  SceneInstance<ks_ItemManager>::Release(*this);
+  ks_ManagedBehaviour::onDestroy();
+}
+
+void ks_ItemManager::Collect() {
+  collected_ = true;
+  store.clear();
+  for (const Ref<ks_PlacedKit>& kit : world().findObjectsOfType<ks_PlacedKit>(true))
+    store.push_back(kit);
+  // By name: every client numbers the map's kits alike.
+  std::sort(store.begin(), store.end(), [](const Ref<ks_PlacedKit>& a, const Ref<ks_PlacedKit>& b) {
+    return a->name() < b->name();
+  });
+  for (std::size_t i = 0; i < store.size(); ++i) store[i]->m_id = static_cast<int>(i);
+}
+
+std::map<int, std::int32_t> ks_ItemManager::Returns() const {
+  std::map<int, std::int32_t> returns;
+  const net::NetworkClient* client = Client();
+  const net::Room* room = client != nullptr ? client->currentRoom() : nullptr;
+  const net::Value* value = room != nullptr ? room->customProperties.find(kKitsKey) : nullptr;
+  const auto* pairs = value != nullptr ? value->as<std::vector<std::int32_t>>() : nullptr;
+  if (pairs == nullptr) return returns;
+  for (std::size_t i = 0; i + 1 < pairs->size(); i += 2) returns[(*pairs)[i]] = (*pairs)[i + 1];
+  return returns;
+}
+
+float ks_ItemManager::RespawnLeft(int id) const {
+  const net::NetworkClient* client = Client();
+  if (client == nullptr) return 0.0f;
+  const std::map<int, std::int32_t> returns = Returns();
+  auto it = returns.find(id);
+  if (it == returns.end()) return 0.0f;
+  return std::max(0.0f, static_cast<float>(Until(client->serverTime(), it->second)) / 1000.0f);
+}
+
+void ks_ItemManager::OnUpdate() {
+  if (!collected_) Collect();
+  if (Client() == nullptr || !Client()->inRoom()) return;
+  for (const Ref<ks_PlacedKit>& kit : store) {
+    if (!kit) continue;
+    const bool shown = RespawnLeft(kit->m_id) <= 0.0f;
+    if (kit->gameObject().activeSelf() != shown) kit->gameObject().setActive(shown);
+  }
+}
+
+void ks_ItemManager::RequestKit(int id) {
+  Ref<net::NetworkViewComponent> view = nexoView();
+  if (view && isRoomReady()) view->rpc(kTakeMethod, net::RpcTarget::MasterClient, {id});
+}
+
+std::string ks_ItemManager::TakeProblem(std::span<const net::Value> args,
+                                        const net::MessageInfo& info) {
+  const std::int32_t* id = args.size() == 1 ? args[0].as<std::int32_t>() : nullptr;
+  if (id == nullptr) return "malformed arguments";
+  if (*id < 0 || *id >= static_cast<int>(store.size()) || !store[*id])
+    return fmt::format("kit {} is not in the map", *id);
+  if (RespawnLeft(*id) > 0.0f) return fmt::format("kit {} is taken", *id);
+  const engine::Transform* taker = PlayerCopy(world(), info.senderActor, true);
+  if (taker == nullptr) return "the taker has no live player in the match";
+  const engine::Vector3 at = store[*id]->transform().position();
+  const engine::Vector3 to = taker->position() - at;
+  if (std::hypot(to.x, to.z) > Reach || std::abs(to.y) > 3.5f)
+    return fmt::format("the taker is farther than {} m from it", Reach);
+  auto bucket =
+      requests_
+          .try_emplace(info.senderActor, RequestRate, RequestBurst, world().time().timeAsDouble())
+          .first;
+  if (!bucket->second.take(world().time().timeAsDouble())) return "requests too fast";
+  return {};
+}
+
+void ks_ItemManager::RpcTakeKit(std::span<const net::Value> args, const net::MessageInfo& info) {
+  engine::World::Scope scope(world());
+  net::NetworkClient* client = Client();
+  if (client == nullptr || !client->isMasterClient()) return;
+  if (!collected_) Collect();
+  if (std::string problem = TakeProblem(args, info); !problem.empty()) {
+    // Two players on one kit is play; anything else is not.
+    if (problem.ends_with("is taken"))
+      Log::info("{} from actor {} refused: {}", kTakeMethod, info.senderActor, problem);
+    else
+      Log::warning("{} from actor {} refused: {}", kTakeMethod, info.senderActor, problem);
+    return;
+  }
+  const int id = *args[0].as<std::int32_t>();
+  std::map<int, std::int32_t> returns = Returns();
+  const std::int32_t now = client->serverTime();
+  std::erase_if(returns, [&](const auto& entry) { return Until(now, entry.second) <= 0; });
+  returns[id] = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) +
+                                          static_cast<std::uint32_t>(TimeToRespawn * 1000.0f));
+  std::vector<std::int32_t> pairs;
+  for (const auto& [kit, at] : returns) {
+    pairs.push_back(kit);
+    pairs.push_back(at);
+  }
+  client->setRoomProperties(net::Hashtable{{kKitsKey, net::Value(std::move(pairs))}});
+  if (Ref<net::NetworkViewComponent> view = nexoView())
+    view->rpc(kTakenMethod, net::RpcTarget::All, {id, info.senderActor});
+}
+
+void ks_ItemManager::DisableGO(std::span<const net::Value> args, const net::MessageInfo& info) {
+  engine::World::Scope scope(world());
+  if (info.sender == nullptr || !info.sender->isMasterClient) {
+    Log::warning("{} from actor {} refused: not the master client", kTakenMethod, info.senderActor);
+    return;
+  }
+  const std::int32_t* id = args.size() == 2 ? args[0].as<std::int32_t>() : nullptr;
+  const std::int32_t* actor = args.size() == 2 ? args[1].as<std::int32_t>() : nullptr;
+  if (!collected_) Collect();
+  if (id == nullptr || actor == nullptr || *id < 0 || *id >= static_cast<int>(store.size())) {
+    Log::warning("{} from actor {} refused: malformed arguments", kTakenMethod, info.senderActor);
+    return;
+  }
+  Ref<ks_PlacedKit> kit = store[*id];
+  if (!kit) return;
+  kit->gameObject().setActive(false);
+  const net::Player* local = Client() != nullptr ? Client()->localPlayer() : nullptr;
+  if (local != nullptr && local->actorNumber == *actor) {
+    Log::info("Took the {} {}", kit->KitName(), kit->name());
+    kit->Give();
+  }
+}
+
+void AddKitMapHooks(map::MapSceneOptions& options) {
+  options.hooks["AmmoKit"] = [](engine::GameObject& object, const map::MapObject& placed) {
+    Ref<ks_AmmoKit> kit = object.addComponent<ks_AmmoKit>();
+    kit->Bullets = static_cast<int>(placed.number("Bullets", kit->Bullets));
+    kit->Clips = static_cast<int>(placed.number("Clips", kit->Clips));
+    kit->Projectiles = static_cast<int>(placed.number("Projectiles", kit->Projectiles));
+  };
+  options.hooks["MedicalKit"] = [](engine::GameObject& object, const map::MapObject& placed) {
+    Ref<ks_MedicalKit> kit = object.addComponent<ks_MedicalKit>();
+    kit->m_amount = static_cast<int>(placed.number("m_amount", kit->m_amount));
+  };
+}
+
+Ref<ks_ItemManager> AddItemManager(engine::World& world) {
+  Ref<engine::GameObject> object = world.createObject("ItemManager");
+  object->setTag("ItemManager");
+  object->addComponent<net::NetworkViewComponent>()->sceneViewId = kItemManagerViewId;
+  return object->addComponent<ks_ItemManager>();
+}
+
+}  // namespace zorn::game

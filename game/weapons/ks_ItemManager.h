@@ -1,0 +1,70 @@
+#pragma once
+
+// The kits placed in the map, on the scene object with the item manager's
+// network view. The master alone hands a kit out: to the first request
+// from a live player beside a visible kit, at a request rate. It writes
+// when each taken kit comes back to the room key "Kits" (master-only on the
+// relay), so every client, and a player who joins later, hides it for the
+// time that is left, and tells everyone who took it; the taker's own client
+// gives the kit's content.
+//
+//   game::AddKitMapHooks(sceneOptions);  // the map's "AmmoKit" and "MedicalKit"
+//   game::AddItemManager(world);
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "game/core/ks_ManagedBehaviour.h"
+#include "game/weapons/ks_PlacedKit.h"
+#include "platform/map/map_scene.h"
+#include "platform/net/network_view.h"
+#include "platform/net/token_bucket.h"
+
+namespace zorn::game {
+
+inline constexpr std::int32_t kItemManagerViewId = 5;
+
+class ks_ItemManager : public ks_Managed<ks_ItemManager> {
+ public:
+  static constexpr const char* kTakeMethod = "RpcTakeKit";  // asked of the master
+  static constexpr const char* kTakenMethod = "DisableGO";  // the master's answer
+  static constexpr const char* kKitsKey = "Kits";
+
+  // [Units: s] a taken kit comes back this long after.
+  float TimeToRespawn = 15.0f;
+  // [Units: m] a taker's copy this far from the kit is refused.
+  float Reach = 3.0f;
+  // [Units: 1/s] requests of one player, with a burst.
+  float RequestRate = 2.0f;
+  float RequestBurst = 4.0f;
+  std::vector<engine::Ref<ks_PlacedKit>> store;
+
+  static engine::Ref<ks_ItemManager> Instance();
+
+  void awake() override;
+  void onDestroy() override;
+  void OnUpdate() override;
+  void RequestKit(int id);
+  // Seconds until the kit is back; 0 when it is there.
+  float RespawnLeft(int id) const;
+
+ private:
+  void RpcTakeKit(std::span<const net::Value> args, const net::MessageInfo& info);
+  void DisableGO(std::span<const net::Value> args, const net::MessageInfo& info);
+  std::string TakeProblem(std::span<const net::Value> args, const net::MessageInfo& info);
+  void Collect();
+  // Service time of each taken kit's return [ms, wrapping], from the room key.
+  std::map<int, std::int32_t> Returns() const;
+
+  bool collected_ = false;
+  std::map<std::int32_t, net::TokenBucket> requests_;
+};
+
+// Map objects "AmmoKit" (Bullets, Clips, Projectiles) and "MedicalKit" (m_amount).
+void AddKitMapHooks(map::MapSceneOptions& options);
+engine::Ref<ks_ItemManager> AddItemManager(engine::World& world);
+
+}  // namespace zorn::game
