@@ -18,6 +18,7 @@
 #include "game/controls/ks_TouchControls.h"
 #include "game/core/ks_NexoHelper.h"
 #include "game/core/ks_UpdateManager.h"
+#include "game/extras/ks_NexoStatistics.h"
 #include "game/hud/HudLayout.h"
 #include "game/hud/ks_KillFeed.h"
 #include "game/hud/ks_KillFeedPanel.h"
@@ -439,7 +440,10 @@ int HeadlessMatch::addClient(Role role) {
     }
   }
   // Every client starts in the lobby and comes back to it from a room.
-  world.registerScene(kMainMenu, [](World& w) { game::BuildLobbyScene(w); });
+  world.registerScene(kMainMenu, [](World& w) {
+    game::BuildLobbyScene(w);
+    game::ks_NexoStatistics::Build(w);
+  });
   c->lobbyShown = world.onSceneLoaded([client = c.get()](const std::string& scene) {
     if (scene == kMainMenu) client->reportNotices();
   });

@@ -420,7 +420,8 @@ void RoomServer::onHello(Client& client, const Hello& hello) {
       return;
     }
   }
-  if (const std::string problem = nicknameProblem(hello.nickname); !problem.empty()) {
+  if (const std::string problem = nicknameProblem(hello.nickname, settings_.maxNicknameCharacters);
+      !problem.empty()) {
     drop(client, fmt::format("nickname refused: {}", problem));
     return;
   }

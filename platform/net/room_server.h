@@ -7,6 +7,7 @@
 #include "platform/net/room_rules.h"
 #include "platform/net/server_limits.h"
 #include "platform/net/staff_check.h"
+#include "platform/net/text_rules.h"
 #include "platform/net/transport.h"
 
 #include <cstdint>
@@ -50,6 +51,8 @@ struct ServerSettings {
   // leave copies of the same object disagreeing.
   std::vector<std::string> roomWideMethods;
   ServerLimits limits;
+  // [Units: UTF-8 characters] [Limit: 1..64] longer nicknames are refused at the hello.
+  std::size_t maxNicknameCharacters = net::maxNicknameCharacters;
   // Reserved staff names, their logins and the role a room shows.
   StaffCheck staff;
   // The rules each new room carries (the game's match rules); none when unset.

@@ -208,7 +208,11 @@ TEST_F(RoomRulesTest, ASecondPlayerOfTheSameNameIsToldApartInTheRoom) {
   EXPECT_EQ(first->player(second->localPlayer()->actorNumber)->nickName, "Ada (2)");
   EXPECT_EQ(made[0].rules->members.back(),
             "+" + std::to_string(third->localPlayer()->actorNumber) + " Ada (3)");
-  // A name near the length limit is cut to make room for its mark.
+  // A name near the length limit is cut to make room for its mark (on a
+  // server that takes nicknames as long as the wire does).
+  ServerSettings longNames = h.server.settings();
+  longNames.maxNicknameCharacters = maxNameLength;
+  h.server.setSettings(longNames);
   const std::string name(maxNameLength - 3, 'x');
   TestClient& longOne = joins(name);
   TestClient& longTwo = joins(name);
