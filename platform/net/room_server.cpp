@@ -123,6 +123,7 @@ RoomServer::RoomServer(ServerTransport& transport, const engine::Clock& clock,
                        ServerSettings settings)
     : transport_(transport), clock_(clock), settings_(std::move(settings)) {
   settings_.maxPlayersPerRoom = std::max<std::uint8_t>(settings_.maxPlayersPerRoom, 1);
+  if (!settings_.directory) settings_.directory = std::make_shared<LocalRoomDirectory>();
 }
 
 RoomServer::~RoomServer() = default;
@@ -984,10 +985,14 @@ void RoomServer::onEvent(Client& client, Room& room, const ScannedEvent& event) 
 
 void RoomServer::sendRoomLists(bool force) {
   double now = clock_.now();
-  bool everyone = force || (roomListDirty_ && now - lastRoomList_ >= settings_.roomListInterval);
+  // Another relay's change to the shared directory counts as ours.
+  const bool othersChanged = settings_.directory->revision() != seenRevision_;
+  bool everyone = force || ((roomListDirty_ || othersChanged) &&
+                            now - lastRoomList_ >= settings_.roomListInterval);
   if (everyone) {
     roomListDirty_ = false;
     lastRoomList_ = now;
+    publishRooms();
   }
   std::map<std::string, std::vector<std::uint8_t>> listByVersion;
   for (auto& [peer, client] : clients_) {
@@ -1139,7 +1144,10 @@ void RoomServer::sendRoomList(Client& client,
                               std::map<std::string, std::vector<std::uint8_t>>& lists) {
   client.lastRoomList = clock_.now();
   client.roomListDue = false;
-  if (lists.empty()) listedStats_ = countLobby();
+  if (lists.empty()) {
+    publishRooms();
+    listedStats_ = settings_.directory->presence();
+  }
   auto [it, inserted] = lists.try_emplace(client.appVersion);
   if (inserted) {
     // Rooms past what fits in one message are left out rather than the list lost.
@@ -1147,20 +1155,8 @@ void RoomServer::sendRoomList(Client& client,
     const std::size_t empty = encode(RoomList{}).size();
     std::size_t size = empty;
     RoomList list;
-    for (auto& [key, room] : rooms_) {
-      if (room->appVersion != client.appVersion || !room->options.isVisible) continue;
+    for (RoomSummary& summary : settings_.directory->rooms(client.appVersion)) {
       if (list.rooms.size() >= maxRoomsListed) break;
-      RoomSummary summary{
-          room->name,
-          static_cast<std::uint8_t>(std::min<std::size_t>(room->members.size(), 255)),
-          room->options.maxPlayers,
-          room->options.isOpen,
-          !room->options.password.empty(),
-          {}};
-      for (const auto& listedKey : room->options.lobbyProperties) {
-        if (const Value* v = room->properties.find(listedKey))
-          summary.properties.set(listedKey, *v);
-      }
       RoomList one;
       one.rooms.push_back(summary);
       const std::size_t bytes = encode(one).size() - empty;
@@ -1193,6 +1189,25 @@ void RoomServer::onStaffLogin(Client& client, const StaffLogin& login) {
   client.staffRole = *role;
   Log::info("Client {} ({:?}) logged in as staff", client.peer, client.nickname);
   send(client, LoginResult{true, *role, {}});
+}
+
+void RoomServer::publishRooms() {
+  std::vector<DirectoryRoom> listed;
+  for (auto& [key, room] : rooms_) {
+    if (!room->options.isVisible) continue;
+    RoomSummary summary{room->name,
+                        static_cast<std::uint8_t>(std::min<std::size_t>(room->members.size(), 255)),
+                        room->options.maxPlayers,
+                        room->options.isOpen,
+                        !room->options.password.empty(),
+                        {}};
+    for (const auto& listedKey : room->options.lobbyProperties) {
+      if (const Value* v = room->properties.find(listedKey)) summary.properties.set(listedKey, *v);
+    }
+    listed.push_back({room->appVersion, std::move(summary)});
+  }
+  settings_.directory->publish(settings_.relayId, std::move(listed), countLobby());
+  seenRevision_ = settings_.directory->revision();
 }
 
 LobbyStats RoomServer::countLobby() const {
