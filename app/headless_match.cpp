@@ -16,6 +16,7 @@
 #include "app/headless_match_internals.h"
 #include "app/headless_lobby.h"
 #include "app/headless_match_scene.h"
+#include "game/extras/ks_NexoStatistics.h"
 #include "app/headless_player.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
@@ -254,7 +255,10 @@ int HeadlessMatch::addClient(Role role) {
   }
   // The lobby's part of coming back from a room: the notices of why.
   // Every client starts in the lobby and comes back to it from a room.
-  world.registerScene(kMainMenu, [](World& w) { game::BuildLobbyScene(w); });
+  world.registerScene(kMainMenu, [](World& w) {
+    game::BuildLobbyScene(w);
+    game::ks_NexoStatistics::Build(w);
+  });
   c->lobbyShown = world.onSceneLoaded([client = c.get()](const std::string& scene) {
     if (scene == kMainMenu) client->reportNotices();
   });

@@ -106,7 +106,8 @@ PlayerInfo playerInfo(const RoomServer::Client& client, const Hashtable& propert
 // The nickname with " (2)", " (3)" ... appended until no other member of the
 // room has it, so a kill line never names two players. The name is cut (at
 // a character's start) so the result is still a nickname the server takes.
-std::string uniqueIn(const std::string& nickname, const std::vector<std::string>& taken) {
+std::string uniqueIn(const std::string& nickname, const std::vector<std::string>& taken,
+                     std::size_t maxCharacters) {
   auto free = [&](const std::string& name) {
     return std::find(taken.begin(), taken.end(), name) == taken.end();
   };
@@ -114,7 +115,7 @@ std::string uniqueIn(const std::string& nickname, const std::vector<std::string>
   for (int n = 2;; ++n) {
     const std::string suffix = fmt::format(" ({})", n);
     const std::size_t keepCharacters =
-        maxNicknameCharacters > suffix.size() ? maxNicknameCharacters - suffix.size() : 0;
+        maxCharacters > suffix.size() ? maxCharacters - suffix.size() : 0;
     std::size_t keep = 0;
     for (std::size_t characters = 0; keep < nickname.size(); ++keep) {
       const bool starts = (static_cast<unsigned char>(nickname[keep]) & 0xC0) != 0x80;
@@ -134,6 +135,7 @@ RoomServer::RoomServer(ServerTransport& transport, const engine::Clock& clock,
   deliverBatch_ = [this](PeerId peer, std::span<const std::uint8_t> batch) {
     deliver(peer, Channel::Unreliable, batch);
   };
+  if (!settings_.directory) settings_.directory = std::make_shared<LocalRoomDirectory>();
 }
 
 RoomServer::~RoomServer() = default;
@@ -454,7 +456,8 @@ void RoomServer::onHello(Client& client, const Hello& hello) {
       return;
     }
   }
-  if (const std::string problem = nicknameProblem(hello.nickname); !problem.empty()) {
+  if (const std::string problem = nicknameProblem(hello.nickname, settings_.maxNicknameCharacters);
+      !problem.empty()) {
     drop(client, fmt::format("nickname refused: {}", problem));
     return;
   }
@@ -619,7 +622,7 @@ void RoomServer::enterRoom(Client& client, Room& room, std::int32_t formerActor)
   std::vector<std::string> taken;
   for (const auto& [actor, member] : room.members)
     if (const Client* other = clientAt(room, actor)) taken.push_back(other->roomNickname);
-  client.roomNickname = uniqueIn(client.nickname, taken);
+  client.roomNickname = uniqueIn(client.nickname, taken, settings_.maxNicknameCharacters);
   room.members[client.actor] = Room::Member{client.peer, {}};
   if (room.master == 0) room.master = client.actor;
   roomListDirty_ = true;
@@ -1098,10 +1101,14 @@ std::string RoomServer::kickedProblem(const Client& client, const Room& room) co
 
 void RoomServer::sendRoomLists(bool force) {
   double now = clock_.now();
-  bool everyone = force || (roomListDirty_ && now - lastRoomList_ >= settings_.roomListInterval);
+  // Another relay's change to the shared directory counts as ours.
+  const bool othersChanged = settings_.directory->revision() != seenRevision_;
+  bool everyone = force || ((roomListDirty_ || othersChanged) &&
+                            now - lastRoomList_ >= settings_.roomListInterval);
   if (everyone) {
     roomListDirty_ = false;
     lastRoomList_ = now;
+    publishRooms();
   }
   std::map<std::string, std::vector<std::uint8_t>> listByVersion;
   for (auto& [peer, client] : clients_) {
@@ -1253,7 +1260,10 @@ void RoomServer::sendRoomList(Client& client,
                               std::map<std::string, std::vector<std::uint8_t>>& lists) {
   client.lastRoomList = clock_.now();
   client.roomListDue = false;
-  if (lists.empty()) listedStats_ = countLobby();
+  if (lists.empty()) {
+    publishRooms();
+    listedStats_ = settings_.directory->presence();
+  }
   auto [it, inserted] = lists.try_emplace(client.appVersion);
   if (inserted) {
     // Rooms past what fits in one message are left out rather than the list lost.
@@ -1261,20 +1271,8 @@ void RoomServer::sendRoomList(Client& client,
     const std::size_t empty = encode(RoomList{}).size();
     std::size_t size = empty;
     RoomList list;
-    for (auto& [key, room] : rooms_) {
-      if (room->appVersion != client.appVersion || !room->options.isVisible) continue;
+    for (RoomSummary& summary : settings_.directory->rooms(client.appVersion)) {
       if (list.rooms.size() >= maxRoomsListed) break;
-      RoomSummary summary{
-          room->name,
-          static_cast<std::uint8_t>(std::min<std::size_t>(room->members.size(), 255)),
-          room->options.maxPlayers,
-          room->options.isOpen,
-          !room->options.password.empty(),
-          {}};
-      for (const auto& listedKey : room->options.lobbyProperties) {
-        if (const Value* v = room->properties.find(listedKey))
-          summary.properties.set(listedKey, *v);
-      }
       RoomList one;
       one.rooms.push_back(summary);
       const std::size_t bytes = encode(one).size() - empty;
@@ -1307,6 +1305,25 @@ void RoomServer::onStaffLogin(Client& client, const StaffLogin& login) {
   client.staffRole = *role;
   Log::info("Client {} ({:?}) logged in as staff", client.peer, client.nickname);
   send(client, LoginResult{true, *role, {}});
+}
+
+void RoomServer::publishRooms() {
+  std::vector<DirectoryRoom> listed;
+  for (auto& [key, room] : rooms_) {
+    if (!room->options.isVisible) continue;
+    RoomSummary summary{room->name,
+                        static_cast<std::uint8_t>(std::min<std::size_t>(room->members.size(), 255)),
+                        room->options.maxPlayers,
+                        room->options.isOpen,
+                        !room->options.password.empty(),
+                        {}};
+    for (const auto& listedKey : room->options.lobbyProperties) {
+      if (const Value* v = room->properties.find(listedKey)) summary.properties.set(listedKey, *v);
+    }
+    listed.push_back({room->appVersion, std::move(summary)});
+  }
+  settings_.directory->publish(settings_.relayId, std::move(listed), countLobby());
+  seenRevision_ = settings_.directory->revision();
 }
 
 LobbyStats RoomServer::countLobby() const {

@@ -4,10 +4,12 @@
 #include "platform/net/protocol.h"
 #include "platform/net/refusal_log.h"
 #include "platform/net/relay_scan.h"
+#include "platform/net/room_directory.h"
 #include "platform/net/room_rules.h"
 #include "platform/net/server_limits.h"
 #include "platform/net/staff_check.h"
 #include "platform/net/stream_batcher.h"
+#include "platform/net/text_rules.h"
 #include "platform/net/transport.h"
 
 #include <cstdint>
@@ -60,6 +62,13 @@ struct ServerSettings {
   // up to a tick: at 50 ms the honest stream p99 met the 50 ms latency budget.
   double streamTick = 0.02;
   ServerLimits limits;
+  // [Units: UTF-8 characters] [Limit: 1..64] longer nicknames are refused at the hello.
+  std::size_t maxNicknameCharacters = net::maxNicknameCharacters;
+  // The room list and presence, shared with other relays when several use
+  // one; none: an in-process directory of this relay alone.
+  std::shared_ptr<RoomDirectory> directory;
+  // This relay's name in the directory.
+  std::string relayId = "relay";
   // Reserved staff names, their logins and the role a room shows.
   StaffCheck staff;
   // The rules each new room carries (the game's match rules); none when unset.
@@ -98,7 +107,11 @@ class RoomServer {
   const ServerSettings& settings() const { return settings_; }
   // New settings apply from the next message on (a reloaded config); rooms
   // keep the size they were made with.
-  void setSettings(ServerSettings settings) { settings_ = std::move(settings); }
+  // A change without a directory keeps the one in use.
+  void setSettings(ServerSettings settings) {
+    if (!settings.directory) settings.directory = settings_.directory;
+    settings_ = std::move(settings);
+  }
   std::size_t clientCount() const { return clients_.size(); }
   std::size_t roomCount() const { return rooms_.size(); }
   // Buffered entries held for later joiners of a room; 0 for an unknown room.
@@ -171,6 +184,8 @@ class RoomServer {
   std::int32_t allocateActor(Room& room);
   void sendRoomList(Client& client, std::map<std::string, std::vector<std::uint8_t>>& lists);
   LobbyStats countLobby() const;
+  // Puts this relay's visible rooms and counts into the directory.
+  void publishRooms();
   void onStaffLogin(Client& client, const StaffLogin& login);
   // False (logged, counted) when the room's rules refuse it.
   bool ruledCall(Client& client, Room& room, const ScannedCall& call);
@@ -204,6 +219,7 @@ class RoomServer {
   bool roomListDirty_ = false;
   double lastRoomList_ = -1e9;
   LobbyStats listedStats_;  // counted once per pass of room lists
+  std::uint64_t seenRevision_ = 0;  // the directory's, when our lists last went out
 };
 
 }  // namespace zorn::net

@@ -16,13 +16,13 @@ bool hasControlCharacters(std::string_view text) {
   });
 }
 
-std::string nicknameProblem(std::string_view nickname) {
+std::string nicknameProblem(std::string_view nickname, std::size_t maxCharacters) {
   const auto characters =
       static_cast<std::size_t>(std::count_if(nickname.begin(), nickname.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
       }));
-  if (characters > maxNicknameCharacters)
-    return fmt::format("nickname of {} characters (limit {})", characters, maxNicknameCharacters);
+  if (characters > maxCharacters)
+    return fmt::format("nickname of {} characters (limit {})", characters, maxCharacters);
   if (nickname.find_first_of("<>[]{}") != std::string_view::npos) return "markup in nickname";
   if (nickname.find_first_of(":/") != std::string_view::npos) return "':' or '/' in nickname";
   return {};

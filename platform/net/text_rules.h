@@ -16,14 +16,15 @@ bool hasControlCharacters(std::string_view text);
 // than maxBytes, or holding a control character.
 std::string keyProblem(std::string_view key, std::size_t maxBytes);
 
-// Longest nickname the server takes. [Units: UTF-8 characters]
+// Longest nickname the server takes by default. [Units: UTF-8 characters]
 inline constexpr std::size_t maxNicknameCharacters = 32;
 
 // Why the server refuses a nickname, or empty when it takes it: longer than
-// maxNicknameCharacters, or holding markup ("<", ">", "[", "]", "{", "}":
+// maxCharacters, or holding markup ("<", ">", "[", "]", "{", "}":
 // names are shown as rich text), ":" or "/" (they separate names in chat
 // channels and stored friends lists). Control characters are refused before.
-std::string nicknameProblem(std::string_view nickname);
+std::string nicknameProblem(std::string_view nickname,
+                            std::size_t maxCharacters = maxNicknameCharacters);
 
 // Bytes a key and its value take on the wire.
 std::size_t encodedBytes(std::string_view key, const Value& value);
