@@ -77,7 +77,9 @@ void ks_PlayerAnimations::OnUpdate() {
     m_animator->setBool("isGround", grounded);
     m_animator->setInteger("UpperState", FPState == kFireAimingState ? kFiringState : FPState);
   }
-  if (useFootSteps) FootSteps(world().time().fixedDeltaTime());
+  // Frame time: this is a frame tick, and the fixed step would count the
+  // stride faster the more frames a second there are.
+  if (useFootSteps) FootSteps(dt);
 }
 
 void ks_PlayerAnimations::FootSteps(float step) {

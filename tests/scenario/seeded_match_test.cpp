@@ -48,12 +48,11 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[   8.12s] Player 1 [Kestrel Carbine] BOT Bruno (headshot)",
-      "[  16.03s] Player 2 [Longbow Sniper] BOT Henry",
-      "[  28.90s] Player 2 [Longbow Sniper] BOT Henry",
-      "[  34.63s] Player 2 [Longbow Sniper] BOT Viktor",
-      "[  35.95s] Player 2 Longbow Sniper",
-      "[  38.87s] BOT Henry [Kestrel Carbine] BOT Rosa",
+      "[  13.45s] Player 2 [Longbow Sniper] BOT Henry (headshot)",
+      "[  26.57s] Player 1 [Kestrel Carbine] BOT Rosa (headshot)",
+      "[  29.50s] BOT Bruno [Kestrel Carbine] BOT Hugo",
+      "[  30.50s] BOT Viktor [Hornet SMG] BOT Sofia",
+      "[  38.90s] BOT Oscar [Bulwark LMG] BOT Viktor",
   };
 
   EXPECT_EQ(kills, pinned);
