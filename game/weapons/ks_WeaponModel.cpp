@@ -7,6 +7,7 @@
 #include "game/player/ks_TilHead.h"
 #include "game/weapons/ks_DelaySmooth.h"
 #include "game/weapons/ks_Gun.h"
+#include "game/weapons/ks_GunBob.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_Recoil.h"
 #include "game/weapons/ks_SyncWeapon.h"
@@ -37,6 +38,7 @@ engine::Ref<engine::GameObject> AddWeaponRoot(engine::GameObject& playerRoot) {
   engine::Ref<engine::GameObject> weapons = world.createObject("WeaponRoot", smooth);
   // Its start puts a "Recoil" pivot between the smoothing and the weapons.
   weapons->addComponent<ks_Recoil>();
+  weapons->addComponent<ks_GunBob>();
   if (!playerRoot.getComponentInChildren<ks_SyncWeapon>(true))
     weapons->addComponent<ks_SyncWeapon>();
   return weapons;

@@ -48,11 +48,10 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[  13.45s] Player 2 [Longbow Sniper] BOT Henry (headshot)",
-      "[  26.57s] Player 1 [Kestrel Carbine] BOT Rosa (headshot)",
-      "[  29.50s] BOT Bruno [Kestrel Carbine] BOT Hugo",
-      "[  30.50s] BOT Viktor [Hornet SMG] BOT Sofia",
-      "[  38.90s] BOT Oscar [Bulwark LMG] BOT Viktor",
+      "[  17.33s] Player 2 [Longbow Sniper] BOT Henry",
+      "[  26.58s] Player 2 [Longbow Sniper] BOT Henry (headshot)",
+      "[  27.18s] BOT Viktor [Hornet SMG] BOT Rosa",
+      "[  29.15s] Player 2 Longbow Sniper",
   };
 
   EXPECT_EQ(kills, pinned);

@@ -103,3 +103,61 @@ TEST_F(AutoFire, SwitchedOffInTheGameDataItDisablesItself) {
 
 }  // namespace
 }  // namespace zorn::game::testing
+
+#include "game/player/ks_FirstPersonController.h"
+#include "game/player/ks_PlayerAssembly.h"
+#include "game/weapons/ks_GunBob.h"
+
+namespace zorn::game::testing {
+namespace {
+
+class GunBobWorld : public GunWorld {
+ protected:
+  Ref<ks_GunBob> bob;
+  Ref<ks_FirstPersonController> walker;
+  GunBobWorld() {
+    Ref<GameObject> floor = world.createObject("Floor");
+    floor->transform().setPosition({0, -0.5f, 0});
+    floor->addComponent<physics::BoxCollider>()->size = {200, 1, 200};
+    world.registerTemplate("Walker", [](GameObject& root) {
+      AssemblePlayer(root);
+      AddWeaponRoot(root);
+    });
+    Ref<GameObject> root = world.instantiate("Walker", {0, 1.1f, 0}, engine::quat::identity);
+    walker = root->getComponent<ks_FirstPersonController>();
+    bob = root->getComponentInChildren<ks_GunBob>();
+    run(1.0);
+  }
+};
+
+TEST_F(GunBobWorld, WalkingSwaysTheHolderAndStepsAlternateFeetOncePerHalfSway) {
+  ASSERT_TRUE(bob && walker);
+  const int before = walker->m_AudioSource->oneShotCount();
+  keys().setAxis("Vertical", 1.0f);
+  std::vector<bool> feet;
+  bool last = bob->rightFoot;
+  float lowest = 0.0f, highest = 0.0f;
+  for (int frame = 0; frame < 240; ++frame) {
+    step();
+    if (bob->rightFoot != last) feet.push_back(last = bob->rightFoot);
+    lowest = std::min(lowest, bob->transform().localPosition().y);
+    highest = std::max(highest, bob->transform().localPosition().y);
+  }
+  EXPECT_GT(walker->VelocityMagnitude, 1.0f);
+  ASSERT_GE(feet.size(), 2u);
+  for (std::size_t i = 1; i < feet.size(); ++i) EXPECT_NE(feet[i], feet[i - 1]);
+  EXPECT_EQ(walker->m_AudioSource->oneShotCount() - before, static_cast<int>(feet.size()));
+  EXPECT_GT(highest - lowest, 0.01f) << "the holder sways";
+}
+
+TEST_F(GunBobWorld, NoIdleSpeedStopsTheBobAtItsMidpoint) {
+  bob->idleBobbingSpeed = 0.0f;
+  run(0.1);  // the step already chosen still moves the phase once
+  bob->timer = 0.0f;
+  run(2.0);
+  EXPECT_FLOAT_EQ(bob->timer, 0.0f);
+  EXPECT_LT(engine::distance(bob->transform().localPosition(), bob->midpoint), 1e-3f);
+}
+
+}  // namespace
+}  // namespace zorn::game::testing
