@@ -21,6 +21,7 @@
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_BotTemplate.h"
+#include "game/config/AnimatorContent.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_Localization.h"
@@ -86,6 +87,9 @@ std::string UnusableMatchContent(const std::filesystem::path& root, const game::
   if (game::ks_WeaponModels::Load(resources, data) == nullptr)
     return "the weapon models did not load";
   if (game::WeaponClips::Load(resources, data) == nullptr) return "the weapon clips did not load";
+  for (std::string_view animator : {game::kBotAnimator, game::kPlayerAnimator, game::kCardAnimator})
+    if (anim::AnimatorController::load(resources, animator) == nullptr)
+      return fmt::format("the animator controller {} did not load", animator);
   // The bots' guns are checked against the game data of a world.
   engine::World world;
   world.setLocal(std::make_unique<engine::Resources>(root));

@@ -48,25 +48,8 @@ void ks_AIAnimation::OnUpdate() {
   if (ragdolled_) return;
   const float dt = world().time().deltaTime();
   velocity = AI ? ShownVelocity(AI->vel) : Vector3{0.0f};
-  localVelocity = transform().inverseTransformDirection(velocity);
-  localVelocity.y = 0.0f;
-  vertical = engine::mathf::lerp(vertical, localVelocity.z, dt * 10.0f);
-  horizontal = engine::mathf::lerp(horizontal, localVelocity.x, dt * 10.0f);
-
-  const float yaw = transform().eulerAngles().y;
-  const bool measure = parent;
-  parent = !parent;
-  if (!measure) lastYRotation = yaw;
-  turnSpeed = engine::mathf::deltaAngle(lastYRotation, yaw);
-  TurnLerp = engine::mathf::lerp(TurnLerp, turnSpeed, dt * 7.0f);
-  movementSpeed = engine::magnitude(velocity);
-
-  if (!m_animator) return;
-  m_animator->setFloat("Vertical", vertical);
-  m_animator->setFloat("Horizontal", horizontal);
-  m_animator->setFloat("Speed", movementSpeed);
-  m_animator->setFloat("Turn", TurnLerp);
-  m_animator->setBool("isGround", true);
+  motion.Step(transform(), velocity, dt);
+  if (m_animator) motion.WriteTo(*m_animator, true);
 }
 
 void ks_AIAnimation::OnAnimatorIK(int layerIndex) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/core/ks_ManagedBehaviour.h"
+#include "game/player/BodyMotion.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/math.h"
 #include "platform/engine/random.h"
@@ -36,15 +37,10 @@ class ks_AIAnimation : public ks_Managed<ks_AIAnimation>, public anim::AnimatorI
   std::vector<engine::Ref<physics::Rigidbody>> mRigidBody;
   std::vector<engine::Ref<ks_AIHitBox>> HitBoxes;
   engine::Ref<anim::Animator> m_animator;
-  engine::Vector3 localVelocity{0.0f};
-  float vertical = 0.0f;
-  float horizontal = 0.0f;
-  float turnSpeed = 0.0f;
-  bool parent = false;
+  // localVelocity, vertical, horizontal, turnSpeed, parent, lastYRotation,
+  // TurnLerp, movementSpeed.
+  BodyMotion motion;
   engine::Vector3 velocity{0.0f};
-  float lastYRotation = 0.0f;
-  float TurnLerp = 0.0f;
-  float movementSpeed = 0.0f;
   engine::Ref<ks_AIShooterAgent> AI;
   engine::Vector3 headTarget{0.0f};
 

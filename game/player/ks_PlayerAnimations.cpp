@@ -57,33 +57,20 @@ void ks_PlayerAnimations::OnUpdate() {
   if (!m_Update) return;
   const float dt = world().time().deltaTime();
   const engine::Transform& root = PlayerRoot ? PlayerRoot->transform() : transform();
-  localVelocity = root.inverseTransformDirection(velocity);
-  localVelocity.y = 0.0f;
-  vertical = engine::mathf::lerp(vertical, localVelocity.z, dt * 10.0f);
-  horizontal = engine::mathf::lerp(horizontal, localVelocity.x, dt * 10.0f);
-  const float yaw = root.eulerAngles().y;
-  const bool measure = parent;
-  parent = !parent;
-  if (!measure) lastYRotation = yaw;
-  turnSpeed = engine::mathf::deltaAngle(lastYRotation, yaw);
-  TurnLerp = engine::mathf::lerp(TurnLerp, turnSpeed, dt * 7.0f);
-  movementSpeed = engine::magnitude(velocity);
-
+  motion.Step(root, velocity, dt);
   if (m_animator) {
-    m_animator->setFloat("Vertical", vertical);
-    m_animator->setFloat("Horizontal", horizontal);
-    m_animator->setFloat("Speed", movementSpeed);
-    m_animator->setFloat("Turn", TurnLerp);
-    m_animator->setBool("isGround", grounded);
+    motion.WriteTo(*m_animator, grounded);
     m_animator->setInteger("UpperState", FPState == kFireAimingState ? kFiringState : FPState);
   }
-  if (useFootSteps) FootSteps(world().time().fixedDeltaTime());
+  // Frame time: this is a frame tick, and the fixed step would count the
+  // stride faster the more frames a second there are.
+  if (useFootSteps) FootSteps(dt);
 }
 
 void ks_PlayerAnimations::FootSteps(float step) {
   if (engine::sqrMagnitude(velocity) <= 1.0f) return;
   const float f = state == static_cast<int>(PlayerState::Walking) ? 0.33f : 0.38f;
-  m_StepCycle += step * (engine::magnitude(velocity) + f * movementSpeed);
+  m_StepCycle += step * (engine::magnitude(velocity) + f * motion.movementSpeed);
   if (m_StepCycle <= m_NextStep) return;
   m_NextStep = m_StepCycle + (state == static_cast<int>(PlayerState::Running) ? m_RunStepInterval
                                                                               : m_StepInterval);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/config/ks_GunInfo.h"
+#include "game/player/BodyMotion.h"
 #include "game/player/PlayerAnimationParts.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "platform/anim/animator.h"
@@ -37,16 +38,11 @@ class ks_PlayerAnimations : public ks_Managed<ks_PlayerAnimations, ks_IPlayerAni
   int state = 0;
   engine::Vector3 velocity{0.0f};
   int FPState = 0;
-  engine::Vector3 localVelocity{0.0f};
-  float movementSpeed = 0.0f;
-  float lastYRotation = 0.0f;
+  // localVelocity, movementSpeed, lastYRotation, vertical, horizontal,
+  // turnSpeed, parent, TurnLerp.
+  BodyMotion motion;
   bool HitType = false;
-  float vertical = 0.0f;
-  float horizontal = 0.0f;
   engine::Ref<engine::GameObject> PlayerRoot;
-  float turnSpeed = 0.0f;
-  bool parent = false;
-  float TurnLerp = 0.0f;
   engine::Ref<audio::AudioSource> StepSource;
   float m_StepCycle = 0.0f;
   float m_NextStep = 0.0f;

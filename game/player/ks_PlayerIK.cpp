@@ -60,7 +60,7 @@ void ks_PlayerIK::OnAnimatorIK(int layer) {
     if (engine::mathf::isFinite(aim)) target = engine::lerp(target, aim, dt * Lerp);
     animator->setLookAtPosition(target);
     const float bodySpeed =
-        PlayerAnimation ? engine::magnitude(PlayerAnimation->localVelocity) : 0.0f;
+        PlayerAnimation ? engine::magnitude(PlayerAnimation->motion.localVelocity) : 0.0f;
     if (useFootPlacement && bodySpeed <= 0.1f) {
       FootPlacement(dt);
     } else {

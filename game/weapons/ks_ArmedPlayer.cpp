@@ -4,12 +4,16 @@
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_ObjectPooling.h"
 #include "game/player/ks_BodyPart.h"
+#include "game/player/ks_CameraShaker.h"
 #include "game/player/ks_FirstPersonController.h"
+#include "game/player/ks_HeadBob.h"
 #include "game/player/ks_PlayerAssembly.h"
 #include "game/player/ks_PlayerDamageManager.h"
 #include "game/player/ks_PlayerSync.h"
+#include "game/player/ks_TilHead.h"
 #include "game/weapons/WeaponClips.h"
 #include "game/weapons/WeaponModelFields.h"
+#include "game/weapons/ks_AutoWeaponFire.h"
 #include "game/weapons/ks_BulletTemplates.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
@@ -65,6 +69,17 @@ void AddNetworkGuns(GameObject& root, const ks_GunManager& manager) {
     replay->LeftHandPosition = grip;
     replay->Bullet = gun->grenade.empty() ? gun->BulletName : gun->grenade;
   }
+}
+
+// Switches off every component of these types below root.
+template <class... Components>
+void DisableBelow(GameObject& root) {
+  auto off = [&root](auto* type) {
+    using T = std::remove_pointer_t<decltype(type)>;
+    for (const Ref<T>& component : root.getComponentsInChildren<T>(true))
+      component->setEnabled(false);
+  };
+  (off(static_cast<Components*>(nullptr)), ...);
 }
 
 }  // namespace
@@ -128,9 +143,8 @@ void ks_ArmedPlayerRole::awake() {
   // guns would read this client's fire controls.
   if (!local && manager) manager->gameObject().setActive(false);
   // Only the local player's eye may render this client's picture.
-  if (!local)
-    for (const Ref<engine::Camera>& eye : root.getComponentsInChildren<engine::Camera>(true))
-      eye->setEnabled(false);
+  // The camera and the eye's effects are the local player's own.
+  if (!local) DisableBelow<engine::Camera, ks_HeadBob, ks_TilHead, ks_CameraShaker>(root);
 }
 
 engine::Ref<ks_FirstPersonController> AssembleArmedPlayer(engine::GameObject& root) {
@@ -191,6 +205,8 @@ void AddCombatPool(engine::World& world) {
   Ref<ks_ObjectPooling> pool = object->addComponent<ks_ObjectPooling>();
   pool->RegistreOnStart = BulletPoolRings();
   object->setActive(true);
+  // The scene's automatic-fire aid; off unless the game data switches it on.
+  world.createObject("AutoWeaponFire")->addComponent<ks_AutoWeaponFire>();
 }
 
 }  // namespace zorn::game

@@ -2,8 +2,14 @@
 
 #include <string>
 
+#include "game/player/ks_CameraShaker.h"
+#include "game/player/ks_HeadBob.h"
+#include "game/player/ks_TilHead.h"
+#include "game/weapons/ks_DelaySmooth.h"
 #include "game/weapons/ks_Gun.h"
+#include "game/weapons/ks_GunBob.h"
 #include "game/weapons/ks_GunManager.h"
+#include "game/weapons/ks_Recoil.h"
 #include "game/weapons/ks_SyncWeapon.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/game_object.h"
@@ -15,13 +21,26 @@ namespace zorn::game {
 engine::Ref<engine::GameObject> AddWeaponRoot(engine::GameObject& playerRoot) {
   engine::World& world = playerRoot.world();
   engine::Transform* pivot = playerRoot.transform().find("CameraRoot/HeatRoot");
-  engine::GameObject& camera = pivot != nullptr ? pivot->gameObject() : playerRoot;
-  if (!camera.getComponent<engine::Camera>()) {
-    camera.addComponent<engine::Camera>();
-    world.createObject("WeaponCamera", camera.ref());
-  }
-  engine::Ref<engine::GameObject> weapons = world.createObject("WeaponRoot", camera.ref());
-  if (!playerRoot.getComponentInChildren<ks_SyncWeapon>(true)) weapons->addComponent<ks_SyncWeapon>();
+  engine::GameObject& head = pivot != nullptr ? pivot->gameObject() : playerRoot;
+  // Each effect moves a node of its own: the head pitches, the bob and the
+  // tilt move the eye in it, the shake moves the camera, the smoothing the
+  // weapons.
+  engine::Ref<engine::GameObject> bob = world.createObject("HeadBob", head.ref());
+  bob->addComponent<ks_HeadBob>();
+  engine::Ref<engine::GameObject> tilt = world.createObject("HeadTilt", bob);
+  tilt->addComponent<ks_TilHead>();
+  engine::Ref<engine::GameObject> eye = world.createObject("Eye", tilt);
+  eye->addComponent<engine::Camera>();
+  eye->addComponent<ks_CameraShaker>();
+  world.createObject("WeaponCamera", eye);
+  engine::Ref<engine::GameObject> smooth = world.createObject("WeaponSmooth", eye);
+  smooth->addComponent<ks_DelaySmooth>();
+  engine::Ref<engine::GameObject> weapons = world.createObject("WeaponRoot", smooth);
+  // Its start puts a "Recoil" pivot between the smoothing and the weapons.
+  weapons->addComponent<ks_Recoil>();
+  weapons->addComponent<ks_GunBob>();
+  if (!playerRoot.getComponentInChildren<ks_SyncWeapon>(true))
+    weapons->addComponent<ks_SyncWeapon>();
   return weapons;
 }
 

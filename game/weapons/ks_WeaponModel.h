@@ -23,10 +23,12 @@ namespace zorn::game {
 class ks_Gun;
 class ks_GunManager;
 
-// "WeaponRoot" under the player's camera pivot ("CameraRoot/HeatRoot", or the
-// root itself when absent); puts the player's Camera on the pivot (with its
-// first child "WeaponCamera") and, unless the player already carries one, a
-// ks_SyncWeapon on the weapon root.
+// The player's eye rig under the head pivot ("CameraRoot/HeatRoot", or the
+// root itself when absent): "HeadBob/HeadTilt/Eye" with the head bob, the
+// tilt, the Camera and its shake; under the eye "WeaponCamera" and
+// "WeaponSmooth" (the weapon holder's smoothing) holding "WeaponRoot" with
+// its recoil, which this returns; and, unless the player already carries one, a ks_SyncWeapon
+// on the weapon root.
 engine::Ref<engine::GameObject> AddWeaponRoot(engine::GameObject& playerRoot);
 
 // A gun object "Gun <id>" under the weapon root, inactive, with its audio

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/core/ks_BulletSettings.h"
+#include "game/core/ks_NexoHelper.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
@@ -70,7 +71,7 @@ class ks_ISwaySmooth : public engine::Component {
 };
 
 // True while the view has rested on an enemy long enough to shoot.
-class ks_IAutoWeaponFire : public engine::Component {
+class ks_IAutoWeaponFire : public ks_NexoHelper {
  public:
   virtual bool Fire() = 0;
 };

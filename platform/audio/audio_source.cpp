@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/transform.h"
 #include "platform/engine/world.h"
 
 namespace zorn::audio {
@@ -14,17 +15,36 @@ struct Listener {
 
 }  // namespace
 
+void AudioSource::record(Call::Kind kind, const std::string& what) {
+  if (calls_.size() == kCallsKept) calls_.pop_front();
+  calls_.push_back(Call{kind, what, volume, pitch, spatialBlend, maxDistance, spread,
+                        world().time().timeAsDouble()});
+}
+
+float AudioSource::heardVolume(const engine::Vector3& listener) const {
+  const float base = volume * listenerVolume(world());
+  const float blend = std::clamp(std::isfinite(spatialBlend) ? spatialBlend : 0.0f, 0.0f, 1.0f);
+  if (blend == 0.0f) return base;
+  const float reach = std::isfinite(maxDistance) && maxDistance > 0.0f ? maxDistance : 0.0f;
+  const float distance = engine::distance(transform().position(), listener);
+  const float placed = reach > 0.0f ? std::max(0.0f, 1.0f - distance / reach) : 0.0f;
+  return base * ((1.0f - blend) + blend * placed);
+}
+
 void AudioSource::play() {
   if (clip.empty()) return;
+  record(Call::Kind::Play, clip);
   playing_ = true;
   startedAt_ = world().time().timeAsDouble();
 }
 
 void AudioSource::stop() {
+  if (playing_) record(Call::Kind::Stop, clip);
   playing_ = false;
 }
 
 void AudioSource::pause() {
+  if (playing_) record(Call::Kind::Pause, clip);
   playing_ = false;
 }
 
@@ -32,6 +52,7 @@ void AudioSource::playOneShot(const std::string& oneShotClip, float /*volumeScal
   if (oneShotClip.empty()) return;
   lastOneShot_ = oneShotClip;
   oneShotCount_ += 1;
+  record(Call::Kind::OneShot, oneShotClip);
 }
 
 bool AudioSource::isPlaying() const {

@@ -3,9 +3,11 @@
 // A sound emitter on a scene object and the listener volume of a world. Runs
 // headless: it keeps the playback state that game code and tests read back.
 
+#include <deque>
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/math.h"
 
 namespace zorn::engine {
 class World;
@@ -25,6 +27,8 @@ class AudioSource : public engine::Component {
   float spatialBlend = 0.0f;
   // Beyond this distance a placed sound is silent. [Units: m] [Limit: > 0]
   float maxDistance = 500.0f;
+  // How wide a placed sound spreads between the ears. [Units: degrees] [Limit: 0..360]
+  float spread = 0.0f;
   bool loop = false;
   // Starts the clip whenever the component becomes enabled.
   bool playOnAwake = true;
@@ -47,14 +51,37 @@ class AudioSource : public engine::Component {
 
   void setVolume(float value);
 
+  // What was asked of this source, oldest first (the last kCallsKept), with
+  // the settings in force at the time: what tests and tools hear.
+  struct Call {
+    enum class Kind { Play, Stop, Pause, OneShot };
+    Kind kind = Kind::Play;
+    std::string clip;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    float spatialBlend = 0.0f;
+    float maxDistance = 500.0f;
+    float spread = 0.0f;
+    double time = 0.0;  // [Units: s] game time
+  };
+  static constexpr std::size_t kCallsKept = 64;
+  const std::deque<Call>& calls() const { return calls_; }
+
+  // The volume a listener at `listener` hears: the source's, the listener's,
+  // and for a placed sound falling off linearly to silence at maxDistance.
+  float heardVolume(const engine::Vector3& listener) const;
+
   void onEnable() override;
   void onDisable() override;
 
  private:
   bool playing_ = false;
   double startedAt_ = 0.0;
+  void record(Call::Kind kind, const std::string& what);
+
   std::string lastOneShot_;
   int oneShotCount_ = 0;
+  std::deque<Call> calls_;
 };
 
 // The master volume of a world's listener. [Limit: 0..1] Default 1.

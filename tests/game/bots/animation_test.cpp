@@ -76,7 +76,7 @@ TEST_F(BotAnimation, TheTurnIsMeasuredEverySecondFrameAndSmoothed) {
   for (int frame = 1; frame <= 6; ++frame) {
     agent->transform().setEulerAngles({0, 3.0f * static_cast<float>(frame), 0});
     step(1);
-    raw.push_back(body->turnSpeed);
+    raw.push_back(body->motion.turnSpeed);
   }
   // Measured over the last frame on every other frame, 0 in between.
   int measured = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "game/player/ks_CameraShaker.h"
 #include "tests/game/weapons/gun_fixture.h"
 
 namespace zorn::game::testing {
@@ -269,6 +270,8 @@ TEST_F(GunWorld, AfterTheRoundEndsTheGunIsFrozen) {
 TEST_F(GunWorld, BulletsStartAtTheCameraWithTheWeaponRootsRotation) {
   spawn({kPistol});
   run(1.0);
+  // The shot's own shake would move the camera after the bullet left it.
+  player->getComponentInChildren<ks_CameraShaker>()->setEnabled(false);
   input().PressFire();
   step();
   Ref<GameObject> bullet = gun().instancedBullet;

@@ -56,3 +56,54 @@ TEST(AudioListener, VolumeIsPerWorldAndKeptInRange) {
 
 }  // namespace
 }  // namespace zorn::audio
+
+namespace zorn::audio {
+namespace {
+
+TEST(AudioSourceCalls, EveryCallIsRecordedWithTheSettingsItWasMadeWith) {
+  engine::World world;
+  engine::Ref<AudioSource> source = world.createObject("Gun")->addComponent<AudioSource>();
+  source->playOnAwake = false;
+  source->clip = "fire";
+  source->pitch = 1.3f;
+  source->spread = 90.0f;
+  source->play();
+  source->playOneShot("reload");
+  source->stop();
+  source->stop();  // not playing: nothing to record
+  ASSERT_EQ(source->calls().size(), 3u);
+  EXPECT_EQ(source->calls()[0].kind, AudioSource::Call::Kind::Play);
+  EXPECT_FLOAT_EQ(source->calls()[0].pitch, 1.3f);
+  EXPECT_FLOAT_EQ(source->calls()[0].spread, 90.0f);
+  EXPECT_EQ(source->calls()[1].clip, "reload");
+  EXPECT_EQ(source->calls()[2].kind, AudioSource::Call::Kind::Stop);
+  for (int i = 0; i < 100; ++i) source->playOneShot("step");
+  EXPECT_EQ(source->calls().size(), AudioSource::kCallsKept) << "a long match keeps the last ones";
+}
+
+TEST(AudioSourceCalls, APlacedSoundFallsSilentAtItsMaximumDistance) {
+  engine::World world;
+  engine::Ref<engine::GameObject> object = world.createObject("Steps");
+  object->transform().setPosition({10, 0, 0});
+  engine::Ref<AudioSource> source = object->addComponent<AudioSource>();
+  source->volume = 0.8f;
+  struct HeardCase {
+    float blend;
+    float listenerX;
+    float heard;
+  };
+  source->maxDistance = 15.0f;
+  for (const HeardCase& c :
+       {HeardCase{0.0f, 100.0f, 0.8f}, HeardCase{1.0f, 10.0f, 0.8f}, HeardCase{1.0f, 17.5f, 0.4f},
+        HeardCase{1.0f, 40.0f, 0.0f}, HeardCase{0.5f, 40.0f, 0.4f}}) {
+    source->spatialBlend = c.blend;
+    EXPECT_NEAR(source->heardVolume({c.listenerX, 0, 0}), c.heard, 1e-5f)
+        << c.blend << " " << c.listenerX;
+  }
+  setListenerVolume(world, 0.5f);
+  source->spatialBlend = 0.0f;
+  EXPECT_NEAR(source->heardVolume({0, 0, 0}), 0.4f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace zorn::audio
