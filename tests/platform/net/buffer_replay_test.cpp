@@ -27,18 +27,24 @@ std::vector<std::int32_t> NumbersReceived(const RawClient& client) {
   return numbers;
 }
 
-TEST(BufferReplay, AJoinerGetsTheBufferOverSeveralTicksInOrderWithLiveCallsBetween) {
-  ServerSettings settings;
-  settings.limits.replayBytesPerTick = 5000;  // about five calls a tick
-  Harness h({}, 1, settings);
+// A master in room "r" that buffered `count` numbered calls (0 up); the master.
+RawClient& RoomWithBufferedCalls(Harness& h, std::int32_t count) {
   RawClient& master = rawHello(h, "master");
   RoomOptions options;
   options.name = "r";
   options.cleanupOnLeave = false;
   master.send(CreateRoom{options});
   h.run(0.1);
-  for (std::int32_t n = 0; n < 40; ++n) master.send(NumberedCall(n, RpcTarget::OthersBuffered));
-  h.run(0.1);
+  for (std::int32_t n = 0; n < count; ++n) master.send(NumberedCall(n, RpcTarget::OthersBuffered));
+  h.run(0.2);
+  return master;
+}
+
+TEST(BufferReplay, AJoinerGetsTheBufferOverSeveralTicksInOrderWithLiveCallsBetween) {
+  ServerSettings settings;
+  settings.limits.replayBytesPerTick = 5000;  // about five calls a tick
+  Harness h({}, 1, settings);
+  RawClient& master = RoomWithBufferedCalls(h, 40);
   ASSERT_EQ(h.server.bufferedCount("1.0", "r"), 40u);
 
   RawClient& joiner = h.addRaw();
@@ -78,14 +84,7 @@ TEST(BufferReplay, AJoinerThatDoesNotReadStallsItsReplayInsteadOfFillingItsQueue
   ServerSettings settings;
   settings.limits.streamQueueBytes = 20000;
   Harness h({}, 1, settings);
-  RawClient& master = rawHello(h, "master");
-  RoomOptions options;
-  options.name = "r";
-  options.cleanupOnLeave = false;
-  master.send(CreateRoom{options});
-  h.run(0.1);
-  for (std::int32_t n = 0; n < 200; ++n) master.send(NumberedCall(n, RpcTarget::OthersBuffered));
-  h.run(0.2);
+  RoomWithBufferedCalls(h, 200);
   RawClient& joiner = rawHello(h, "joiner");
   joiner.reading = false;
   const std::uint64_t before = h.network.stats().bytesToClients;
