@@ -15,9 +15,12 @@
 #include "app/commands.h"
 #include "app/headless_match.h"
 #include "app/play_input.h"
+#include "app/play_pacing.h"
 #include "app/play_view.h"
 #include "app/room_command_options.h"
+#include "game/config/ks_GameData.h"
 #include "platform/engine/resources.h"
+#include "platform/engine/world.h"
 #include "platform/map/map_loader.h"
 #include "platform/render/gl/map_mesh.h"
 #include "platform/render/gl/png_image.h"
@@ -99,6 +102,15 @@ int runPlay(const PlayOptions& options) {
   Clock::time_point start = Clock::now();
   const double frame = HeadlessMatch::kFrame;
   int framesShown = 0;
+  bool lock60 = true;
+  {
+    engine::World::Scope scope(match.world(self));
+    if (const game::ks_GameData* data = game::ks_GameData::Instance()) lock60 = data->Lock60FPS;
+  }
+  FramePacer pacer(FrameCap(lock60));
+  // The pacer's own clock: `start` moves when the match falls behind.
+  const Clock::time_point loopStart = Clock::now();
+  auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - loopStart).count(); };
   while (!input.QuitWanted()) {
     const PlayScreen screen{
         engine::Vector2{static_cast<float>(window.width()), static_cast<float>(window.height())},
@@ -148,10 +160,11 @@ int runPlay(const PlayOptions& options) {
     }
     window.swap();
     ++framesShown;
-    // Without a display's refresh to wait for, wait for the next frame's due time.
-    const auto due = start + std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double>(match.time() + frame));
-    std::this_thread::sleep_until(std::min(due, Clock::now() + std::chrono::milliseconds(20)));
+    pacer.Shown(seconds());
+    // Capped (Lock60FPS): wait for the next frame's turn; else the display's
+    // refresh paces the swap.
+    if (const double wait = pacer.WaitBefore(seconds()); wait > 0.0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.02)));
   }
   fmt::print("scoreboard:\n");
   for (const std::string& line : match.scoreboardLines()) fmt::print("  {}\n", line);

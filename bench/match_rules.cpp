@@ -39,7 +39,7 @@ std::shared_ptr<game::ks_GameData> GameData() {
 // line of sight costs what it costs in play (one line through the map).
 Vector3 SpawnOf(int player) {
   const float z = player % 2 == 0 ? -32.0f : -27.0f;
-  return Vector3{-8.0f + 4.0f * static_cast<float>(player / 2 % 4), 1.0f, z};
+  return Vector3{-6.0f + 4.0f * static_cast<float>(player / 2 % 4), 1.0f, z};
 }
 
 std::unique_ptr<game::StaticGeometry> ArenaWalls() {
@@ -185,7 +185,7 @@ struct RulesAlone {
     net::Hashtable recon{{"Team", Value(std::string("Recon"))}};
     rules.onProperties({1, 1, &delta});
     rules.onProperties({2, 2, &recon});
-    at = {SpawnOf(0), SpawnOf(1)};
+    at = {SpawnOf(0), SpawnOf(1)};  // 5 m apart, in sight
     for (int i = 0; i < 50; ++i) Pose(0), Pose(1);
   }
   net::RuleVerdict Pose(int player) {

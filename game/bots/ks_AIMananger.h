@@ -102,6 +102,7 @@ class ks_AIMananger : public ks_NexoHelper,
 
   // --- counting (changes only on the master, which tells the others) ---
   void SetBotKill(const std::string& killer) override;
+  std::optional<Team> BotTeam(const std::string& botName) override;
   void SetBotDeath(const std::string& killed);
   // Schedules the respawn (master only).
   void OnBotDeath(ks_AIShooterAgent& agent, ks_AIShooterAgent* killer = nullptr);

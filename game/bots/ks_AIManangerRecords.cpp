@@ -96,6 +96,11 @@ void ks_AIMananger::SetBotKill(const std::string& killer) {
   CheckScore();
 }
 
+std::optional<Team> ks_AIMananger::BotTeam(const std::string& botName) {
+  const BotsStats* record = Record(botName);
+  return record != nullptr ? std::optional<Team>(record->Team) : std::nullopt;
+}
+
 void ks_AIMananger::SetBotDeath(const std::string& killed) {
   engine::World::Scope scope(world());
   if (!isMaster()) return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // What the match manager asks of the scene pieces built beside it (character
 // selector, room menu, round timer, HUD, in-room chat). Each piece implements
 // its interface on its own component; the manager finds it in the scene by
@@ -245,6 +247,8 @@ class ks_IBotKills {
  public:
   virtual ~ks_IBotKills() = default;
   virtual void SetBotKill(const std::string& botName) = 0;
+  // The named bot's team; none when the bot is not known.
+  virtual std::optional<Team> BotTeam(const std::string& /*botName*/) { return std::nullopt; }
 };
 
 }  // namespace zorn::game

@@ -620,12 +620,18 @@ void ks_PlayerDamageManager::CountBotKill(const std::string& bot) {
   const net::Player* local = client != nullptr ? client->localPlayer() : nullptr;
   // Offline there is one copy, and it is the master's.
   if (client != nullptr && (master == nullptr || local == nullptr || master != local)) return;
-  if (auto* bots = world().findInterface<ks_IBotKills>()) bots->SetBotKill(bot);
+  Ref<net::NetworkViewComponent> view = nexoView();
+  const net::Player* victim = view ? view->owner() : nullptr;
+  auto* bots = world().findInterface<ks_IBotKills>();
+  // With teams only an enemy's death is a kill (a bot's blast can fell its own side).
+  if (bots != nullptr && victim != nullptr && GetGameMode() != GameMode::FFA) {
+    const std::optional<Team> botTeam = bots->BotTeam(bot);
+    if (botTeam && TeamName(*botTeam) == GetTeam(victim).value_or("")) return;
+  }
+  if (bots != nullptr) bots->SetBotKill(bot);
   if (client == nullptr || client->currentRoom() == nullptr || GetGameMode() != GameMode::TDM)
     return;
   // The bot's side is the victim's other side.
-  Ref<net::NetworkViewComponent> view = nexoView();
-  const net::Player* victim = view ? view->owner() : nullptr;
   const bool victimRecon =
       victim != nullptr && GetTeam(victim).value_or("") == TeamName(Team::Recon);
   PlayerProperties::SetTeamScore(*client->currentRoom(), victimRecon ? Team::Delta : Team::Recon);

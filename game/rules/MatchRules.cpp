@@ -99,6 +99,7 @@ void MatchRules::onJoined(std::int32_t actor, const std::string& nickname, bool 
   player->actor = actor;
   player->nickname = nickname;
   player->returning = returning;
+  player->kills.trusted = player->score.trusted = returning;
   players_[actor] = std::move(player);
 }
 
@@ -146,12 +147,17 @@ RuleVerdict MatchRules::onProperties(const net::RuledProperties& write) {
   if (write.actor == 0) {
     // A new round's clock from the master: the round runs again.
     if (write.properties->contains("RoomTime") && matchState_ == kFinishing) matchState_ = -1;
+    // Flag keys come from the master alone (the relay refuses anyone else's).
+    onFlagNews(*write.properties);
     return RuleVerdict::accept();
   }
-  if (Player* player = playerOf(write.actor))
-    if (const std::string* team = write.properties->get("Team").as<std::string>())
-      player->team = *team;
-  return RuleVerdict::accept();
+  Player* player = playerOf(write.actor);
+  if (player == nullptr) return RuleVerdict::accept();
+  RuleVerdict verdict = onCreditWrite(*player, *write.properties);
+  if (!verdict.accepted) return verdict;
+  if (const std::string* team = write.properties->get("Team").as<std::string>())
+    player->team = *team;
+  return verdict;
 }
 
 // ---------------------------------------------------------------- calls
@@ -189,6 +195,9 @@ void MatchRules::onPickUpHealth(const net::RuledCall& call) {
     return;
   // Copies set what the owner reports, up to the maximum.
   owner->health = std::clamp(decoded->health, 0.0f, settings_.maxHealth);
+  // A medical kit's report is buffered; regeneration's is not.
+  if (call.target == net::RpcTarget::OthersBuffered)
+    owner->floorHealth = std::max(owner->floorHealth, owner->health);
 }
 
 void MatchRules::onThrow(const net::RuledCall& call) {
@@ -276,12 +285,24 @@ RuleVerdict MatchRules::onPlayerDamage(const net::RuledCall& call) {
     }
   }
   if (!verdict.accepted) return verdict;
-  if (now - victim->spawnedAt < settings_.spawnProtection) return verdict;
+  // Each copy's protection starts when that copy appears: some count the
+  // hit a little before the health here does.
+  const double alive = now - victim->spawnedAt;
+  if (alive >= settings_.spawnProtection - settings_.copyProtectionLead)
+    victim->floorHealth -= hit.damage;
+  Player* killerPlayer = playerNamed(hit.killer);
+  if (alive < settings_.spawnProtection) {
+    onPlayerHit(*victim, killerPlayer, hit.isHeatShot, false, now);
+    return verdict;
+  }
   victim->health -= hit.damage;
-  if (victim->health <= 0.0f) {
+  const bool killed = victim->health <= 0.0f;
+  if (killed) {
     victim->health = 0.0f;
     victim->diedAt = now;
   }
+  // The client of the player the hit names credits a kill.
+  onPlayerHit(*victim, killerPlayer, hit.isHeatShot, killed, now);
   return verdict;
 }
 
@@ -296,12 +317,13 @@ bool MatchRules::threw(const Player& player, int weapon, double now) const {
   });
 }
 
-float MatchRules::nearest(const Player& shooter, Vector3 target, const Player* victim,
-                          double now) const {
+float MatchRules::nearest(const Player& shooter, Vector3 target, const Player* victim, double now,
+                          float within) const {
   // The shooter saw its target some time ago, and both have moved since:
   // the closest the two came within the rewind window counts.
   const double since = now - settings_.rewindWindow;
   float best = engine::distance(shooter.valid.eye, target);
+  if (best <= within) return best;  // near enough already: the usual honest shot
   for (const Player::Pose& eye : shooter.history) {
     if (eye.at < since) continue;
     best = std::min(best, engine::distance(eye.eye, target));
@@ -322,8 +344,8 @@ RuleVerdict MatchRules::judgeShot(Player& shooter, int weaponId, Vector3 target,
                                   now - shooter.gunChangedAt <= settings_.weaponSwitchGrace);
   if (!held) return RuleVerdict::refuse(rule::kWeaponNotHeld);
   const ks_GunInfo& info = data_->GetWeapon(weaponId);
-  if (nearest(shooter, target, victim, now) >
-      static_cast<float>(info.Range) + settings_.rangeSlack) {
+  const float reach = static_cast<float>(info.Range) + settings_.rangeSlack;
+  if (nearest(shooter, target, victim, now, reach) > reach) {
     return RuleVerdict::refuse(rule::kRange);
   }
 
@@ -349,6 +371,16 @@ RuleVerdict MatchRules::judgeShot(Player& shooter, int weaponId, Vector3 target,
 }
 
 RuleVerdict MatchRules::onBotDamage(const net::RuledCall& call) {
+  RuleVerdict verdict = judgeBotDamage(call);
+  if (verdict.accepted) {
+    const auto decoded = net::decodeCall<BotDamageCall>(call.args);
+    onBotHit(call, decoded && !decoded->fromBot && call.viewOwner == 0 ? playerOf(call.sender)
+                                                                        : nullptr);
+  }
+  return verdict;
+}
+
+RuleVerdict MatchRules::judgeBotDamage(const net::RuledCall& call) {
   const double now = seconds(call.serverTime);
   const auto decoded = net::decodeCall<BotDamageCall>(call.args);
   if (!decoded) return RuleVerdict::refuse(rule::kMalformed);
@@ -427,6 +459,9 @@ RuleVerdict MatchRules::onPlayerPose(Player& owner, const net::RuledStream& stre
     owner.returning = false;
     owner.spawnedAt = now;
     owner.health = settings_.maxHealth;
+    owner.floorHealth = settings_.maxHealth;
+    owner.hitters.clear();
+    owner.credited.clear();
     owner.everSpawned = true;
     owner.hasPose = false;
     owner.history.clear();

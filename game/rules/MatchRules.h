@@ -54,6 +54,7 @@ inline constexpr const char* kBotHitNotMaster = "bot hit from a client that is n
 inline constexpr const char* kNotOwnDamage = "damage only the victim's own client deals";
 inline constexpr const char* kTooFast = "pose moves faster than the movement rules allow";
 inline constexpr const char* kOutsideSpawn = "player object starts outside a spawn";
+inline constexpr const char* kCredit = "kills or score the server did not credit";
 }  // namespace rule
 
 class MatchRules : public net::RoomRules {
@@ -96,6 +97,7 @@ class MatchRules : public net::RoomRules {
  private:
   net::RuleVerdict onPlayerDamage(const net::RuledCall& call);
   net::RuleVerdict onBotDamage(const net::RuledCall& call);
+  net::RuleVerdict judgeBotDamage(const net::RuledCall& call);
   // `seen`: the victim's accepted poses (none: no line of sight to judge).
   net::RuleVerdict judgeShot(Player& shooter, int weaponId, engine::Vector3 target,
                              const Player* victim, const std::deque<Pose>* seen, double now);
@@ -104,14 +106,22 @@ class MatchRules : public net::RoomRules {
   // behind the map's static geometry from the shooter's eye (MatchRulesSight.cpp).
   bool inSight(const Player& shooter, const std::deque<Pose>& seen, double now) const;
   // The shortest distance from the shooter's eye to the target (or to the
-  // victim's poses) over the rewind window.
-  float nearest(const Player& shooter, engine::Vector3 target, const Player* victim,
-                double now) const;
+  // victim's poses) over the rewind window; the first found within `within`.
+  float nearest(const Player& shooter, engine::Vector3 target, const Player* victim, double now,
+                float within) const;
   net::RuleVerdict onPlayerPose(Player& owner, const net::RuledStream& stream);
   void onPickUpHealth(const net::RuledCall& call);
   void onThrow(const net::RuledCall& call);
   // Held that grenade (any grenade: -1) or threw one within the throw window.
   bool threw(const Player& player, int weapon, double now) const;
+  // Credit (MatchRulesCredit.cpp): a kill of an enemy earns its killer a
+  // kill and the kill's score, a capture its capturer the bonus; a client
+  // writes no more "Kills" or "Score" than it earned.
+  void creditKill(Player& killer, bool enemy, bool headshot);
+  void onPlayerHit(Player& victim, Player* shooter, bool headshot, bool killed, double now);
+  void onBotHit(const net::RuledCall& call, Player* shooter);
+  void onFlagNews(const net::Hashtable& room);
+  net::RuleVerdict onCreditWrite(Player& player, const net::Hashtable& changes);
   bool enemies(const Player& a, const Player& b) const;
   Player* playerOf(std::int32_t actor);
   Player* playerNamed(const std::string& nickname);
@@ -124,7 +134,8 @@ class MatchRules : public net::RoomRules {
   bool oneTeam_ = false;
   bool teamDeathmatch_ = false;
   bool friendlyFire_ = false;
-  int matchState_ = -1;  // the master's last RPCMatchState; none yet
+  int matchState_ = -1;                                // the master's last RPCMatchState; none yet
+  std::map<std::string, std::int32_t> flagSequences_;  // the last flag news seen, by room key
   std::map<std::int32_t, std::unique_ptr<Player>> players_;
   std::map<std::int32_t, std::unique_ptr<Bot>> bots_;  // by view id
   // Bots' streams travel packed in this layout.

@@ -76,12 +76,18 @@ struct MatchRulesSettings {
   // Damage is ignored this long after a player object first streams (the
   // clients' spawn protection, with a margin). [Units: s]
   float spawnProtection = 3.5f;
+  // How much sooner than that a copy may already take hits: the kill credit
+  // counts them from then on. [Units: s]
+  float copyProtectionLead = 1.5f;
   float maxHealth = 100.0f;
 
   // Chat lines one player may send: a burst of this many, then this many per
   // second. [Limit: > 0]
   float chatBurst = 4.0f;
   float chatLinesPerSecond = 0.5f;
+  // Enemy hits this long before a player's death here may have been the
+  // killing one on the shooter's copy: each may be credited. [Units: s]
+  float killCreditWindow = 1.5f;
 };
 
 }  // namespace zorn::game

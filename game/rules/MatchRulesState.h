@@ -51,6 +51,29 @@ struct MatchRules::Player {
   std::deque<Pose> history;
   std::map<int, Budget> budgets;
 
+  // "Kills" and "Score" as last accepted, and the most the server credited
+  // it (since the last value it lowered itself to: a new round's reset).
+  struct Credit {
+    int accepted = 0;
+    int earned = 0;
+    bool trusted = false;  // back after a restart: its first write is taken as is
+  };
+  Credit kills;
+  Credit score;
+  // The life's kill credit. Copies of one player may disagree on the hit
+  // that fells it (a copy applies the owner's health reports as they come),
+  // so a kill is granted to whoever could have dealt it on some copy: the
+  // hit that ends it here, a hit once the damage of the life (heals but
+  // medical kits left out) passed its health, and any enemy hit in the
+  // moments before its end here.
+  float floorHealth = 0.0f;
+  struct Hit {
+    double at = 0.0;
+    bool headshot = false;
+  };
+  std::map<std::int32_t, Hit> hitters;    // enemy shooters of this life, by actor
+  std::map<std::int32_t, bool> credited;  // shooters credited for this life
+
   bool alive() const { return viewId != 0 && health > 0.0f; }
 };
 
@@ -59,6 +82,8 @@ struct MatchRules::Bot {
   bool seen = false;
   std::string team = "None";  // from its template: each team's bots have their own
   std::deque<Pose> history;
+  // Followed from the accepted hits, as every copy applies them in order.
+  int health = 100;
 };
 
 }  // namespace zorn::game

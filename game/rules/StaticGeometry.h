@@ -4,7 +4,9 @@
 // solid shapes the clients collide with, in a physics world of their own,
 // asked only whether a straight line between two points is clear.
 
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "platform/engine/math.h"
 #include "platform/physics/physics_world.h"
@@ -26,6 +28,9 @@ class StaticGeometry {
  private:
   StaticGeometry() = default;
   physics::PhysicsWorld world_;
+  // Each solid shape's world box: a line that crosses none is clear without
+  // asking the physics world (most lines in the open).
+  std::vector<std::array<engine::Vector3, 2>> bounds_;
 };
 
 }  // namespace zorn::game

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/engine/log.h"
+#include "platform/net/buffer_replay.h"
 #include "platform/net/buffered_calls.h"
 #include "platform/net/kick_list.h"
 #include "platform/net/method_ids.h"
@@ -64,6 +65,7 @@ struct RoomServer::Room {
   std::int32_t master = 0;
   std::map<std::int32_t, std::int32_t> views;  // instantiated view id -> owner (0: room)
   BufferedCalls buffer;
+  BufferReplay replay;  // the buffer on its way to joiners
   TokenBucket traffic;  // bytes relayed out
   std::unique_ptr<RoomRules> rules;
   std::unordered_map<std::int32_t, std::uint32_t> streamSerials;  // updates relayed, by view
@@ -184,6 +186,8 @@ void RoomServer::service() {
   dropIdleClients();
   sendRoomLists(false);
   flushStreamsWhenDue();
+  for (auto& [key, room] : rooms_)
+    if (!room->replay.empty()) pumpReplay(*room);
   dropSlowReaders();
 }
 
@@ -194,6 +198,19 @@ void RoomServer::flushStreamsWhenDue() {
   batcher_.flush(deliverBatch_);
   // From the last tick, so ticks keep their rate; after a stall, no catch-up.
   nextStreamTick_ = now - nextStreamTick_ < tick ? nextStreamTick_ + tick : now + tick;
+}
+
+void RoomServer::pumpReplay(Room& room) {
+  room.replay.pump(
+      room.buffer, settings_.limits.replayBytesPerTick,
+      [&](std::int32_t actor, std::span<const std::uint8_t> bytes) {
+        auto it = room.members.find(actor);
+        if (it == room.members.end() || transport_.queuedBytes(it->second.peer) + bytes.size() >
+                                            settings_.limits.streamQueueBytes)
+          return false;
+        sendBytes(it->second.peer, Channel::Reliable, bytes);
+        return true;
+      });
 }
 
 void RoomServer::onReceived(PeerId peer, Channel channel, std::vector<std::uint8_t>& data) {
@@ -356,9 +373,12 @@ void RoomServer::onRelayed(Client& client, Room& room, const Message& message) {
   }
 }
 
-void RoomServer::sendToRoom(Room& room, std::int32_t skip, Channel channel) {
+void RoomServer::sendToRoom(Room& room, std::int32_t skip, Channel channel,
+                            std::int32_t bufferedFrom) {
   for (auto& [actor, member] : room.members) {
-    if (actor != skip) sendBytes(member.peer, channel, scratch_);
+    // A joiner still replaying the buffer gets a buffered message from it, in order.
+    const bool replayed = bufferedFrom != 0 && actor != bufferedFrom && room.replay.active(actor);
+    if (actor != skip && !replayed) sendBytes(member.peer, channel, scratch_);
   }
 }
 
@@ -664,7 +684,8 @@ void RoomServer::enterRoom(Client& client, Room& room, std::int32_t formerActor)
   for (auto& [actor, member] : room.members) {
     if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, bytes);
   }
-  for (const auto& entry : room.buffer) sendBytes(client.peer, Channel::Reliable, entry.bytes);
+  room.replay.start(client.actor, room.buffer);
+  pumpReplay(room);
   const bool returning =
       formerActor != 0 && client.actor == formerActor && clock_.now() < room.rejoinUntil;
   if (room.rules) room.rules->onJoined(client.actor, client.roomNickname, returning);
@@ -680,6 +701,7 @@ void RoomServer::leaveRoom(Client& client) {
   client.actor = 0;
   if (!room) return;
   room->members.erase(actor);
+  room->replay.stop(actor);
   if (room->rules) room->rules->onLeft(actor);
   roomListDirty_ = true;
   Log::info("Actor {} ({:?}) left room {:?} ({} players left)", actor, client.nickname, room->name,
@@ -849,8 +871,11 @@ void RoomServer::onCall(Client& client, Room& room, const ScannedCall& scanned) 
     sendBytes(to->peer, Channel::Reliable, callScratch_);
   };
   auto sendToAllBut = [&](std::int32_t skip) {
-    for (const auto& [actor, member] : room.members)
-      if (actor != skip) sendTo(actor);
+    for (const auto& [actor, member] : room.members) {
+      // A joiner still replaying the buffer gets a buffered call from it, in order.
+      const bool replayed = buffered && actor != client.actor && room.replay.active(actor);
+      if (actor != skip && !replayed) sendTo(actor);
+    }
   };
   if (ruledReceivers_) {
     for (const std::int32_t actor : *ruledReceivers_) sendTo(actor);
@@ -906,9 +931,7 @@ void RoomServer::onInstantiate(Client& client, Room& room, Instantiate& create) 
   room.views[create.viewId] = owner;
   if (room.rules) room.rules->onInstantiated({client.actor, create.viewId, owner, templateName});
   room.buffer.push({owner, create.viewId, client.actor, scratch_});
-  for (auto& [actor, member] : room.members) {
-    if (actor != client.actor) sendBytes(member.peer, Channel::Reliable, scratch_);
-  }
+  sendToRoom(room, client.actor, Channel::Reliable, client.actor);
 }
 
 void RoomServer::onDestroy(Client& client, Room& room, const Destroy& destroy) {

@@ -80,7 +80,7 @@ struct ServerCounters {
   std::uint64_t bytesReceived = 0;
   std::uint64_t messagesRelayed = 0;  // messages sent to clients
   std::uint64_t bytesSent = 0;
-  std::uint64_t refused = 0;         // requests refused by a rule
+  std::uint64_t refused = 0;  // requests refused by a rule
   // The same refusals by the rule that refused them: the operation's name
   // ("call method") or, for the rules with a line of their own, "join room:
   // wrong password", "stream: not its owner", "call method: room buffer full".
@@ -154,8 +154,12 @@ class RoomServer {
   void onKick(Client& client, Room& room, const ScannedEvent& event);
   // Why the client may not enter the room; empty: it may.
   std::string kickedProblem(const Client& client, const Room& room) const;
-  // Sends scratch_ to every member but skip (0: to all).
-  void sendToRoom(Room& room, std::int32_t skip, Channel channel);
+  // Sends scratch_ to every member but skip (0: to all). `bufferedFrom`: the
+  // sender of a buffered message (0: not buffered), which joiners still
+  // replaying the buffer get from there.
+  void sendToRoom(Room& room, std::int32_t skip, Channel channel, std::int32_t bufferedFrom = 0);
+  // The next slice of the buffer to each joiner that still needs it.
+  void pumpReplay(Room& room);
 
   // formerActor: the number a returning player asks back (0: a new one).
   void enterRoom(Client& client, Room& room, std::int32_t formerActor = 0);

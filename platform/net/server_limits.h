@@ -35,6 +35,10 @@ struct ServerLimits {
   // Buffered calls and instantiations replayed to each joiner. [Units: bytes]
   std::size_t maxBufferedBytesPerRoom = 1024 * 1024;
   std::size_t maxBufferedBytesPerSender = 256 * 1024;
+  // Of the buffer, sent to one joiner per service tick (and only while its
+  // queue is under streamQueueBytes); the rest follows on later ticks.
+  // [Units: bytes]
+  std::size_t replayBytesPerTick = 64 * 1024;
 
   // Custom properties, each encoded key and value counted. [Units: bytes]
   std::size_t maxKeyBytes = 64;

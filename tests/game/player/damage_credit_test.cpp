@@ -73,6 +73,36 @@ TEST_F(DamageCreditTest, ABotsKillIsCountedOnceOnTheMasterWithAPointForTheBotsTe
   }
 }
 
+// With teams a bot that fells its own side's player (its blast) earns no kill.
+struct BotSideCase {
+  const char* name;
+  const char* mode;
+  Team botTeam;
+  bool credited;
+};
+
+TEST_F(DamageCreditTest, ABotIsCreditedOnlyForAnEnemysDeath) {
+  for (const BotSideCase& c : {BotSideCase{"DM enemy", "DM", Team::Delta, true},
+                               BotSideCase{"DM team mate", "DM", Team::Recon, false},
+                               BotSideCase{"CTF team mate", "CTF", Team::Recon, false},
+                               BotSideCase{"TDM team mate", "TDM", Team::Recon, false},
+                               BotSideCase{"FFA", "FFA", Team::None, true}}) {
+    SCOPED_TRACE(c.name);
+    peers_.clear();
+    DamagePeer& master = join("Master", {{"GameMode", c.mode}});
+    DamagePeer& a = join("A");
+    const bool ffa = std::string(c.mode) == "FFA";
+    spawnAll({{&master, ffa ? Team::All : Team::Delta}, {&a, ffa ? Team::All : Team::Recon}});
+    master.bots->teams["Bot 4"] = c.botTeam;
+    for (int i = 0; i < 4; ++i) BotHit(master, a, 26.0f, "Bot 4");
+    run(0.6);
+    EXPECT_EQ(Deaths(a.player()), 1);
+    EXPECT_EQ(master.bots->kills,
+              c.credited ? std::vector<std::string>{"Bot 4"} : std::vector<std::string>{});
+    EXPECT_EQ(TeamScore(master, Team::Delta) + TeamScore(master, Team::Recon), 0);
+  }
+}
+
 TEST_F(DamageCreditTest, OutsideTeamDeathmatchABotKillScoresNoTeamPoint) {
   DamagePeer& master = join("Master", {{"GameMode", "FFA"}});
   DamagePeer& a = join("A");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,7 +117,12 @@ struct ClampIconStub : engine::Component, ks_IClampIcon {
 };
 struct BotKillsStub : engine::Component, ks_IBotKills {
   std::vector<std::string> kills;
+  std::map<std::string, Team> teams;  // the bots' records
   void SetBotKill(const std::string& botName) override { kills.push_back(botName); }
+  std::optional<Team> BotTeam(const std::string& botName) override {
+    auto it = teams.find(botName);
+    return it == teams.end() ? std::nullopt : std::optional<Team>(it->second);
+  }
 };
 struct GunManagerStub : engine::Component, ks_IGunManager {
   std::vector<bool> thrown;

@@ -13,6 +13,7 @@
 #include "game/config/ks_GameData.h"
 #include "game/core/DamageCause.h"
 #include "game/player/PlayerCalls.h"
+#include "game/match/FlagState.h"
 #include "game/player/PoseStream.h"
 #include "game/rules/MatchRules.h"
 #include "platform/engine/resources.h"
@@ -134,10 +135,15 @@ struct RulesRoom {
   }
 
   // A player's own hit on a bot (RpcDoDamage on the bot's view).
-  net::RuleVerdict HitBot(std::int32_t sender, std::int32_t botView) {
+  net::RuleVerdict HitBot(std::int32_t sender, std::int32_t botView, std::int32_t damage = 20) {
     return Call(sender, botView, 0, "RpcDoDamage",
-                {Value(std::int32_t{20}), Value(std::string("Kestrel Carbine")),
-                 Value(Vector3{0.0f}), Value(ViewOf(sender)), Value(false), Value(false)});
+                {Value(damage), Value(std::string("Kestrel Carbine")), Value(Vector3{0.0f}),
+                 Value(ViewOf(sender)), Value(false), Value(false)});
+  }
+
+  // A player's write of its own properties.
+  net::RuleVerdict Write(std::int32_t actor, net::Hashtable properties) {
+    return rules_->onProperties({actor, actor, &properties});
   }
 
   float VictimHealth() { return rules_->playerView(kVictim)->health; }
@@ -528,6 +534,83 @@ TEST(MatchRulesSight, AShotCountsWhereTheShooterSawItsVictimAndNeverThroughAWall
     if (!c.accepted) {
       EXPECT_EQ(verdict.rule, rule::kNoSight);
       EXPECT_FLOAT_EQ(t.VictimHealth(), 100.0f);
+    }
+  }
+}
+
+// Kills and score: each client writes its own, so the rules count what each
+// earned. Every case: what happens first, then the writes in order, each
+// accepted or refused.
+struct CreditWrite {
+  const char* key;
+  std::int32_t value;
+  bool accepted;
+};
+struct CreditCase {
+  const char* name;
+  std::function<void(RulesRoom&)> stage;
+  std::vector<CreditWrite> writes;
+};
+
+TEST(MatchRulesCredit, AClientWritesNoMoreKillsOrScoreThanTheServerCredited) {
+  const auto kill = [](bool headshot) {
+    return [headshot](RulesRoom& t) {
+      t.Call(kShooter, ViewOf(kVictim), kVictim, "SyncDamage",
+             {Value(200.0f), Value(std::string("Player 2")), Value(std::int32_t{0}),
+              Value(t.positions_[kShooter]), Value(headshot), Value(std::int32_t{kCarbine}),
+              Value(net::PlayerRef{kShooter})});
+    };
+  };
+  const CreditCase cases[] = {
+      {"a client raising its own score", {}, {{"Score", 500, false}, {"Kills", 3, false}}},
+      {"a kill",
+       kill(false),
+       {{"Kills", 1, true}, {"Score", 50, true}, {"Kills", 2, false}, {"Score", 60, false}}},
+      {"a headshot kill", kill(true), {{"Score", 75, true}}},
+      {"a new round's reset restarts the count",
+       kill(false),
+       {{"Kills", 1, true}, {"Kills", 0, true}, {"Kills", 1, false}}},
+      {"a kill of an enemy bot",
+       [](RulesRoom& t) {
+         t.MakeBot(7, "BotRecon");
+         t.HitBot(kShooter, 7, 60);
+         t.nowMs_ += 200;
+         t.HitBot(kShooter, 7, 60);
+       },
+       {{"Kills", 1, true}, {"Score", 50, true}}},
+      {"a kill of a team-mate bot",
+       [](RulesRoom& t) {
+         t.MakeBot(7, "BotDelta");
+         t.HitBot(kShooter, 7, 200);
+       },
+       {{"Kills", 1, false}}},
+      {"a capture announced by the master",
+       [](RulesRoom& t) {
+         FlagState flag;
+         flag.News = FlagNews::Captured;
+         flag.NewsActor = kShooter;
+         flag.Sequence = 4;
+         net::Hashtable room{{FlagRoomKey(Team::Recon), EncodeFlag(flag)}};
+         t.rules_->onProperties({kMaster, 0, &room});
+         t.rules_->onProperties({kMaster, 0, &room});  // the same news again earns nothing
+       },
+       {{"Score", 250, false}, {"Score", 180, true}}},
+      {"a player back after a restart brings its own",
+       [](RulesRoom& t) { t.rules_->onJoined(kShooter, "Player 2", true); },
+       {{"Kills", 7, true}, {"Kills", 8, false}}},
+  };
+  for (const CreditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RulesRoom t;
+    t.Start(false, 10.0f);
+    if (c.stage) c.stage(t);
+    for (const CreditWrite& w : c.writes) {
+      SCOPED_TRACE(std::string(w.key) + " " + std::to_string(w.value));
+      const net::RuleVerdict verdict = t.Write(kShooter, {{w.key, Value(w.value)}});
+      EXPECT_EQ(verdict.accepted, w.accepted);
+      if (!w.accepted) {
+        EXPECT_EQ(verdict.rule, rule::kCredit);
+      }
     }
   }
 }
