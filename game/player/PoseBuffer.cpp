@@ -1,6 +1,7 @@
 #include "game/player/PoseBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zorn::game {
 
@@ -8,11 +9,15 @@ namespace {
 
 // Poses closer together than this are one moment: no division by their gap.
 constexpr double kSameMoment = 1e-6;
+// Faster than any run, fall or jump pad: two poses this far apart for their
+// gap were a teleport, not movement (a long gap under loss is not). [m/s]
+constexpr double kFastestMove = 25.0;
 
 }  // namespace
 
 bool PoseBuffer::isJump(const TimedPose& a, const TimedPose& b) const {
-  return engine::distance(a.position, b.position) > jumpDistance_;
+  const double apart = engine::distance(a.position, b.position);
+  return apart > jumpDistance_ && apart > kFastestMove * std::abs(b.time - a.time);
 }
 
 bool PoseBuffer::Add(const TimedPose& pose) {

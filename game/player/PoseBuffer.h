@@ -24,7 +24,8 @@ class PoseBuffer {
  public:
   // Past the newest pose a sample carries on at the last velocity for at
   // most this long, then holds. [Units: s] [Limit: >= 0]
-  // Two poses farther apart than jumpDistance are a teleport: the copy jumps
+  // Two poses farther apart than jumpDistance, and farther than any player
+  // moves in the time between them, are a teleport: the copy jumps
   // at the later one's time instead of gliding, and guesses nothing past it
   // (a velocity taken from a jump would fling the copy across the map).
   // [Units: m] [Limit: > 0]

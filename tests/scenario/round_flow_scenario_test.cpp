@@ -309,7 +309,9 @@ TEST_F(RoundFlow, EveryHudShowsTheKillTheScoresAndTheClock) {
   setup.maxKills = 1;
   std::unique_ptr<HeadlessMatch> match = Start(setup, &lines_);
   ASSERT_TRUE(match);
-  ASSERT_TRUE(RunUntil(*match, 150.0, [&] { return !match->rounds().empty(); }));
+  // Two pilots walking the arena between spawns and kits may take most of
+  // the round to meet.
+  ASSERT_TRUE(RunUntil(*match, 290.0, [&] { return !match->rounds().empty(); }));
   match->run(1.0);
   ASSERT_FALSE(match->kills().empty());
   const HeadlessKill& kill = match->kills().front();

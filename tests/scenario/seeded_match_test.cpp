@@ -48,12 +48,13 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[   8.12s] Player 1 [Kestrel Carbine] BOT Bruno (headshot)",
-      "[  16.03s] Player 2 [Longbow Sniper] BOT Henry",
-      "[  28.90s] Player 2 [Longbow Sniper] BOT Henry",
-      "[  34.63s] Player 2 [Longbow Sniper] BOT Viktor",
-      "[  35.95s] Player 2 [Longbow Sniper] BOT Hugo",
-      "[  36.63s] BOT Rosa [Bulwark LMG] BOT Carlos",
+      "[  27.17s] Player 1 [Kestrel Carbine] BOT Rosa (headshot)",
+      "[  32.50s] Player 2 [Longbow Sniper] BOT Henry (headshot)",
+      "[  33.90s] BOT Bruno [Kestrel Carbine] BOT Viktor",
+      "[  34.97s] BOT Hugo [Hornet SMG] BOT Bruno",
+      "[  36.27s] BOT Sofia [Bulwark LMG] BOT Hugo",
+      "[  38.87s] BOT Henry [Bulwark LMG] BOT Oscar",
+      "[  39.82s] BOT Henry [Bulwark LMG] BOT Sofia",
   };
 
   EXPECT_EQ(kills, pinned);
