@@ -377,9 +377,15 @@ std::optional<std::string> HeadlessMatch::failure() const {
     if (!c->failure.empty()) return c->failure;
     const bool joining = c->phase == Client::Phase::Connecting ||
                          c->phase == Client::Phase::Connected || c->phase == Client::Phase::Joining;
-    if (joining && time() - c->addedAt > kJoinLimit)
+    if (!joining || time() - c->addedAt <= kJoinLimit) continue;
+    if (c->phase == Client::Phase::Connecting)
       return fmt::format("{} did not get into the room within {} s (is the server running?)",
                          c->nickname, kJoinLimit);
+    if (options_.joinRoom && !options_.joinRoom->empty())
+      return fmt::format("{} did not get into room {:?} within {} s: the server lists no such "
+                         "open room (closed for the round's last 30 s, full, or gone)",
+                         c->nickname, *options_.joinRoom, kJoinLimit);
+    return fmt::format("{} did not get into the room within {} s", c->nickname, kJoinLimit);
   }
   return std::nullopt;
 }
