@@ -5,6 +5,7 @@
 
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
+#include <DetourNavMesh.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,33 @@ Vector3 vec(const float* p) {
 // sane one, so one bad assignment cannot poison the whole crowd.
 float sane(float value, float floor, float fallback) {
   return std::isfinite(value) ? std::max(value, floor) : fallback;
+}
+
+// The crowd starts across a link as soon as a walking agent whose path
+// takes it is near the link's start, whatever its speed, and times the
+// crossing by that speed: an agent halted there (stopped, or at its stopping
+// distance) went onto a ladder at speed 0 and hung at its start for good. So
+// one that near crosses at its climbing speed, halted or not.
+bool nearLinkAhead(const dtNavMesh& mesh, const dtCrowdAgent& a) {
+  if (a.state != DT_CROWDAGENT_STATE_WALKING || a.targetState != DT_CROWDAGENT_TARGET_VALID)
+    return false;
+  // The crowd's trigger radius, and a little for how far it moves this step.
+  const float reach = a.params.radius * 2.25f + 0.25f;
+  const dtPolyRef* path = a.corridor.getPath();
+  // A link a few polygons on is still far away.
+  const int ahead = std::min(a.corridor.getPathCount(), 4);
+  for (int i = 1; i < ahead; ++i) {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    mesh.getTileAndPolyByRefUnsafe(path[i], &tile, &poly);
+    if (poly->getType() != DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+    float start[3];
+    float end[3];
+    if (dtStatusFailed(mesh.getOffMeshConnectionPolyEndPoints(path[i - 1], path[i], start, end)))
+      return false;
+    return dtVdist2DSqr(a.npos, start) < reach * reach;
+  }
+  return false;
 }
 
 }  // namespace
@@ -387,6 +415,9 @@ void NavAgents::step(float dt) {
                 ? 0.0f
                 : std::min(cap, std::sqrt(2.0f * sane(s.params.acceleration, 0.01f, 8.0f) * left));
     }
+    if (!s.climbing && cap < kMinClimbSpeed &&
+        nearLinkAhead(*mesh_.detail().mesh, *crowd_->getAgent(static_cast<int>(i))))
+      cap = std::max(sane(s.params.speed, 0.0f, 0.0f), kMinClimbSpeed);
     applyParams(static_cast<int>(i), s, cap);
     s.previous = currentPosition(static_cast<int>(i), s);
   }
