@@ -107,7 +107,8 @@ TEST_F(ArenaMesh, AnAgentHaltedAtALadderGoesDownItOnceItWalksOn) {
     params.stoppingDistance = c.stoppingDistance;
     const AgentHandle agent = agents.add(points[2], params);
     // As far again beyond the ladder's foot, on the ground.
-    const Vector3 below = points[0] + Vector3{points[0].x - points[2].x, 0.0f, points[0].z - points[2].z};
+    const Vector3 below =
+        points[0] + Vector3{points[0].x - points[2].x, 0.0f, points[0].z - points[2].z};
     ASSERT_TRUE(agents.setDestination(agent, below)) << c.name;
     if (c.stopped) agents.stop(agent);
     for (int i = 0; i < 60; ++i) agents.update(1.0f / 30.0f);
