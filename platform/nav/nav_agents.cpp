@@ -5,6 +5,7 @@
 
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
+#include <DetourNavMesh.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,50 @@ Vector3 vec(const float* p) {
 // sane one, so one bad assignment cannot poison the whole crowd.
 float sane(float value, float floor, float fallback) {
   return std::isfinite(value) ? std::max(value, floor) : fallback;
+}
+
+// The crowd starts across a link as soon as a walking agent whose path
+// takes it is near the link's start, whatever its speed, and times the
+// crossing by that speed: an agent halted there (stopped, or at its stopping
+// distance) went onto a ladder at speed 0 and hung at its start for good. So
+// one that near crosses at its climbing speed, halted or not.
+bool nearLinkAhead(const dtNavMesh& mesh, const dtCrowdAgent& a) {
+  if (a.state != DT_CROWDAGENT_STATE_WALKING) return false;
+  // The crowd's trigger radius, and a little for how far it moves this step.
+  const float reach = a.params.radius * 2.25f + 0.25f;
+  const auto near = [&](const float* point) {
+    return dtVdist2DSqr(a.npos, point) < reach * reach && std::abs(a.npos[1] - point[1]) < 1.0f;
+  };
+  if (planning(a.targetState)) {
+    // The path planned in this very step may take any link: near the end
+    // of one, count on it.
+    for (int t = 0; t < mesh.getMaxTiles(); ++t) {
+      const dtMeshTile* tile = mesh.getTile(t);
+      if (tile == nullptr || tile->header == nullptr) continue;
+      for (int i = 0; i < tile->header->offMeshConCount; ++i) {
+        const dtOffMeshConnection& link = tile->offMeshCons[i];
+        if (near(&link.pos[0]) || ((link.flags & DT_OFFMESH_CON_BIDIR) && near(&link.pos[3])))
+          return true;
+      }
+    }
+    return false;
+  }
+  if (a.targetState != DT_CROWDAGENT_TARGET_VALID) return false;
+  const dtPolyRef* path = a.corridor.getPath();
+  // A link a few polygons on is still far away.
+  const int ahead = std::min(a.corridor.getPathCount(), 4);
+  for (int i = 1; i < ahead; ++i) {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    mesh.getTileAndPolyByRefUnsafe(path[i], &tile, &poly);
+    if (poly->getType() != DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+    float start[3];
+    float end[3];
+    if (dtStatusFailed(mesh.getOffMeshConnectionPolyEndPoints(path[i - 1], path[i], start, end)))
+      return false;
+    return near(start);
+  }
+  return false;
 }
 
 }  // namespace
@@ -391,6 +436,9 @@ void NavAgents::step(float dt) {
                 ? 0.0f
                 : std::min(cap, std::sqrt(2.0f * sane(s.params.acceleration, 0.01f, 8.0f) * left));
     }
+    if (cap < kMinClimbSpeed &&
+        nearLinkAhead(*mesh_.detail().mesh, *crowd_->getAgent(static_cast<int>(i))))
+      cap = std::max(sane(s.params.speed, 0.0f, 0.0f), kMinClimbSpeed);
     applyParams(static_cast<int>(i), s, cap);
     s.previous = currentPosition(static_cast<int>(i), s);
   }
@@ -417,17 +465,19 @@ void NavAgents::step(float dt) {
 
 void NavAgents::trackClimb(Slot& s, const dtCrowdAgent& a, float dt) {
   const bool offMesh = a.state == DT_CROWDAGENT_STATE_OFFMESH;
-  if (s.climbing) {
-    s.climbed += dt;
-    if (s.climbed >= s.climbTime) s.climbing = false;
-  } else if (offMesh && !s.wasOffMesh) {
-    // The corridor already starts at the link's far end.
+  if (offMesh && !s.wasOffMesh) {
+    // The corridor already starts at the link's far end. The crowd is across
+    // in half the time the climb takes, so an agent sent straight back goes
+    // from where the climb had got to.
     s.climbing = true;
     s.climbFrom = s.previous;
     s.climbTo = vec(a.corridor.getPos());
     s.climbTime = engine::distance(s.climbFrom, s.climbTo) /
                   std::max(sane(s.params.speed, 0.0f, 0.0f), kMinClimbSpeed);
     s.climbed = std::min(dt, s.climbTime);
+  } else if (s.climbing) {
+    s.climbed += dt;
+    if (s.climbed >= s.climbTime) s.climbing = false;
   }
   s.wasOffMesh = offMesh;
 }

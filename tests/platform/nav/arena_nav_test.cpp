@@ -89,6 +89,39 @@ TEST_F(ArenaMesh, AnAgentClimbsALadderOntoThePlatform) {
             0.2f);
 }
 
+// An agent halted at a ladder's end (stopped, or within its stopping
+// distance) still has the crossing ahead on its path; once it walks on it
+// must climb down, not stand at the top for good.
+TEST_F(ArenaMesh, AnAgentHaltedAtALadderGoesDownItOnceItWalksOn) {
+  struct Case {
+    const char* name;
+    bool stopped;
+    float stoppingDistance;
+  };
+  for (const Case& c : {Case{"stopped, then resumed", true, 0.0f},
+                        Case{"within its stopping distance, then sent farther", false, 30.0f}}) {
+    NavAgents agents(mesh());
+    const auto points = map::ladderPoints(*arena().objectsOf("Ladder").front());
+    AgentParams params;
+    params.radius = 0.4f;
+    params.stoppingDistance = c.stoppingDistance;
+    const AgentHandle agent = agents.add(points[2], params);
+    // As far again beyond the ladder's foot, on the ground.
+    const Vector3 below =
+        points[0] + Vector3{points[0].x - points[2].x, 0.0f, points[0].z - points[2].z};
+    ASSERT_TRUE(agents.setDestination(agent, below)) << c.name;
+    if (c.stopped) agents.stop(agent);
+    for (int i = 0; i < 60; ++i) agents.update(1.0f / 30.0f);
+    agents.resume(agent);
+    agents.setStoppingDistance(agent, 0.0f);
+    for (int i = 0; i < 300; ++i) agents.update(1.0f / 30.0f);
+    EXPECT_NEAR(agents.position(agent).y, below.y, 0.3f) << c.name;
+    EXPECT_LT(std::hypot(agents.position(agent).x - below.x, agents.position(agent).z - below.z),
+              0.3f)
+        << c.name;
+  }
+}
+
 TEST_F(ArenaMesh, CrateTopsAreNotStoodOn) {
   for (const map::Shape& shape : arena().shapes) {
     if (shape.name.rfind("Crate", 0) != 0) continue;
