@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <system_error>
 
 #include "app/headless_match.h"
@@ -117,15 +118,42 @@ class ByteReader {
   bool ok_ = true;
 };
 
-void writeInput(ByteWriter& out, const RecordedInput& input) {
+// Touches are written against the same finger's touch of the client's input
+// before: a mask says which of phase, position and movement differ from what
+// was expected (the movement expected is the position's change), and only
+// those follow. The last input of each client is kept on both sides.
+using LastInputs = std::map<std::uint32_t, RecordedInput>;
+enum TouchField : std::uint8_t { kPhase = 1, kX = 2, kY = 4, kDeltaX = 8, kDeltaY = 16 };
+
+RecordedTouch expectedTouch(const RecordedInput& last, std::int32_t finger, engine::Vector2 at,
+                            bool positionKnown) {
+  const auto before = std::find_if(last.touches.begin(), last.touches.end(),
+                                   [&](const RecordedTouch& t) { return t.finger == finger; });
+  if (before == last.touches.end()) return RecordedTouch{finger, 0, {0.0f, 0.0f}, {0.0f, 0.0f}};
+  RecordedTouch expected = *before;
+  expected.delta = positionKnown ? at - before->position : engine::Vector2{0.0f};
+  return expected;
+}
+
+bool same(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+void writeInput(ByteWriter& out, const RecordedInput& input, RecordedInput& last) {
   out.varint(input.touches.size());
   for (const RecordedTouch& t : input.touches) {
+    const RecordedTouch e = expectedTouch(last, t.finger, t.position, true);
+    const std::uint8_t mask =
+        (t.phase != e.phase ? kPhase : 0) | (!same(t.position.x, e.position.x) ? kX : 0) |
+        (!same(t.position.y, e.position.y) ? kY : 0) | (!same(t.delta.x, e.delta.x) ? kDeltaX : 0) |
+        (!same(t.delta.y, e.delta.y) ? kDeltaY : 0);
     out.svarint(t.finger);
-    out.u8(t.phase);
-    out.f32(t.position.x);
-    out.f32(t.position.y);
-    out.f32(t.delta.x);
-    out.f32(t.delta.y);
+    out.u8(mask);
+    if (mask & kPhase) out.u8(t.phase);
+    if (mask & kX) out.f32(t.position.x);
+    if (mask & kY) out.f32(t.position.y);
+    if (mask & kDeltaX) out.f32(t.delta.x);
+    if (mask & kDeltaY) out.f32(t.delta.y);
   }
   out.varint(input.keys.size());
   for (std::uint8_t key : input.keys) out.u8(key);
@@ -134,16 +162,22 @@ void writeInput(ByteWriter& out, const RecordedInput& input) {
     out.text(name);
     out.f32(value);
   }
+  last = input;
 }
 
-RecordedInput readInput(ByteReader& in) {
+RecordedInput readInput(ByteReader& in, RecordedInput& last) {
   RecordedInput input;
   input.touches.resize(in.count());
   for (RecordedTouch& t : input.touches) {
     t.finger = static_cast<std::int32_t>(in.svarint());
-    t.phase = in.u8();
-    t.position = {in.f32(), in.f32()};
-    t.delta = {in.f32(), in.f32()};
+    const std::uint8_t mask = in.u8();
+    RecordedTouch e = expectedTouch(last, t.finger, {0.0f, 0.0f}, false);
+    t.phase = (mask & kPhase) ? in.u8() : e.phase;
+    t.position.x = (mask & kX) ? in.f32() : e.position.x;
+    t.position.y = (mask & kY) ? in.f32() : e.position.y;
+    e = expectedTouch(last, t.finger, t.position, true);
+    t.delta.x = (mask & kDeltaX) ? in.f32() : e.delta.x;
+    t.delta.y = (mask & kDeltaY) ? in.f32() : e.delta.y;
   }
   input.keys.resize(in.count());
   for (std::uint8_t& key : input.keys) key = in.u8();
@@ -152,6 +186,7 @@ RecordedInput readInput(ByteReader& in) {
     name = in.text();
     value = in.f32();
   }
+  last = input;
   return input;
 }
 
@@ -189,7 +224,7 @@ MatchCheckpoint readCheckpoint(ByteReader& in, std::uint32_t frame) {
 }
 
 void writeFrame(ByteWriter& out, const ByteWriter& payload) {
-  out.fixed(payload.bytes.size(), 4);
+  out.varint(payload.bytes.size());
   out.bytes.insert(out.bytes.end(), payload.bytes.begin(), payload.bytes.end());
 }
 
@@ -338,6 +373,7 @@ std::vector<std::uint8_t> EncodeRecord(const MatchRecord& record) {
   out.fixed(record.options.size(), 4);
   out.bytes.insert(out.bytes.end(), record.options.begin(), record.options.end());
   // Inputs and checkpoints in frame order, a checkpoint after the inputs of its frame.
+  LastInputs lastInputs;
   std::size_t input = 0;
   for (std::size_t checkpoint = 0; checkpoint <= record.checkpoints.size(); ++checkpoint) {
     const bool last = checkpoint == record.checkpoints.size();
@@ -348,7 +384,7 @@ std::vector<std::uint8_t> EncodeRecord(const MatchRecord& record) {
       payload.u8(static_cast<std::uint8_t>(FrameKind::Input));
       payload.varint(record.inputs[input].frame);
       payload.varint(record.inputs[input].client);
-      writeInput(payload, record.inputs[input].input);
+      writeInput(payload, record.inputs[input].input, lastInputs[record.inputs[input].client]);
       writeFrame(out, payload);
     }
     if (last) break;
@@ -402,21 +438,23 @@ DecodedRecord DecodeRecord(const std::vector<std::uint8_t>& bytes, std::uint64_t
   }
   record.options.assign(reinterpret_cast<const char*>(bytes.data() + in.position()), optionsSize);
   std::size_t at = in.position() + optionsSize;
+  LastInputs last;
   for (int index = 1; at < bytes.size(); ++index) {
     ByteReader length(bytes.data() + at, bytes.size() - at);
-    const auto size = static_cast<std::uint32_t>(length.fixed(4));
-    if (!length.ok() || size == 0 || size > kMaxFrameBytes || size > bytes.size() - at - 4) {
+    const std::uint64_t size = length.varint();
+    at += length.position();
+    if (!length.ok() || size == 0 || size > kMaxFrameBytes || size > bytes.size() - at) {
       decoded.error = fmt::format("frame {} of the record is cut short or too long", index);
       return decoded;
     }
-    ByteReader frame(bytes.data() + at + 4, size);
+    ByteReader frame(bytes.data() + at, static_cast<std::size_t>(size));
     const auto kind = static_cast<FrameKind>(frame.u8());
     const auto number = static_cast<std::uint32_t>(frame.varint());
     if (kind == FrameKind::Input) {
       InputFrame input;
       input.frame = number;
       input.client = static_cast<std::uint32_t>(frame.varint());
-      input.input = readInput(frame);
+      input.input = readInput(frame, last[input.client]);
       record.inputs.push_back(std::move(input));
     } else if (kind == FrameKind::Kill || kind == FrameKind::End) {
       record.checkpoints.push_back(readCheckpoint(frame, number));
@@ -429,7 +467,7 @@ DecodedRecord DecodeRecord(const std::vector<std::uint8_t>& bytes, std::uint64_t
       decoded.error = fmt::format("frame {} of the record does not decode", index);
       return decoded;
     }
-    at += 4 + size;
+    at += static_cast<std::size_t>(size);
   }
   decoded.record = std::move(record);
   return decoded;

@@ -9,10 +9,11 @@
 // File layout, every number little-endian:
 //   magic "ZORNREC\0", u16 format version, u16 protocol version,
 //   u64 content hash, u32 length + the match options (JSON text),
-//   then frames, each u32 length + payload:
+//   then frames, each a varint length + payload:
 //     u8 kind (1 input, 2 kill checkpoint, 3 end checkpoint), varint frame, ...
 // An input frame is written only when a client's input differs from the
-// one it fed the frame before.
+// one it fed the frame before, and its touches only by what differs from
+// that one's (see headless_record.cpp).
 
 #include <cstdint>
 #include <filesystem>
