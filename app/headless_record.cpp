@@ -473,10 +473,27 @@ DecodedRecord DecodeRecord(const std::vector<std::uint8_t>& bytes, std::uint64_t
   return decoded;
 }
 
-std::string SaveRecord(const std::filesystem::path& path, const MatchRecord& record) {
-  const std::vector<std::uint8_t> bytes = EncodeRecord(record);
+namespace {
+
+std::filesystem::path temporaryOf(const std::filesystem::path& path) {
   std::filesystem::path temporary = path;
   temporary += ".part";
+  return temporary;
+}
+
+}  // namespace
+
+bool CanWriteBeside(const std::filesystem::path& path) {
+  const std::filesystem::path temporary = temporaryOf(path);
+  const bool writable = static_cast<bool>(std::ofstream(temporary, std::ios::binary));
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
+  return writable;
+}
+
+std::string SaveRecord(const std::filesystem::path& path, const MatchRecord& record) {
+  const std::vector<std::uint8_t> bytes = EncodeRecord(record);
+  const std::filesystem::path temporary = temporaryOf(path);
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -108,6 +108,9 @@ DecodedRecord DecodeRecord(const std::vector<std::uint8_t>& bytes, std::uint64_t
 // Written whole to a temporary file beside `path` and renamed over it.
 // Empty on success, else why not.
 std::string SaveRecord(const std::filesystem::path& path, const MatchRecord& record);
+// Whether SaveRecord's temporary file can be made, checked before a match
+// rather than after it.
+bool CanWriteBeside(const std::filesystem::path& path);
 DecodedRecord LoadRecord(const std::filesystem::path& path, std::uint64_t contentHash);
 
 // A hash of every file under the content folder (names and bytes), so a

@@ -61,6 +61,10 @@ int runMatch(const MatchOptions& options, const MatchRecord* replay) {
                "zorn match: --record plays on the in-process relay, faster than real time\n");
     return 2;
   }
+  if (!options.record.empty() && !CanWriteBeside(options.record)) {
+    fmt::print(stderr, "zorn match: the record {} cannot be written there\n", options.record);
+    return 2;
+  }
   settings.waitForPlayers = std::max(players, 1);
   std::optional<MatchRecorder> recorder;
   std::optional<MatchReplayCheck> check;
