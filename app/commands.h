@@ -9,6 +9,8 @@ namespace zorn::app {
 
 // Each command adds its own subcommand with its options and callback.
 void addMatchCommand(CLI::App& app);
+// Plays a recorded match again and checks it against the record.
+void addReplayCommand(CLI::App& app);
 // The server reads its config file with its own arguments over it, at the
 // start and again on SIGHUP, so it keeps the program's arguments.
 void addServerCommand(CLI::App& app, const std::vector<std::string>& arguments);

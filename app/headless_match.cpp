@@ -37,6 +37,7 @@
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_WeaponModels.h"
 #include "platform/engine/clock.h"
+#include "platform/engine/input.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
@@ -317,9 +318,11 @@ void HeadlessMatch::run(double seconds) {
       }
       // The thumbs touch the screen before the frame reads it.
       DriveOwnPlayer(*c->world, static_cast<float>(kFrame));
+      if (options_.inputTap) options_.inputTap(c->index, c->world->local<engine::InputState>());
       c->world->step(kFrame);
       watchState(*c);
     }
+    if (options_.frameTap) options_.frameTap();
   }
 }
 

@@ -34,6 +34,7 @@
 
 namespace zorn::engine {
 class GameObject;
+class InputState;
 class World;
 }  // namespace zorn::engine
 namespace zorn::net {
@@ -101,6 +102,10 @@ struct HeadlessMatchOptions {
   // Where navigation meshes are kept between runs, one file per map content
   // and build settings; empty: built afresh every run.
   std::filesystem::path navigationCache;
+  // Each client's input as its pilot fed it, just before its world steps;
+  // and the end of every frame. None when empty.
+  std::function<void(int client, const engine::InputState&)> inputTap;
+  std::function<void()> frameTap;
 };
 
 class HeadlessMatch {

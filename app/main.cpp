@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   CLI::App app{"zorn: an online multiplayer first-person shooter"};
   app.require_subcommand(1);
   zorn::app::addMatchCommand(app);
+  zorn::app::addReplayCommand(app);
   zorn::app::addServerCommand(app, std::vector<std::string>(argv + 1, argv + argc));
   zorn::app::addStaffHashCommand(app);
   zorn::app::addLobbyCommand(app);

@@ -16,25 +16,13 @@
 #include "app/commands.h"
 #include "app/headless_bot_report.h"
 #include "app/headless_match.h"
+#include "app/headless_tape.h"
+#include "app/match_options.h"
 #include "app/room_command_options.h"
+#include "platform/engine/resources.h"
 
 namespace zorn::app {
 namespace {
-
-struct MatchOptions : RoomCommandOptions {
-  int players = 4;
-  // Whether --players was given: with bots and without it, a host watches
-  // and no human plays.
-  bool playersGiven = false;
-  int rounds = 1;
-  bool autoTeam = false;
-  bool realtime = false;
-  std::string botSkill;
-  bool botReport = false;
-  double kickVote = -1.0;
-  // --join given: the room to join (empty: an automatic match).
-  std::optional<std::string> join;
-};
 
 // After the last round's end: the finish countdown, then a moment on the
 // results screen; with rounds, the end comes before the next round resets
@@ -48,7 +36,9 @@ constexpr double kSettle = 1.0;
 // the master. [s]
 constexpr double kRoundGrace = 10.0;
 
-int runMatch(const MatchOptions& options) {
+}  // namespace
+
+int runMatch(const MatchOptions& options, const MatchRecord* replay) {
   HeadlessMatchOptions settings = options.matchOptions();
   settings.oneMatch = options.rounds <= 1;
   settings.autoTeam = options.autoTeam;
@@ -66,13 +56,28 @@ int runMatch(const MatchOptions& options) {
                players, options.bots);
     return 2;
   }
+  if (!options.record.empty() && (!options.server.empty() || options.realtime)) {
+    fmt::print(stderr,
+               "zorn match: --record plays on the in-process relay, faster than real time\n");
+    return 2;
+  }
+  if (!options.record.empty() && !CanWriteBeside(options.record)) {
+    fmt::print(stderr, "zorn match: the record {} cannot be written there\n", options.record);
+    return 2;
+  }
   settings.waitForPlayers = std::max(players, 1);
+  std::optional<MatchRecorder> recorder;
+  std::optional<MatchReplayCheck> check;
+  if (!options.record.empty()) recorder.emplace(settings);
+  if (replay != nullptr) check.emplace(settings, *replay);
   HeadlessMatch::Made made = HeadlessMatch::make(settings);
   if (!made.match) {
     fmt::print(stderr, "zorn match: {}\n", made.error);
     return 2;
   }
   HeadlessMatch& match = *made.match;
+  if (recorder) recorder->attach(match);
+  if (check) check->attach(match);
   // Over UDP the messages take wall time, so the frames do too.
   const bool realtime = options.realtime || !options.server.empty();
   fmt::print(
@@ -94,7 +99,7 @@ int runMatch(const MatchOptions& options) {
   bool settled = false;
   std::optional<BotQualityReport> report;
   if (options.botReport) report.emplace(match);
-  while (match.time() < limit && (!end || match.time() < *end)) {
+  while (match.time() < limit && (!end || match.time() < *end) && !(check && check->divergence())) {
     if (const std::optional<std::string> why = match.failure()) {
       fmt::print(stderr, "zorn match: failed: {}\n", *why);
       return 1;
@@ -114,6 +119,11 @@ int runMatch(const MatchOptions& options) {
       std::this_thread::sleep_until(due);
     }
   }
+  if (check) check->finish();
+  if (check && check->divergence()) {
+    fmt::print(stderr, "zorn replay: diverged from the record at {}\n", *check->divergence());
+    return 1;
+  }
   for (const std::string& line : match.finalLines()) fmt::print("{}\n", line);
   fmt::print("scoreboard:\n");
   for (const std::string& line : match.scoreboardLines()) fmt::print("  {}\n", line);
@@ -123,12 +133,26 @@ int runMatch(const MatchOptions& options) {
     for (const std::string& line : report->lines()) fmt::print("{}\n", line);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (check)
+    fmt::print("zorn replay: {} frames match the record ({} inputs, {} checkpoints checked)\n",
+               check->frames(), check->inputsChecked(), check->checkpointsMatched());
+  if (recorder) {
+    recorder->finish();
+    MatchRecord& record = recorder->record();
+    record.contentHash = ContentHash(engine::Resources::defaultRoot());
+    record.options = MatchOptionsJson(options);
+    if (const std::string why = SaveRecord(options.record, record); !why.empty()) {
+      fmt::print(stderr, "zorn match: {}\n", why);
+      return 1;
+    }
+    fmt::print("zorn match: recorded {} frames, {} inputs, {} checkpoints to {} ({} bytes)\n",
+               recorder->frames(), record.inputs.size(), record.checkpoints.size(), options.record,
+               EncodeRecord(record).size());
+  }
   fmt::print("zorn match: {:.1f} s of match in {:.2f} s of wall time ({:.1f}x real time)\n",
              match.time(), wall, wall > 0.0 ? match.time() / wall : 0.0);
   return 0;
 }
-
-}  // namespace
 
 void addMatchCommand(CLI::App& app) {
   auto options = std::make_shared<MatchOptions>();
@@ -158,6 +182,8 @@ void addMatchCommand(CLI::App& app) {
                    "at this match second the first player asks for a vote to kick the last "
                    "one; the others vote yes")
       ->check(CLI::Range(0.0, 3600.0));
+  command->add_option("--record", options->record,
+                      "write the match's inputs and checkpoints to this file for `zorn replay`");
   command->add_flag("--bot-report", options->botReport,
                     "after the match, print how well the bots played");
   auto joinName = std::make_shared<std::string>();

@@ -133,6 +133,8 @@ class InputState {
 
   // 0 for an axis nobody has set.
   float getAxis(std::string_view name) const;
+  // Every axis set so far, by name.
+  const std::map<std::string, float, std::less<>>& axes() const { return axes_; }
 
  private:
   static std::size_t index(KeyCode key) { return static_cast<std::size_t>(key); }
