@@ -13,11 +13,11 @@
 
 #include <cstdint>
 #include <map>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "game/core/ks_ManagedBehaviour.h"
+#include "game/weapons/KitCalls.h"
 #include "game/weapons/ks_PlacedKit.h"
 #include "platform/map/map_scene.h"
 #include "platform/net/network_view.h"
@@ -29,8 +29,6 @@ inline constexpr std::int32_t kItemManagerViewId = 5;
 
 class ks_ItemManager : public ks_Managed<ks_ItemManager> {
  public:
-  static constexpr const char* kTakeMethod = "RpcTakeKit";  // asked of the master
-  static constexpr const char* kTakenMethod = "DisableGO";  // the master's answer
   static constexpr const char* kKitsKey = "Kits";
 
   // [Units: s] a taken kit comes back this long after.
@@ -52,9 +50,9 @@ class ks_ItemManager : public ks_Managed<ks_ItemManager> {
   float RespawnLeft(int id) const;
 
  private:
-  void RpcTakeKit(std::span<const net::Value> args, const net::MessageInfo& info);
-  void DisableGO(std::span<const net::Value> args, const net::MessageInfo& info);
-  std::string TakeProblem(std::span<const net::Value> args, const net::MessageInfo& info);
+  void RpcTakeKit(const TakeKitCall& call, const net::MessageInfo& info);
+  void DisableGO(const DisableKitCall& call, const net::MessageInfo& info);
+  std::string TakeProblem(int id, const net::MessageInfo& info);
   void Collect();
   // Service time of each taken kit's return [ms, wrapping], from the room key.
   std::map<int, std::int32_t> Returns() const;

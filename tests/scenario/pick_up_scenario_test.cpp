@@ -60,9 +60,9 @@ class GroundWeapons : public ::testing::Test {
     Manager(i)->SendPickUp(item);
   }
   int PickedUpBy(int i) { return LoggedBy(log_, *match_, i, "Picked up the"); }
-  void Forge(int i, const char* method, std::vector<net::Value> args,
+  void Forge(int i, std::string_view method, std::vector<net::Value> args,
              net::RpcTarget target = net::RpcTarget::MasterClient) {
-    CallAs(*match_, i, game::kPickUpViewId, method, std::move(args), target);
+    CallAs(*match_, i, game::kPickUpViewId, std::string(method).c_str(), std::move(args), target);
   }
 
   engine::LogCapture log_;
@@ -97,7 +97,7 @@ TEST_F(GroundWeapons, ForgedDistantAndMalformedRequestsAreRefused) {
   struct Case {
     const char* what;
     int from;
-    const char* method;
+    std::string_view method;
     std::vector<net::Value> args;
     const char* refused;
   };
@@ -106,30 +106,30 @@ TEST_F(GroundWeapons, ForgedDistantAndMalformedRequestsAreRefused) {
   for (const Case& c : {
            Case{"a forged item id",
                 1,
-                ks_PickGunManager::kPickUpMethod,
+                game::PickUpCall::name,
                 {item + 100},
                 "PickUp from actor 2 refused: This Gun does not exist in this scene"},
-           Case{"from afar", 2, ks_PickGunManager::kPickUpMethod, {item}, "farther than 3 m"},
+           Case{"from afar", 2, game::PickUpCall::name, {item}, "farther than 3 m"},
            Case{"malformed",
                 1,
-                ks_PickGunManager::kPickUpMethod,
+                game::PickUpCall::name,
                 {std::string("PickUp_x")},
-                "PickUp from actor 2 refused: malformed arguments"},
+                "PickUp from actor 2 dropped: argument 0 (item) is not an int"},
            Case{"a throw of no weapon",
                 1,
-                ks_PickGunManager::kThrowMethod,
-                {999, near, 3, 30, false},
-                "weapon 999 is not in the weapon table"},
+                game::ThrowGunCall::name,
+                {200, near, 3, 30, false},
+                "weapon 200 is not in the weapon table"},
            Case{"a throw far from the thrower",
                 1,
-                ks_PickGunManager::kThrowMethod,
+                game::ThrowGunCall::name,
                 {gun, near + Vector3{30.0f, 0.0f, 0.0f}, 3, 30, false},
                 "farther than 6 m"},
            Case{"a throw with impossible ammunition",
                 1,
-                ks_PickGunManager::kThrowMethod,
+                game::ThrowGunCall::name,
                 {gun, near, -1, 30, false},
-                "ammunition out of range"},
+                "TrowGunRPC from actor 2 dropped: argument 2 (clips) is -1, outside 0..1000"},
        }) {
     SCOPED_TRACE(c.what);
     const std::size_t before = Manager(0)->ItemCount();
@@ -141,8 +141,8 @@ TEST_F(GroundWeapons, ForgedDistantAndMalformedRequestsAreRefused) {
   EXPECT_EQ(PickedUpBy(1) + PickedUpBy(2), 0);
   // The master's own answers from another client: the relay refuses them,
   // and no client would take them.
-  Forge(1, ks_PickGunManager::kTakeMethod, {item, 2}, net::RpcTarget::All);
-  Forge(1, ks_PickGunManager::kSpawnMethod, {77, gun, near, 3, 30, false, 2}, net::RpcTarget::All);
+  Forge(1, game::TakeGunCall::name, {item, 2}, net::RpcTarget::All);
+  Forge(1, game::SpawnGunCall::name, {77, gun, near, 3, 30, false, 2}, net::RpcTarget::All);
   EXPECT_TRUE(log_.contains("TakeGunRPC is for the master client only"));
   EXPECT_TRUE(log_.contains("SpawnGunRPC is for the master client only"));
   for (int i = 0; i < 3; ++i) {
