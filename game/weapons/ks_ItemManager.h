@@ -48,6 +48,10 @@ class ks_ItemManager : public ks_Managed<ks_ItemManager> {
   void RequestKit(int id);
   // Seconds until the kit is back; 0 when it is there.
   float RespawnLeft(int id) const;
+  // A kit an air drop left (its id from kFirstDroppedKit up): taken once, then gone.
+  void AddDropped(engine::Ref<ks_PlacedKit> kit);
+  // The placed or dropped kit of that id; none when there is no such kit.
+  engine::Ref<ks_PlacedKit> Kit(int id) const;
 
  private:
   void RpcTakeKit(const TakeKitCall& call, const net::MessageInfo& info);
@@ -58,10 +62,12 @@ class ks_ItemManager : public ks_Managed<ks_ItemManager> {
   std::map<int, std::int32_t> Returns() const;
 
   bool collected_ = false;
+  std::map<int, engine::Ref<ks_PlacedKit>> dropped_;
   std::map<std::int32_t, net::TokenBucket> requests_;
 };
 
-// Map objects "AmmoKit" (Bullets, Clips, Projectiles) and "MedicalKit" (m_amount).
+// Map objects "AmmoKit" (Bullets, Clips, Projectiles), "MedicalKit" (m_amount)
+// and the air-drop points "AirInstantiator"; the manager carries the air drops.
 void AddKitMapHooks(map::MapSceneOptions& options);
 engine::Ref<ks_ItemManager> AddItemManager(engine::World& world);
 
