@@ -6,6 +6,7 @@
 #include "game/core/SceneInstance.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_OnPickUpInfo.h"
+#include "game/match/ks_NexoCallbacks.h"
 #include "game/weapons/PlayerCopies.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -41,6 +42,20 @@ void ks_PickGunManager::awake() {
   view->addCall(this, &ks_PickGunManager::PickUpRPC);
   view->addCall(this, &ks_PickGunManager::SpawnGunRPC);
   view->addCall(this, &ks_PickGunManager::TakeGunRPC);
+  subscriptions_->push_back(ks_NexoCallbacks::Of(world()).PlayerEnteredRoom.Connect(
+      this, &ks_PickGunManager::OnNexoPlayerConnected));
+}
+
+void ks_PickGunManager::OnNexoPlayerConnected(const net::Player& player) {
+  const net::NetworkClient* client = Client();
+  engine::Ref<net::NetworkViewComponent> view = nexoView();
+  if (client == nullptr || !client->isMasterClient() || !view) return;
+  for (const auto& [item, ground] : items_) {
+    if (!ground) continue;
+    view->rpc(SpawnGunCall{item, ground->GunID, ground->transform().position(), ground->Info.Clips,
+                           ground->Info.Bullets, ground->AutoDestroy, 0},
+              player.actorNumber);
+  }
 }
 
 void ks_PickGunManager::onDestroy() {

@@ -22,6 +22,8 @@
 #include "game/weapons/GroundWeaponCalls.h"
 #include "game/weapons/ks_GunPickUp.h"
 #include "game/weapons/ks_WeaponParts.h"
+#include "platform/engine/subscription.h"
+#include "platform/engine/transient.h"
 #include "platform/net/network_view.h"
 #include "platform/net/token_bucket.h"
 
@@ -68,6 +70,8 @@ class ks_PickGunManager : public ks_NexoHelper, public ks_IPickGunManager {
   std::string PickUpProblem(const PickUpCall& call, const net::MessageInfo& info) const;
   bool WithinRate(std::map<std::int32_t, net::TokenBucket>& buckets, std::int32_t sender);
   void SendTake(std::int32_t item, std::int32_t actor);
+  // The master puts what lies on the ground on a joiner's client.
+  void OnNexoPlayerConnected(const net::Player& player);
   void Refused(std::string_view method, std::int32_t actor, const std::string& problem) const;
 
   std::map<std::int32_t, engine::Ref<ks_GunPickUp>> items_;
@@ -75,6 +79,7 @@ class ks_PickGunManager : public ks_NexoHelper, public ks_IPickGunManager {
   std::int32_t nextItem_ = 1;
   std::map<std::int32_t, net::TokenBucket> throws_;
   std::map<std::int32_t, net::TokenBucket> pickUps_;
+  engine::Transient<std::vector<engine::Subscription>> subscriptions_;
 };
 
 // The manager on its networked scene object.

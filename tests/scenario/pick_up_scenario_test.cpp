@@ -89,6 +89,27 @@ TEST_F(GroundWeapons, TwoPlayersGrabbingOneWeaponGetItOnce) {
   EXPECT_EQ(PickedUpBy(1) + PickedUpBy(2), 1);
 }
 
+TEST_F(GroundWeapons, APlayerWhoJoinsLaterSeesTheWeaponsOnTheGroundAndCanTakeOne) {
+  const std::int32_t first = Throw(0);
+  const std::int32_t second = Throw(1);
+  ASSERT_NE(first, second);
+  Ask(0, first);  // taken before the joiner comes: he never sees it
+  match_->run(0.5);
+  const int late = match_->addClient(Role::Player);
+  ASSERT_TRUE(match_->runUntilSpawned(5.0));
+  EXPECT_FALSE(Manager(late)->Item(first));
+  ASSERT_TRUE(Manager(late)->Item(second));
+  const Vector3 at = Manager(0)->Item(second)->transform().position();
+  EXPECT_LT(engine::distance(Manager(late)->Item(second)->transform().position(), at), 0.01f);
+  EXPECT_EQ(Manager(late)->Item(second)->Info.Clips, Manager(0)->Item(second)->Info.Clips);
+  Stand(late, at);
+  match_->run(0.5);
+  Ask(late, second);
+  match_->run(0.5);
+  EXPECT_EQ(PickedUpBy(late), 1);
+  for (int i = 0; i <= late; ++i) EXPECT_FALSE(Manager(i)->Item(second)) << i;
+}
+
 TEST_F(GroundWeapons, ForgedDistantAndMalformedRequestsAreRefused) {
   const std::int32_t item = Throw(0);
   ASSERT_NE(item, 0);
