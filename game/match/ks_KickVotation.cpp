@@ -15,14 +15,6 @@ namespace {
 
 constexpr const char* kNoVoteRunning = "no such vote running";
 
-const std::int32_t* IntAt(std::span<const net::Value> args, std::size_t i) {
-  return i < args.size() ? args[i].as<std::int32_t>() : nullptr;
-}
-
-const bool* BoolAt(std::span<const net::Value> args, std::size_t i) {
-  return i < args.size() ? args[i].as<bool>() : nullptr;
-}
-
 std::string NameOf(const net::NetworkClient* client, std::int32_t actor) {
   const net::Player* player = client != nullptr ? client->player(actor) : nullptr;
   return player != nullptr ? player->nickName : fmt::format("actor {}", actor);
@@ -39,10 +31,10 @@ void ks_KickVotation::awake() {
     Log::error("Kick vote on {} has no network view", name());
     return;
   }
-  view->addMethod(kRequestMethod, this, &ks_KickVotation::RpcRequestKick);
-  view->addMethod(kOpenMethod, this, &ks_KickVotation::RpcOpenVotation);
-  view->addMethod(kVoteMethod, this, &ks_KickVotation::RPCReceiveVote);
-  view->addMethod(kEndMethod, this, &ks_KickVotation::EndVotation);
+  view->addCall(this, &ks_KickVotation::RpcRequestKick);
+  view->addCall(this, &ks_KickVotation::RpcOpenVotation);
+  view->addCall(this, &ks_KickVotation::RPCReceiveVote);
+  view->addCall(this, &ks_KickVotation::EndVotation);
 }
 
 void ks_KickVotation::onEnable() {
@@ -84,7 +76,7 @@ void ks_KickVotation::RequestKick(std::int32_t player) {
     return;
   }
   if (engine::Ref<net::NetworkViewComponent> view = nexoView())
-    view->rpc(kRequestMethod, net::RpcTarget::MasterClient, {player});
+    view->rpc(KickRequestCall{player}, net::RpcTarget::MasterClient);
 }
 
 std::string ks_KickVotation::RequestProblem(std::int32_t requester, std::int32_t target) const {
@@ -101,60 +93,44 @@ std::string ks_KickVotation::RequestProblem(std::int32_t requester, std::int32_t
   return {};
 }
 
-void ks_KickVotation::RpcRequestKick(std::span<const net::Value> args,
-                                     const net::MessageInfo& info) {
+void ks_KickVotation::RpcRequestKick(const KickRequestCall& call, const net::MessageInfo& info) {
   engine::World::Scope scope(world());
   if (!IsMaster()) return;  // asked of the master only; a stray copy changes nothing
-  const std::int32_t* target = IntAt(args, 0);
-  std::string problem = args.size() != 1 || target == nullptr
-                            ? "malformed arguments"
-                            : RequestProblem(info.senderActor, *target);
-  if (!problem.empty()) {
+  const std::int32_t target = call.target;
+  if (std::string problem = RequestProblem(info.senderActor, target); !problem.empty()) {
     Log::warning("Kick vote request from actor {} refused: {}", info.senderActor, problem);
     return;
   }
   lastRequest_[info.senderActor] = Now();
   std::vector<std::int32_t> voters;
   for (const net::Player* player : Client()->players())
-    if (player->actorNumber != *target) voters.push_back(player->actorNumber);
+    if (player->actorNumber != target) voters.push_back(player->actorNumber);
   if (engine::Ref<net::NetworkViewComponent> view = nexoView()) {
-    view->rpc(kOpenMethod, net::RpcTarget::All,
-              {nextSerial_++, *target, info.senderActor, std::move(voters)});
+    view->rpc(OpenVotationCall{nextSerial_++, target, info.senderActor, std::move(voters)},
+              net::RpcTarget::All);
   }
 }
 
 // ---------------------------------------------------------------- the vote
 
-void ks_KickVotation::RpcOpenVotation(std::span<const net::Value> args,
-                                      const net::MessageInfo& info) {
+void ks_KickVotation::RpcOpenVotation(const OpenVotationCall& call, const net::MessageInfo& info) {
   engine::World::Scope scope(world());
   net::NetworkClient* client = Client();
-  if (client == nullptr || info.sender == nullptr || !info.sender->isMasterClient) {
-    Log::warning("{} from actor {} dropped: not the master client", kOpenMethod, info.senderActor);
-    return;
-  }
-  const std::int32_t* serial = IntAt(args, 0);
-  const std::int32_t* target = IntAt(args, 1);
-  const std::int32_t* requester = IntAt(args, 2);
-  const auto* voters = args.size() == 4 ? args[3].as<std::vector<std::int32_t>>() : nullptr;
-  if (serial == nullptr || target == nullptr || requester == nullptr || voters == nullptr) {
-    Log::warning("{} from actor {} dropped: malformed arguments", kOpenMethod, info.senderActor);
-    return;
-  }
-  vote_.emplace(*serial, *target, *requester, *voters);
+  if (client == nullptr) return;
+  vote_.emplace(call.serial, call.target, call.requester, call.voters);
   // A later master numbers on from the votes it has seen.
-  nextSerial_ = std::max(nextSerial_, *serial + 1);
+  nextSerial_ = std::max(nextSerial_, call.serial + 1);
   openedAt_ = Now();
   seenMaster_ = info.senderActor;
   const net::Player* local = client->localPlayer();
-  TargetPlayer = *target;
+  TargetPlayer = call.target;
   YesCount = NoCount = 0;
   Voted = false;
-  isAgainMy = local != nullptr && local->actorNumber == *target;
+  isAgainMy = local != nullptr && local->actorNumber == call.target;
   AllVoters = static_cast<int>(vote_->Voters().size());
   IsOpen = true;
   if (ks_IKickVotationPanel* panel = Panel())
-    panel->OpenVotatation(isAgainMy, NameOf(client, *requester), NameOf(client, *target));
+    panel->OpenVotatation(isAgainMy, NameOf(client, call.requester), NameOf(client, call.target));
 }
 
 void ks_KickVotation::OnUpdate() {
@@ -189,28 +165,20 @@ void ks_KickVotation::SendVote(bool yes) {
   if (!IsOpen || !vote_ || isAgainMy || Voted) return;
   Voted = true;
   if (engine::Ref<net::NetworkViewComponent> view = nexoView())
-    view->rpc(kVoteMethod, net::RpcTarget::All, {yes, vote_->Serial()});
+    view->rpc(ReceiveVoteCall{yes, vote_->Serial()}, net::RpcTarget::All);
   if (ks_IKickVotationPanel* panel = Panel()) panel->OnSendLocalVote(yes);
 }
 
-void ks_KickVotation::RPCReceiveVote(std::span<const net::Value> args,
-                                     const net::MessageInfo& info) {
+void ks_KickVotation::RPCReceiveVote(const ReceiveVoteCall& call, const net::MessageInfo& info) {
   engine::World::Scope scope(world());
-  const bool* yes = BoolAt(args, 0);
-  const std::int32_t* serial = IntAt(args, 1);
-  std::string problem;
-  if (args.size() != 2 || yes == nullptr || serial == nullptr)
-    problem = "malformed arguments";
-  else if (!IsOpen || !vote_ || vote_->Serial() != *serial)
-    problem = kNoVoteRunning;
-  else
-    problem = vote_->Cast(info.senderActor, *yes);
-  if (!problem.empty()) {
-    // Answers still on their way when the vote ended are normal; others are not.
-    if (problem == kNoVoteRunning)
-      Log::debug("{} from actor {} dropped: {}", kVoteMethod, info.senderActor, problem);
-    else
-      Log::warning("{} from actor {} dropped: {}", kVoteMethod, info.senderActor, problem);
+  // Answers still on their way when the vote ended are normal; others are not.
+  if (!IsOpen || !vote_ || vote_->Serial() != call.serial) {
+    Log::debug("{} from actor {} dropped: {}", ReceiveVoteCall::name, info.senderActor,
+               kNoVoteRunning);
+    return;
+  }
+  if (std::string problem = vote_->Cast(info.senderActor, call.yes); !problem.empty()) {
+    net::logDroppedCall(ReceiveVoteCall::name, info.senderActor, problem);
     return;
   }
   YesCount = vote_->YesCount();
@@ -240,23 +208,13 @@ void ks_KickVotation::CountVotes() {
 void ks_KickVotation::SendEnd(bool kicked) {
   if (!vote_) return;
   if (engine::Ref<net::NetworkViewComponent> view = nexoView())
-    view->rpc(kEndMethod, net::RpcTarget::All, {kicked, vote_->Serial()});
+    view->rpc(EndVotationCall{kicked, vote_->Serial()}, net::RpcTarget::All);
 }
 
-void ks_KickVotation::EndVotation(std::span<const net::Value> args, const net::MessageInfo& info) {
+void ks_KickVotation::EndVotation(const EndVotationCall& call, const net::MessageInfo&) {
   engine::World::Scope scope(world());
-  if (info.sender == nullptr || !info.sender->isMasterClient) {
-    Log::warning("{} from actor {} dropped: not the master client", kEndMethod, info.senderActor);
-    return;
-  }
-  const bool* kicked = BoolAt(args, 0);
-  const std::int32_t* serial = IntAt(args, 1);
-  if (args.size() != 2 || kicked == nullptr || serial == nullptr) {
-    Log::warning("{} from actor {} dropped: malformed arguments", kEndMethod, info.senderActor);
-    return;
-  }
-  if (!IsOpen || !vote_ || vote_->Serial() != *serial) return;
-  Close(*kicked);
+  if (!IsOpen || !vote_ || vote_->Serial() != call.serial) return;
+  Close(call.kicked);
 }
 
 void ks_KickVotation::Close(bool kicked) {

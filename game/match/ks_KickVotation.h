@@ -17,12 +17,12 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/match/KickVote.h"
+#include "game/match/KickVoteCalls.h"
 #include "platform/engine/input.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transient.h"
@@ -46,12 +46,6 @@ class ks_IKickVotationPanel {
 
 class ks_KickVotation : public ks_Managed<ks_KickVotation> {
  public:
-  // Remote calls: asked of the master; the master's opening and ending (the
-  // relay takes those two from the master only); every voter's answer.
-  static constexpr const char* kRequestMethod = "RpcRequestKick";
-  static constexpr const char* kOpenMethod = "RpcOpenVotation";
-  static constexpr const char* kVoteMethod = "RPCReceiveVote";
-  static constexpr const char* kEndMethod = "EndVotation";
   static constexpr int kMinPlayers = 3;
 
   engine::KeyCode YesKey = engine::KeyCode::F1;
@@ -82,10 +76,10 @@ class ks_KickVotation : public ks_Managed<ks_KickVotation> {
   const std::optional<KickVote>& Current() const { return vote_; }
 
  private:
-  void RpcRequestKick(std::span<const net::Value> args, const net::MessageInfo& info);
-  void RpcOpenVotation(std::span<const net::Value> args, const net::MessageInfo& info);
-  void RPCReceiveVote(std::span<const net::Value> args, const net::MessageInfo& info);
-  void EndVotation(std::span<const net::Value> args, const net::MessageInfo& info);
+  void RpcRequestKick(const KickRequestCall& call, const net::MessageInfo& info);
+  void RpcOpenVotation(const OpenVotationCall& call, const net::MessageInfo& info);
+  void RPCReceiveVote(const ReceiveVoteCall& call, const net::MessageInfo& info);
+  void EndVotation(const EndVotationCall& call, const net::MessageInfo& info);
   // Why the master turns the request down; empty: it opens the vote.
   std::string RequestProblem(std::int32_t requester, std::int32_t target) const;
   void CountVotes();

@@ -12,12 +12,12 @@ namespace zorn::game {
 // Remote calls the relay takes from the master client only: the match state,
 // the round clock, everything about the bots but the damage a player's
 // client deals one, the opening and end of a kick vote, and the weapons
-// put on and taken off the ground, and the kits handed out.
+// put on and taken off the ground, the kits handed out and the air drops sent.
 inline std::vector<std::string> MatchMasterOnlyMethods() {
-  return {"RPCMatchState", "RPCSyncGame", "RpcStartTime",   "SyncBotStat", "SyncAllBotsStats",
-          "SyncAIWeapon",  "RpcFire",     "FireGrenadeRPC", "RpcReload",   "SyncTargetAI",
+  return {"RPCMatchState", "RPCSyncGame", "RpcStartTime",   "SyncBotStat",     "SyncAllBotsStats",
+          "SyncAIWeapon",  "RpcFire",     "FireGrenadeRPC", "RpcReload",       "SyncTargetAI",
           "ResetTarget",   "RpcSync",     "DestroyRpc",     "RpcOpenVotation", "EndVotation",
-          "SpawnGunRPC",   "TakeGunRPC",  "DisableGO"};
+          "SpawnGunRPC",   "TakeGunRPC",  "DisableGO",      "SyncKitCall"};
 }
 
 // Room keys only the master client writes (the lobby sets them all when it

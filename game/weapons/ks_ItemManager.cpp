@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/core/SceneInstance.h"
+#include "game/weapons/AirDrops.h"
 #include "game/weapons/PlayerCopies.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -35,8 +36,8 @@ void ks_ItemManager::awake() {
     Log::error("Item manager on {} has no network view", name());
     return;
   }
-  view->addMethod(kTakeMethod, this, &ks_ItemManager::RpcTakeKit);
-  view->addMethod(kTakenMethod, this, &ks_ItemManager::DisableGO);
+  view->addCall(this, &ks_ItemManager::RpcTakeKit);
+  view->addCall(this, &ks_ItemManager::DisableGO);
 }
 
 void ks_ItemManager::onDestroy() {
@@ -48,7 +49,7 @@ void ks_ItemManager::Collect() {
   collected_ = true;
   store.clear();
   for (const Ref<ks_PlacedKit>& kit : world().findObjectsOfType<ks_PlacedKit>(true))
-    store.push_back(kit);
+    if (kit->typekit == 1) store.push_back(kit);
   // By name: every client numbers the map's kits alike.
   std::sort(store.begin(), store.end(), [](const Ref<ks_PlacedKit>& a, const Ref<ks_PlacedKit>& b) {
     return a->name() < b->name();
@@ -86,21 +87,31 @@ void ks_ItemManager::OnUpdate() {
   }
 }
 
-void ks_ItemManager::RequestKit(int id) {
-  Ref<net::NetworkViewComponent> view = nexoView();
-  if (view && isRoomReady()) view->rpc(kTakeMethod, net::RpcTarget::MasterClient, {id});
+void ks_ItemManager::AddDropped(Ref<ks_PlacedKit> kit) {
+  if (kit) dropped_[kit->m_id] = kit;
 }
 
-std::string ks_ItemManager::TakeProblem(std::span<const net::Value> args,
-                                        const net::MessageInfo& info) {
-  const std::int32_t* id = args.size() == 1 ? args[0].as<std::int32_t>() : nullptr;
-  if (id == nullptr) return "malformed arguments";
-  if (*id < 0 || *id >= static_cast<int>(store.size()) || !store[*id])
-    return fmt::format("kit {} is not in the map", *id);
-  if (RespawnLeft(*id) > 0.0f) return fmt::format("kit {} is taken", *id);
+Ref<ks_PlacedKit> ks_ItemManager::Kit(int id) const {
+  if (id >= kFirstDroppedKit) {
+    auto it = dropped_.find(id);
+    return it != dropped_.end() ? it->second : Ref<ks_PlacedKit>{};
+  }
+  return id >= 0 && id < static_cast<int>(store.size()) ? store[id] : Ref<ks_PlacedKit>{};
+}
+
+void ks_ItemManager::RequestKit(int id) {
+  Ref<net::NetworkViewComponent> view = nexoView();
+  if (view && isRoomReady()) view->rpc(TakeKitCall{id}, net::RpcTarget::MasterClient);
+}
+
+std::string ks_ItemManager::TakeProblem(int id, const net::MessageInfo& info) {
+  const Ref<ks_PlacedKit> kit = Kit(id);
+  if (!kit) return fmt::format("kit {} is not in the map", id);
+  if (RespawnLeft(id) > 0.0f || !kit->gameObject().activeSelf())
+    return fmt::format("kit {} is taken", id);
   const engine::Transform* taker = PlayerCopy(world(), info.senderActor, true);
   if (taker == nullptr) return "the taker has no live player in the match";
-  const engine::Vector3 at = store[*id]->transform().position();
+  const engine::Vector3 at = kit->transform().position();
   const engine::Vector3 to = taker->position() - at;
   if (std::hypot(to.x, to.z) > Reach || std::abs(to.y) > 3.5f)
     return fmt::format("the taker is farther than {} m from it", Reach);
@@ -112,20 +123,27 @@ std::string ks_ItemManager::TakeProblem(std::span<const net::Value> args,
   return {};
 }
 
-void ks_ItemManager::RpcTakeKit(std::span<const net::Value> args, const net::MessageInfo& info) {
+void ks_ItemManager::RpcTakeKit(const TakeKitCall& call, const net::MessageInfo& info) {
   engine::World::Scope scope(world());
   net::NetworkClient* client = Client();
   if (client == nullptr || !client->isMasterClient()) return;
   if (!collected_) Collect();
-  if (std::string problem = TakeProblem(args, info); !problem.empty()) {
+  if (std::string problem = TakeProblem(call.id, info); !problem.empty()) {
     // Two players on one kit is play; anything else is not.
     if (problem.ends_with("is taken"))
-      Log::info("{} from actor {} refused: {}", kTakeMethod, info.senderActor, problem);
+      Log::info("{} from actor {} refused: {}", TakeKitCall::name, info.senderActor, problem);
     else
-      Log::warning("{} from actor {} refused: {}", kTakeMethod, info.senderActor, problem);
+      Log::warning("{} from actor {} refused: {}", TakeKitCall::name, info.senderActor, problem);
     return;
   }
-  const int id = *args[0].as<std::int32_t>();
+  const int id = call.id;
+  // A dropped kit goes for good: only the map's kits come back.
+  if (id >= kFirstDroppedKit) {
+    Kit(id)->gameObject().setActive(false);  // taken: a second ask finds it so
+    if (Ref<net::NetworkViewComponent> view = nexoView())
+      view->rpc(DisableKitCall{id, info.senderActor}, net::RpcTarget::All);
+    return;
+  }
   std::map<int, std::int32_t> returns = Returns();
   const std::int32_t now = client->serverTime();
   std::erase_if(returns, [&](const auto& entry) { return Until(now, entry.second) <= 0; });
@@ -138,29 +156,26 @@ void ks_ItemManager::RpcTakeKit(std::span<const net::Value> args, const net::Mes
   }
   client->setRoomProperties(net::Hashtable{{kKitsKey, net::Value(std::move(pairs))}});
   if (Ref<net::NetworkViewComponent> view = nexoView())
-    view->rpc(kTakenMethod, net::RpcTarget::All, {id, info.senderActor});
+    view->rpc(DisableKitCall{id, info.senderActor}, net::RpcTarget::All);
 }
 
-void ks_ItemManager::DisableGO(std::span<const net::Value> args, const net::MessageInfo& info) {
+void ks_ItemManager::DisableGO(const DisableKitCall& call, const net::MessageInfo& info) {
   engine::World::Scope scope(world());
-  if (info.sender == nullptr || !info.sender->isMasterClient) {
-    Log::warning("{} from actor {} refused: not the master client", kTakenMethod, info.senderActor);
-    return;
-  }
-  const std::int32_t* id = args.size() == 2 ? args[0].as<std::int32_t>() : nullptr;
-  const std::int32_t* actor = args.size() == 2 ? args[1].as<std::int32_t>() : nullptr;
   if (!collected_) Collect();
-  if (id == nullptr || actor == nullptr || *id < 0 || *id >= static_cast<int>(store.size())) {
-    Log::warning("{} from actor {} refused: malformed arguments", kTakenMethod, info.senderActor);
-    return;
-  }
-  Ref<ks_PlacedKit> kit = store[*id];
+  Ref<ks_PlacedKit> kit = Kit(call.id);
+  if (!kit && call.id < kFirstDroppedKit && call.id >= static_cast<int>(store.size()))
+    return net::logDroppedCall(DisableKitCall::name, info.senderActor,
+                               fmt::format("kit {} is not in the map", call.id));
   if (!kit) return;
   kit->gameObject().setActive(false);
   const net::Player* local = Client() != nullptr ? Client()->localPlayer() : nullptr;
-  if (local != nullptr && local->actorNumber == *actor) {
+  if (local != nullptr && local->actorNumber == call.actor) {
     Log::info("Took the {} {}", kit->KitName(), kit->name());
     kit->Give();
+  }
+  if (call.id >= kFirstDroppedKit) {
+    dropped_.erase(call.id);
+    world().destroy(kit->gameObject().ref());
   }
 }
 
@@ -175,12 +190,14 @@ void AddKitMapHooks(map::MapSceneOptions& options) {
     Ref<ks_MedicalKit> kit = object.addComponent<ks_MedicalKit>();
     kit->m_amount = static_cast<int>(placed.number("m_amount", kit->m_amount));
   };
+  AddAirDropMapHooks(options);
 }
 
 Ref<ks_ItemManager> AddItemManager(engine::World& world) {
   Ref<engine::GameObject> object = world.createObject("ItemManager");
   object->setTag("ItemManager");
   object->addComponent<net::NetworkViewComponent>()->sceneViewId = kItemManagerViewId;
+  object->addComponent<AirDrops>();
   return object->addComponent<ks_ItemManager>();
 }
 

@@ -13,11 +13,11 @@
 
 #include <cstdint>
 #include <map>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "game/core/ks_ManagedBehaviour.h"
+#include "game/weapons/KitCalls.h"
 #include "game/weapons/ks_PlacedKit.h"
 #include "platform/map/map_scene.h"
 #include "platform/net/network_view.h"
@@ -29,8 +29,6 @@ inline constexpr std::int32_t kItemManagerViewId = 5;
 
 class ks_ItemManager : public ks_Managed<ks_ItemManager> {
  public:
-  static constexpr const char* kTakeMethod = "RpcTakeKit";  // asked of the master
-  static constexpr const char* kTakenMethod = "DisableGO";  // the master's answer
   static constexpr const char* kKitsKey = "Kits";
 
   // [Units: s] a taken kit comes back this long after.
@@ -50,20 +48,26 @@ class ks_ItemManager : public ks_Managed<ks_ItemManager> {
   void RequestKit(int id);
   // Seconds until the kit is back; 0 when it is there.
   float RespawnLeft(int id) const;
+  // A kit an air drop left (its id from kFirstDroppedKit up): taken once, then gone.
+  void AddDropped(engine::Ref<ks_PlacedKit> kit);
+  // The placed or dropped kit of that id; none when there is no such kit.
+  engine::Ref<ks_PlacedKit> Kit(int id) const;
 
  private:
-  void RpcTakeKit(std::span<const net::Value> args, const net::MessageInfo& info);
-  void DisableGO(std::span<const net::Value> args, const net::MessageInfo& info);
-  std::string TakeProblem(std::span<const net::Value> args, const net::MessageInfo& info);
+  void RpcTakeKit(const TakeKitCall& call, const net::MessageInfo& info);
+  void DisableGO(const DisableKitCall& call, const net::MessageInfo& info);
+  std::string TakeProblem(int id, const net::MessageInfo& info);
   void Collect();
   // Service time of each taken kit's return [ms, wrapping], from the room key.
   std::map<int, std::int32_t> Returns() const;
 
   bool collected_ = false;
+  std::map<int, engine::Ref<ks_PlacedKit>> dropped_;
   std::map<std::int32_t, net::TokenBucket> requests_;
 };
 
-// Map objects "AmmoKit" (Bullets, Clips, Projectiles) and "MedicalKit" (m_amount).
+// Map objects "AmmoKit" (Bullets, Clips, Projectiles), "MedicalKit" (m_amount)
+// and the air-drop points "AirInstantiator"; the manager carries the air drops.
 void AddKitMapHooks(map::MapSceneOptions& options);
 engine::Ref<ks_ItemManager> AddItemManager(engine::World& world);
 

@@ -6,6 +6,7 @@
 #include "game/core/SceneInstance.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_OnPickUpInfo.h"
+#include "game/match/ks_NexoCallbacks.h"
 #include "game/weapons/PlayerCopies.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -18,11 +19,6 @@ using engine::Log;
 using engine::Vector3;
 
 namespace {
-
-template <class T>
-const T* At(std::span<const net::Value> args, std::size_t i) {
-  return i < args.size() ? args[i].as<T>() : nullptr;
-}
 
 constexpr const char* kGone = "This Gun does not exist in this scene";
 
@@ -42,17 +38,31 @@ void ks_PickGunManager::awake() {
     Log::error("Pick-up manager on {} has no network view", name());
     return;
   }
-  view->addMethod(kThrowMethod, this, &ks_PickGunManager::TrowGunRPC);
-  view->addMethod(kPickUpMethod, this, &ks_PickGunManager::PickUpRPC);
-  view->addMethod(kSpawnMethod, this, &ks_PickGunManager::SpawnGunRPC);
-  view->addMethod(kTakeMethod, this, &ks_PickGunManager::TakeGunRPC);
+  view->addCall(this, &ks_PickGunManager::TrowGunRPC);
+  view->addCall(this, &ks_PickGunManager::PickUpRPC);
+  view->addCall(this, &ks_PickGunManager::SpawnGunRPC);
+  view->addCall(this, &ks_PickGunManager::TakeGunRPC);
+  subscriptions_->push_back(ks_NexoCallbacks::Of(world()).PlayerEnteredRoom.Connect(
+      this, &ks_PickGunManager::OnNexoPlayerConnected));
+}
+
+void ks_PickGunManager::OnNexoPlayerConnected(const net::Player& player) {
+  const net::NetworkClient* client = Client();
+  engine::Ref<net::NetworkViewComponent> view = nexoView();
+  if (client == nullptr || !client->isMasterClient() || !view) return;
+  for (const auto& [item, ground] : items_) {
+    if (!ground) continue;
+    view->rpc(SpawnGunCall{item, ground->GunID, ground->transform().position(), ground->Info.Clips,
+                           ground->Info.Bullets, ground->AutoDestroy, 0},
+              player.actorNumber);
+  }
 }
 
 void ks_PickGunManager::onDestroy() {
   SceneInstance<ks_PickGunManager>::Release(*this);
 }
 
-void ks_PickGunManager::Refused(const char* method, std::int32_t actor,
+void ks_PickGunManager::Refused(std::string_view method, std::int32_t actor,
                                 const std::string& problem) const {
   // Two players reaching for one weapon is play; anything else is not.
   if (problem == kGone)
@@ -79,42 +89,34 @@ void ks_PickGunManager::TrownGun(int id, Vector3 point, const std::vector<int>& 
                                  bool AutoDestroy) {
   engine::Ref<net::NetworkViewComponent> view = nexoView();
   if (!view || !isRoomReady() || info.size() < 2) return;
-  view->rpc(kThrowMethod, net::RpcTarget::MasterClient, {id, point, info[0], info[1], AutoDestroy});
+  view->rpc(ThrowGunCall{id, point, info[0], info[1], AutoDestroy}, net::RpcTarget::MasterClient);
 }
 
-std::string ks_PickGunManager::ThrowProblem(std::span<const net::Value> args,
+std::string ks_PickGunManager::ThrowProblem(const ThrowGunCall& call,
                                             const net::MessageInfo& info) const {
-  const int* id = At<std::int32_t>(args, 0);
-  const Vector3* point = At<Vector3>(args, 1);
-  const int* clips = At<std::int32_t>(args, 2);
-  const int* bullets = At<std::int32_t>(args, 3);
-  if (args.size() != 5 || !id || !point || !clips || !bullets || !At<bool>(args, 4))
-    return "malformed arguments";
   const ks_GameData* data = ks_GameData::Instance();
-  if (data == nullptr || *id < 0 || *id >= static_cast<int>(data->AllWeapons.size()))
-    return fmt::format("weapon {} is not in the weapon table", *id);
-  if (data->GetWeapon(*id).PickUpPrefab.empty())
+  if (data == nullptr || call.id >= static_cast<int>(data->AllWeapons.size()))
+    return fmt::format("weapon {} is not in the weapon table", call.id);
+  if (data->GetWeapon(call.id).PickUpPrefab.empty())
     return fmt::format("The weapon: '{}' not have a pick up prefab in Gun info",
-                       data->GetWeapon(*id).Name);
-  if (*clips < 0 || *clips > MaxClips || *bullets < 0 || *bullets > MaxBullets)
-    return fmt::format("ammunition out of range ({} magazines, {} in the magazine)", *clips,
-                       *bullets);
-  if (!std::isfinite(point->x) || !std::isfinite(point->y) || !std::isfinite(point->z))
-    return "point not finite";
+                       data->GetWeapon(call.id).Name);
+  if (call.clips > MaxClips || call.bullets > MaxBullets)
+    return fmt::format("ammunition out of range ({} magazines, {} in the magazine)", call.clips,
+                       call.bullets);
   const engine::Transform* thrower = PlayerCopy(world(), info.senderActor, false);
   if (thrower == nullptr) return "the thrower has no player in the match";
-  if (engine::distance(thrower->position(), *point) > ThrowReach)
+  if (engine::distance(thrower->position(), call.point) > ThrowReach)
     return fmt::format("thrown farther than {} m from the thrower", ThrowReach);
   return {};
 }
 
-void ks_PickGunManager::TrowGunRPC(std::span<const net::Value> args, const net::MessageInfo& info) {
+void ks_PickGunManager::TrowGunRPC(const ThrowGunCall& call, const net::MessageInfo& info) {
   engine::World::Scope scope(world());
   const net::NetworkClient* client = Client();
   if (client == nullptr || !client->isMasterClient()) return;
-  std::string problem = ThrowProblem(args, info);
+  std::string problem = ThrowProblem(call, info);
   if (problem.empty() && !WithinRate(throws_, info.senderActor)) problem = "requests too fast";
-  if (!problem.empty()) return Refused(kThrowMethod, info.senderActor, problem);
+  if (!problem.empty()) return Refused(ThrowGunCall::name, info.senderActor, problem);
   if (order_.size() >= MaxItems) {
     SendTake(order_.front(), 0);
     order_.pop_front();
@@ -122,52 +124,43 @@ void ks_PickGunManager::TrowGunRPC(std::span<const net::Value> args, const net::
   const std::int32_t item = nextItem_++;
   order_.push_back(item);
   if (engine::Ref<net::NetworkViewComponent> view = nexoView()) {
-    view->rpc(kSpawnMethod, net::RpcTarget::All,
-              {item, args[0], args[1], args[2], args[3], args[4], info.senderActor});
+    view->rpc(SpawnGunCall{item, call.id, call.point, call.clips, call.bullets, call.autoDestroy,
+                           info.senderActor},
+              net::RpcTarget::All);
   }
 }
 
-void ks_PickGunManager::SpawnGunRPC(std::span<const net::Value> args,
-                                    const net::MessageInfo& info) {
+void ks_PickGunManager::SpawnGunRPC(const SpawnGunCall& call, const net::MessageInfo& info) {
   engine::World::Scope scope(world());
-  const std::int32_t* item = At<std::int32_t>(args, 0);
-  const int* id = At<std::int32_t>(args, 1);
-  const Vector3* point = At<Vector3>(args, 2);
-  const int* clips = At<std::int32_t>(args, 3);
-  const int* bullets = At<std::int32_t>(args, 4);
-  const bool* autoDestroy = At<bool>(args, 5);
   const ks_GameData* data = ks_GameData::Instance();
-  if (info.sender == nullptr || !info.sender->isMasterClient)
-    return Refused(kSpawnMethod, info.senderActor, "not the master client");
-  if (args.size() != 7 || !item || !id || !point || !clips || !bullets || !autoDestroy ||
-      data == nullptr || *id < 0 || *id >= static_cast<int>(data->AllWeapons.size()))
-    return Refused(kSpawnMethod, info.senderActor, "malformed arguments");
-  if (items_.contains(*item)) return Refused(kSpawnMethod, info.senderActor, "item id taken");
+  if (data == nullptr || call.id >= static_cast<int>(data->AllWeapons.size()))
+    return Refused(SpawnGunCall::name, info.senderActor,
+                   fmt::format("weapon {} is not in the weapon table", call.id));
+  if (items_.contains(call.item))
+    return Refused(SpawnGunCall::name, info.senderActor, "item id taken");
   // A later master numbers on from the items it has seen.
-  nextItem_ = std::max(nextItem_, *item + 1);
+  nextItem_ = std::max(nextItem_, call.item + 1);
   engine::Ref<engine::GameObject> object = world().createObject(
-      fmt::format("{} #{}", data->GetWeapon(*id).PickUpPrefab, *item), gameObject().ref());
-  object->transform().setPosition(*point);
+      fmt::format("{} #{}", data->GetWeapon(call.id).PickUpPrefab, call.item), gameObject().ref());
+  object->transform().setPosition(call.point);
   engine::Ref<ks_GunPickUp> ground = object->addComponent<ks_GunPickUp>();
-  ground->GunID = *id;
-  ground->ItemId = *item;
-  ground->Info = {*clips, *bullets};
-  ground->AutoDestroy = *autoDestroy;
-  items_[*item] = ground;
+  ground->GunID = call.id;
+  ground->ItemId = call.item;
+  ground->Info = {call.clips, call.bullets};
+  ground->AutoDestroy = call.autoDestroy;
+  items_[call.item] = ground;
 }
 
 // ---------------------------------------------------------------- taking
 
 void ks_PickGunManager::SendPickUp(std::int32_t item) {
   engine::Ref<net::NetworkViewComponent> view = nexoView();
-  if (view && isRoomReady()) view->rpc(kPickUpMethod, net::RpcTarget::MasterClient, {item});
+  if (view && isRoomReady()) view->rpc(PickUpCall{item}, net::RpcTarget::MasterClient);
 }
 
-std::string ks_PickGunManager::PickUpProblem(std::span<const net::Value> args,
+std::string ks_PickGunManager::PickUpProblem(const PickUpCall& call,
                                              const net::MessageInfo& info) const {
-  const std::int32_t* item = At<std::int32_t>(args, 0);
-  if (args.size() != 1 || item == nullptr) return "malformed arguments";
-  engine::Ref<ks_GunPickUp> ground = Item(*item);
+  engine::Ref<ks_GunPickUp> ground = Item(call.item);
   if (!ground) return kGone;
   const engine::Transform* taker = PlayerCopy(world(), info.senderActor, true);
   if (taker == nullptr) return "the taker has no live player in the match";
@@ -178,32 +171,25 @@ std::string ks_PickGunManager::PickUpProblem(std::span<const net::Value> args,
   return {};
 }
 
-void ks_PickGunManager::PickUpRPC(std::span<const net::Value> args, const net::MessageInfo& info) {
+void ks_PickGunManager::PickUpRPC(const PickUpCall& call, const net::MessageInfo& info) {
   engine::World::Scope scope(world());
   const net::NetworkClient* client = Client();
   if (client == nullptr || !client->isMasterClient()) return;
-  std::string problem = PickUpProblem(args, info);
+  std::string problem = PickUpProblem(call, info);
   if (problem.empty() && !WithinRate(pickUps_, info.senderActor)) problem = "requests too fast";
-  if (!problem.empty()) return Refused(kPickUpMethod, info.senderActor, problem);
-  const std::int32_t item = *args[0].as<std::int32_t>();
-  std::erase(order_, item);
-  SendTake(item, info.senderActor);
+  if (!problem.empty()) return Refused(PickUpCall::name, info.senderActor, problem);
+  std::erase(order_, call.item);
+  SendTake(call.item, info.senderActor);
 }
 
 void ks_PickGunManager::SendTake(std::int32_t item, std::int32_t actor) {
   if (engine::Ref<net::NetworkViewComponent> view = nexoView())
-    view->rpc(kTakeMethod, net::RpcTarget::All, {item, actor});
+    view->rpc(TakeGunCall{item, actor}, net::RpcTarget::All);
 }
 
-void ks_PickGunManager::TakeGunRPC(std::span<const net::Value> args, const net::MessageInfo& info) {
+void ks_PickGunManager::TakeGunRPC(const TakeGunCall& call, const net::MessageInfo&) {
   engine::World::Scope scope(world());
-  const std::int32_t* item = At<std::int32_t>(args, 0);
-  const std::int32_t* actor = At<std::int32_t>(args, 1);
-  if (info.sender == nullptr || !info.sender->isMasterClient)
-    return Refused(kTakeMethod, info.senderActor, "not the master client");
-  if (args.size() != 2 || item == nullptr || actor == nullptr)
-    return Refused(kTakeMethod, info.senderActor, "malformed arguments");
-  auto it = items_.find(*item);
+  auto it = items_.find(call.item);
   if (it == items_.end()) {
     Log::error(kGone);
     return;
@@ -214,7 +200,7 @@ void ks_PickGunManager::TakeGunRPC(std::span<const net::Value> args, const net::
   if (LastTrigger == ground) LastTrigger = {};
   const net::NetworkClient* client = Client();
   const net::Player* local = client != nullptr ? client->localPlayer() : nullptr;
-  if (local != nullptr && *actor == local->actorNumber) {
+  if (local != nullptr && call.actor == local->actorNumber) {
     ks_OnPickUpInfo picked;
     picked.ID = ground->GunID;
     picked.ItemObject = ground->gameObject().ref();

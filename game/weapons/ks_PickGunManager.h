@@ -14,13 +14,16 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/core/ks_NexoHelper.h"
+#include "game/weapons/GroundWeaponCalls.h"
 #include "game/weapons/ks_GunPickUp.h"
 #include "game/weapons/ks_WeaponParts.h"
+#include "platform/engine/subscription.h"
+#include "platform/engine/transient.h"
 #include "platform/net/network_view.h"
 #include "platform/net/token_bucket.h"
 
@@ -30,13 +33,6 @@ inline constexpr std::int32_t kPickUpViewId = 4;
 
 class ks_PickGunManager : public ks_NexoHelper, public ks_IPickGunManager {
  public:
-  // Asked of the master; the master's answers (the relay takes those two
-  // from the master only).
-  static constexpr const char* kThrowMethod = "TrowGunRPC";
-  static constexpr const char* kPickUpMethod = "PickUp";
-  static constexpr const char* kSpawnMethod = "SpawnGunRPC";
-  static constexpr const char* kTakeMethod = "TakeGunRPC";
-
   // [Units: m] a throw this far from the thrower's copy is refused.
   float ThrowReach = 6.0f;
   // [Units: m] a taker's copy this far from the item is refused (the taker
@@ -45,10 +41,10 @@ class ks_PickGunManager : public ks_NexoHelper, public ks_IPickGunManager {
   // [Units: 1/s] requests of one kind one player may make, with a burst of RequestBurst.
   float RequestRate = 2.0f;
   float RequestBurst = 4.0f;
-  // Most magazines and magazine bullets a ground weapon carries (picking up
-  // a weapon one holds adds its ammunition, so honest counts grow).
-  int MaxClips = 1000;
-  int MaxBullets = 1000;
+  // Most magazines and magazine bullets a ground weapon carries (at most
+  // kMaxGroundAmmo, the wire's bound).
+  int MaxClips = kMaxGroundAmmo;
+  int MaxBullets = kMaxGroundAmmo;
   // Items kept on the ground; past it the oldest goes.
   std::size_t MaxItems = 64;
   engine::Ref<ks_GunPickUp> LastTrigger;
@@ -65,22 +61,25 @@ class ks_PickGunManager : public ks_NexoHelper, public ks_IPickGunManager {
   std::size_t ItemCount() const { return items_.size(); }
 
  private:
-  void TrowGunRPC(std::span<const net::Value> args, const net::MessageInfo& info);
-  void PickUpRPC(std::span<const net::Value> args, const net::MessageInfo& info);
-  void SpawnGunRPC(std::span<const net::Value> args, const net::MessageInfo& info);
-  void TakeGunRPC(std::span<const net::Value> args, const net::MessageInfo& info);
+  void TrowGunRPC(const ThrowGunCall& call, const net::MessageInfo& info);
+  void PickUpRPC(const PickUpCall& call, const net::MessageInfo& info);
+  void SpawnGunRPC(const SpawnGunCall& call, const net::MessageInfo& info);
+  void TakeGunRPC(const TakeGunCall& call, const net::MessageInfo& info);
   // Why the master turns a request down; empty: it grants it.
-  std::string ThrowProblem(std::span<const net::Value> args, const net::MessageInfo& info) const;
-  std::string PickUpProblem(std::span<const net::Value> args, const net::MessageInfo& info) const;
+  std::string ThrowProblem(const ThrowGunCall& call, const net::MessageInfo& info) const;
+  std::string PickUpProblem(const PickUpCall& call, const net::MessageInfo& info) const;
   bool WithinRate(std::map<std::int32_t, net::TokenBucket>& buckets, std::int32_t sender);
   void SendTake(std::int32_t item, std::int32_t actor);
-  void Refused(const char* method, std::int32_t actor, const std::string& problem) const;
+  // The master puts what lies on the ground on a joiner's client.
+  void OnNexoPlayerConnected(const net::Player& player);
+  void Refused(std::string_view method, std::int32_t actor, const std::string& problem) const;
 
   std::map<std::int32_t, engine::Ref<ks_GunPickUp>> items_;
   std::deque<std::int32_t> order_;  // oldest first, on the master
   std::int32_t nextItem_ = 1;
   std::map<std::int32_t, net::TokenBucket> throws_;
   std::map<std::int32_t, net::TokenBucket> pickUps_;
+  engine::Transient<std::vector<engine::Subscription>> subscriptions_;
 };
 
 // The manager on its networked scene object.

@@ -32,9 +32,9 @@ TEST(KickVoteScenario, APlayersVotePassesWithTheOthersAndTheKickedOneStaysOut) {
 
   // Before the vote: a player's own end of a vote, or his own opening, is
   // refused by the relay (a client in another's name could not even try).
-  match->client(1).rpc(game::kKickVoteViewId, game::ks_KickVotation::kEndMethod,
+  match->client(1).rpc(game::kKickVoteViewId, std::string(game::EndVotationCall::name),
                        net::RpcTarget::All, {true, 1});
-  match->client(1).rpc(game::kKickVoteViewId, game::ks_KickVotation::kOpenMethod,
+  match->client(1).rpc(game::kKickVoteViewId, std::string(game::OpenVotationCall::name),
                        net::RpcTarget::All, {1, 4, 2, std::vector<std::int32_t>{1, 2, 3}});
   match->run(0.5);
   EXPECT_TRUE(log.contains("EndVotation is for the master client only"));

@@ -51,9 +51,10 @@ class PlacedKits : public ::testing::Test {
   }
   void Stand(int i, Vector3 at) { StandAt(*match_, i, at); }
   int TookBy(int i) { return LoggedBy(log_, *match_, i, "Took the"); }
-  void Forge(int i, const char* method, std::vector<net::Value> args,
+  void Forge(int i, std::string_view method, std::vector<net::Value> args,
              net::RpcTarget target = net::RpcTarget::MasterClient) {
-    CallAs(*match_, i, game::kItemManagerViewId, method, std::move(args), target);
+    CallAs(*match_, i, game::kItemManagerViewId, std::string(method).c_str(), std::move(args),
+           target);
   }
 
   engine::LogCapture log_;
@@ -98,21 +99,22 @@ TEST_F(PlacedKits, ForgedDistantAndEarlyRequestsAreRefused) {
     std::vector<net::Value> args;
     const char* refused;
   };
-  for (const Case& c : {Case{"a kit that is not in the map", {999}, "kit 999 is not in the map"},
-                        Case{"a taken kit", {kit}, "is taken"},
-                        Case{"malformed", {std::string("Kit0")}, "malformed arguments"}}) {
+  for (const Case& c :
+       {Case{"a kit that is not in the map", {999}, "kit 999 is not in the map"},
+        Case{"a taken kit", {kit}, "is taken"},
+        Case{"malformed", {std::string("Kit0")}, "argument 0 (id) is not an int"}}) {
     SCOPED_TRACE(c.what);
-    Forge(2, ks_ItemManager::kTakeMethod, c.args);
+    Forge(2, game::TakeKitCall::name, c.args);
     EXPECT_TRUE(log_.contains(c.refused));
   }
   // Another kit asked for from afar.
   const int other = kit == 0 ? 1 : 0;
-  Forge(2, ks_ItemManager::kTakeMethod, {other});
+  Forge(2, game::TakeKitCall::name, {other});
   EXPECT_TRUE(log_.contains("farther than 3 m"));
   EXPECT_TRUE(Shown(0, other));
   EXPECT_EQ(TookBy(2), 0);
   // The master's answer and the kits' state from another client.
-  Forge(2, ks_ItemManager::kTakenMethod, {other, 3}, net::RpcTarget::All);
+  Forge(2, game::DisableKitCall::name, {other, 3}, net::RpcTarget::All);
   EXPECT_TRUE(log_.contains("DisableGO is for the master client only"));
   match_->client(2).setRoomProperties(
       net::Hashtable{{ks_ItemManager::kKitsKey, net::Value(std::vector<std::int32_t>{})}});

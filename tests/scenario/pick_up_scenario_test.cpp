@@ -60,9 +60,9 @@ class GroundWeapons : public ::testing::Test {
     Manager(i)->SendPickUp(item);
   }
   int PickedUpBy(int i) { return LoggedBy(log_, *match_, i, "Picked up the"); }
-  void Forge(int i, const char* method, std::vector<net::Value> args,
+  void Forge(int i, std::string_view method, std::vector<net::Value> args,
              net::RpcTarget target = net::RpcTarget::MasterClient) {
-    CallAs(*match_, i, game::kPickUpViewId, method, std::move(args), target);
+    CallAs(*match_, i, game::kPickUpViewId, std::string(method).c_str(), std::move(args), target);
   }
 
   engine::LogCapture log_;
@@ -89,6 +89,27 @@ TEST_F(GroundWeapons, TwoPlayersGrabbingOneWeaponGetItOnce) {
   EXPECT_EQ(PickedUpBy(1) + PickedUpBy(2), 1);
 }
 
+TEST_F(GroundWeapons, APlayerWhoJoinsLaterSeesTheWeaponsOnTheGroundAndCanTakeOne) {
+  const std::int32_t first = Throw(0);
+  const std::int32_t second = Throw(1);
+  ASSERT_NE(first, second);
+  Ask(0, first);  // taken before the joiner comes: he never sees it
+  match_->run(0.5);
+  const int late = match_->addClient(Role::Player);
+  ASSERT_TRUE(match_->runUntilSpawned(5.0));
+  EXPECT_FALSE(Manager(late)->Item(first));
+  ASSERT_TRUE(Manager(late)->Item(second));
+  const Vector3 at = Manager(0)->Item(second)->transform().position();
+  EXPECT_LT(engine::distance(Manager(late)->Item(second)->transform().position(), at), 0.01f);
+  EXPECT_EQ(Manager(late)->Item(second)->Info.Clips, Manager(0)->Item(second)->Info.Clips);
+  Stand(late, at);
+  match_->run(0.5);
+  Ask(late, second);
+  match_->run(0.5);
+  EXPECT_EQ(PickedUpBy(late), 1);
+  for (int i = 0; i <= late; ++i) EXPECT_FALSE(Manager(i)->Item(second)) << i;
+}
+
 TEST_F(GroundWeapons, ForgedDistantAndMalformedRequestsAreRefused) {
   const std::int32_t item = Throw(0);
   ASSERT_NE(item, 0);
@@ -97,7 +118,7 @@ TEST_F(GroundWeapons, ForgedDistantAndMalformedRequestsAreRefused) {
   struct Case {
     const char* what;
     int from;
-    const char* method;
+    std::string_view method;
     std::vector<net::Value> args;
     const char* refused;
   };
@@ -106,30 +127,30 @@ TEST_F(GroundWeapons, ForgedDistantAndMalformedRequestsAreRefused) {
   for (const Case& c : {
            Case{"a forged item id",
                 1,
-                ks_PickGunManager::kPickUpMethod,
+                game::PickUpCall::name,
                 {item + 100},
                 "PickUp from actor 2 refused: This Gun does not exist in this scene"},
-           Case{"from afar", 2, ks_PickGunManager::kPickUpMethod, {item}, "farther than 3 m"},
+           Case{"from afar", 2, game::PickUpCall::name, {item}, "farther than 3 m"},
            Case{"malformed",
                 1,
-                ks_PickGunManager::kPickUpMethod,
+                game::PickUpCall::name,
                 {std::string("PickUp_x")},
-                "PickUp from actor 2 refused: malformed arguments"},
+                "PickUp from actor 2 dropped: argument 0 (item) is not an int"},
            Case{"a throw of no weapon",
                 1,
-                ks_PickGunManager::kThrowMethod,
-                {999, near, 3, 30, false},
-                "weapon 999 is not in the weapon table"},
+                game::ThrowGunCall::name,
+                {200, near, 3, 30, false},
+                "weapon 200 is not in the weapon table"},
            Case{"a throw far from the thrower",
                 1,
-                ks_PickGunManager::kThrowMethod,
+                game::ThrowGunCall::name,
                 {gun, near + Vector3{30.0f, 0.0f, 0.0f}, 3, 30, false},
                 "farther than 6 m"},
            Case{"a throw with impossible ammunition",
                 1,
-                ks_PickGunManager::kThrowMethod,
+                game::ThrowGunCall::name,
                 {gun, near, -1, 30, false},
-                "ammunition out of range"},
+                "TrowGunRPC from actor 2 dropped: argument 2 (clips) is -1, outside 0..1000"},
        }) {
     SCOPED_TRACE(c.what);
     const std::size_t before = Manager(0)->ItemCount();
@@ -141,8 +162,8 @@ TEST_F(GroundWeapons, ForgedDistantAndMalformedRequestsAreRefused) {
   EXPECT_EQ(PickedUpBy(1) + PickedUpBy(2), 0);
   // The master's own answers from another client: the relay refuses them,
   // and no client would take them.
-  Forge(1, ks_PickGunManager::kTakeMethod, {item, 2}, net::RpcTarget::All);
-  Forge(1, ks_PickGunManager::kSpawnMethod, {77, gun, near, 3, 30, false, 2}, net::RpcTarget::All);
+  Forge(1, game::TakeGunCall::name, {item, 2}, net::RpcTarget::All);
+  Forge(1, game::SpawnGunCall::name, {77, gun, near, 3, 30, false, 2}, net::RpcTarget::All);
   EXPECT_TRUE(log_.contains("TakeGunRPC is for the master client only"));
   EXPECT_TRUE(log_.contains("SpawnGunRPC is for the master client only"));
   for (int i = 0; i < 3; ++i) {

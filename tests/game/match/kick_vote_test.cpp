@@ -67,8 +67,9 @@ class KickVoteTest : public RoomFixture {
     run(0.3);
   }
   // A call as a modified client sends it, past its own vote object's checks.
-  void Forge(std::size_t from, const char* method, std::vector<net::Value> args) {
-    peer(from).client().rpc(kKickVoteViewId, method, net::RpcTarget::All, std::move(args));
+  void Forge(std::size_t from, std::string_view method, std::vector<net::Value> args) {
+    peer(from).client().rpc(kKickVoteViewId, std::string(method), net::RpcTarget::All,
+                            std::move(args));
     run(0.3);
   }
   std::int32_t Serial() { return vote(0).Current() ? vote(0).Current()->Serial() : 0; }
@@ -111,7 +112,7 @@ TEST_F(KickVoteTest, TheOthersVotesKickThePlayerAndTheRelayKeepsHimOut) {
 
 TEST_F(KickVoteTest, EachVoterCountsOnceAndOnlyWhileTheVoteIsOpen) {
   Room({"Ann", "Bob", "Cid", "Dan", "Eve"});
-  Forge(1, ks_KickVotation::kVoteMethod, {true, 1});  // before any vote: nothing to count
+  Forge(1, ReceiveVoteCall::name, {true, 1});  // before any vote: nothing to count
   Request(1, 4);                     // about Eve; five in the room, four voters: three decide
   AddVote(join("Fay", VoteRoom()));  // joins after the vote opened
   const std::int32_t serial = Serial();
@@ -121,17 +122,21 @@ TEST_F(KickVoteTest, EachVoterCountsOnceAndOnlyWhileTheVoteIsOpen) {
     std::vector<net::Value> args;
     const char* refused;
   };
-  for (const Case& c : {Case{"a first yes", 1, {true, serial}, nullptr},
-                        Case{"the same voter again", 1, {true, serial}, "voted already"},
-                        Case{"the target", 4, {false, serial}, "the target does not vote"},
-                        Case{"a player who was not there",
-                             5,
-                             {true, serial},
-                             "not in the room when the vote opened"},
-                        Case{"another vote's answer", 2, {true, serial + 1}, nullptr},
-                        Case{"malformed", 2, {1, serial}, "malformed arguments"}}) {
+  for (const Case& c :
+       {Case{"a first yes", 1, {true, serial}, nullptr},
+        Case{"the same voter again", 1, {true, serial}, "voted already"},
+        Case{"the target", 4, {false, serial}, "the target does not vote"},
+        Case{"a player who was not there",
+             5,
+             {true, serial},
+             "not in the room when the vote opened"},
+        Case{"another vote's answer", 2, {true, serial + 1}, nullptr},
+        Case{"malformed",
+             2,
+             {1, serial},
+             "RPCReceiveVote from actor 3 dropped: argument 0 (yes) is not a flag"}}) {
     SCOPED_TRACE(c.what);
-    Forge(c.from, ks_KickVotation::kVoteMethod, c.args);
+    Forge(c.from, ReceiveVoteCall::name, c.args);
     for (std::size_t i = 0; i < 5; ++i) {
       EXPECT_EQ(vote(i).YesCount, 1);
       EXPECT_EQ(vote(i).NoCount, 0);
@@ -156,10 +161,10 @@ TEST_F(KickVoteTest, OnlyTheMasterOpensAndEndsAVoteAndItChecksEveryRequest) {
   Room({"Ann", "Bob", "Cid"});
   vote(0).RequestInterval = 2.0f * vote(0).VoteTime;
   // A player's own opening or ending is dropped by every client.
-  Forge(1, ks_KickVotation::kOpenMethod, {7, actor(2), actor(1), std::vector<std::int32_t>{2}});
+  Forge(1, OpenVotationCall::name, {7, actor(2), actor(1), std::vector<std::int32_t>{2}});
   for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(vote(i).IsOpen);
   Request(1, 2);
-  Forge(1, ks_KickVotation::kEndMethod, {true, Serial()});
+  Forge(1, EndVotationCall::name, {true, Serial()});
   EXPECT_TRUE(log_.contains("EndVotation from actor 2 dropped: not the master client"));
   for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(vote(i).IsOpen);
   EXPECT_TRUE(peer(2).client().inRoom());
@@ -170,10 +175,11 @@ TEST_F(KickVoteTest, OnlyTheMasterOpensAndEndsAVoteAndItChecksEveryRequest) {
     std::vector<net::Value> args;
     const char* refused;
   };
-  for (const Case& c : {Case{"while a vote runs", {actor(0)}, "a vote is running"},
-                        Case{"malformed", {std::string("Cid")}, "malformed arguments"}}) {
+  for (const Case& c :
+       {Case{"while a vote runs", {actor(0)}, "a vote is running"},
+        Case{"malformed", {std::string("Cid")}, "argument 0 (target) is not an int"}}) {
     SCOPED_TRACE(c.what);
-    peer(1).client().rpc(kKickVoteViewId, ks_KickVotation::kRequestMethod,
+    peer(1).client().rpc(kKickVoteViewId, std::string(KickRequestCall::name),
                          net::RpcTarget::MasterClient, c.args);
     run(0.3);
     EXPECT_TRUE(log_.contains(c.refused));
@@ -191,7 +197,7 @@ TEST_F(KickVoteTest, OnlyTheMasterOpensAndEndsAVoteAndItChecksEveryRequest) {
         Case{"about no one in the room", {999}, "actor 999 is not in the room"}}) {
     SCOPED_TRACE(c.what);
     const std::size_t from = c.args[0] == net::Value(actor(2)) ? 2 : 1;
-    peer(from).client().rpc(kKickVoteViewId, ks_KickVotation::kRequestMethod,
+    peer(from).client().rpc(kKickVoteViewId, std::string(KickRequestCall::name),
                             net::RpcTarget::MasterClient, c.args);
     run(0.3);
     EXPECT_TRUE(log_.contains(c.refused));
