@@ -31,6 +31,18 @@ int TeamButton(Team team) {
   return team == Team::Delta ? 1 : team == Team::Recon ? 2 : 0;
 }
 
+// A tap on the HUD's join button: the team through the room menu, and the
+// menu's pages closed for play. Without a HUD, the room menu alone.
+bool PressJoinButton(Team team) {
+  if (Ref<game::ks_UIReferences> hud = game::ks_UIReferences::Instance()) {
+    hud->JoinTeam(TeamButton(team));
+    return true;
+  }
+  Ref<game::ks_RoomMenu> menu = game::ks_RoomMenu::Instance();
+  if (menu) menu->JoinTeam(TeamButton(team));
+  return static_cast<bool>(menu);
+}
+
 }  // namespace
 
 void HeadlessMatch::Client::onConnectedToMaster() {
@@ -136,12 +148,7 @@ void HeadlessMatch::stepClient(Client& c) {
             options_.classes[static_cast<std::size_t>(c.index) % options_.classes.size()]);
       // The team through the room menu, as its join buttons do; with
       // automatic teams the menu picks one itself.
-      if (!options_.autoTeam) {
-        if (Ref<game::ks_RoomMenu> menu = game::ks_RoomMenu::Instance())
-          menu->JoinTeam(TeamButton(c.team));
-        else
-          manager->SpawnPlayer(c.team);
-      }
+      if (!options_.autoTeam && !PressJoinButton(c.team)) manager->SpawnPlayer(c.team);
       c.selectingSince = time();
       c.phase = Client::Phase::Selecting;
       [[fallthrough]];
@@ -171,11 +178,7 @@ void HeadlessMatch::stepClient(Client& c) {
           local == nullptr || game::PlayerProperties::GetPlayerTeam(*local) != Team::None)
         break;
       // With automatic teams the room menu hands them out again by itself.
-      if (!options_.autoTeam) {
-        Ref<game::ks_RoomMenu> menu = game::ks_RoomMenu::Instance();
-        if (!menu) break;
-        menu->JoinTeam(TeamButton(c.team));
-      }
+      if (!options_.autoTeam && !PressJoinButton(c.team)) break;
       c.selectingSince = time();
       c.phase = Client::Phase::Selecting;
       break;

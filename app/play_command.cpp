@@ -16,6 +16,7 @@
 #include "app/headless_match.h"
 #include "app/play_input.h"
 #include "app/play_pacing.h"
+#include "app/play_particles.h"
 #include "app/play_view.h"
 #include "app/room_command_options.h"
 #include "game/config/ks_GameData.h"
@@ -42,6 +43,8 @@ struct PlayOptions : RoomCommandOptions {
   double after = 5.0;
   std::string size = "1280x720";
   std::string fonts = "/usr/share/fonts/truetype/dejavu";
+  // The headless pilot plays this client too (a demo; screenshots of a fight).
+  bool pilot = false;
 };
 
 // Frames of catching up in one display frame; past them the match is let
@@ -90,8 +93,9 @@ int runPlay(const PlayOptions& options) {
 
   const int self = match.addClient();
   // The person plays: the pilot keeps its hands off the controls.
-  match.setScripted(self, false);
+  if (!options.pilot) match.setScripted(self, false);
   PlayInput input;
+  PlayParticles particles;
   fmt::print("zorn play: map {}, mode {}, bots {}, relay {}{}\n", options.map, options.mode,
              options.bots, options.server.empty() ? "in-process" : options.server,
              screenshot ? fmt::format(", screenshot after {} s", options.after) : "");
@@ -130,21 +134,25 @@ int runPlay(const PlayOptions& options) {
       const double wall = std::chrono::duration<double>(Clock::now() - start).count();
       int steps = 0;
       while (match.time() + frame <= wall && steps < kMaxStepsPerFrame) {
-        input.Feed(match.world(self), static_cast<float>(frame));
+        if (!options.pilot) input.Feed(match.world(self), static_cast<float>(frame));
         match.run(frame);
+        particles.Observe(match.world(self));
         ++steps;
       }
       if (steps == kMaxStepsPerFrame && match.time() + frame <= wall)
         start = Clock::now() - std::chrono::duration_cast<Clock::duration>(
                                    std::chrono::duration<double>(match.time()));
     } else {
-      input.Feed(match.world(self), static_cast<float>(frame));
+      if (!options.pilot) input.Feed(match.world(self), static_cast<float>(frame));
       match.run(frame);
+      particles.Observe(match.world(self));
     }
     const bool shoot = screenshot && match.time() >= options.after;
     if (!realtime && !shoot) continue;
-    const PlayView view = CollectPlayView(match.world(self), bounds);
+    PlayView view = CollectPlayView(match.world(self), bounds);
+    particles.Collect(match.world(self), view);
     scene.draw(view.camera, view.boxes, window.width(), window.height());
+    scene.drawGlows(view.camera, view.glows, window.width(), window.height());
     engine::World& shown = match.world(self);
     ui.drawCommands(render::DrawRecorder::of(shown).commands(shown.time().frameCount()),
                     window.width(), window.height());
@@ -188,6 +196,8 @@ void addPlayCommand(CLI::App& app) {
       ->capture_default_str();
   command->add_option("--size", options->size, "window size in pixels, WIDTHxHEIGHT")
       ->capture_default_str();
+  command->add_flag("--pilot", options->pilot,
+                    "let the headless pilot play this client (walks, aims and fires by itself)");
   command->add_option("--fonts", options->fonts, "folder of DejaVuSans.ttf")->capture_default_str();
   command->callback([options] {
     if (const int code = runPlay(*options); code != 0) throw CLI::RuntimeError(code);

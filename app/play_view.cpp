@@ -2,6 +2,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cmath>
+
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/config/ks_GameData.h"
 #include "game/match/MatchTypes.h"
@@ -44,8 +46,15 @@ render::BoxInstance Box(const GameObject& root, Vector3 offset, Vector3 size, Ve
 }
 
 // The parts of a body whose feet are `feet` below its root, head `head` above.
+// A body the camera is inside is left out: drawn, it would hide the whole
+// picture (the kill camera starts at its target and pulls back from there).
 void AddBody(PlayView& view, const GameObject& root, float feet, float head, Vector3 color) {
   constexpr float kHeadSize = 0.32f;
+  const Vector3 eye = glm::inverse(root.transform().rotation()) *
+                      (view.camera.position - root.transform().position());
+  if (std::abs(eye.x) < 0.45f && std::abs(eye.z) < 0.45f && eye.y > feet - 0.3f &&
+      eye.y < head + 0.3f)
+    return;
   const float shoulders = head - kHeadSize * 0.6f;
   view.boxes.push_back(Box(root, Vector3{0.0f, (shoulders + feet) * 0.5f, 0.0f},
                            Vector3{0.62f, shoulders - feet, 0.36f}, color));

@@ -20,6 +20,7 @@ namespace zorn::app {
 struct PlayView {
   render::Camera camera;
   std::vector<render::BoxInstance> boxes;
+  std::vector<render::GlowInstance> glows;
   // Whether the camera is the local player's eye.
   bool firstPerson = false;
 };

@@ -168,6 +168,7 @@ engine::Ref<ks_FirstPersonController> AssembleArmedPlayer(engine::GameObject& ro
       Ref<GameObject> muzzle = root.world().createObject("Muzzle", gun.gameObject().ref());
       muzzle->transform().setLocalPosition(kMuzzle);
       gun.muzzlePoint = muzzle;
+      gun.muzzleFlash = muzzle->addComponent<ks_WeaponEffect>();
       if (clips && !clips->For(gunId)->Clips.empty()) AddWeaponAnimation(gun, *clips->For(gunId));
     });
   }

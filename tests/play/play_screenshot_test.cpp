@@ -1,6 +1,7 @@
 // `zorn play` under a virtual X server: a few seconds against bots, then the
 // frame is checked for the scene (sky, floor, wall) and the HUD's health text.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -130,6 +131,43 @@ TEST_F(PlayScreenshot, AFewSecondsWithBotsShowTheSceneAndTheHealthText) {
       glyph += std::abs(p.r - corner.r) + std::abs(p.g - corner.g) + std::abs(p.b - corner.b) > 90;
     }
   EXPECT_GT(glyph, 40) << "health text";
+}
+
+// The pilot fights the bots of a free-for-all: a frame of the fight shows a
+// muzzle flash's (or a tracer's) pale hot yellow, which nothing else in the
+// scene or the HUD uses.
+TEST_F(PlayScreenshot, FiringAtABotShowsTheMuzzleFlash) {
+  if (std::system("xvfb-run -a true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no X server could be started (xvfb-run -a true failed)";
+  auto flashPixels = [](const render::RgbaImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const Pixel p = At(image, x, y);
+        count += p.r > 235 && p.g > 205 && p.g < 249 && p.b > 100 && p.b < 180;
+      }
+    return count;
+  };
+  const fs::path shot = dir_ / "fight.png";
+  int most = 0;
+  int shots = 0;
+  // A flash shows for a few frames of each shot: some of these frames, a
+  // fifth of a second apart while the pilot fights, catch one.
+  for (double after = 8.0; after < 13.0 && most < 12; after += 0.35) {
+    std::string output;
+    ASSERT_EQ(
+        play(fmt::format("--mode FFA --bots 6 --seed 3 --pilot --after {:.2f} --screenshot {}",
+                         after, shot.string()),
+             output, true),
+        0)
+        << output;
+    std::string error;
+    const render::RgbaImage image = render::readPng(shot, error);
+    ASSERT_EQ(error, "");
+    ++shots;
+    most = std::max(most, flashPixels(image));
+  }
+  EXPECT_GE(most, 12) << "no flash in " << shots << " frames";
 }
 
 TEST_F(PlayScreenshot, WrongOptionsAreRefusedBeforeAnyWindowOpens) {

@@ -43,6 +43,9 @@ uniform float uAmbient;
 uniform vec3 uSky;
 uniform vec3 uEye;
 uniform vec2 uFog;
+// 1 for glows: their own colour, no light, no fog, blended by uAlpha.
+uniform float uGlow;
+uniform float uAlpha;
 out vec4 fragColor;
 void main() {
   vec3 n = normalize(vNormal);
@@ -51,7 +54,7 @@ void main() {
   float sky = 0.15 * (n.y * 0.5 + 0.5);
   vec3 lit = vColor * (uAmbient + (1.0 - uAmbient) * sun + sky);
   float fog = clamp((distance(vWorld, uEye) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-  fragColor = vec4(mix(lit, uSky, fog), 1.0);
+  fragColor = uGlow > 0.5 ? vec4(vColor, uAlpha) : vec4(mix(lit, uSky, fog), 1.0);
 }
 )";
 
@@ -148,6 +151,7 @@ void SceneRenderer::draw(const Camera& camera, std::span<const BoxInstance> boxe
   glUniform3fv(program_.uniform("uSky"), 1, glm::value_ptr(look.sky));
   glUniform3fv(program_.uniform("uEye"), 1, glm::value_ptr(camera.position));
   glUniform2f(program_.uniform("uFog"), look.fogStart, look.fogEnd);
+  glUniform1f(program_.uniform("uGlow"), 0.0f);
   const int model = program_.uniform("uModel");
   const int tint = program_.uniform("uTint");
   const engine::Matrix4 identity{1.0f};
@@ -164,6 +168,34 @@ void SceneRenderer::draw(const Camera& camera, std::span<const BoxInstance> boxe
     glDrawArrays(GL_TRIANGLES, 0, 36);
   }
   glBindVertexArray(0);
+}
+
+void SceneRenderer::drawGlows(const Camera& camera, std::span<const GlowInstance> glows, int width,
+                              int height) {
+  if (glows.empty()) return;
+  glUseProgram(program_.id());
+  const engine::Matrix4 vp =
+      viewProjection(camera, static_cast<float>(width) / static_cast<float>(std::max(height, 1)));
+  glUniformMatrix4fv(program_.uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(vp));
+  glUniform1f(program_.uniform("uGlow"), 1.0f);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const int model = program_.uniform("uModel");
+  const int tint = program_.uniform("uTint");
+  const int alpha = program_.uniform("uAlpha");
+  glBindVertexArray(cubeVao_);
+  for (const GlowInstance& glow : glows) {
+    glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(glow.model));
+    glUniform3fv(tint, 1, glm::value_ptr(glow.color));
+    glUniform1f(alpha, glow.alpha);
+    glDrawArrays(GL_TRIANGLES, 0, 36);
+  }
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glUniform1f(program_.uniform("uGlow"), 0.0f);
 }
 
 }  // namespace zorn::render

@@ -28,6 +28,14 @@ struct BoxInstance {
   engine::Vector3 color{1.0f};
 };
 
+// A unit cube that glows in its colour, unlit and see-through by `alpha`:
+// flashes, tracers, fire, explosions, smoke.
+struct GlowInstance {
+  engine::Matrix4 model{1.0f};
+  engine::Vector3 color{1.0f};
+  float alpha = 1.0f;  // [Limit: 0..1]
+};
+
 struct Camera {
   engine::Vector3 position{0.0f};
   engine::Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -57,6 +65,9 @@ class SceneRenderer {
   void setStaticMesh(const std::vector<SceneVertex>& triangles);
   // Clears to the sky and draws the static mesh and the boxes.
   void draw(const Camera& camera, std::span<const BoxInstance> boxes, int width, int height);
+  // After draw, with the same camera: the glows blended over the scene,
+  // hidden by what stands in front of them, none hiding another.
+  void drawGlows(const Camera& camera, std::span<const GlowInstance> glows, int width, int height);
 
   SceneLook look;
 
