@@ -10,9 +10,8 @@ namespace zorn::anim {
 
 template <class I, class F>
 void forEachEnabled(engine::GameObject& object, F&& visit) {
-  object.forEachComponent<I>([&](I& listener) {
-    const auto* component = dynamic_cast<const engine::Component*>(&listener);
-    if (component == nullptr || component->isActiveAndEnabled()) visit(listener);
+  object.forEachComponent<I>([&](I& listener, const engine::Component& component) {
+    if (component.isActiveAndEnabled()) visit(listener);
   });
 }
 

@@ -9,6 +9,7 @@
 // A class that does not override update (or fixedUpdate, lateUpdate) is never
 // visited by that pass.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,8 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/object.h"
@@ -36,6 +39,12 @@ struct ComponentType {
   bool hasLateUpdate = true;
   // Copy-constructs a component of this class; null when the class cannot be copied.
   std::unique_ptr<Component> (*copy)(const Component&) = nullptr;
+  // Where each class or interface looked up so far sits inside this class
+  // (kNoCast: not at all). A failed dynamic_cast walks the class tree
+  // comparing type names, too slow for lookups made every frame; the answer
+  // per pair never changes. Filled on the game's one thread.
+  static constexpr std::ptrdiff_t kNoCast = PTRDIFF_MIN;
+  mutable std::vector<std::pair<const std::type_info*, std::ptrdiff_t>> casts{};
 };
 
 std::string demangledTypeName(const std::type_info& type);
@@ -181,6 +190,24 @@ const ComponentType& componentTypeOf() {
     return made;
   }();
   return type;
+}
+
+// dynamic_cast<T*>(component), answered from the component class's own table
+// after the first time. T may be a plain interface the class implements.
+template <class T>
+T* componentCast(Component* component) {
+  const ComponentType& type = component->componentType();
+  const std::type_info* wanted = &typeid(T);
+  for (const auto& [target, offset] : type.casts) {
+    if (target != wanted) continue;
+    if (offset == ComponentType::kNoCast) return nullptr;
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(component) + offset);
+  }
+  T* found = dynamic_cast<T*>(component);
+  type.casts.emplace_back(wanted, found == nullptr ? ComponentType::kNoCast
+                                                   : reinterpret_cast<char*>(found) -
+                                                         reinterpret_cast<char*>(component));
+  return found;
 }
 
 }  // namespace zorn::engine

@@ -67,11 +67,7 @@ class GameObject final : public Object {
   Ref<T> getComponent() const {
     for (const auto& component : components_) {
       if (component->destroyed_) continue;
-      // The exact class is matched without a cast search; a final class has no other match.
-      if (component->type_->type == typeid(T)) return Ref<T>(static_cast<T*>(component.get()));
-      if constexpr (!std::is_final_v<T>) {
-        if (T* found = dynamic_cast<T*>(component.get())) return Ref<T>(found);
-      }
+      if (T* found = componentCast<T>(component.get())) return Ref<T>(found);
     }
     return {};
   }
@@ -121,14 +117,20 @@ class GameObject final : public Object {
 
   // Calls visit(T&) for each component that is a T, where T may also be an
   // interface a component implements beside Component (contact listeners).
-  // Components added by visit are not visited.
+  // Components added by visit are not visited. A visit(T&, Component&) is
+  // also handed the component itself, which spares it a cast back.
   template <class T, class F>
   void forEachComponent(F&& visit) const {
     const std::size_t count = components_.size();
     for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
       Component* component = components_[i].get();
       if (component->destroyed_) continue;
-      if (T* match = dynamic_cast<T*>(component)) visit(*match);
+      T* match = componentCast<T>(component);
+      if (match == nullptr) continue;
+      if constexpr (std::is_invocable_v<F&, T&, Component&>)
+        visit(*match, *component);
+      else
+        visit(*match);
     }
   }
 
@@ -138,7 +140,7 @@ class GameObject final : public Object {
   I* findInterface() const {
     for (const auto& component : components_) {
       if (component->destroyed_) continue;
-      if (I* found = dynamic_cast<I*>(component.get())) return found;
+      if (I* found = componentCast<I>(component.get())) return found;
     }
     return nullptr;
   }
@@ -161,7 +163,7 @@ class GameObject final : public Object {
   void collect(std::vector<Ref<T>>& found) const {
     for (const auto& component : components_) {
       if (component->destroyed_) continue;
-      if (T* match = dynamic_cast<T*>(component.get())) found.emplace_back(match);
+      if (T* match = componentCast<T>(component.get())) found.emplace_back(match);
     }
   }
   template <class T>

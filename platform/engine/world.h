@@ -143,7 +143,7 @@ class World {
       if (!includeInactive && !object->activeInHierarchy_) continue;
       for (const auto& component : object->components_) {
         if (component->destroyed_) continue;
-        if (T* found = dynamic_cast<T*>(component.get())) return Ref<T>(found);
+        if (T* found = componentCast<T>(component.get())) return Ref<T>(found);
       }
     }
     return {};
@@ -156,7 +156,7 @@ class World {
       if (!includeInactive && !object->activeInHierarchy_) continue;
       for (const auto& component : object->components_) {
         if (component->destroyed_) continue;
-        if (T* match = dynamic_cast<T*>(component.get())) found.emplace_back(match);
+        if (T* match = componentCast<T>(component.get())) found.emplace_back(match);
       }
     }
     return found;
@@ -170,7 +170,7 @@ class World {
       if (!includeInactive && !object->activeInHierarchy_) continue;
       for (const auto& component : object->components_) {
         if (component->destroyed_) continue;
-        if (I* found = dynamic_cast<I*>(component.get())) return found;
+        if (I* found = componentCast<I>(component.get())) return found;
       }
     }
     return nullptr;
@@ -228,8 +228,10 @@ class World {
   template <class S>
   S* system() const {
     // A handful of types: a scan of the type identities beats hashing their names.
+    // Identities compared by address: a full comparison of two different
+    // types compares their names.
     for (const auto& [type, cached] : systemCache_)
-      if (*type == typeid(S)) return static_cast<S*>(cached);
+      if (type == &typeid(S)) return static_cast<S*>(cached);
     S* found = nullptr;
     for (const auto& held : systems_)
       if ((found = dynamic_cast<S*>(held.get())) != nullptr) break;

@@ -9,6 +9,17 @@ namespace {
 struct Health : Component {};
 struct BotHealth : Health {};
 struct Marker : Component {};
+// Interfaces that sit after Component in the layout, so a found one lies at
+// an offset from the component's own address.
+struct Hearing {
+  virtual ~Hearing() = default;
+  int heard = 0;
+};
+struct Seeing {
+  virtual ~Seeing() = default;
+  int seen = 0;
+};
+struct Sentry : Component, Hearing, Seeing {};
 
 // root
 //   body (Health)        tag Player
@@ -41,6 +52,30 @@ TEST_F(FindTest, ComponentLookupsOnTheObjectMatchBaseClasses) {
   EXPECT_FALSE(body->getComponent<BotHealth>());
   EXPECT_EQ(legs->getComponent<Marker>(), legsMarker) << "disabled components are found";
   EXPECT_EQ(bodyHealth->getComponent<Health>(), bodyHealth);
+}
+
+TEST_F(FindTest, InterfaceLookupsStayRightWhenAskedAgain) {
+  Ref<GameObject> post = world.createObject("post");
+  Ref<Sentry> sentry = post->addComponent<Sentry>();
+  Sentry* raw = sentry.get();
+  // The first answer per class pair is remembered: later ones must agree
+  // with it, hits and misses alike, on another object of the same class too.
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(post->findInterface<Seeing>(), static_cast<Seeing*>(raw));
+    EXPECT_EQ(post->findInterface<Hearing>(), static_cast<Hearing*>(raw));
+    EXPECT_EQ(world.findInterface<Seeing>(), static_cast<Seeing*>(raw));
+    EXPECT_EQ(post->getComponent<Sentry>(), sentry);
+    EXPECT_FALSE(post->getComponent<Health>());
+    EXPECT_EQ(body->findInterface<Seeing>(), nullptr);
+  }
+  Ref<Sentry> second = world.createObject("tower")->addComponent<Sentry>();
+  std::vector<Seeing*> seen;
+  world.findObjectOfType<Sentry>()->gameObject().forEachComponent<Seeing>(
+      [&](Seeing& part) { seen.push_back(&part); });
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], static_cast<Seeing*>(raw));
+  EXPECT_EQ(world.findObjectsOfType<Sentry>().size(), 2u);
+  EXPECT_EQ(second->gameObject().findInterface<Seeing>(), static_cast<Seeing*>(second.get()));
 }
 
 TEST_F(FindTest, InChildrenSkipsInactiveObjectsUnlessAsked) {
