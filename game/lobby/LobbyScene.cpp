@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "game/lobby/ks_Lobby.h"
+#include "game/lobby/ks_LobbyChat.h"
 #include "platform/engine/world.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/dropdown.h"
@@ -73,6 +74,16 @@ Ref<ks_Lobby> BuildLobbyScene(engine::World& world) {
       ui::createRect(mainMenu, "WithBots")->gameObject().addComponent<ui::Toggle>();
   lobby->ServersDropdown =
       ui::createRect(mainMenu, "Servers")->gameObject().addComponent<ui::Dropdown>();
+  Ref<ks_LobbyChat> chat = object->addComponent<ks_LobbyChat>();
+  chat->ChatRoot = Panel(root, "Chat", true);
+  chat->ChatPanel = Panel(*chat->ChatRoot, "ChatPanel");
+  chat->ChatButton = Panel(*chat->ChatRoot, "ChatButton");
+  chat->InputFieldChat = Field(*chat->ChatPanel, "ChatInput");
+  chat->CurrentChannelText = Label(*chat->ChatPanel, "Messages");
+  chat->ChannelText = Label(*chat->ChatPanel, "Channel");
+  chat->StateText = Label(*chat->ChatRoot, "State");
+  chat->UserIdText = Label(*chat->ChatRoot, "UserId");
+  lobby->LobbyChat = chat;
   return lobby;
 }
 

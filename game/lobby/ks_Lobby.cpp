@@ -1,4 +1,5 @@
 #include "game/lobby/ks_Lobby.h"
+#include "game/lobby/ks_LobbyChat.h"
 
 #include <fmt/format.h>
 
@@ -344,6 +345,7 @@ void ks_Lobby::onConnectedToMaster() {
 void ks_Lobby::onJoinedLobby() {
   if (const net::NetworkClient* client = Client()) playerName = client->nickname();
   Log::info("Player joined to the lobby: {}", playerName);
+  if (LobbyChat) LobbyChat->Connect(AppVersion);
   ChangeWindow(MainMenuWindow, 1);
 }
 
@@ -657,6 +659,8 @@ void ks_Lobby::ServerList(const std::vector<net::RoomInfo>& rooms) {
 
 void ks_Lobby::onJoinedRoom() {
   Log::info("We have joined a room.");
+  // Left only once in: a create or join that fails keeps the lobby chat.
+  if (LobbyChat) LobbyChat->Disconnect();
   joining_ = false;
   seekingAuto_ = false;
   checkingRoom.reset();

@@ -27,6 +27,7 @@ class Toggle;
 namespace zorn::game {
 
 class ks_RoomInfo;
+class ks_LobbyChat;
 
 class ks_Lobby : public ks_NexoHelper, public net::ClientListener {
  public:
@@ -108,6 +109,8 @@ class ks_Lobby : public ks_NexoHelper, public net::ClientListener {
   // The twelve regions offered, in drop-down order.
   engine::Ref<ui::Dropdown> ServersDropdown;
 
+  // The lobby's chat: connected in the lobby, left for a room.
+  engine::Ref<ks_LobbyChat> LobbyChat;
   // The room list entries shown now, in the order received.
   std::vector<engine::Ref<ks_RoomInfo>> CacheRoomList;
   // Every notice shown since the scene started, in order ("kicked from the

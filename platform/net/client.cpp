@@ -117,6 +117,7 @@ void NetworkClient::closeConnection(DisconnectCause cause, const std::string& re
   if (transport_) transport_->disconnect(reason);
   transport_.reset();
   pending_.clear();
+  identity_.clear();
   if (cause == DisconnectCause::ConnectionLost && !everConnected)
     cause = DisconnectCause::ServerUnreachable;
   state_ = ClientState::Disconnected;
@@ -292,6 +293,8 @@ void NetworkClient::dispatch(Message& message) {
           timeOffsetMs_ = static_cast<double>(m.serverTime) + rtt_ / 2.0 - now;
           haveTime_ = true;
           if (region_.empty()) region_ = m.region;
+          identity_.clear();
+          send(OpenSession{settings_.deviceKey});
           if (rejoin_.active) {
             rejoin_.welcomed = true;
             rejoin_.welcomedAt = clock_.now();
@@ -404,6 +407,16 @@ void NetworkClient::dispatch(Message& message) {
         } else if constexpr (std::is_same_v<T, LobbyStats>) {
           lobbyStats_ = m;
           notify([](ClientListener& l) { l.onLobbyStatisticsUpdate(); });
+        } else if constexpr (std::is_same_v<T, SessionOpened>) {
+          identity_ = m.identity;
+          if (!m.deviceKey.empty()) settings_.deviceKey = m.deviceKey;
+          notify(
+              [&](ClientListener& l) { l.onSessionOpened(m.identity, m.deviceKey, m.restored); });
+        } else if constexpr (std::is_same_v<T, ChatSubscribed> || std::is_same_v<T, ChatMessage> ||
+                             std::is_same_v<T, ChatPrivateMessage> ||
+                             std::is_same_v<T, ChatStatusUpdate> ||
+                             std::is_same_v<T, ChatRefused> || std::is_same_v<T, FriendStates>) {
+          notify([&](ClientListener& l) { l.onSocialMessage(message); });
         }
       },
       message);
@@ -479,6 +492,11 @@ void NetworkClient::clearRoom() {
 }
 
 // ---- lobby and rooms ----------------------------------------------------------
+
+bool NetworkClient::sendSocial(const Message& request) {
+  if (!isConnected() || identity_.empty() || !isClientMessage(request.index())) return false;
+  return send(request);
+}
 
 bool NetworkClient::staffLogin(const std::string& password) {
   if (state_ != ClientState::ConnectedToMaster) return false;

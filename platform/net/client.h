@@ -32,6 +32,9 @@ struct ClientSettings {
   std::string appVersion = "1.0";  // only clients with the same version meet
   std::string nickname;
   std::string userId;
+  // The key the server gave this device for its session (kept by the game);
+  // empty: a new device.
+  std::string deviceKey;
   int sendRate = 20;           // [Units: 1/s] [Limit: >= 1] most stream packets per view per second
   int serializationRate = 10;  // [Units: 1/s] [Limit: >= 1] stream writes per second
   double pingInterval = 1.0;   // [Units: s] round-trip samples for the service time
@@ -131,6 +134,12 @@ class ClientListener {
   // (a wrong password also ends the connection).
   virtual void onStaffLogin(bool /*accepted*/, const std::string& /*role*/,
                             const std::string& /*reason*/) {}
+  // The server's identity of this device; deviceKey is set when a new key
+  // was issued (keep it to come back as the same user).
+  virtual void onSessionOpened(const std::string& /*identity*/, const std::string& /*deviceKey*/,
+                               bool /*restored*/) {}
+  // A chat or friends message of the server (social_messages.h).
+  virtual void onSocialMessage(const Message& /*message*/) {}
   virtual void onCreatedRoom() {}
   virtual void onCreateRoomFailed(ErrorCode /*code*/, const std::string& /*message*/) {}
   virtual void onJoinedRoom() {}
@@ -212,6 +221,11 @@ class NetworkClient {
   // A reserved nickname's password, checked by the server; nothing else is
   // taken from a reserved name until it is accepted.
   bool staffLogin(const std::string& password);
+  // The identity the server gave this device; empty until its session opens.
+  const std::string& identity() const { return identity_; }
+  // A chat or friends request (social_messages.h); false when not connected
+  // or the session is not open yet.
+  bool sendSocial(const Message& request);
   bool joinLobby();
   const std::vector<RoomInfo>& roomList() const { return roomList_; }
   // Who is online, as the last room list came with it.
@@ -340,6 +354,7 @@ class NetworkClient {
 
   std::vector<RoomInfo> roomList_;
   LobbyStats lobbyStats_;
+  std::string identity_;
   bool creating_ = false;
   ClientState stateBeforeJoin_ = ClientState::ConnectedToMaster;
   Room room_;

@@ -2,6 +2,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/net/method_ids.h"
+#include "platform/net/social_schema.h"
 #include "platform/net/wire.h"
 
 #include <array>
@@ -388,7 +389,8 @@ consteval bool allTablesComplete(std::variant<T...>*) {
 static_assert(allTablesComplete(static_cast<Message*>(nullptr)),
               "a wire record has a member missing from its table");
 static_assert(schema::tableIsComplete<RoomOptions>() && schema::tableIsComplete<RoomSummary>() &&
-                  schema::tableIsComplete<PlayerInfo>(),
+                  schema::tableIsComplete<PlayerInfo>() && schema::tableIsComplete<ChatLine>() &&
+                  schema::tableIsComplete<FriendState>(),
               "a nested wire record has a member missing from its table");
 static_assert(messageKindCount <= 255);
 

@@ -5,6 +5,7 @@
 // validation all walk those tables (protocol.cpp).
 
 #include "platform/net/schema.h"
+#include "platform/net/social_messages.h"
 #include "platform/net/value.h"
 
 #include <cstdint>
@@ -325,7 +326,10 @@ using Message =
                  RaiseEvent, Welcome, Pong, JoinedLobby, RoomList, OperationFailed, JoinedRoom,
                  PlayerJoined, PlayerLeft, MasterChanged, PropertiesChanged, RoomStateChanged,
                  MethodCalled, Instantiated, Destroyed, StreamData, EventRaised, LeftRoom, Goodbye,
-                 LobbyStats, StaffLogin, LoginResult, StreamBatch>;
+                 LobbyStats, StaffLogin, LoginResult, StreamBatch, OpenSession, ChatSubscribe,
+                 ChatUnsubscribe, ChatPublish, ChatPrivate, ChatSetStatus, FriendLookup,
+                 SessionOpened, ChatSubscribed, ChatMessage, ChatPrivateMessage, ChatStatusUpdate,
+                 ChatRefused, FriendStates>;
 
 inline constexpr std::size_t messageKindCount = std::variant_size_v<Message>;
 // Tags below this travel from client to server, the rest the other way.
@@ -338,8 +342,16 @@ inline std::string_view messageName(const Message& message) {
 // Client messages added after the server's, by tag.
 inline constexpr std::size_t staffLoginTag = 34;
 static_assert(std::is_same_v<std::variant_alternative_t<staffLoginTag, Message>, StaffLogin>);
+// The social requests, OpenSession to FriendLookup.
+inline constexpr std::size_t firstSocialRequestTag = 37;
+inline constexpr std::size_t lastSocialRequestTag = 43;
+static_assert(
+    std::is_same_v<std::variant_alternative_t<firstSocialRequestTag, Message>, OpenSession>);
+static_assert(
+    std::is_same_v<std::variant_alternative_t<lastSocialRequestTag, Message>, FriendLookup>);
 inline bool isClientMessage(std::size_t tag) {
-  return tag < firstServerMessage || tag == staffLoginTag;
+  return tag < firstServerMessage || tag == staffLoginTag ||
+         (tag >= firstSocialRequestTag && tag <= lastSocialRequestTag);
 }
 
 // The outcome of decoding one message: the message, or which field failed and why.

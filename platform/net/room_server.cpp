@@ -138,6 +138,14 @@ RoomServer::RoomServer(ServerTransport& transport, const engine::Clock& clock,
     deliver(peer, Channel::Unreliable, batch);
   };
   if (!settings_.directory) settings_.directory = std::make_shared<LocalRoomDirectory>();
+  social_ = std::make_unique<SocialService>(
+      clock_, [this](PeerId peer, const Message& message) { send(*clients_.at(peer), message); },
+      [this](PeerId peer) {
+        const Client& client = *clients_.at(peer);
+        const bool shown = client.room && client.room->options.isVisible;
+        return SocialPresence{client.nickname, shown ? client.room->name : std::string()};
+      });
+  social_->setLimits(settings_.chat);
 }
 
 RoomServer::~RoomServer() = default;
@@ -275,11 +283,21 @@ void RoomServer::handle(Client& client, Message& message) {
   }
   client.lastActive = clock_.now();
   if (auto* login = std::get_if<StaffLogin>(&message)) return onStaffLogin(client, *login);
+  if (SocialService::handles(message)) {
+    // A reserved name may open its session but says nothing before its login.
+    if (client.staffPending && !std::holds_alternative<OpenSession>(message)) {
+      countRefusal("chat");
+      return send(client, ChatRefused{"a reserved name must log in first"});
+    }
+    if (!social_->handle(client.peer, client.nickname, message).empty()) countRefusal("chat");
+    return;
+  }
   if (client.staffPending) {
     const auto operation =
         std::holds_alternative<JoinLobby>(message) ? Operation::JoinLobby : Operation::JoinRoom;
     return fail(client, operation, ErrorCode::NotAllowed, "a reserved name must log in first");
   }
+
   if (std::holds_alternative<JoinLobby>(message)) {
     if (!client.roomKey.empty())
       return fail(client, Operation::JoinLobby, ErrorCode::InvalidOperation, "in a room");
@@ -398,6 +416,7 @@ void RoomServer::removeClient(PeerId peer) {
   auto it = clients_.find(peer);
   if (it == clients_.end()) return;
   leaveRoom(*it->second);
+  social_->leave(peer);
   clients_.erase(it);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/net/room_directory.h"
 #include "platform/net/room_rules.h"
 #include "platform/net/server_limits.h"
+#include "platform/net/social_service.h"
 #include "platform/net/staff_check.h"
 #include "platform/net/stream_batcher.h"
 #include "platform/net/text_rules.h"
@@ -73,6 +74,8 @@ struct ServerSettings {
   StaffCheck staff;
   // The rules each new room carries (the game's match rules); none when unset.
   RoomRulesFactory roomRules;
+  // Chat text and rate limits of the social services.
+  ChatLimits chat;
 };
 
 struct ServerCounters {
@@ -111,8 +114,10 @@ class RoomServer {
   void setSettings(ServerSettings settings) {
     if (!settings.directory) settings.directory = settings_.directory;
     settings_ = std::move(settings);
+    social_->setLimits(settings_.chat);
   }
   std::size_t clientCount() const { return clients_.size(); }
+  const SocialService& social() const { return *social_; }
   std::size_t roomCount() const { return rooms_.size(); }
   // Buffered entries held for later joiners of a room; 0 for an unknown room.
   std::size_t bufferedCount(const std::string& appVersion, const std::string& room) const;
@@ -224,6 +229,7 @@ class RoomServer {
   double lastRoomList_ = -1e9;
   LobbyStats listedStats_;  // counted once per pass of room lists
   std::uint64_t seenRevision_ = 0;  // the directory's, when our lists last went out
+  std::unique_ptr<SocialService> social_;  // sessions, chat and friends
 };
 
 }  // namespace zorn::net

@@ -79,6 +79,21 @@ inline std::vector<Message> samples() {
       StaffLogin{"hunter2"},
       LoginResult{true, " [Admin]", ""},
       StreamBatch{{StreamData{2001, 1000, {Value(1.5)}}, StreamData{7, 65535, {}}}},
+      OpenSession{"00ff"},
+      ChatSubscribe{{"global", "eu"}, 20},
+      ChatUnsubscribe{{"eu"}},
+      ChatPublish{"global", "hällo"},
+      ChatPrivate{"u0123", "psst"},
+      ChatSetStatus{3, "brb"},
+      FriendLookup{{"u0123", "u4567"}},
+      SessionOpened{"u0123", "00ff", false},
+      ChatSubscribed{"global", {ChatLine{"u0123", "Ada", "hi"}}},
+      ChatMessage{"global", ChatLine{"u0123", "Ada", "hi"}},
+      ChatPrivateMessage{"u4567", ChatLine{"u0123", "Ada", "psst"}},
+      ChatStatusUpdate{"u0123", "Ada", 2, "here"},
+      ChatRefused{"over the chat rate"},
+      FriendStates{
+          {FriendState{"u0123", "Ada", true, "zorn-match"}, FriendState{"u4567", "", false, ""}}},
   };
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+
+// Device sessions: the server hands each new device a random key and an
+// identity; the device keeps the key and shows it again to come back as
+// the same user. Only a hash of each key is kept, so a copy of the store
+// gives no one a way in.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace zorn::net {
+
+class SessionStore {
+ public:
+  struct Opened {
+    std::string identity;
+    std::string newKey;     // set when a new device key was issued
+    bool restored = false;  // the key was known
+  };
+  // [Limit: >= 1] devices remembered; past it the oldest is forgotten.
+  explicit SessionStore(std::size_t maxDevices = 100'000);
+
+  // A known key gets its identity back; any other (empty, forged, forgotten)
+  // gets a new device key and a new identity.
+  Opened open(std::string_view deviceKey);
+  std::size_t size() const { return identities_.size(); }
+
+ private:
+  using Digest = std::array<std::uint8_t, 32>;
+  static Digest digestOf(std::string_view key);
+
+  std::size_t maxDevices_;
+  std::uint64_t serial_ = 0;
+  std::map<Digest, std::pair<std::uint64_t, std::string>> identities_;  // serial, identity
+  std::map<std::uint64_t, Digest> byAge_;
+};
+
+// Random bytes as lowercase hex, from the system's secure source.
+std::string randomHex(std::size_t bytes);
+
+}  // namespace zorn::net
