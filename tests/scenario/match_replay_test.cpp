@@ -18,7 +18,7 @@
 namespace zorn::app::bots {
 namespace {
 
-constexpr double kSeconds = 30.0;
+constexpr double kSeconds = 60.0;
 
 struct Played {
   const char* mode;

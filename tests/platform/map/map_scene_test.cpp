@@ -65,7 +65,7 @@ TEST(MapScene, LoadingTheArenaBuildsItsObjectsAndItsMesh) {
 
   // Unnamed layers and templates nothing builds are reported once each.
   EXPECT_EQ(log.count(engine::LogLevel::Warning),
-            std::size_t{3 /* Wall, Water, Obstacle */ + 9 /* templates */});
+            std::size_t{3 /* Wall, Water, Obstacle */ + 10 /* templates */});
   EXPECT_TRUE(log.contains("nothing builds template 'PatrolPoint'"));
 
   // The scene's mesh is in place for agents.

@@ -115,10 +115,10 @@ TEST_F(ArenaMesh, AnAgentHaltedAtALadderGoesDownItOnceItWalksOn) {
     agents.resume(agent);
     agents.setStoppingDistance(agent, 0.0f);
     for (int i = 0; i < 300; ++i) agents.update(1.0f / 30.0f);
-    EXPECT_NEAR(agents.position(agent).y, below.y, 0.3f) << c.name;
-    EXPECT_LT(std::hypot(agents.position(agent).x - below.x, agents.position(agent).z - below.z),
-              0.3f)
-        << c.name;
+    const std::optional<Vector3> at = agents.position(agent);
+    ASSERT_TRUE(at) << c.name;
+    EXPECT_NEAR(at->y, below.y, 0.3f) << c.name;
+    EXPECT_LT(std::hypot(at->x - below.x, at->z - below.z), 0.3f) << c.name;
   }
 }
 
