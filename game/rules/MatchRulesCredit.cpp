@@ -2,11 +2,12 @@
 // "Score" (the killer's client when its hit kills, the capturer's when the
 // master announces its capture), so a modified client could write any
 // number: the rules count what each player earned from what they judged
-// and refuse a write above it. Lowering is always allowed (a new round's
+// (at most one kill for each enemy life it hit) and refuse a write above it. Lowering is always allowed (a new round's
 // reset, which also restarts the count).
 
 #include <algorithm>
 
+#include "game/bots/BotCalls.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/match/FlagState.h"
@@ -36,7 +37,11 @@ void MatchRules::onPlayerHit(Player& victim, Player* shooter, bool headshot, boo
   };
   if (shooter != nullptr && enemies(*shooter, victim)) {
     victim.hitters[shooter->actor] = Player::Hit{now, headshot};
-    if (killed || victim.floorHealth <= 0.0f) credit(*shooter, headshot);
+    // Copies disagree on which hit killed (health reports and spawn
+    // protection reach them at different times), so an enemy who landed any
+    // hit on this life may claim it, a headshot's bonus included: a client
+    // can claim at most one kill for each enemy life it really hit.
+    credit(*shooter, true);
   }
   if (!killed) return;
   for (const auto& [actor, hit] : victim.hitters)
@@ -46,13 +51,11 @@ void MatchRules::onPlayerHit(Player& victim, Player* shooter, bool headshot, boo
 
 void MatchRules::onBotHit(const net::RuledCall& call, Player* shooter) {
   auto bot = bots_.find(call.viewId);
-  const std::int32_t* damage = call.args.empty() ? nullptr : call.args[0].as<std::int32_t>();
-  if (bot == bots_.end() || damage == nullptr || bot->second->health <= 0) return;
-  bot->second->health -= *damage;
+  const auto hit = net::decodeCall<BotDamageCall>(call.args);
+  if (bot == bots_.end() || !hit || bot->second->health <= 0) return;
+  bot->second->health -= hit->damage;
   if (bot->second->health > 0 || shooter == nullptr) return;
-  const bool* headshot = call.args.size() > 5 ? call.args[5].as<bool>() : nullptr;
-  creditKill(*shooter, oneTeam_ || bot->second->team != shooter->team,
-             headshot != nullptr && *headshot);
+  creditKill(*shooter, oneTeam_ || bot->second->team != shooter->team, hit->isHead);
 }
 
 void MatchRules::onFlagNews(const net::Hashtable& room) {

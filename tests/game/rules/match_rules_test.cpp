@@ -565,7 +565,9 @@ TEST(MatchRulesCredit, AClientWritesNoMoreKillsOrScoreThanTheServerCredited) {
       {"a client raising its own score", {}, {{"Score", 500, false}, {"Kills", 3, false}}},
       {"a kill",
        kill(false),
-       {{"Kills", 1, true}, {"Score", 50, true}, {"Kills", 2, false}, {"Score", 60, false}}},
+       // A hit life may be claimed with a headshot's bonus (copies disagree
+       // on which hit killed), never more.
+       {{"Kills", 1, true}, {"Score", 75, true}, {"Kills", 2, false}, {"Score", 80, false}}},
       {"a headshot kill", kill(true), {{"Score", 75, true}}},
       {"a new round's reset restarts the count",
        kill(false),
