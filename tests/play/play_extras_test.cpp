@@ -17,21 +17,15 @@
 #include "platform/services/house_ads.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "tests/play/play_match.h"
 
 namespace zorn::app {
 namespace {
 
 TEST(PlayExtras, TheHouseAdShowsAtTheNextSceneStartOverEveryCanvasAndCloses) {
-  HeadlessMatchOptions options;
-  options.seed = 2;
-  options.bots = 2;
-  options.waitForPlayers = 1;
-  HeadlessMatch::Made made = HeadlessMatch::make(options);
-  ASSERT_TRUE(made.match) << made.error;
-  HeadlessMatch& match = *made.match;
-  match.addClient();
-  match.setScripted(0, false);
-  ASSERT_TRUE(match.runUntilSpawned(15.0));
+  std::unique_ptr<HeadlessMatch> spawned = SpawnedPlayMatch(2, 2);
+  ASSERT_TRUE(spawned);
+  HeadlessMatch& match = *spawned;
   engine::World& world = match.world(0);
   const PlayExtrasSettings settings{"", 3, false};
 
