@@ -77,7 +77,11 @@ TEST_F(PlayInMatch, ABurstAtABotShowsTheMuzzleFlashAndTracers) {
     return count;
   };
   EXPECT_EQ(flashes(), 0) << "nothing fired yet";
-  world().local<game::ks_WeaponInput>().PressFire();
+  {
+    // The drawn gun hears the button inside its world, as from the touch controls.
+    engine::World::Scope scope(world());
+    world().local<game::ks_WeaponInput>().PressFire();
+  }
   int most = 0;
   for (int frame = 0; frame < 20; ++frame) {
     match_->run(HeadlessMatch::kFrame);
