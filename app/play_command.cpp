@@ -14,6 +14,7 @@
 
 #include "app/commands.h"
 #include "app/headless_match.h"
+#include "app/play_extras.h"
 #include "app/play_input.h"
 #include "app/play_pacing.h"
 #include "app/play_particles.h"
@@ -43,6 +44,7 @@ struct PlayOptions : RoomCommandOptions {
   double after = 5.0;
   std::string size = "1280x720";
   std::string fonts = "/usr/share/fonts/truetype/dejavu";
+  PlayExtrasSettings extras;
   // The headless pilot plays this client too (a demo; screenshots of a fight).
   bool pilot = false;
 };
@@ -96,6 +98,9 @@ int runPlay(const PlayOptions& options) {
   if (!options.pilot) match.setScripted(self, false);
   PlayInput input;
   PlayParticles particles;
+  PlayExtrasSettings extras = options.extras;
+  // A screenshot run leaves no reports in the player's data folder.
+  extras.analyticsFile = !screenshot;
   fmt::print("zorn play: map {}, mode {}, bots {}, relay {}{}\n", options.map, options.mode,
              options.bots, options.server.empty() ? "in-process" : options.server,
              screenshot ? fmt::format(", screenshot after {} s", options.after) : "");
@@ -147,6 +152,7 @@ int runPlay(const PlayOptions& options) {
       match.run(frame);
       particles.Observe(match.world(self));
     }
+    PlaceExtras(match.world(self), extras);
     const bool shoot = screenshot && match.time() >= options.after;
     if (!realtime && !shoot) continue;
     PlayView view = CollectPlayView(match.world(self), bounds);
@@ -196,6 +202,8 @@ void addPlayCommand(CLI::App& app) {
       ->capture_default_str();
   command->add_option("--size", options->size, "window size in pixels, WIDTHxHEIGHT")
       ->capture_default_str();
+  command->add_option("--store-page", options->extras.storePage,
+                      "the game's store page the rating window opens");
   command->add_flag("--pilot", options->pilot,
                     "let the headless pilot play this client (walks, aims and fires by itself)");
   command->add_option("--fonts", options->fonts, "folder of DejaVuSans.ttf")->capture_default_str();

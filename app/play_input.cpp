@@ -1,5 +1,7 @@
 #include "app/play_input.h"
 
+#include "app/play_extras.h"
+
 #include "game/config/ks_GameData.h"
 #include "game/controls/ks_TouchControls.h"
 #include "game/hud/ks_UIReferences.h"
@@ -130,7 +132,7 @@ void PlayInput::Handle(const render::WindowEvent& event, const PlayScreen& scree
 bool PlayInput::WantsMouseHeld(engine::World& world) const {
   engine::World::Scope scope(world);
   engine::Ref<game::ks_UIReferences> hud = game::ks_UIReferences::Instance();
-  return focused_ && hud && !hud->isMenuActive();
+  return focused_ && hud && !hud->isMenuActive() && !ExtrasPanelOpen(world);
 }
 
 void PlayInput::MouseHeldChanged() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/headless_match.h"
+#include "app/play_particles.h"
 #include "app/play_view.h"
 #include "platform/engine/resources.h"
 #include "platform/map/map_loader.h"
@@ -87,10 +88,14 @@ bool Ready(benchmark::State& state, Frame& frame) {
 void RenderSceneOurs(benchmark::State& state) {
   Frame& frame = TheFrame();
   if (!Ready(state, frame)) return;
-  const app::PlayView view = app::CollectPlayView(frame.match->world(0), frame.bounds);
+  app::PlayView view = app::CollectPlayView(frame.match->world(0), frame.bounds);
+  app::PlayParticles particles;
+  particles.Collect(frame.match->world(0), view);
   state.counters["boxes"] = static_cast<double>(view.boxes.size());
+  state.counters["glows"] = static_cast<double>(view.glows.size());
   for (auto _ : state) {
     frame.scene->draw(view.camera, view.boxes, kWidth, kHeight);
+    frame.scene->drawGlows(view.camera, view.glows, kWidth, kHeight);
     frame.window->finish();
   }
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/headless_match.h"
 #include "app/play_view.h"
 #include "game/hud/ks_KillCam.h"
 #include "game/hud/ks_SpectatorCamera.h"
@@ -12,28 +11,12 @@
 #include "platform/engine/camera.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
+#include "tests/play/play_match.h"
 
 namespace zorn::app {
 namespace {
 
 using engine::Vector3;
-
-constexpr std::array<Vector3, 2> kMapBox{Vector3{-40.0f, 0.0f, -40.0f},
-                                         Vector3{40.0f, 8.0f, 40.0f}};
-
-std::unique_ptr<HeadlessMatch> SpawnedMatch(std::uint32_t seed, const char* mode = "TDM") {
-  HeadlessMatchOptions options;
-  options.seed = seed;
-  options.mode = mode;
-  options.bots = 6;
-  options.waitForPlayers = 1;
-  HeadlessMatch::Made made = HeadlessMatch::make(options);
-  if (!made.match) return nullptr;
-  made.match->addClient();
-  made.match->setScripted(0, false);
-  if (!made.match->runUntilSpawned(15.0)) return nullptr;
-  return std::move(made.match);
-}
 
 // Where a world point lands in the picture, in -1..1 across both axes.
 engine::Vector2 InPicture(const PlayView& view, Vector3 point) {
@@ -56,7 +39,7 @@ bool EyeInsideABox(const PlayView& view) {
 
 TEST(PlayCameras, AfterABotKillsThePlayerTheViewFollowsTheBot) {
   // Every bot is an enemy in the free-for-all.
-  std::unique_ptr<HeadlessMatch> match = SpawnedMatch(2, "FFA");
+  std::unique_ptr<HeadlessMatch> match = SpawnedPlayMatch(2, 6, "FFA");
   ASSERT_TRUE(match);
   engine::World& world = match->world(0);
   // The player stands where he spawned, unarmed by his thumbs, until a bot gets him.
@@ -69,14 +52,14 @@ TEST(PlayCameras, AfterABotKillsThePlayerTheViewFollowsTheBot) {
   EXPECT_EQ(cam->target->name().rfind("BOT ", 0), 0u) << cam->target->name();
   // The pull-back starts inside the killer: his body is not drawn around the
   // eye. Past the pull-back the camera orbits him.
-  EXPECT_FALSE(EyeInsideABox(CollectPlayView(world, kMapBox)));
+  EXPECT_FALSE(EyeInsideABox(CollectPlayView(world, kPlayMapBox)));
   for (int frame = 0; frame < 70 && cam && cam->FollowsKiller(); ++frame) {
     match->run(HeadlessMatch::kFrame);
-    EXPECT_FALSE(EyeInsideABox(CollectPlayView(world, kMapBox))) << "frame " << frame;
+    EXPECT_FALSE(EyeInsideABox(CollectPlayView(world, kPlayMapBox))) << "frame " << frame;
   }
   ASSERT_TRUE(cam && cam->FollowsKiller());
 
-  const PlayView view = CollectPlayView(world, kMapBox);
+  const PlayView view = CollectPlayView(world, kPlayMapBox);
   EXPECT_FALSE(view.firstPerson);
   EXPECT_LT(engine::distance(view.camera.position, cam->transform().position()), 1e-4f);
   const engine::Vector2 killer =
@@ -90,7 +73,7 @@ TEST(PlayCameras, AfterABotKillsThePlayerTheViewFollowsTheBot) {
   for (int frame = 0; frame < 30 && cam && cam->FollowsKiller(); ++frame)
     match->run(HeadlessMatch::kFrame);
   if (cam && cam->FollowsKiller()) {
-    const PlayView later = CollectPlayView(world, kMapBox);
+    const PlayView later = CollectPlayView(world, kPlayMapBox);
     const engine::Vector2 still =
         InPicture(later, cam->target->transform().position() + Vector3{0.0f, 1.0f, 0.0f});
     EXPECT_NEAR(still.x, 0.0f, 0.05f);
@@ -99,7 +82,7 @@ TEST(PlayCameras, AfterABotKillsThePlayerTheViewFollowsTheBot) {
 }
 
 TEST(PlayCameras, ASpectatorSeesThroughTheSpectatorCamera) {
-  std::unique_ptr<HeadlessMatch> match = SpawnedMatch(3);
+  std::unique_ptr<HeadlessMatch> match = SpawnedPlayMatch(3, 6);
   ASSERT_TRUE(match);
   engine::World& world = match->world(0);
   {
@@ -110,7 +93,7 @@ TEST(PlayCameras, ASpectatorSeesThroughTheSpectatorCamera) {
   engine::Ref<game::ks_SpectatorCamera> spectator =
       world.findObjectOfType<game::ks_SpectatorCamera>();
   ASSERT_TRUE(spectator);
-  const PlayView view = CollectPlayView(world, kMapBox);
+  const PlayView view = CollectPlayView(world, kPlayMapBox);
   EXPECT_FALSE(view.firstPerson);
   EXPECT_LT(engine::distance(view.camera.position, spectator->transform().position()), 1e-4f);
 }

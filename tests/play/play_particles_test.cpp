@@ -18,28 +18,18 @@
 #include "platform/engine/world.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
+#include "tests/play/play_match.h"
 
 namespace zorn::app {
 namespace {
 
 using engine::Vector3;
 
-constexpr std::array<Vector3, 2> kArenaBounds{Vector3{-40.0f, 0.0f, -40.0f},
-                                              Vector3{40.0f, 8.0f, 40.0f}};
-
 class PlayInMatch : public testing::Test {
  protected:
   void SetUp() override {
-    HeadlessMatchOptions options;
-    options.seed = 2;
-    options.bots = 4;
-    options.waitForPlayers = 1;
-    HeadlessMatch::Made made = HeadlessMatch::make(options);
-    ASSERT_TRUE(made.match) << made.error;
-    match_ = std::move(made.match);
-    match_->addClient();
-    match_->setScripted(0, false);
-    ASSERT_TRUE(match_->runUntilSpawned(15.0));
+    match_ = SpawnedPlayMatch(2, 4);
+    ASSERT_TRUE(match_);
     match_->run(0.5);
   }
 
@@ -79,7 +69,7 @@ TEST_F(PlayInMatch, ABurstAtABotShowsTheMuzzleFlashAndTracers) {
   }
   PlayParticles particles;
   auto flashes = [&] {
-    PlayView view = CollectPlayView(world(), kArenaBounds);
+    PlayView view = CollectPlayView(world(), kPlayMapBox);
     particles.Collect(world(), view);
     int count = 0;
     for (const render::GlowInstance& glow : view.glows)
@@ -87,7 +77,11 @@ TEST_F(PlayInMatch, ABurstAtABotShowsTheMuzzleFlashAndTracers) {
     return count;
   };
   EXPECT_EQ(flashes(), 0) << "nothing fired yet";
-  world().local<game::ks_WeaponInput>().PressFire();
+  {
+    // The drawn gun hears the button inside its world, as from the touch controls.
+    engine::World::Scope scope(world());
+    world().local<game::ks_WeaponInput>().PressFire();
+  }
   int most = 0;
   for (int frame = 0; frame < 20; ++frame) {
     match_->run(HeadlessMatch::kFrame);
