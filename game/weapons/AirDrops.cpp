@@ -67,6 +67,8 @@ void AirDrops::OnUpdate() {
     client->setLocalPlayerProperties(
         net::Hashtable{{kClassKey, net::Value(static_cast<std::int32_t>(chosen))}});
   }
+  // A caller who died while the marker waited calls nothing.
+  if (pending_ && !ks_GameManager::Static(world()).isAlive) pending_.reset();
   if (pending_ && world().time().timeAsDouble() >= sendAt_) {
     if (Ref<net::NetworkViewComponent> view = nexoView())
       view->rpc(*pending_, net::RpcTarget::MasterClient);
