@@ -62,8 +62,8 @@ void AirDrops::OnUpdate() {
   // The class the master checks a call against.
   const net::Player* local = client->localPlayer();
   const PlayerClass chosen = PlayerProperties::GetSavePlayerClass();
-  if (local != nullptr && ClassOf(local) != chosen &&
-      local->customProperties.find(kClassKey) == nullptr) {
+  if (local != nullptr &&
+      (ClassOf(local) != chosen || !local->customProperties.contains(kClassKey))) {
     client->setLocalPlayerProperties(
         net::Hashtable{{kClassKey, net::Value(static_cast<std::int32_t>(chosen))}});
   }
