@@ -13,9 +13,11 @@
 #include "game/lobby/ks_WeaponsUI.h"
 #include "game/match/PlayerProperties.h"
 #include "game/player/ks_FirstPersonController.h"
+#include "game/weapons/AirDrops.h"
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
+#include "game/weapons/ks_ItemManager.h"
 #include "game/weapons/ks_PickGunManager.h"
 #include "game/weapons/ks_WeaponInput.h"
 #include "platform/engine/game_object.h"
@@ -48,6 +50,8 @@ constexpr float kTurnGain = 0.05f;
 constexpr float kGiveUp = 6.0f;
 // How often the pilot looks around for enemies. [s]
 constexpr float kLookInterval = 0.25f;
+// [s] between two air drops a pilot calls (it has three ammunition drops a life).
+constexpr float kAirDropInterval = 20.0f;
 // A target out of sight this long is given up. [s]
 constexpr float kForget = 0.75f;
 // Aimed at the chest: above the capsule centre, below the eyes. [m]
@@ -285,6 +289,7 @@ void HeadlessPlayer::Drive(float dt) {
     if (!fighting) {
       Trigger(false);
       TapGroundWeapon();
+      CallAirDrop();
     }
     Walk(dt, !fighting);
   }
@@ -388,6 +393,16 @@ void HeadlessPlayer::TapGroundWeapon() {
   tapped_ = here->ItemId;
   if (const Ref<game::ks_UIReferences> hud = game::ks_UIReferences::Instance())
     hud->OnPickUpClicked();
+}
+
+void HeadlessPlayer::CallAirDrop() {
+  const float now = world().time().time();
+  if (now < nextAirDrop_) return;
+  nextAirDrop_ = now + kAirDropInterval;
+  const Ref<game::ks_ItemManager> items = game::ks_ItemManager::Instance();
+  if (const Ref<game::AirDrops> drops =
+          items ? items->gameObject().getComponent<game::AirDrops>() : Ref<game::AirDrops>{})
+    drops->CallAirDrop(transform().position());
 }
 
 void HeadlessPlayer::Walk(float dt, bool look) {

@@ -122,6 +122,7 @@ class HeadlessPlayer : public engine::Component {
   void PickWaypoint();
   // Standing on a weapon on the ground, the pilot taps the HUD's pick-up prompt.
   void TapGroundWeapon();
+  void CallAirDrop();
 
   engine::InputState* input_ = nullptr;
   const game::ks_TouchControls* controls_ = nullptr;
@@ -130,6 +131,8 @@ class HeadlessPlayer : public engine::Component {
   engine::Vector3 waypoint_{0.0f};
   // The ground weapon last tapped.
   std::int32_t tapped_ = 0;
+  // [Units: s of game time] the next air drop the pilot calls at its feet.
+  float nextAirDrop_ = 20.0f;
   engine::Ref<engine::GameObject> target_;
   float nextLook_ = 0.0f;
   float unseen_ = 0.0f;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "game/bots/ks_AIAnimation.h"
+#include "game/bots/BotKitGoal.h"
 #include "game/bots/ks_AIFlagGoal.h"
 #include "game/bots/ks_AIHitBox.h"
 #include "game/bots/ks_AIShooterAgent.h"
@@ -295,6 +296,7 @@ void AssembleBot(GameObject& root, Team team, const std::vector<ks_BotGun>& guns
   weapon->AI = agent;
   health->Agent = agent;
   root.addComponent<ks_AIFlagGoal>();
+  root.addComponent<BotKitGoal>();
 }
 
 void RegisterBotTemplates(engine::World& world) {

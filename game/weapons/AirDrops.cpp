@@ -62,11 +62,13 @@ void AirDrops::OnUpdate() {
   // The class the master checks a call against.
   const net::Player* local = client->localPlayer();
   const PlayerClass chosen = PlayerProperties::GetSavePlayerClass();
-  if (local != nullptr && ClassOf(local) != chosen &&
-      local->customProperties.find(kClassKey) == nullptr) {
+  if (local != nullptr &&
+      (ClassOf(local) != chosen || !local->customProperties.contains(kClassKey))) {
     client->setLocalPlayerProperties(
         net::Hashtable{{kClassKey, net::Value(static_cast<std::int32_t>(chosen))}});
   }
+  // A caller who died while the marker waited calls nothing.
+  if (pending_ && !ks_GameManager::Static(world()).isAlive) pending_.reset();
   if (pending_ && world().time().timeAsDouble() >= sendAt_) {
     if (Ref<net::NetworkViewComponent> view = nexoView())
       view->rpc(*pending_, net::RpcTarget::MasterClient);

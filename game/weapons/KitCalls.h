@@ -32,16 +32,15 @@ struct TakeKitCall {
   }
 };
 
-// Kit `id` was taken by `actor`.
+// Kit `id` was taken by `actor` (0: by a bot).
 struct DisableKitCall {
   static constexpr std::string_view name = "DisableGO";
   static constexpr net::CallFrom from = net::CallFrom::Master;
   std::int32_t id = 0;
   std::int32_t actor = 0;
   static constexpr auto args() {
-    return std::tuple{
-        net::arg("m_id", &DisableKitCall::id, 0, kMaxKitId),
-        net::arg("actor", &DisableKitCall::actor, net::firstActorNumber, net::maxActorNumber)};
+    return std::tuple{net::arg("m_id", &DisableKitCall::id, 0, kMaxKitId),
+                      net::arg("actor", &DisableKitCall::actor, 0, net::maxActorNumber)};
   }
 };
 

@@ -136,12 +136,33 @@ void ks_ItemManager::RpcTakeKit(const TakeKitCall& call, const net::MessageInfo&
       Log::warning("{} from actor {} refused: {}", TakeKitCall::name, info.senderActor, problem);
     return;
   }
-  const int id = call.id;
+  Grant(call.id, info.senderActor);
+}
+
+bool ks_ItemManager::TakeForBot(int id, engine::Vector3 at) {
+  engine::World::Scope scope(world());
+  const net::NetworkClient* client = Client();
+  if (client == nullptr || !client->isMasterClient()) return false;
+  if (!collected_) Collect();
+  const Ref<ks_PlacedKit> kit = Kit(id);
+  if (!kit || !kit->gameObject().activeSelf() || RespawnLeft(id) > 0.0f) return false;
+  const engine::Vector3 to = at - kit->transform().position();
+  if (std::hypot(to.x, to.z) > Reach || std::abs(to.y) > 3.5f) return false;
+  // Until the room key comes back the kit still looks free here.
+  const double now = world().time().timeAsDouble();
+  if (auto it = botTakes_.find(id); it != botTakes_.end() && now - it->second < 1.0) return false;
+  botTakes_[id] = now;
+  Grant(id, 0);
+  return true;
+}
+
+void ks_ItemManager::Grant(int id, std::int32_t actor) {
+  net::NetworkClient* client = Client();
   // A dropped kit goes for good: only the map's kits come back.
   if (id >= kFirstDroppedKit) {
     Kit(id)->gameObject().setActive(false);  // taken: a second ask finds it so
     if (Ref<net::NetworkViewComponent> view = nexoView())
-      view->rpc(DisableKitCall{id, info.senderActor}, net::RpcTarget::All);
+      view->rpc(DisableKitCall{id, actor}, net::RpcTarget::All);
     return;
   }
   std::map<int, std::int32_t> returns = Returns();
@@ -156,7 +177,7 @@ void ks_ItemManager::RpcTakeKit(const TakeKitCall& call, const net::MessageInfo&
   }
   client->setRoomProperties(net::Hashtable{{kKitsKey, net::Value(std::move(pairs))}});
   if (Ref<net::NetworkViewComponent> view = nexoView())
-    view->rpc(DisableKitCall{id, info.senderActor}, net::RpcTarget::All);
+    view->rpc(DisableKitCall{id, actor}, net::RpcTarget::All);
 }
 
 void ks_ItemManager::DisableGO(const DisableKitCall& call, const net::MessageInfo& info) {

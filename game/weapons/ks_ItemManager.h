@@ -50,6 +50,9 @@ class ks_ItemManager : public ks_Managed<ks_ItemManager> {
   float RespawnLeft(int id) const;
   // A kit an air drop left (its id from kFirstDroppedKit up): taken once, then gone.
   void AddDropped(engine::Ref<ks_PlacedKit> kit);
+  // The master's own bots: a bot at `at` takes the kit if it is there and
+  // within reach (true); the bot gives itself the content.
+  bool TakeForBot(int id, engine::Vector3 at);
   // The placed or dropped kit of that id; none when there is no such kit.
   engine::Ref<ks_PlacedKit> Kit(int id) const;
 
@@ -57,12 +60,15 @@ class ks_ItemManager : public ks_Managed<ks_ItemManager> {
   void RpcTakeKit(const TakeKitCall& call, const net::MessageInfo& info);
   void DisableGO(const DisableKitCall& call, const net::MessageInfo& info);
   std::string TakeProblem(int id, const net::MessageInfo& info);
+  // The master hands kit `id` to `actor` (0: one of its bots).
+  void Grant(int id, std::int32_t actor);
   void Collect();
   // Service time of each taken kit's return [ms, wrapping], from the room key.
   std::map<int, std::int32_t> Returns() const;
 
   bool collected_ = false;
   std::map<int, engine::Ref<ks_PlacedKit>> dropped_;
+  std::map<int, double> botTakes_;  // when the master's bots took each kit
   std::map<std::int32_t, net::TokenBucket> requests_;
 };
 

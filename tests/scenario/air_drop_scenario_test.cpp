@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "game/match/PlayerProperties.h"
 #include "game/weapons/AirDrops.h"
 #include "game/weapons/ks_ItemManager.h"
 #include "platform/engine/log.h"
@@ -47,9 +48,12 @@ class AirDropScenario : public ::testing::Test {
     CallAs(*match_, i, game::kItemManagerViewId, std::string(game::CallAirDropCall::name).c_str(),
            std::move(args), net::RpcTarget::MasterClient);
   }
+  // The class chosen in the room menu, which the client shows the master.
   void SetClass(int i, game::PlayerClass playerClass) {
-    match_->client(i).setLocalPlayerProperties(
-        net::Hashtable{{AirDrops::kClassKey, net::Value(static_cast<std::int32_t>(playerClass))}});
+    {
+      World::Scope scope(match_->world(i));
+      game::PlayerProperties::SavePlayerClass(playerClass);
+    }
     match_->run(0.5);
   }
 

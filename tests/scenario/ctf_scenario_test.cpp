@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/config/ks_GameData.h"
 #include "game/match/FlagState.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_FlagInfo.h"
