@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "game/lobby/ks_Lobby.h"
+#include "game/lobby/ks_FriendList.h"
+#include "game/lobby/ks_FriendListUI.h"
 #include "game/lobby/ks_LobbyChat.h"
 #include "platform/engine/world.h"
 #include "platform/ui/canvas.h"
@@ -84,6 +86,14 @@ Ref<ks_Lobby> BuildLobbyScene(engine::World& world) {
   chat->StateText = Label(*chat->ChatRoot, "State");
   chat->UserIdText = Label(*chat->ChatRoot, "UserId");
   lobby->LobbyChat = chat;
+  Ref<ks_FriendListUI> friends = object->addComponent<ks_FriendListUI>();
+  friends->Panel = Panel(root, "Friends");
+  friends->PanelList = Panel(*friends->Panel, "FriendRows", true);
+  friends->FriendsCountText = Label(*friends->Panel, "FriendsCount");
+  friends->ConnectFriendsText = Label(*friends->Panel, "FriendsOnline");
+  friends->LogText = Label(*friends->Panel, "FriendsLog");
+  friends->FriendManager = object->addComponent<ks_FriendList>();
+  friends->FriendManager->FriendUI = friends;
   return lobby;
 }
 

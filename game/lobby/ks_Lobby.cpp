@@ -281,6 +281,23 @@ void ks_Lobby::ClosePassField() {
 
 // ---- connection
 
+namespace {
+void LoadDeviceKey(engine::World& world, net::NetworkClient& client) {
+  if (const engine::KeyValueStore* kv = world.findLocal<engine::KeyValueStore>())
+    client.settings().deviceKey = kv->getString(ks_Lobby::DeviceKeyKey);
+}
+}  // namespace
+
+void ks_Lobby::onSessionOpened(const std::string& identity, const std::string& deviceKey,
+                               bool restored) {
+  Log::info("Relay identity {} ({})", identity, restored ? "known device" : "new device");
+  if (deviceKey.empty()) return;
+  if (engine::KeyValueStore* kv = world().findLocal<engine::KeyValueStore>()) {
+    kv->setString(DeviceKeyKey, deviceKey);
+    kv->save();
+  }
+}
+
 void ks_Lobby::ConnectNexo() {
   net::NetworkClient* client = Client();
   if (client == nullptr || client->state() != net::ClientState::Disconnected) return;
@@ -291,6 +308,7 @@ void ks_Lobby::ConnectNexo() {
     return;
   }
   client->settings().appVersion = AppVersion;
+  LoadDeviceKey(world(), *client);
   client->connect();
 }
 
@@ -318,6 +336,7 @@ void ks_Lobby::ChangeServerCloud(int id) {
     kv->save();
   }
   client->settings().appVersion = AppVersion;
+  LoadDeviceKey(world(), *client);
   if (!client->connectToRegion(region)) ShowLobbyMessage("No server for the region " + region);
 }
 
@@ -574,6 +593,11 @@ void ks_Lobby::OnEnterPassworld(const std::string& pass) {
   }
   // The relay compares it; a wrong one comes back as a failed join.
   JoinByName(checkingRoom->name, pass);
+}
+
+void ks_Lobby::JoinFriendRoom(const std::string& name) {
+  if (const net::RoomInfo* listed = FindListedRoom(name)) return JoinListedRoom(*listed);
+  JoinByName(name, "");
 }
 
 void ks_Lobby::JoinByName(const std::string& name, const std::string& password) {

@@ -109,6 +109,8 @@ class ks_Lobby : public ks_NexoHelper, public net::ClientListener {
   // The twelve regions offered, in drop-down order.
   engine::Ref<ui::Dropdown> ServersDropdown;
 
+  // Where the relay's device key is kept between runs.
+  static constexpr std::string_view DeviceKeyKey = "zorn.lobby.device";
   // The lobby's chat: connected in the lobby, left for a room.
   engine::Ref<ks_LobbyChat> LobbyChat;
   // The room list entries shown now, in the order received.
@@ -156,6 +158,9 @@ class ks_Lobby : public ks_NexoHelper, public net::ClientListener {
   void JoinListedRoom(const net::RoomInfo& room);
   void CheckRoomPassword(const net::RoomInfo& room);
   void OnEnterPassworld(const std::string& pass);
+  // A friend's room: as a listed room when listed (ping limit, password),
+  // else a plain join the relay judges.
+  void JoinFriendRoom(const std::string& name);
   // The listed room of that name, or none.
   const net::RoomInfo* FindListedRoom(const std::string& name) const;
   // ---- class and notices
@@ -179,6 +184,9 @@ class ks_Lobby : public ks_NexoHelper, public net::ClientListener {
   void onJoinedLobby() override;
   void onRoomListUpdate(const std::vector<net::RoomInfo>& rooms) override;
   void onJoinedRoom() override;
+  // Keeps a newly issued device key, so the next run is the same user.
+  void onSessionOpened(const std::string& identity, const std::string& deviceKey,
+                       bool restored) override;
   void onCreateRoomFailed(net::ErrorCode code, const std::string& message) override;
   void onJoinRoomFailed(net::ErrorCode code, const std::string& message) override;
   void onJoinRandomFailed(net::ErrorCode code, const std::string& message) override;

@@ -40,6 +40,11 @@ bool ChatClient::Connect() {
 
 void ChatClient::Disconnect() {
   const bool was = state_ == ChatState::ConnectingToFrontEnd || CanChat();
+  // The relay keeps the connection (it is the room's too): leave the channels
+  // so their lines stop coming.
+  std::vector<std::string> channels;
+  for (const auto& [name, channel] : public_) channels.push_back(name);
+  if (CanChat() && !channels.empty()) network_.sendSocial(ChatUnsubscribe{channels});
   subscription_.reset();
   public_.clear();
   private_.clear();

@@ -5,6 +5,7 @@
 
 #include "net_harness.h"
 #include "platform/net/chat_client.h"
+#include "protocol_samples.h"
 
 namespace zorn::net::testing {
 namespace {
@@ -166,6 +167,63 @@ TEST_F(ChatTest, ChatWaitsForTheSessionAndForgedRequestsAreRefused) {
   ASSERT_NE(raw.last<SessionOpened>(), nullptr);
   EXPECT_NE(raw.last<ChatRefused>()->reason.find("':' in channel"), std::string::npos);
   EXPECT_FALSE(raw.closed);
+}
+
+TEST_F(ChatTest, FriendLookupShowsOnlineStateAndOnlyRoomsOthersMaySee) {
+  Chatter& ada = chatter("Ada");
+  Chatter& bob = chatter("Bob");
+  Chatter& cid = chatter("Cid");
+  Chatter& dee = chatter("Dee");
+  RoomOptions open = named("open");
+  RoomOptions hidden = named("hidden");
+  hidden.isVisible = false;
+  RoomOptions locked = named("locked");
+  locked.password = "secret";
+  bob.network->client->createRoom(open);
+  cid.network->client->createRoom(hidden);
+  dee.network->client->createRoom(locked);
+  step(0.5);
+  const std::string gone = "u000000000000000000000000";
+  FriendStates states;
+  auto heard = [&](const Message& m) {
+    if (auto* s = std::get_if<FriendStates>(&m)) states = *s;
+  };
+  struct Sink : ClientListener {
+    std::function<void(const Message&)> call;
+    void onSocialMessage(const Message& m) override { call(m); }
+  } sink;
+  sink.call = heard;
+  ListenerSubscription subscription = ada.network->client->addListener(sink);
+  auto idOf = [](Chatter& c) { return c.network->client->identity(); };
+  ada.network->client->sendSocial(FriendLookup{{idOf(bob), idOf(cid), idOf(dee), gone}});
+  step();
+  ASSERT_EQ(states.friends.size(), 4u);
+  struct Want {
+    const char* nickname;
+    bool online;
+    const char* room;
+  };
+  const Want wants[] = {
+      {"Bob", true, "open"}, {"Cid", true, ""}, {"Dee", true, "locked"}, {"", false, ""}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(states.friends[i].nickname, wants[i].nickname) << i;
+    EXPECT_EQ(states.friends[i].online, wants[i].online) << i;
+    EXPECT_EQ(states.friends[i].room, wants[i].room) << i;
+  }
+  // An invisible friend looks offline, and the watcher hears of the change.
+  bob.chat->SetOnlineStatus(chatStatusInvisible);
+  step();
+  ada.network->client->sendSocial(FriendLookup{{idOf(bob)}});
+  step();
+  ASSERT_EQ(states.friends.size(), 1u);
+  EXPECT_FALSE(states.friends[0].online);
+  EXPECT_EQ(states.friends[0].room, "");
+  // A friend's room is joined like any other: the password is still asked.
+  ada.network->recorder.lines.clear();
+  ada.network->client->joinRoom("locked");
+  step();
+  EXPECT_TRUE(ada.network->recorder.saw("join failed"));
+  EXPECT_EQ(ada.network->recorder.lastError, ErrorCode::WrongPassword);
 }
 
 TEST(SessionTest, AReconnectingDeviceGetsItsIdentityBackAndAForgedKeyDoesNot) {
