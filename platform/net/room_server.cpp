@@ -170,6 +170,7 @@ std::size_t RoomServer::bufferedBytes(const std::string& appVersion,
 void RoomServer::service() {
   transport_.recycle(events_);
   transport_.poll(events_);
+  polledAt_ = clock_.now();
   for (auto& event : events_) {
     switch (event.kind) {
       case TransportEvent::Kind::Connected:
@@ -232,7 +233,7 @@ void RoomServer::onReceived(PeerId peer, Channel channel, std::vector<std::uint8
                              settings_.maxMessageBytes));
     return;
   }
-  double now = clock_.now();
+  const double now = polledAt_;
   client.tokens = std::min(settings_.messageBurst,
                            client.tokens + (now - client.lastRefill) * settings_.messagesPerSecond);
   client.lastRefill = now;
@@ -1217,7 +1218,7 @@ void RoomServer::dropSlowReaders() {
 }
 
 bool RoomServer::withinByteRate(Client& client, std::size_t bytes) {
-  if (client.bytes.take(clock_.now(), static_cast<double>(bytes))) return true;
+  if (client.bytes.take(polledAt_, static_cast<double>(bytes))) return true;
   drop(client,
        fmt::format("byte rate exceeded (limit {} bytes/s)", settings_.limits.bytesPerSecond));
   return false;
@@ -1260,7 +1261,7 @@ std::string RoomServer::propertyProblem(const Hashtable& changes, const Hashtabl
 }
 
 bool RoomServer::roomTrafficAllows(Room& room, std::size_t bytes, std::size_t copies) {
-  return room.traffic.take(clock_.now(), static_cast<double>(bytes * copies));
+  return room.traffic.take(polledAt_, static_cast<double>(bytes * copies));
 }
 
 bool RoomServer::mayBuffer(Client& client, Room& room, std::size_t bytes, std::string_view what) {

@@ -211,6 +211,9 @@ class RoomServer {
   std::unordered_map<PeerId, std::unique_ptr<Client>> clients_;
   std::map<std::string, std::unique_ptr<Room>> rooms_;  // by app version and name
   std::vector<TransportEvent> events_;
+  // The clock read once per poll: what one poll drained arrived by then, and a
+  // read per message was a tenth of the relay's time.
+  double polledAt_ = 0.0;
   std::vector<std::uint8_t> scratch_;
   std::vector<std::uint8_t> callScratch_;  // a call as one receiver reads it
   StreamBatcher batcher_;
