@@ -8,11 +8,11 @@
 #include "game/config/ks_GameData.h"
 #include "game/controls/ks_Joystick.h"
 #include "game/controls/ks_TouchControls.h"
-#include "game/core/ks_EventHandler.h"
 #include "game/hud/ks_UIReferences.h"
 #include "game/lobby/ks_WeaponsUI.h"
 #include "game/match/PlayerProperties.h"
 #include "game/player/ks_FirstPersonController.h"
+#include "game/player/ks_PlayerSettings.h"
 #include "game/weapons/AirDrops.h"
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_Gun.h"
@@ -212,7 +212,8 @@ Ref<GameObject> NearestVisibleEnemy(World& world, const GameObject& self, float 
     best = other;
     bestDistance = distance;
   };
-  for (const Ref<GameObject>& other : world.findGameObjectsWithTag("Player")) consider(other);
+  for (std::string_view tag : game::PlayerTags)
+    for (const Ref<GameObject>& other : world.findGameObjectsWithTag(tag)) consider(other);
   for (const Ref<game::ks_AIShooterAgent>& bot : world.findObjectsOfType<game::ks_AIShooterAgent>())
     consider(bot->gameObject().ref());
   return best;
@@ -234,14 +235,9 @@ void HeadlessPlayer::start() {
   waypoint_ = transform().position();
   Ref<NetworkViewComponent> view = getComponent<NetworkViewComponent>();
   if (view && view->owner()) gameObject().setName(view->owner()->nickName);
-  if (view && !view->isMine()) {
-    announced_ = true;
-    game::ks_EventHandler::OnRemoteActorChange(&transform(), true, true);
-  }
 }
 
 void HeadlessPlayer::onDestroy() {
-  if (announced_) game::ks_EventHandler::OnRemoteActorChange(&transform(), false, true);
   HeadlessPilotSettings* settings = world().findLocal<HeadlessPilotSettings>();
   if (settings != nullptr)
     std::erase_if(settings->pilots, [this](const Ref<HeadlessPlayer>& pilot) {

@@ -139,7 +139,6 @@ class HeadlessPlayer : public engine::Component {
   bool wasScripted_ = true;
   float nextAction_ = 1.0f;
   float stuckTime_ = 0.0f;
-  bool announced_ = false;
 };
 
 // Where a player's eyes are: the head pivot, or the object itself without one.

@@ -10,6 +10,7 @@
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
 #include "game/player/ks_PlayerAssembly.h"
+#include "game/player/ks_PlayerSettings.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
@@ -109,7 +110,10 @@ PlayView CollectPlayView(engine::World& world, const std::array<Vector3, 2>& map
     gun = glm::scale(gun, Vector3{0.07f, 0.09f, 0.5f});
     view.boxes.push_back(render::BoxInstance{gun, Vector3{0.14f, 0.14f, 0.15f}});
   }
-  for (const Ref<GameObject>& player : world.findGameObjectsWithTag("Player")) {
+  std::vector<Ref<GameObject>> players;
+  for (std::string_view tag : game::PlayerTags)
+    for (Ref<GameObject>& player : world.findGameObjectsWithTag(tag)) players.push_back(player);
+  for (const Ref<GameObject>& player : players) {
     if (!player || player.get() == own || !player->activeInHierarchy()) continue;
     Ref<physics::CharacterController> capsule =
         player->getComponent<physics::CharacterController>();

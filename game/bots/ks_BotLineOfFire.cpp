@@ -1,5 +1,6 @@
 #include "game/bots/ks_BotLineOfFire.h"
 
+#include "game/player/ks_PlayerSettings.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
 
@@ -25,7 +26,7 @@ std::optional<physics::PhysicsHit> BotLineBlocker(physics::PhysicsSystem& physic
   for (physics::PhysicsHit& hit : physics.raycastAll(from, line / length, length, mask)) {
     if (!hit.gameObject || hit.distance >= length - endSlack) continue;
     const engine::Transform& root = hit.gameObject->transform().root();
-    if (&root == &self || &root == other || root.gameObject().compareTag("Player")) continue;
+    if (&root == &self || &root == other || IsPlayerObject(root.gameObject())) continue;
     if (!nearest || hit.distance < nearest->distance) nearest = std::move(hit);
   }
   return nearest;

@@ -1,6 +1,7 @@
 #include "game/controls/ks_TouchHelper.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "game/controls/ks_TouchControls.h"
 #include "game/core/SceneInstance.h"
@@ -122,6 +123,10 @@ void ks_TouchHelper::SetAim() {
 
 void ks_TouchHelper::OnPushToTalkChange(bool active) {
   if (PushToTalkButton) PushToTalkButton->setActive(active);
+}
+
+engine::Subscription ks_TouchHelper::ConnectTransmit(std::function<void(bool)> onTransmit) {
+  return Of(world()).OnTransmit.Connect(std::move(onTransmit));
 }
 
 const std::vector<int>& ks_TouchHelper::GetValuesFromTouches(engine::World& world) {

@@ -14,9 +14,11 @@
 //   helper->OnFireClicked();          // fire button down
 //   helper->SetFireDown(false);       // fire button up
 
+#include <functional>
 #include <vector>
 
 #include "game/core/ks_Event.h"
+#include "game/player/VoiceControls.h"
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 #include "platform/engine/subscription.h"
@@ -36,7 +38,7 @@ namespace zorn::game {
 class ks_FirstPersonController;
 struct ks_WeaponInput;
 
-class ks_TouchHelper : public engine::Component {
+class ks_TouchHelper : public engine::Component, public VoiceControls {
  public:
   using ButtonEvent = ks_Event<void()>;
   using BoolEvent = ks_Event<void(bool)>;
@@ -87,6 +89,9 @@ class ks_TouchHelper : public engine::Component {
   // Aim button: toggles aiming.
   void SetAim();
   void OnPushToTalkChange(bool active);
+  // The player's voice hooks: the talk button's press and release, and its showing.
+  engine::Subscription ConnectTransmit(std::function<void(bool)> onTransmit) override;
+  void ShowTalkButton(bool shown) override { OnPushToTalkChange(shown); }
 
   // The finger that may steer the camera this frame, or -1.
   static int GetUsableTouch(engine::World& world);

@@ -373,6 +373,10 @@ HudLayout BuildHud(ui::Canvas& canvas) {
   ui.FrameRateUI =
       Label(*root, "FrameRate", kTopLeft, {60.0f, -14.0f}, {100.0f, 20.0f})->gameObject().ref();
   ui.FrameRateUI->setActive(false);
+  ui.RecorderIcon =
+      Icon(*root, "Recorder", kTopRight, {-120.0f, -30.0f}, {32.0f, 32.0f}, "Recorder")
+          ->gameObject()
+          .ref();
 
   ui.LeftNotifierPanel =
       ui::createRect(*root, "LeftNotifier", kLeft, {170.0f, 60.0f}, {320.0f, 200.0f});

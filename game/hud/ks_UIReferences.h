@@ -20,6 +20,7 @@
 #include "game/match/MatchTypes.h"
 #include "game/match/ks_MatchParts.h"
 #include "game/match/ks_RoundParts.h"
+#include "game/player/VoiceControls.h"
 #include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/scene_part.h"
@@ -51,7 +52,8 @@ class ks_UIReferences : public ks_NexoHelper,
                         public ks_IRoomHud,
                         public ks_IRoundHud,
                         public ks_IScoreboardPopUp,
-                        public ks_IPickUpPrompt {
+                        public ks_IPickUpPrompt,
+                        public RecorderIconSource {
  public:
   enum class RoomMenuState { Scoreboard = 0, Options = 1, Full = 2, Hidde = 3, Init = 4 };
 
@@ -99,6 +101,8 @@ class ks_UIReferences : public ks_NexoHelper,
   Object BlackScreen;
   Object PingUI;
   Object FrameRateUI;
+  // Shown while this client's voice records; hidden by the player's voice hooks.
+  Object RecorderIcon;
   Object LeaveComfirmUI;
   Object ButtonsClassPlay;
   Object JumpLadder;
@@ -245,6 +249,7 @@ class ks_UIReferences : public ks_NexoHelper,
   void awake() override;
   void onEnable() override;
   void onDisable() override;
+  engine::Ref<engine::GameObject> RecorderIconObject() const override { return RecorderIcon; }
 
  private:
   void OnPlayerSpawn();

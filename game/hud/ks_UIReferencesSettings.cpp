@@ -7,6 +7,9 @@
 #include "game/config/TextFormat.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/hud/ks_UIReferences.h"
+#include "game/match/ks_GameManager.h"
+#include "game/player/ks_PlayerVoice.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/world.h"
 
@@ -105,12 +108,25 @@ void ks_UIReferences::SetMotionBlur(bool v) {
   RaiseEffectChange();
 }
 
+namespace {
+
+// The local player's voice hooks, when the local player is in the scene.
+ks_PlayerVoice* LocalVoice() {
+  engine::Ref<ks_GameManager> manager = ks_GameManager::Instance();
+  if (!manager || !manager->OurPlayer) return nullptr;
+  return manager->OurPlayer->getComponent<ks_PlayerVoice>().get();
+}
+
+}  // namespace
+
 void ks_UIReferences::SetMuteVoiceChat(bool b) {
   Store(&PersistedSettings::MuteVoiceChat, b);
+  if (ks_PlayerVoice* voice = LocalVoice()) voice->OnMuteChange(b);
 }
 
 void ks_UIReferences::SetPushToTalk(bool b) {
   Store(&PersistedSettings::PushToTalk, b);
+  if (ks_PlayerVoice* voice = LocalVoice()) voice->OnPushToTalkChange(b);
 }
 
 void ks_UIReferences::OnCrhAb(bool v) {

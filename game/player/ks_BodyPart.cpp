@@ -12,6 +12,7 @@
 #include "game/player/ks_PlayerFlagCarrier.h"
 #include "game/player/ks_PlayerIK.h"
 #include "game/player/ks_PlayerSync.h"
+#include "game/player/ks_Ragdoll.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -168,15 +169,13 @@ void ks_BodyPartManager::Ragdolled(Vector3 /*hitPos*/, bool autoDestroy) {
   // The bodies move the bones now; the animator would pull them back.
   if (Ref<anim::Animator> animator = getComponent<anim::Animator>()) animator->setEnabled(false);
   if (Ref<ks_PlayerIK> ik = getComponent<ks_PlayerIK>()) ik->setEnabled(false);
-  velocity = ShownPlayerVelocity(velocity);
-  for (const Ref<physics::Rigidbody>& body : mRigidBody) {
-    if (!body) continue;
-    body->isKinematic = false;
-    body->setKinematic(false);
-    body->useGravity = true;
-    body->setUseGravity(true);
-    body->setVelocity(velocity);
-  }
+  Ref<ks_Ragdoll> ragdoll = getComponent<ks_Ragdoll>();
+  if (!ragdoll) ragdoll = gameObject().addComponent<ks_Ragdoll>();
+  ragdoll->m_Rigidbodies = mRigidBody;
+  ragdoll->m_velocity = ShownPlayerVelocity(velocity);
+  ragdoll->RightHand = RightHand;
+  ragdoll->KillCam = KillCameraCache;
+  ragdoll->Release();
   if (autoDestroy) world().destroy(gameObject().ref(), RemoteBodyLifeTime);
 }
 

@@ -4,6 +4,7 @@
 
 #include "game/player/ks_FirstPersonController.h"
 #include "game/player/ks_PlayerSync.h"
+#include "game/player/ks_PlayerVoice.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/world.h"
@@ -57,6 +58,7 @@ engine::Ref<ks_FirstPersonController> AssemblePlayer(engine::GameObject& root) {
   controller->FootStepLibrary.WatertepSounds = {"step_water_1", "step_water_2", "step_water_3"};
   controller->FootStepLibrary.MetalStepSounds = {"step_metal_1", "step_metal_2", "step_metal_3"};
 
+  root.addComponent<ks_PlayerVoice>();
   // Off until the sync's team role switches it on for a remote copy.
   root.addComponent<ks_DrawName>()->setEnabled(false);
   // After the controller: the sync reads its motion when writing.

@@ -9,6 +9,7 @@
 #include "game/player/ks_HeadBob.h"
 #include "game/player/ks_PlayerAssembly.h"
 #include "game/player/ks_PlayerDamageManager.h"
+#include "game/player/ks_PlayerSettings.h"
 #include "game/player/ks_PlayerSync.h"
 #include "game/player/ks_TilHead.h"
 #include "game/weapons/WeaponClips.h"
@@ -71,15 +72,28 @@ void AddNetworkGuns(GameObject& root, const ks_GunManager& manager) {
   }
 }
 
-// Switches off every component of these types below root.
+// Every component of these types below root, added to scripts.
 template <class... Components>
-void DisableBelow(GameObject& root) {
-  auto off = [&root](auto* type) {
+void AppendBelow(GameObject& root, std::vector<Ref<engine::Component>>& scripts) {
+  auto add = [&](auto* type) {
     using T = std::remove_pointer_t<decltype(type)>;
     for (const Ref<T>& component : root.getComponentsInChildren<T>(true))
-      component->setEnabled(false);
+      scripts.push_back(component);
   };
-  (off(static_cast<Components*>(nullptr)), ...);
+  (add(static_cast<Components*>(nullptr)), ...);
+}
+
+// What each role keeps: first-person weapons belong to the local player only
+// (a remote copy's guns would read this client's fire controls), and only the
+// local player's eye may render this client's picture; the third-person body
+// shows on remote copies only (the local camera sits inside it).
+void AuthorPlayerRoles(GameObject& root, ks_PlayerSettings& settings, ks_GunManager& manager) {
+  AppendBelow<engine::Camera, ks_HeadBob, ks_TilHead, ks_CameraShaker>(root,
+                                                                       settings.LocalOnlyScripts);
+  settings.PlayerCamera = root.getComponentInChildren<engine::Camera>(true);
+  settings.LocalObjects = manager.gameObject().ref();
+  if (engine::Transform* body = root.transform().find("Body"))
+    settings.RemoteObjects = body->gameObject().ref();
 }
 
 }  // namespace
@@ -138,19 +152,13 @@ void ks_ArmedPlayerRole::awake() {
     sync->PDM = health;
     if (local) sync->GManager = manager.get();
   }
-  SetBodyRole(root, local);
-  // First-person weapons belong to the local player only: a remote copy's
-  // guns would read this client's fire controls.
-  if (!local && manager) manager->gameObject().setActive(false);
-  // Only the local player's eye may render this client's picture.
-  // The camera and the eye's effects are the local player's own.
-  if (!local) DisableBelow<engine::Camera, ks_HeadBob, ks_TilHead, ks_CameraShaker>(root);
 }
 
 engine::Ref<ks_FirstPersonController> AssembleArmedPlayer(engine::GameObject& root) {
   Ref<ks_FirstPersonController> controller = AssemblePlayer(root);
-  // Right after the view: it must switch the copy before the guns wake.
+  // Right after the view: they must switch the copy before the guns wake.
   root.addComponent<ks_ArmedPlayerRole>();
+  Ref<ks_PlayerSettings> settings = root.addComponent<ks_PlayerSettings>();
   AddPlayerBody(root);
 
   const std::shared_ptr<const ks_WeaponModels> models = WorldWeaponModels();
@@ -187,6 +195,7 @@ engine::Ref<ks_FirstPersonController> AssembleArmedPlayer(engine::GameObject& ro
   Ref<GameObject> trowPoint = root.world().createObject("TrowPoint", root.ref());
   trowPoint->transform().setLocalPosition(Vector3{0.0f, 0.5f, 0.8f});
   manager->TrowPoint = trowPoint;
+  AuthorPlayerRoles(root, *settings, *manager);
   return controller;
 }
 

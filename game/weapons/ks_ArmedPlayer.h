@@ -6,8 +6,9 @@
 // the game data (authored from content/weapons/models.json), the weapon
 // manager with the class loadouts, and the weapon sync. One template serves
 // the local player and every remote copy; at spawn the copy switches into its
-// role (ks_ArmedPlayerRole): a remote copy drops its first-person weapons and
-// shows its body, the local player hides its body.
+// role (ks_PlayerSettings, with the parts each role keeps authored here): a
+// remote copy drops its first-person weapons and eye, and shows its body; the
+// local player hides its body.
 //
 //   RegisterCombatContent(world);                    // once per client world
 //   RegisterArmedPlayerTemplates(world, {"PlayerDelta", "PlayerRecon"});
@@ -49,9 +50,8 @@ void ApplyWeaponModel(const ks_WeaponModel& model, ks_Gun& gun);
 // (after the loader's log lines) when the file is missing or broken.
 std::shared_ptr<const ks_WeaponModels> WorldWeaponModels();
 
-// Switches a player copy into its role when it wakes, and hands the raw
-// interface pointers of the movement controller their components (pointers
-// are not carried over when the template is copied).
+// Hands the raw interface pointers of the movement controller their
+// components (pointers are not carried over when the template is copied).
 class ks_ArmedPlayerRole : public engine::Component {
  public:
   void awake() override;
