@@ -218,6 +218,9 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   void StoppingDistance(float distance);
   void TurnToward(engine::Vector3 direction);
   engine::Vector3 StrafePoint();
+  // Walks on to a map-wide patrol point, or to a new one once there; false
+  // without a navigation mesh.
+  bool PatrolMapWide();
   const engine::GameObject* NearestCandidate() const;
   // The view's sender is the master client; logs the refusal otherwise.
   void SendResetTarget(bool includeSelf);
@@ -241,6 +244,8 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   // not replan every frame.
   engine::Vector3 lastDestination_{0.0f};
   bool hasDestination_ = false;
+  // finalPosition is a map-wide patrol point.
+  bool mapWide_ = false;
   float nextLookup_ = 0;
   const engine::GameObject* seenTarget_ = nullptr;
   float targetSince_ = 0;

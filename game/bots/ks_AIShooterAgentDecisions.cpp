@@ -519,6 +519,10 @@ void ks_AIShooterAgent::RandomPatrol(bool precision) {
   }
   lookToDirection = false;
   if (AIWeapon) AIWeapon->isFiring = false;
+  // With no one in sight a bot walks the whole map, not circles around an
+  // enemy it cannot know of.
+  if (!Target && isAuthority() && PatrolMapWide()) return;
+  mapWide_ = false;
   if (Agent && Agent->hasPath() && TargetDistance() > 5.2f && time - lastPathTime <= 7.0f) {
     SetDestination(finalPosition);
     return;
