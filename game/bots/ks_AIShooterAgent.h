@@ -218,6 +218,17 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   void StoppingDistance(float distance);
   void TurnToward(engine::Vector3 direction);
   engine::Vector3 StrafePoint();
+  // Walks on to a map-wide patrol point, or to a new one once there; false
+  // without a navigation mesh.
+  bool PatrolMapWide();
+  // Heads for the newest enemy noise within hearing range, else where the
+  // last target was last seen, else patrols the map; false without a mesh.
+  bool SearchByEar();
+  // Keeps where the target stands while the bot sees it.
+  void NoteLastSeen();
+  bool IsCandidate(const engine::GameObject& root) const;
+  // Walks to `point`, searching.
+  bool GoSearching(engine::Vector3 point);
   const engine::GameObject* NearestCandidate() const;
   // The view's sender is the master client; logs the refusal otherwise.
   void SendResetTarget(bool includeSelf);
@@ -241,6 +252,11 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   // not replan every frame.
   engine::Vector3 lastDestination_{0.0f};
   bool hasDestination_ = false;
+  // finalPosition is a map-wide patrol point.
+  bool mapWide_ = false;
+  // Where the bot last saw a target that then left its sight.
+  engine::Vector3 lastSeen_{0.0f};
+  bool hasLastSeen_ = false;
   float nextLookup_ = 0;
   const engine::GameObject* seenTarget_ = nullptr;
   float targetSince_ = 0;

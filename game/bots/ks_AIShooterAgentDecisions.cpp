@@ -12,6 +12,7 @@
 #include "game/bots/ks_AIShooterHealth.h"
 #include "game/bots/ks_AIShooterWeapon.h"
 #include "game/bots/ks_BotLineOfFire.h"
+#include "game/core/Noises.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_RoundTime.h"
 #include "game/player/ks_PlayerDamageManager.h"
@@ -200,11 +201,15 @@ void ks_AIShooterAgent::GetTarget(const Ref<GameObject>& target) {
 }
 
 void ks_AIShooterAgent::CheckTargets() {
-  if (Target && IsDead(*Target)) SendResetTarget(true);
+  if (Target && IsDead(*Target)) {
+    hasLastSeen_ = false;
+    SendResetTarget(true);
+  }
 }
 
 void ks_AIShooterAgent::KillTheTarget(GameObject*) {
   // Every copy forgets the target, this one at once.
+  hasLastSeen_ = false;
   SendResetTarget(true);
 }
 
@@ -471,6 +476,7 @@ void ks_AIShooterAgent::OnSlowUpdate() {
   } else {
     CheckEnemysDistances();
     CalculateAngle();
+    NoteLastSeen();
   }
   FootStep();
 }
@@ -502,8 +508,11 @@ void ks_AIShooterAgent::SearchPlayers() {
 
 void ks_AIShooterAgent::RandomPatrol(bool precision) {
   if (death) return;
+  // With no one in sight a bot goes where it heard or last saw an enemy, or
+  // walks the whole map; it does not know where the nearest enemy stands.
+  if (!Target && isAuthority() && SearchByEar()) return;
   float radius = PatrolRadius;
-  if (precision) {
+  if (precision && Target) {
     if (TargetDistance() < LookRange) {
       if (!Target)
         if (const GameObject* nearest = NearestCandidate())
@@ -517,8 +526,13 @@ void ks_AIShooterAgent::RandomPatrol(bool precision) {
     AgentState = AIAgentState::Patroling;
     ForceCoverFire = false;
   }
+  if (!Target && precision) radius = 8.0f;
   lookToDirection = false;
   if (AIWeapon) AIWeapon->isFiring = false;
+  // With no one in sight a bot walks the whole map, not circles around an
+  // enemy it cannot know of.
+  if (!Target && isAuthority() && PatrolMapWide()) return;
+  mapWide_ = false;
   if (Agent && Agent->hasPath() && TargetDistance() > 5.2f && time - lastPathTime <= 7.0f) {
     SetDestination(finalPosition);
     return;
@@ -581,6 +595,7 @@ void ks_AIShooterAgent::FootStep() {
   const float interval = s > 5.0f ? 0.45f : 0.6f;
   if (time - stepTime <= interval) return;
   stepTime = time;
+  Noises::Report(world(), gameObject(), Noises::Kind::Footstep);
   if (FootStepSource && !FootSteps.empty())
     FootStepSource->playOneShot(
         FootSteps[static_cast<std::size_t>(RandomInt(0, static_cast<int>(FootSteps.size()) - 1))]);

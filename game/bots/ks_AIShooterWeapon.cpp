@@ -1,4 +1,5 @@
 #include "game/bots/ks_AIShooterWeapon.h"
+#include "game/core/Noises.h"
 
 #include <cmath>
 
@@ -233,6 +234,7 @@ void ks_AIShooterWeapon::Fire(FireReason reason) {
     }
   }
   PlayShot(*gun);
+  Noises::Report(world(), gameObject());
   ++shots_;
   if (const ks_BotShotLog* log = world().findLocal<ks_BotShotLog>(); log && log->onShot)
     log->onShot(DescribeShot(look));

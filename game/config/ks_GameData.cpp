@@ -136,6 +136,7 @@ void ReadContent(ContentReader& r, const json& j, ks_GameData& d) {
                r.Bind("ShowWeaponLoadout", d.ShowWeaponLoadout),
                r.Bind("AutoWeaponFire", d.AutoWeaponFire),
                r.Bind("BotsPlayFlags", d.BotsPlayFlags),
+               r.Bind("BotHearingRange", d.BotHearingRange),
                {"AmmoType",
                 [&](const json& value) {
                   r.ReadEnum(
@@ -166,6 +167,7 @@ void ReadContent(ContentReader& r, const json& j, ks_GameData& d) {
   r.Check(d.AFKTimeLimit > 0.0f, "AFKTimeLimit", "must be greater than 0 seconds");
   r.Check(d.PlayerRespawnTime >= 0.0f, "PlayerRespawnTime", "must not be negative");
   r.Check(d.FarPlayerDistance >= 0.0f, "FarPlayerDistance", "must not be negative");
+  r.Check(d.BotHearingRange >= 0.0f, "BotHearingRange", "must not be negative");
   r.Check(d.MaxChangeTeamTimes >= 0, "MaxChangeTeamTimes", "must not be negative");
   r.Check(!d.MainMenuScene.empty(), "MainMenuScene", "must name a scene");
   r.Check(!d.OnDisconnectScene.empty(), "OnDisconnectScene", "must name a scene");

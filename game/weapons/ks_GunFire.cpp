@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "game/config/ks_GameData.h"
+#include "game/core/Noises.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_ObjectPooling.h"
 #include "game/match/ks_GameManager.h"
@@ -168,6 +169,7 @@ void ks_Gun::FireOneShot() {
     }
   }
   if (ks_ICrosshair* crosshair = Crosshair.get()) crosshair->OnFire();
+  Noises::Report(world(), gameObject());
   if (Type() != GunType::Grenade && Source) {
     Source->clip = FireSound;
     Source->play();

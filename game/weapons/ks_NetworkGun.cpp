@@ -1,4 +1,5 @@
 #include "game/weapons/ks_NetworkGun.h"
+#include "game/core/Noises.h"
 
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_BulletSettings.h"
@@ -90,6 +91,7 @@ void ks_NetworkGun::Fire(float m_spread, Vector3 pos, Quaternion rot) {
     }
     playFireSound();
   }
+  Noises::Report(world(), gameObject());
   flash();
 }
 

@@ -226,7 +226,6 @@ Vector3 PatrolFor(double seconds) {
   for (double t = 0.0; t < seconds; t += 1.0 / 30.0) world.step(1.0 / 30.0);
   EXPECT_EQ(agent->AgentState, State::Patroling);
   EXPECT_TRUE(nav::NavMeshSystem::of(world).samplePosition(agent->finalPosition, 0.2f));
-  EXPECT_LE(glm::distance(agent->finalPosition, Vector3{0.0f}), 2.0f * agent->PatrolRadius);
   return agent->finalPosition;
 }
 
