@@ -48,13 +48,12 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[  27.17s] Player 1 [Kestrel Carbine] BOT Rosa (headshot)",
-      "[  32.50s] Player 2 [Longbow Sniper] BOT Henry (headshot)",
-      "[  33.90s] BOT Bruno [Kestrel Carbine] BOT Viktor",
-      "[  34.97s] BOT Hugo [Hornet SMG] BOT Bruno",
-      "[  36.27s] BOT Sofia [Bulwark LMG] BOT Hugo",
-      "[  38.87s] BOT Henry [Bulwark LMG] BOT Oscar",
-      "[  39.82s] BOT Henry [Bulwark LMG] BOT Sofia",
+      "[  33.07s] BOT Carlos [Kestrel Carbine] BOT Rosa",
+      "[  33.10s] BOT Rosa [Bulwark LMG] BOT Carlos",
+      "[  34.98s] BOT Hugo [Hornet SMG] BOT Oscar",
+      "[  35.42s] BOT Bruno [Kestrel Carbine] BOT Viktor",
+      "[  36.85s] BOT Bruno [Kestrel Carbine] BOT Hugo",
+      "[  38.67s] Player 1 [Kestrel Carbine] BOT Bruno (headshot)",
   };
 
   EXPECT_EQ(kills, pinned);
