@@ -156,11 +156,26 @@ std::string addressText(const ENetAddress& address);
 
 // What an endpoint (the client or server transport's state: `host`, `handle`,
 // `pending`) has received, drained from ENet and handed out in arrival order.
+// With `onePass` the socket is read once and only what that pass queued is
+// handed out: the caller answers it before the host is serviced again, so the
+// acknowledgements go out in one datagram with the answers instead of alone
+// ahead of them. Without it the host is serviced until quiet, which also sends
+// the acknowledgements of what was drained.
 template <class Endpoint>
-void pollEndpoint(Endpoint& endpoint, std::vector<TransportEvent>& out) {
+void pollEndpoint(Endpoint& endpoint, std::vector<TransportEvent>& out, bool onePass = false) {
   ENetEvent event;
-  for (int i = 0; i < kMaxEventsPerPoll && endpoint.host.service(event, 0) > 0; ++i) {
-    endpoint.handle(event);
+  int handled = 0;
+  if (onePass) {
+    if (endpoint.host.service(event, 0) > 0) {
+      do {
+        endpoint.handle(event);
+      } while (++handled < kMaxEventsPerPoll &&
+               enet_host_check_events(endpoint.host.get(), &event) > 0);
+    }
+  } else {
+    for (; handled < kMaxEventsPerPoll && endpoint.host.service(event, 0) > 0; ++handled) {
+      endpoint.handle(event);
+    }
   }
   if (out.empty()) {
     out.swap(endpoint.pending);

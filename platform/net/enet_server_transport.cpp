@@ -335,7 +335,8 @@ void EnetServerTransport::disconnect(PeerId peer, const std::string& reason) {
 }
 
 void EnetServerTransport::poll(std::vector<TransportEvent>& out) {
-  enet::pollEndpoint(*impl_, out);
+  // The relay answers what it drains before it services the host again.
+  enet::pollEndpoint(*impl_, out, true);
   impl_->closeOversized(out);
   impl_->expireHandshakes();
 }
