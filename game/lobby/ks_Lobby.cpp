@@ -354,6 +354,7 @@ void ks_Lobby::onConnected() {
 void ks_Lobby::onConnectedToMaster() {
   net::NetworkClient* client = Client();
   if (client == nullptr || client->inRoom()) return;
+  client->openSession();
   if (!staffPassword_.empty()) {
     client->staffLogin(staffPassword_);
     return;

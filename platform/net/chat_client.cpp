@@ -33,6 +33,7 @@ ChatClient::~ChatClient() = default;
 bool ChatClient::Connect() {
   if (!network_.isConnected()) return false;
   subscription_ = network_.addListener(*this);
+  network_.openSession();
   ready_ = !network_.identity().empty();
   setState(ChatState::ConnectingToFrontEnd);
   return true;

@@ -118,6 +118,7 @@ void NetworkClient::closeConnection(DisconnectCause cause, const std::string& re
   transport_.reset();
   pending_.clear();
   identity_.clear();
+  sessionAsked_ = false;
   if (cause == DisconnectCause::ConnectionLost && !everConnected)
     cause = DisconnectCause::ServerUnreachable;
   state_ = ClientState::Disconnected;
@@ -294,7 +295,8 @@ void NetworkClient::dispatch(Message& message) {
           haveTime_ = true;
           if (region_.empty()) region_ = m.region;
           identity_.clear();
-          send(OpenSession{settings_.deviceKey});
+          sessionAsked_ = sessionWanted_;
+          if (sessionWanted_) send(OpenSession{settings_.deviceKey});
           if (rejoin_.active) {
             rejoin_.welcomed = true;
             rejoin_.welcomedAt = clock_.now();
@@ -492,6 +494,14 @@ void NetworkClient::clearRoom() {
 }
 
 // ---- lobby and rooms ----------------------------------------------------------
+
+bool NetworkClient::openSession() {
+  sessionWanted_ = true;
+  if (!isConnected()) return false;
+  if (!identity_.empty() || sessionAsked_) return true;
+  sessionAsked_ = true;
+  return send(OpenSession{settings_.deviceKey});
+}
 
 bool NetworkClient::sendSocial(const Message& request) {
   if (!isConnected() || identity_.empty() || !isClientMessage(request.index())) return false;

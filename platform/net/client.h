@@ -221,6 +221,9 @@ class NetworkClient {
   // A reserved nickname's password, checked by the server; nothing else is
   // taken from a reserved name until it is accepted.
   bool staffLogin(const std::string& password);
+  // Asks the server for this device's session (settings.deviceKey), now or
+  // once connected, and again on every later connection.
+  bool openSession();
   // The identity the server gave this device; empty until its session opens.
   const std::string& identity() const { return identity_; }
   // A chat or friends request (social_messages.h); false when not connected
@@ -355,6 +358,8 @@ class NetworkClient {
   std::vector<RoomInfo> roomList_;
   LobbyStats lobbyStats_;
   std::string identity_;
+  bool sessionWanted_ = false;
+  bool sessionAsked_ = false;
   bool creating_ = false;
   ClientState stateBeforeJoin_ = ClientState::ConnectedToMaster;
   Room room_;

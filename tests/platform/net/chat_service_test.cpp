@@ -229,6 +229,8 @@ TEST_F(ChatTest, FriendLookupShowsOnlineStateAndOnlyRoomsOthersMaySee) {
 TEST(SessionTest, AReconnectingDeviceGetsItsIdentityBackAndAForgedKeyDoesNot) {
   Harness h;
   TestClient& first = h.connected("Ada");
+  first->openSession();
+  h.run(0.2);
   const std::string identity = first->identity();
   const std::string key = first->settings().deviceKey;
   ASSERT_FALSE(identity.empty());
@@ -251,6 +253,7 @@ TEST(SessionTest, AReconnectingDeviceGetsItsIdentityBackAndAForgedKeyDoesNot) {
   for (const Case& c : cases) {
     TestClient& again = h.addClient("Ada");
     again->settings().deviceKey = c.key;
+    again->openSession();  // asked for once connected
     again->connect();
     h.run(0.5);
     EXPECT_EQ(again->identity() == identity, c.same) << c.name;
