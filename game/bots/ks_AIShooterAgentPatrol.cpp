@@ -17,7 +17,7 @@ constexpr float kArrived = 2.0f;
 // [s] Longest walk to one patrol point; a bot held up that long picks another.
 constexpr float kLongestWalk = 30.0f;
 // [m] Hearing range when no game data is loaded.
-constexpr float kDefaultHearingRange = 40.0f;
+constexpr float kDefaultHearingRange = 30.0f;
 
 }  // namespace
 
