@@ -229,6 +229,8 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   bool IsCandidate(const engine::GameObject& root) const;
   // Walks to `point`, searching.
   bool GoSearching(engine::Vector3 point);
+  // Walks on foot to `point`, a map-wide patrol point or not.
+  bool WalkTo(engine::Vector3 point, bool mapWide);
   const engine::GameObject* NearestCandidate() const;
   // The view's sender is the master client; logs the refusal otherwise.
   void SendResetTarget(bool includeSelf);

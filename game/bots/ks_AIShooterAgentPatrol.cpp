@@ -17,7 +17,7 @@ constexpr float kArrived = 2.0f;
 // [s] Longest walk to one patrol point; a bot held up that long picks another.
 constexpr float kLongestWalk = 30.0f;
 // [m] Hearing range when no game data is loaded.
-constexpr float kDefaultHearingRange = 40.0f;
+constexpr float kDefaultHearingRange = 30.0f;
 
 }  // namespace
 
@@ -36,13 +36,7 @@ bool ks_AIShooterAgent::PatrolMapWide() {
   const std::optional<engine::Vector3> point =
       world().local<BotPatrolPoints>().Pick(mesh, Random(), here, time);
   if (!point) return false;
-  finalPosition = *point;
-  lastPathTime = time;
-  mapWide_ = true;
-  StoppingDistance(0.1f);
-  SetCrouch(false);
-  SetDestination(finalPosition);
-  return true;
+  return WalkTo(*point, true);
 }
 
 bool ks_AIShooterAgent::IsCandidate(const engine::GameObject& root) const {
@@ -92,9 +86,13 @@ bool ks_AIShooterAgent::SearchByEar() {
 
 bool ks_AIShooterAgent::GoSearching(engine::Vector3 point) {
   AgentState = AIAgentState::Searching;
+  return WalkTo(point, false);
+}
+
+bool ks_AIShooterAgent::WalkTo(engine::Vector3 point, bool mapWide) {
   finalPosition = point;
   lastPathTime = time;
-  mapWide_ = false;
+  mapWide_ = mapWide;
   StoppingDistance(0.1f);
   SetCrouch(false);
   SetDestination(finalPosition);

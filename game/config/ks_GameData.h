@@ -118,7 +118,7 @@ class ks_GameData {
   // Bots go for the flags in capture the flag; off, they only fight.
   bool BotsPlayFlags = true;
   // How far a bot hears a shot or a footstep it cannot see. [Units: m] [Limit: >= 0]
-  float BotHearingRange = 40.0f;
+  float BotHearingRange = 30.0f;
   AmmunitionType AmmoType = AmmunitionType::Bullets;
   ScoreRewards ScoreReward;
   VirtualCoin VirtualCoins;
