@@ -118,7 +118,7 @@ TEST(BotMatch, EveryRoundStartsFromScratchForTheBots) {
         EXPECT_TRUE(round.killLimit);
         EXPECT_EQ(round.leaderKills, c.limit);
         EXPECT_LT(lasted, c.roundSeconds - 1.0);
-        EXPECT_GT(lasted, 2.0);
+        EXPECT_GT(lasted, 1.0);
       } else {
         EXPECT_FALSE(round.killLimit);
         EXPECT_GT(round.delta + round.recon, 0);

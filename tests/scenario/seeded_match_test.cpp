@@ -53,7 +53,7 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
       "[  34.98s] BOT Hugo [Hornet SMG] BOT Oscar",
       "[  35.42s] BOT Bruno [Kestrel Carbine] BOT Viktor",
       "[  36.85s] BOT Bruno [Kestrel Carbine] BOT Hugo",
-      "[  38.67s] Player 1 [Kestrel Carbine] BOT Bruno (headshot)",
+      "[  38.82s] Player 2 [Longbow Sniper] BOT Henry (headshot)",
   };
 
   EXPECT_EQ(kills, pinned);

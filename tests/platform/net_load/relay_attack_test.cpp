@@ -43,7 +43,12 @@ using testing::RawClient;
 
 constexpr double kAttackSeconds = 6.0;
 constexpr double kLatencyBudgetSeconds = 0.050;  // p99 of the honest room's streams
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer holds freed memory back in its 256 MiB quarantine.
+constexpr std::size_t kMemoryCapKb = (200 + 256) * 1024;
+#else
 constexpr std::size_t kMemoryCapKb = 200 * 1024;
+#endif
 constexpr int kHalfOpenPerRound = 40;
 constexpr double kIdleTimeout = 2.0;
 // The named attackers below; the rest of the attacking clients are a crowd.
