@@ -377,6 +377,7 @@ HudLayout BuildHud(ui::Canvas& canvas) {
       Icon(*root, "Recorder", kTopRight, {-120.0f, -30.0f}, {32.0f, 32.0f}, "Recorder")
           ->gameObject()
           .ref();
+  ui.RecorderIcon->setActive(false);  // nothing records
 
   ui.LeftNotifierPanel =
       ui::createRect(*root, "LeftNotifier", kLeft, {170.0f, 60.0f}, {320.0f, 200.0f});

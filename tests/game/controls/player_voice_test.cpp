@@ -52,6 +52,7 @@ TEST_F(PlayerVoiceOnControls, TheTalkButtonReachesTheVoiceWhileItIsEnabled) {
 
   voice->OnPushToTalkChange(false);
   EXPECT_FALSE(buttonShown());
+  EXPECT_EQ(logs.count(engine::LogLevel::Error), 0u);
 }
 
 TEST_F(PlayerVoiceOnControls, MuteIsKeptAndOutlivingTheControlsIsHarmless) {
