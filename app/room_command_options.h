@@ -1,8 +1,7 @@
 #pragma once
 
 // The room options `zorn match` and `zorn play` share: the room a client
-// creates (map, mode, bots, round time, kill limit), the seed, and the relay;
-// and the room itself as the first client creates it from a match's settings.
+// creates (map, mode, bots, round time, kill limit), the seed, and the relay.
 
 #include <CLI/CLI.hpp>
 
@@ -33,11 +32,5 @@ struct RoomCommandOptions {
 // Adds --map, --mode, --bots, --time, --kills, --seed and --server; their
 // defaults are the values `options` holds now.
 void addRoomCommandOptions(CLI::App& command, RoomCommandOptions& options);
-
-// The room of a match on the map `scene` (unnamed): the keys the lobby
-// writes, listed to the room list in its order, and as many seats as bots
-// when there are bots (the bot manager makes one per seat).
-net::RoomOptions MatchRoomOptions(const HeadlessMatchOptions& options,
-                                  const game::ks_GameData::SceneInfo& scene);
 
 }  // namespace zorn::app
