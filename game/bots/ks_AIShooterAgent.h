@@ -227,6 +227,9 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   // Keeps where the target stands while the bot sees it.
   void NoteLastSeen();
   bool IsCandidate(const engine::GameObject& root) const;
+  // A line from the eye reaches the candidate past walls; cast once per
+  // candidate per slow tick, and only for those in range.
+  bool Sees(const engine::GameObject& candidate);
   // Walks to `point`, searching.
   bool GoSearching(engine::Vector3 point);
   // Walks on foot to `point`, a map-wide patrol point or not.
@@ -261,6 +264,14 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   bool hasLastSeen_ = false;
   float nextLookup_ = 0;
   const engine::GameObject* seenTarget_ = nullptr;
+  // This slow tick's sight answers (kept only during one); compared by
+  // address, never followed.
+  struct SightAnswer {
+    const engine::GameObject* candidate;
+    bool seen;
+  };
+  std::vector<SightAnswer> sight_;
+  bool inSlowTick_ = false;
   float targetSince_ = 0;
   engine::Ref<ks_AIMananger> manager_;
   engine::Ref<ks_AICovertPointManager> covers_;

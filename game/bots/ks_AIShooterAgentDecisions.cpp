@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "game/bots/BotSight.h"
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIFlagGoal.h"
 #include "game/bots/ks_AIMananger.h"
@@ -468,6 +469,7 @@ void ks_AIShooterAgent::OnSlowUpdate() {
     nextLookup_ = time + 5.0f;
   }
   if (timeManager_ && timeManager_->isFinish) return;
+  inSlowTick_ = true;
   // A human's death is not announced to the bots as a bot's is.
   CheckTargets();
   if (!Target) {
@@ -479,6 +481,8 @@ void ks_AIShooterAgent::OnSlowUpdate() {
     NoteLastSeen();
   }
   FootStep();
+  inSlowTick_ = false;
+  sight_.clear();
 }
 
 void ks_AIShooterAgent::SearchPlayers() {
@@ -493,6 +497,7 @@ void ks_AIShooterAgent::SearchPlayers() {
       Ref<ks_AIShooterAgent> bot = root.getComponent<ks_AIShooterAgent>();
       if (bot && bot->AITeam == AITeam) continue;
     }
+    if (!Sees(*candidate)) continue;
     GetTarget(candidate);
   }
   if (isAuthority() && !randomOnStartTake && GetRandomTargetOnStart) {
@@ -504,6 +509,15 @@ void ks_AIShooterAgent::SearchPlayers() {
       randomOnStartTake = true;
     }
   }
+}
+
+bool ks_AIShooterAgent::Sees(const GameObject& candidate) {
+  for (const SightAnswer& answer : sight_)
+    if (answer.candidate == &candidate) return answer.seen;
+  const bool seen = BotSees(physics::PhysicsSystem::of(world()), transform(), candidate.transform(),
+                            ObstaclesLayer);
+  if (inSlowTick_) sight_.push_back({&candidate, seen});
+  return seen;
 }
 
 void ks_AIShooterAgent::RandomPatrol(bool precision) {
@@ -565,7 +579,7 @@ void ks_AIShooterAgent::CheckEnemysDistances() {
     const Vector3 there = candidate->transform().position();
     const float d = glm::distance(here, there);
     if (toTarget - d > 5.0f && d < toTarget && d <= LosseRange &&
-        engine::angleBetween(forward, there - here) < 55.0f) {
+        engine::angleBetween(forward, there - here) < 55.0f && Sees(*candidate)) {
       Target = candidate;
       nextEnemysCheck = time + 3.0f;
     }

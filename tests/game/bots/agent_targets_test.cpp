@@ -1,8 +1,11 @@
 // Whom a bot aims at: never a dead bot or a dead human, in any of the picks
 // (search, nearest candidate, closer-enemy switch, random start target), and
-// a target that died is dropped at the next look.
+// a target that died is dropped at the next look; an enemy behind a wall is
+// not seen.
 
 #include "game/player/ks_PlayerDamageManager.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_system.h"
 #include "tests/game/bots/agent_fixture.h"
 
 namespace zorn::game::testing {
@@ -77,6 +80,58 @@ TEST_F(AgentTargets, ATargetThatDiedIsDroppedAtTheNextLook) {
   humanHealth->dead = true;
   run(1.0);
   EXPECT_FALSE(agent->Target);
+}
+
+TEST_F(AgentTargets, ABotTakesOnlyAnEnemyALineFromItsEyeReaches) {
+  struct Case {
+    const char* name;
+    Vector3 wallSize;  // none: no wall
+    Vector3 wallAt;    // its centre, from the bot's feet; the enemy stands 15 m ahead
+    bool seen;
+  };
+  const Case cases[] = {
+      {"in the open", Vector3{0.0f}, Vector3{0.0f}, true},
+      {"behind a wall", {6.0f, 3.0f, 0.4f}, {0.0f, 1.5f, 7.0f}, false},
+      {"behind a crate that hides all but the head", {6.0f, 1.4f, 0.4f}, {0.0f, 0.7f, 14.0f}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    agent->m_GameMode = GameMode::FFA;
+    agent->Target = nullptr;
+    PlaceAt(live, 15.0f);
+    agent->PlayersInRoom = {live};
+    Ref<GameObject> wall;
+    if (c.wallSize != Vector3{0.0f}) {
+      wall = world.createObject("Wall");
+      wall->transform().setPosition(ground + c.wallAt);
+      wall->addComponent<physics::BoxCollider>()->size = c.wallSize;
+      physics::PhysicsSystem::of(world).flush();
+    }
+    agent->SearchPlayers();
+    EXPECT_EQ(agent->Target.get(), c.seen ? live.get() : nullptr);
+    if (wall) world.destroyImmediate(wall);
+    step(1);
+  }
+}
+
+TEST_F(AgentTargets, NoSwitchToACloserEnemyBehindAWall) {
+  agent->m_GameMode = GameMode::FFA;
+  PlaceAt(live, 30.0f);
+  PlaceAt(human, 8.0f, 10.0f);
+  agent->Target = live;
+  agent->PlayersInRoom = {live, human};
+  Ref<GameObject> wall = world.createObject("Wall");
+  wall->transform().setPosition(ground + Vector3{0.0f, 1.5f, 4.0f});
+  wall->addComponent<physics::BoxCollider>()->size = Vector3{8.0f, 3.0f, 0.4f};
+  physics::PhysicsSystem::of(world).flush();
+  agent->CheckEnemysDistances();
+  EXPECT_EQ(agent->Target.get(), live.get());
+
+  world.destroyImmediate(wall);
+  step(1);
+  agent->nextEnemysCheck = 0.0f;
+  agent->CheckEnemysDistances();
+  EXPECT_EQ(agent->Target.get(), human.get());
 }
 
 }  // namespace
