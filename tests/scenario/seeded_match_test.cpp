@@ -48,12 +48,15 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[  33.07s] BOT Carlos [Kestrel Carbine] BOT Rosa",
-      "[  33.10s] BOT Rosa [Bulwark LMG] BOT Carlos",
-      "[  34.98s] BOT Hugo [Hornet SMG] BOT Oscar",
-      "[  35.42s] BOT Bruno [Kestrel Carbine] BOT Viktor",
-      "[  36.85s] BOT Bruno [Kestrel Carbine] BOT Hugo",
-      "[  38.82s] Player 2 [Longbow Sniper] BOT Henry (headshot)",
+      "[  26.88s] BOT Carlos [Kestrel Carbine] BOT Sofia",
+      "[  27.07s] BOT Bruno [Kestrel Carbine] BOT Carlos",
+      "[  28.12s] BOT Bruno [Kestrel Carbine] BOT Viktor",
+      "[  29.43s] BOT Hugo [Hornet SMG] BOT Rosa",
+      "[  33.23s] BOT Bruno [Kestrel Carbine] BOT Hugo",
+      "[  35.82s] BOT Henry [Kestrel Carbine] BOT Oscar",
+      "[  37.72s] BOT Carlos [Explode] BOT Bruno",
+      "[  38.20s] Player 2 [Longbow Sniper] BOT Henry",
+      "[  39.50s] Player 2 [Longbow Sniper] BOT Viktor",
   };
 
   EXPECT_EQ(kills, pinned);
