@@ -39,16 +39,17 @@ Ref<PlacedKit> BotKitGoal::Wanted() const {
   const Vector3 here = transform().position();
   Ref<PlacedKit> best;
   float nearest = std::numeric_limits<float>::infinity();
-  for (const Ref<PlacedKit>& kit : world().findObjectsOfType<PlacedKit>()) {
-    if (!kit || !kit->gameObject().activeInHierarchy() || kit->m_id < 0) continue;
+  // The manager's own list: searching the scene here took a fifth of a bot match.
+  items->ForEachKit([&](const Ref<PlacedKit>& kit) {
+    if (!kit || !kit->gameObject().activeInHierarchy() || kit->m_id < 0) return;
     const bool medical = dynamic_cast<const ks_MedicalKit*>(kit.get()) != nullptr;
-    if (medical ? !hurt : !outOfGrenades) continue;
+    if (medical ? !hurt : !outOfGrenades) return;
     const float d = engine::distance(here, kit->transform().position());
     if (d <= SeekRange && d < nearest) {
       nearest = d;
       best = kit;
     }
-  }
+  });
   return best;
 }
 

@@ -55,6 +55,12 @@ class ks_ItemManager : public Managed<ks_ItemManager> {
   bool TakeForBot(int id, engine::Vector3 at);
   // The placed or dropped kit of that id; none when there is no such kit.
   engine::Ref<PlacedKit> Kit(int id) const;
+  // Every kit that has an id, placed ones first; a destroyed one reads as none.
+  template <class F>
+  void ForEachKit(F&& visit) const {
+    for (const engine::Ref<PlacedKit>& kit : store) visit(kit);
+    for (const auto& [id, kit] : dropped_) visit(kit);
+  }
 
  private:
   void RpcTakeKit(const TakeKitCall& call, const net::MessageInfo& info);

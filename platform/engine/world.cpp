@@ -135,7 +135,7 @@ void World::insertSystem(std::unique_ptr<System> system) {
   systemCache_.clear();
 }
 
-void World::installLocal(std::type_index type, std::unique_ptr<LocalBase> holder) {
+void World::installLocal(const std::type_info* type, std::unique_ptr<LocalBase> holder) {
   auto found = localIndex_.find(type);
   if (found != localIndex_.end()) {
     locals_[found->second] = std::move(holder);

@@ -256,12 +256,12 @@ class World {
     T& installed = *value;
     auto holder = std::make_unique<LocalHolder<T>>();
     holder->value = std::move(value);
-    installLocal(typeid(T), std::move(holder));
+    installLocal(&typeid(T), std::move(holder));
     return installed;
   }
   template <class T>
   T* findLocal() const {
-    auto found = localIndex_.find(typeid(T));
+    auto found = localIndex_.find(&typeid(T));
     if (found == localIndex_.end()) return nullptr;
     return static_cast<LocalHolder<T>*>(locals_[found->second].get())->value.get();
   }
@@ -317,7 +317,7 @@ class World {
   };
 
   void insertSystem(std::unique_ptr<System> system);
-  void installLocal(std::type_index type, std::unique_ptr<LocalBase> holder);
+  void installLocal(const std::type_info* type, std::unique_ptr<LocalBase> holder);
 
   // Objects and lifecycle (world_objects.cpp).
   GameObject& makeObject(std::string name, GameObject* parent, int scene, bool live);
@@ -394,7 +394,9 @@ class World {
 
   std::vector<std::unique_ptr<System>> systems_;
   mutable std::vector<std::pair<const std::type_info*, System*>> systemCache_;
-  std::unordered_map<std::type_index, std::size_t> localIndex_;
+  // Keyed by the type's identity, by address as in systemCache_: hashing a
+  // type_index hashes the type's name, on every lookup of every frame.
+  std::unordered_map<const std::type_info*, std::size_t> localIndex_;
   std::vector<std::unique_ptr<LocalBase>> locals_;
 
   std::map<std::string, SceneBuilder, std::less<>> scenes_;
