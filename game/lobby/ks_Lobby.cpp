@@ -101,6 +101,8 @@ void ks_Lobby::awake() {
 void ks_Lobby::start() {
   engine::World::Scope scope(world());
   startRoutine(StartFade());
+  StartMusic();
+  startRoutine(BlackScreenFade());
 }
 
 void ks_Lobby::onEnable() {
@@ -310,6 +312,8 @@ void ks_Lobby::ConnectNexo() {
   client->settings().appVersion = AppVersion;
   LoadDeviceKey(world(), *client);
   client->connect();
+  SetText(LoadingScreenText, Localized(40, "Connecting..."));
+  ShowLoading(false);
 }
 
 void ks_Lobby::ChangeServerCloud(int id) {
@@ -367,6 +371,7 @@ void ks_Lobby::onJoinedLobby() {
   Log::info("Player joined to the lobby: {}", playerName);
   if (LobbyChat) LobbyChat->Connect(AppVersion);
   ChangeWindow(MainMenuWindow, 1);
+  ShowLoading(true);
 }
 
 void ks_Lobby::GoToMainMenu() {
@@ -496,6 +501,7 @@ void ks_Lobby::CreateRoom(const LobbyRoomChoice& choice) {
   }
   joining_ = true;
   SetActive(FadeImage, true);
+  FadeMusic(false);
 }
 
 void ks_Lobby::AutoMatch() {
