@@ -301,6 +301,8 @@ void ks_Lobby::onSessionOpened(const std::string& identity, const std::string& d
 }
 
 void ks_Lobby::ConnectNexo() {
+  // Also called from outside a frame: the localized text is this world's.
+  engine::World::Scope scope(world());
   net::NetworkClient* client = Client();
   if (client == nullptr || client->state() != net::ClientState::Disconnected) return;
   if (client->settings().userId.empty()) client->settings().userId = client->nickname();
