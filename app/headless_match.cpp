@@ -25,6 +25,7 @@
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_Localization.h"
 #include "game/core/ks_NexoHelper.h"
+#include "game/extras/ks_NexoNetworkStats.h"
 #include "game/extras/ks_NexoStatistics.h"
 #include "game/lobby/LobbyScene.h"
 #include "game/lobby/ks_Lobby.h"
@@ -241,8 +242,9 @@ int HeadlessMatch::addClient(Role role) {
       std::make_unique<World>(engine::WorldOptions{.name = c->nickname, .clock = &shared_->clock});
   World& world = *c->world;
   world.setLocal(std::make_unique<engine::Resources>(contentRoot()));
-  // Several worlds share the process: settings stay in memory.
-  world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
+  // Several worlds share the process: settings stay in memory, but for a
+  // client given its player's store.
+  world.setLocal(std::make_unique<engine::KeyValueStore>(std::exchange(nextStore_, {})));
   net::NetworkSystem::install(world, *c->client);
   // The selection cards and the touch controls take the world's touches; a
   // host only watches and touches nothing.
@@ -262,6 +264,7 @@ int HeadlessMatch::addClient(Role role) {
   world.registerScene(kMainMenu, [](World& w) {
     game::BuildLobbyScene(w);
     game::ks_NexoStatistics::Build(w);
+    game::ks_NexoNetworkStats::Build(w);  // gone at once unless the game data shows it
   });
   c->lobbyShown = world.onSceneLoaded([client = c.get()](const std::string& scene) {
     if (scene == kMainMenu) client->reportNotices();

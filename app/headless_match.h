@@ -130,6 +130,9 @@ class HeadlessMatch {
   // A new client that connects, creates or joins the room, loads and spawns
   // over the next frames. Returns its index.
   int addClient(Role role = Role::Player);
+  // The next client added keeps its settings in this store file (the
+  // window's player) instead of in memory.
+  void setNextClientStore(std::filesystem::path file) { nextStore_ = std::move(file); }
   // Steps every client world (and the in-process relay) by frames of kFrame.
   void run(double seconds);
   // Steps until every client is spawned or the limit passes; false on the limit.
@@ -257,6 +260,7 @@ class HeadlessMatch {
   HeadlessMatchOptions options_;
   std::unique_ptr<Shared> shared_;
   std::vector<std::unique_ptr<Client>> clients_;
+  std::filesystem::path nextStore_;
 };
 
 }  // namespace zorn::app

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/commands.h"
 #include "game/lobby/LobbyRegions.h"
@@ -17,6 +18,7 @@
 #include "platform/net/client.h"
 #include "platform/net/enet_client_transport.h"
 #include "platform/net/enet_settings.h"
+#include "platform/net/region_pinger.h"
 
 namespace zorn::app {
 namespace {
@@ -62,29 +64,19 @@ bool IsLoopbackServer(const std::string& address) {
   return net::parseEndpoint(address, endpoint, error) && net::isLoopbackIpv4(endpoint.host);
 }
 
-// The round trip to a region's server: connect, a few pings, leave; none
-// when it does not answer in time.
-std::optional<int> MeasurePing(const std::string& address, const std::string& nickname) {
+// The round trips to these regions' servers, measured side by side.
+std::vector<net::RegionPing> MeasurePings(const std::vector<net::Region>& regions,
+                                          const std::string& nickname) {
   engine::SystemClock clock;
-  net::ClientSettings settings;
-  settings.serverAddress = address;
-  settings.nickname = nickname;
-  settings.pingInterval = 0.2;
-  net::NetworkClient client(clock, net::enetTransportFactory(), settings);
-  client.connect();
-  const double start = clock.now();
-  std::optional<double> connectedAt;
-  while (clock.now() - start < kLobbyWait) {
-    client.service();
-    if (client.state() == net::ClientState::Disconnected) return std::nullopt;
-    if (client.isConnected() && !connectedAt) connectedAt = clock.now();
-    if (connectedAt && clock.now() - *connectedAt >= kPingSamples) break;
+  net::RegionPinger pinger(
+      clock, net::enetTransportFactory(),
+      {.nickname = nickname, .sampleSeconds = kPingSamples, .timeoutSeconds = kLobbyWait});
+  pinger.start(regions);
+  while (!pinger.done()) {
+    pinger.service();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (!connectedAt) return std::nullopt;
-  const int rtt = client.roundTripTime();
-  client.disconnect();
-  return rtt;
+  return pinger.results();
 }
 
 int runLobby(const std::string& server, const std::string& nickname) {
@@ -124,6 +116,7 @@ int runLobby(const std::string& server, const std::string& nickname) {
   fmt::print("regions:\n  {}  {}  ping {} ms (this server)\n", client.region(), server,
              client.roundTripTime());
   engine::Resources resources(engine::Resources::defaultRoot());
+  std::vector<net::Region> measured;
   for (const net::Region& region : game::LoadRegions(resources)) {
     if (region.address == server) continue;
     // Traffic of this tool stays on this machine.
@@ -131,9 +124,13 @@ int runLobby(const std::string& server, const std::string& nickname) {
       fmt::print("  {}  {}  not measured (not on this machine)\n", region.name, region.address);
       continue;
     }
-    const std::optional<int> ping = MeasurePing(region.address, nickname);
-    fmt::print("  {}  {}  {}\n", region.name, region.address,
-               ping ? fmt::format("ping {} ms", *ping) : std::string("no answer"));
+    measured.push_back(region);
+  }
+  for (const net::RegionPing& ping : MeasurePings(measured, nickname)) {
+    fmt::print("  {}  {}  {}\n", ping.region.name, ping.region.address,
+               ping.state == net::RegionPing::State::Measured
+                   ? fmt::format("ping {} ms", ping.pingMs)
+                   : std::string("no answer"));
   }
   fmt::print("rooms: {}\n", client.roomList().size());
   for (const net::RoomInfo& room : client.roomList()) fmt::print("  {}\n", RoomLine(room));

@@ -21,6 +21,7 @@
 #include "app/play_view.h"
 #include "app/room_command_options.h"
 #include "game/config/ks_GameData.h"
+#include "platform/engine/key_value_store.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
 #include "platform/map/map_loader.h"
@@ -93,6 +94,9 @@ int runPlay(const PlayOptions& options) {
   scene.setStaticMesh(render::mapMesh(*loaded.map));
   const auto bounds = loaded.map->bounds();
 
+  // The window's player keeps his settings, starts and coins between runs
+  // (not a screenshot run, which leaves the player's files alone).
+  if (!screenshot) match.setNextClientStore(engine::KeyValueStore::defaultPath());
   const int self = match.addClient();
   // The person plays: the pilot keeps its hands off the controls.
   if (!options.pilot) match.setScripted(self, false);

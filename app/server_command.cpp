@@ -47,6 +47,7 @@ struct ServerOptions {
   std::uint16_t statusPort = 0;
   std::string config;
   net::ServerLimits limits;
+  net::ChatLimits chat;
   std::size_t maxPeersPerAddress = net::EnetServerSettings{}.maxPeersPerAddress;
   std::uint32_t handshakeTimeoutMilliseconds =
       net::EnetServerSettings{}.handshakeTimeoutMilliseconds;
@@ -113,6 +114,16 @@ void addLimitOptions(CLI::App& command, ServerOptions& options) {
   add("--refusal-lines-per-window", l.refusalLinesPerWindow,
       "refusal lines logged per client per window; the rest are counted");
   add("--refusal-log-window", l.refusalLogWindow, "seconds of that window");
+  net::ChatLimits& chat = options.chat;
+  add("--chat-history", chat.historyPerChannel, "lobby chat lines kept per channel for subscribers")
+      ->check(CLI::Range(std::size_t{0}, net::maxChatHistory));
+  add("--chat-max-characters", chat.maxCharacters, "longest lobby chat line, in characters")
+      ->check(CLI::Range(std::size_t{1}, net::maxChatCharacters));
+  add("--chat-line-burst", chat.lineBurst, "lobby chat lines a user may send at once")
+      ->check(CLI::Range(1.0, 1000.0));
+  add("--chat-lines-per-second", chat.linesPerSecond,
+      "lobby chat lines a user may send per second after the burst")
+      ->check(CLI::Range(0.001, 1000.0));
 }
 
 // Every option of the server. The same list parses the command line and,
@@ -205,6 +216,7 @@ net::ServerSettings relaySettingsOf(const ServerOptions& options) {
   settings.masterOnlyRoomKeys = game::MatchMasterOnlyRoomKeys();
   settings.roomWideMethods = game::MatchRoomWideMethods();
   settings.limits = options.limits;
+  settings.chat = options.chat;
   if (!options.staff.empty()) {
     std::string error;
     if (std::optional<net::StaffCheck> staff = LoadStaffCheck(options.staff, error))

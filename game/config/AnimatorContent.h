@@ -13,6 +13,7 @@ namespace zorn::game {
 inline constexpr std::string_view kBotAnimator = "animators/bot";
 inline constexpr std::string_view kPlayerAnimator = "animators/player";
 inline constexpr std::string_view kCardAnimator = "animators/card";
+inline constexpr std::string_view kLoadingAnimator = "animators/loading";
 
 // None (after one log line naming the file, the field and the problem) when
 // the controller is missing or broken.

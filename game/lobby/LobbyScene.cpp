@@ -2,12 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "game/config/AnimatorContent.h"
+#include "game/lobby/LobbyRegionPings.h"
 #include "game/lobby/ks_Lobby.h"
 #include "game/lobby/ks_FriendList.h"
 #include "game/lobby/ks_FriendListUI.h"
 #include "game/lobby/ks_LobbyChat.h"
 #include "platform/engine/world.h"
+#include "platform/anim/animator.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/canvas_group.h"
 #include "platform/ui/dropdown.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/rect_transform.h"
@@ -76,6 +80,16 @@ Ref<ks_Lobby> BuildLobbyScene(engine::World& world) {
       ui::createRect(mainMenu, "WithBots")->gameObject().addComponent<ui::Toggle>();
   lobby->ServersDropdown =
       ui::createRect(mainMenu, "Servers")->gameObject().addComponent<ui::Dropdown>();
+  object->addComponent<LobbyRegionPings>()->RegionsText = Label(mainMenu, "RegionPings");
+  lobby->BackgroundSound = "lobby_music";
+  lobby->BlackScreen = Panel(root, "BlackScreen", true)->addComponent<ui::CanvasGroup>();
+  lobby->LoadingScreen = Panel(root, "LoadingScreen", true)->addComponent<ui::CanvasGroup>();
+  lobby->LoadingScreenText = Label(lobby->LoadingScreen->gameObject(), "LoadingText");
+  // The loading screen's animated bottom part.
+  Ref<anim::Animator> loading =
+      Panel(lobby->LoadingScreen->gameObject(), "LoadingAnimation", true)
+          ->addComponent<anim::Animator>();
+  loading->setController(WorldAnimatorController(kLoadingAnimator));
   Ref<ks_LobbyChat> chat = object->addComponent<ks_LobbyChat>();
   chat->ChatRoot = Panel(root, "Chat", true);
   chat->ChatPanel = Panel(*chat->ChatRoot, "ChatPanel");

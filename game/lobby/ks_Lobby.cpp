@@ -101,6 +101,8 @@ void ks_Lobby::awake() {
 void ks_Lobby::start() {
   engine::World::Scope scope(world());
   startRoutine(StartFade());
+  StartMusic();
+  startRoutine(BlackScreenFade());
 }
 
 void ks_Lobby::onEnable() {
@@ -299,6 +301,8 @@ void ks_Lobby::onSessionOpened(const std::string& identity, const std::string& d
 }
 
 void ks_Lobby::ConnectNexo() {
+  // Also called from outside a frame: the localized text is this world's.
+  engine::World::Scope scope(world());
   net::NetworkClient* client = Client();
   if (client == nullptr || client->state() != net::ClientState::Disconnected) return;
   if (client->settings().userId.empty()) client->settings().userId = client->nickname();
@@ -310,6 +314,8 @@ void ks_Lobby::ConnectNexo() {
   client->settings().appVersion = AppVersion;
   LoadDeviceKey(world(), *client);
   client->connect();
+  SetText(LoadingScreenText, Localized(40, "Connecting..."));
+  ShowLoading(false);
 }
 
 void ks_Lobby::ChangeServerCloud(int id) {
@@ -367,6 +373,7 @@ void ks_Lobby::onJoinedLobby() {
   Log::info("Player joined to the lobby: {}", playerName);
   if (LobbyChat) LobbyChat->Connect(AppVersion);
   ChangeWindow(MainMenuWindow, 1);
+  ShowLoading(true);
 }
 
 void ks_Lobby::GoToMainMenu() {
@@ -496,6 +503,7 @@ void ks_Lobby::CreateRoom(const LobbyRoomChoice& choice) {
   }
   joining_ = true;
   SetActive(FadeImage, true);
+  FadeMusic(false);
 }
 
 void ks_Lobby::AutoMatch() {

@@ -7,6 +7,7 @@
 // map the room names. A failed create or join is undone and said; the kick
 // and idle notices of the last room are shown when the lobby comes back.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +18,12 @@
 #include "platform/engine/transient.h"
 #include "platform/net/client.h"
 
+namespace zorn::audio {
+class AudioSource;
+}
+
 namespace zorn::ui {
+class CanvasGroup;
 class Dropdown;
 class Text;
 class InputField;
@@ -77,6 +83,21 @@ class ks_Lobby : public ks_NexoHelper, public net::ClientListener {
   std::uint32_t RandomSeed = 1;
   // [Units: ms] at or above this the high-ping notice shows.
   int HighPing = 400;
+
+  // The lobby music: a clip resource, faded in at the start up to
+  // BackgroundVolume (the stored setting, at most MaxBackgroundVolume) and
+  // out when leaving for a room. Empty: no music.
+  std::string BackgroundSound;
+  float MaxBackgroundVolume = 0.3f;
+  float BackgroundVolume = 0.3f;
+  engine::Ref<audio::AudioSource> BackSource;
+  // The start-up's black screen and the loading screen (an animator with a
+  // "show" flag and state among its children); opacity from FadeCurve.
+  engine::Ref<ui::CanvasGroup> BlackScreen;
+  engine::Ref<ui::CanvasGroup> LoadingScreen;
+  engine::Ref<ui::Text> LoadingScreenText;
+  // Maps a fade's parameter, 1 down to 0, to an opacity. [Limit: 0..1]
+  std::function<float(float)> FadeCurve = [](float d) { return d < 0.0f ? 0.0f : d; };
 
   // Windows and panels; any may be missing (a headless lobby has few).
   std::vector<engine::Ref<engine::GameObject>> MenusUI;
@@ -210,6 +231,15 @@ class ks_Lobby : public ks_NexoHelper, public net::ClientListener {
   int Ping() const;
   engine::Routine SeekMatch();
   engine::Routine StartFade();
+  // The music and the screens of the start-up (LobbyScreens.cpp).
+  void StartMusic();
+  void ShowLoading(bool autoHide, float showTime = 2.0f);
+  void FadeMusic(bool up);
+  engine::Routine BlackScreenFade();
+  engine::Routine ShowLoadingScreen(bool autoHide, float showTime);
+  engine::Routine FadeAudioBack(bool up);
+  engine::RoutineHandle loading_{};
+  engine::RoutineHandle music_{};
 
   // A join or create sent and not answered yet.
   engine::Random random_;

@@ -153,7 +153,15 @@ bool NetworkClient::send(const Message& message, Channel channel) {
     return false;
   }
   transport_->send(channel, scratch_);
+  traffic_.bytesOut += scratch_.size();
+  ++traffic_.messagesOut;
+  if (std::holds_alternative<CallMethod>(message)) ++traffic_.callsOut;
   return true;
+}
+
+TrafficStats NetworkClient::trafficStats() const {
+  return {traffic_, trafficMeter_.rates(), roundTripTime(),
+          transport_ ? transport_->packetLoss() : 0.0};
 }
 
 void NetworkClient::openTransport(const std::string& address) {
@@ -177,6 +185,7 @@ bool NetworkClient::sendCall(std::int32_t viewId, const std::string& method, Rpc
 }
 
 void NetworkClient::service() {
+  trafficMeter_.sample(traffic_, clock_.now());
   if (rejoin_.active) serviceRejoin();
   if (!transport_) return;
   transport_->recycle(events_);
@@ -200,6 +209,8 @@ void NetworkClient::service() {
                         event.reason.empty() ? "connection closed" : event.reason);
         break;
       case TransportEvent::Kind::Received: {
+        traffic_.bytesIn += event.data.size();
+        ++traffic_.messagesIn;
         Decoded decoded = decode(event.data);
         if (!decoded.ok()) {
           logDropped("server", decoded.error);
@@ -214,6 +225,7 @@ void NetworkClient::service() {
         }
         // Ids are learned in the order calls arrive, before any waits in the queue.
         if (auto* call = std::get_if<MethodCalled>(&*decoded.message)) {
+          ++traffic_.callsIn;
           std::string problem;
           std::string method(methodsIn_.resolve(call->methodId, call->method, problem));
           if (!problem.empty()) {

@@ -5,6 +5,7 @@
 #include "platform/net/network_view.h"
 #include "platform/net/protocol.h"
 #include "platform/net/reconnect.h"
+#include "platform/net/traffic_stats.h"
 #include "platform/net/transport.h"
 
 #include <deque>
@@ -210,6 +211,9 @@ class NetworkClient {
   DisconnectCause disconnectCause() const { return cause_; }
   const std::string& region() const { return region_; }
   ClientSettings& settings() { return settings_; }
+  // How this client reaches a server (for side connections such as region probes).
+  const TransportFactory& transportFactory() const { return factory_; }
+  const engine::Clock& clock() const { return clock_; }
   const ClientSettings& settings() const { return settings_; }
   void setNickname(std::string nickname);
   const std::string& nickname() const { return settings_.nickname; }
@@ -304,6 +308,9 @@ class NetworkClient {
   std::int32_t serverTime() const;
   double serverTimestamp() const { return static_cast<std::uint32_t>(serverTime()) / 1000.0; }
   int roundTripTime() const { return static_cast<int>(rtt_ + 0.5); }
+  // Bytes, messages and calls each way (always counted), the round trip and
+  // the link's loss.
+  TrafficStats trafficStats() const;
 
  private:
   friend class ListenerSubscription;
@@ -398,6 +405,8 @@ class NetworkClient {
                             ReconnectBackoff::seedOf(settings_.userId + settings_.nickname)};
 
   bool queueRunning_ = true;
+  TrafficCounts traffic_;
+  TrafficMeter trafficMeter_;
   std::deque<Message> pending_;
   std::vector<TransportEvent> events_;
   std::vector<std::uint8_t> scratch_;

@@ -188,6 +188,11 @@ std::uint32_t EnetClientTransport::roundTripMilliseconds() const {
   return impl_->peer != nullptr ? impl_->peer->roundTripTime : 0;
 }
 
+double EnetClientTransport::packetLoss() const {
+  if (impl_->peer == nullptr) return 0.0;
+  return static_cast<double>(impl_->peer->packetLoss) / ENET_PEER_PACKET_LOSS_SCALE;
+}
+
 TransportStats EnetClientTransport::stats() {
   impl_->host.collectStats(impl_->stats);
   return impl_->stats;

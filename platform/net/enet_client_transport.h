@@ -43,6 +43,8 @@ class EnetClientTransport final : public ClientTransport {
   // not one of those in enet_settings.h may then reach it only as "disconnected".
   void disconnect(const std::string& reason) override;
   bool isConnected() const override;
+  // ENet's running estimate for the server's peer.
+  double packetLoss() const override;
   void poll(std::vector<TransportEvent>& out) override;
   void recycle(std::vector<TransportEvent>& events) override;
 

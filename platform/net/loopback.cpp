@@ -23,6 +23,9 @@ struct Lane {
   std::uint64_t nextSequence = 1;
   std::uint64_t lastDelivered = 0;
   std::size_t bytes = 0;  // data bytes not yet taken by the receiving end
+  // Packets put on the lane, every resend counted, and those of them lost.
+  std::uint64_t sent = 0;
+  std::uint64_t lost = 0;
 
   void clear() {
     queue.clear();
@@ -61,6 +64,8 @@ struct LoopbackNetwork::Hub {
         event.kind != TransportEvent::Kind::Received || event.channel == Channel::Reliable;
     bool lost = conditions.loss > 0.0 && random.chance(conditions.loss);
     Packet packet{std::move(event), 0};
+    ++lane.sent;
+    if (lost) ++lane.lost;
     if (!lost || reliable) lane.bytes += packet.event.data.size();
     if (reliable) {
       // Each loss costs a resend after one round trip plus a resend timer.
@@ -68,6 +73,8 @@ struct LoopbackNetwork::Hub {
         ++stats.packetsResent;
         delay += 2.0 * conditions.latency + 0.02;
         lost = conditions.loss > 0.0 && random.chance(conditions.loss);
+        ++lane.sent;
+        if (lost) ++lane.lost;
       }
       double due = std::max(now + delay, lane.lastReliableDue);
       lane.lastReliableDue = due;
@@ -215,6 +222,16 @@ class LoopbackClient final : public ClientTransport {
   bool isConnected() const override {
     auto it = hub_->links.find(peer_);
     return it != hub_->links.end() && it->second.clientConnected && !it->second.clientClosed;
+  }
+
+  double packetLoss() const override {
+    auto it = hub_->links.find(peer_);
+    if (it == hub_->links.end()) return 0.0;
+    const Link& link = it->second;
+    const std::uint64_t sent = link.toServer.sent + link.toClient.sent;
+    return sent == 0 ? 0.0
+                     : static_cast<double>(link.toServer.lost + link.toClient.lost) /
+                           static_cast<double>(sent);
   }
 
   void poll(std::vector<TransportEvent>& out) override {

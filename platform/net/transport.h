@@ -47,6 +47,9 @@ class ClientTransport {
   virtual void disconnect(const std::string& reason) = 0;
   virtual bool isConnected() const = 0;
   virtual void poll(std::vector<TransportEvent>& out) = 0;
+  // The share of packets lost on the way, as far as this transport can tell
+  // (0 when it cannot). [Limit: 0..1]
+  virtual double packetLoss() const { return 0.0; }
   // As ServerTransport::recycle.
   virtual void recycle(std::vector<TransportEvent>& events) { events.clear(); }
 };

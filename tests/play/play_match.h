@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/headless_match.h"
@@ -17,15 +19,21 @@ inline constexpr std::array<engine::Vector3, 2> kPlayMapBox{engine::Vector3{-40.
                                                             engine::Vector3{40.0f, 8.0f, 40.0f}};
 
 // None when the match could not be made or the player did not spawn in 15 s.
-inline std::unique_ptr<HeadlessMatch> SpawnedPlayMatch(std::uint32_t seed, int bots,
-                                                       const char* mode = "TDM") {
+// `adjust` changes the options first; `store` is the player's store file
+// (empty: in memory).
+inline std::unique_ptr<HeadlessMatch> SpawnedPlayMatch(
+    std::uint32_t seed, int bots, const char* mode = "TDM",
+    const std::function<void(HeadlessMatchOptions&)>& adjust = {},
+    const std::filesystem::path& store = {}) {
   HeadlessMatchOptions options;
   options.seed = seed;
   options.mode = mode;
   options.bots = bots;
   options.waitForPlayers = 1;
+  if (adjust) adjust(options);
   HeadlessMatch::Made made = HeadlessMatch::make(options);
   if (!made.match) return nullptr;
+  made.match->setNextClientStore(store);
   made.match->addClient();
   made.match->setScripted(0, false);
   if (!made.match->runUntilSpawned(15.0)) return nullptr;
