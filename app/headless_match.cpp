@@ -13,10 +13,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/headless_match_internals.h"
 #include "app/headless_lobby.h"
+#include "app/headless_match_internals.h"
 #include "app/headless_match_scene.h"
-#include "game/extras/ks_NexoStatistics.h"
 #include "app/headless_player.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
@@ -26,6 +25,7 @@
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_Localization.h"
 #include "game/core/ks_NexoHelper.h"
+#include "game/extras/ks_NexoStatistics.h"
 #include "game/lobby/LobbyScene.h"
 #include "game/lobby/ks_Lobby.h"
 #include "game/match/ks_GameManager.h"
@@ -222,7 +222,8 @@ int HeadlessMatch::addClient(Role role) {
                                : (players % 2 == 0 ? Team::Delta : Team::Recon);
 
   net::ClientSettings settings;
-  settings.nickname = c->nickname;
+  // By hand, the lobby's name window names the player.
+  if (!options_.lobbyByHand) settings.nickname = c->nickname;
   settings.userId = fmt::format("headless-{}", index + 1);
   settings.serverAddress = options_.server;
   settings.masterOnlyRoomKeys = game::MatchMasterOnlyRoomKeys();
@@ -283,7 +284,7 @@ int HeadlessMatch::addClient(Role role) {
   world.registerScene(sceneName,
                       [scene = std::move(scene)](World& w) { BuildMatchScene(w, scene); });
   world.loadScene(kMainMenu);
-  if (Ref<game::ks_Lobby> lobby = c->lobby()) lobby->ConnectNexo();
+  if (Ref<game::ks_Lobby> lobby = c->lobby(); lobby && !options_.lobbyByHand) lobby->ConnectNexo();
   return index;
 }
 
@@ -380,14 +381,15 @@ std::optional<std::string> HeadlessMatch::failure() const {
     if (!c->failure.empty()) return c->failure;
     const bool joining = c->phase == Client::Phase::Connecting ||
                          c->phase == Client::Phase::Connected || c->phase == Client::Phase::Joining;
-    if (!joining || time() - c->addedAt <= kJoinLimit) continue;
+    if (!joining || options_.lobbyByHand || time() - c->addedAt <= kJoinLimit) continue;
     if (c->phase == Client::Phase::Connecting)
       return fmt::format("{} did not get into the room within {} s (is the server running?)",
                          c->nickname, kJoinLimit);
     if (options_.joinRoom && !options_.joinRoom->empty())
-      return fmt::format("{} did not get into room {:?} within {} s: the server lists no such "
-                         "open room (closed for the round's last 30 s, full, or gone)",
-                         c->nickname, *options_.joinRoom, kJoinLimit);
+      return fmt::format(
+          "{} did not get into room {:?} within {} s: the server lists no such "
+          "open room (closed for the round's last 30 s, full, or gone)",
+          c->nickname, *options_.joinRoom, kJoinLimit);
     return fmt::format("{} did not get into the room within {} s", c->nickname, kJoinLimit);
   }
   return std::nullopt;

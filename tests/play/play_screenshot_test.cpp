@@ -91,9 +91,10 @@ TEST_F(PlayScreenshot, AFewSecondsWithBotsShowTheSceneAndTheHealthText) {
     GTEST_SKIP() << "no X server could be started (xvfb-run -a true failed)";
   const fs::path shot = dir_ / "shot.png";
   std::string output;
-  ASSERT_EQ(play("--bots 4 --seed 3 --after 5 --size 1280x720 --screenshot " + shot.string(),
-                 output, true),
-            0)
+  ASSERT_EQ(
+      play("--no-lobby --bots 4 --seed 3 --after 5 --size 1280x720 --screenshot " + shot.string(),
+           output, true),
+      0)
       << output;
   EXPECT_NE(output.find("first person"), std::string::npos) << output;
   std::string error;
@@ -156,8 +157,9 @@ TEST_F(PlayScreenshot, FiringAtABotShowsTheMuzzleFlash) {
   for (double after = 8.0; after < 13.0 && most < 12; after += 0.35) {
     std::string output;
     ASSERT_EQ(
-        play(fmt::format("--mode FFA --bots 6 --seed 3 --pilot --after {:.2f} --screenshot {}",
-                         after, shot.string()),
+        play(fmt::format(
+                 "--no-lobby --mode FFA --bots 6 --seed 3 --pilot --after {:.2f} --screenshot {}",
+                 after, shot.string()),
              output, true),
         0)
         << output;

@@ -13,8 +13,11 @@
 #include "platform/render/gl/rich_text.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
+#include "platform/ui/dropdown.h"
 #include "platform/ui/image.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 
 namespace zorn::render {
@@ -203,8 +206,11 @@ void UiRenderer::drawImage(Vector2 min, Vector2 size, const ui::Color& color, bo
     return;
   }
   fill(min, size, ui::Color{1.0f, 1.0f, 1.0f, color.a * kPlateAlpha});
-  const ui::Color edge{1.0f, 1.0f, 1.0f, color.a * kOutlineAlpha};
-  const float w = std::min({kOutline, size.x * 0.5f, size.y * 0.5f});
+  outline(min, size, ui::Color{1.0f, 1.0f, 1.0f, color.a * kOutlineAlpha}, kOutline);
+}
+
+void UiRenderer::outline(Vector2 min, Vector2 size, const ui::Color& edge, float width) {
+  const float w = std::min({width, size.x * 0.5f, size.y * 0.5f});
   fill(min, Vector2{size.x, w}, edge);
   fill(Vector2{min.x, min.y + size.y - w}, Vector2{size.x, w}, edge);
   fill(Vector2{min.x, min.y + w}, Vector2{w, size.y - 2.0f * w}, edge);
@@ -265,7 +271,9 @@ void UiRenderer::draw(const engine::World& world, int width, int height) {
   for (const engine::Ref<ui::Canvas>& canvas : canvases) {
     scale_ = Vector2{static_cast<float>(width) / std::max(canvas->size.x, 1.0f),
                      static_cast<float>(height) / std::max(canvas->size.y, 1.0f)};
+    openLists_.clear();
     drawObject(canvas->gameObject(), ui::Rect{Vector2{0.0f}, canvas->size});
+    drawOpenLists();
   }
   end();
   std::erase_if(labels_, [this](const auto& entry) {
@@ -297,10 +305,89 @@ void UiRenderer::drawObject(const engine::GameObject& object, const ui::Rect& pa
   }
   for (const engine::Transform* child : object.transform().children())
     drawObject(child->gameObject(), rect);
+  if (alpha > 0.004f) drawWidgetParts(object, rect, alpha);
 }
 
-void UiRenderer::drawText(const std::string& text, int fontSize, const ui::Color& color,
-                          float alpha, const ui::Rect& rect) {
+void UiRenderer::drawWidgetParts(const engine::GameObject& object, const ui::Rect& rect,
+                                 float alpha) {
+  const Vector2 min = rect.min * scale_;
+  const Vector2 size = rect.size * scale_;
+  if (engine::Ref<ui::Slider> slider = object.getComponent<ui::Slider>();
+      slider && slider->enabled()) {
+    // A track across the middle, filled up to the value, and a knob on it.
+    const float track = std::max(4.0f, size.y * 0.18f);
+    const float y = min.y + (size.y - track) * 0.5f;
+    const float knob = std::max(track * 2.5f, size.y * 0.8f);
+    const float travel = std::max(size.x - knob, 0.0f);
+    const float at = min.x + knob * 0.5f + travel * slider->normalizedValue();
+    fill(Vector2{min.x, y}, Vector2{size.x, track}, ui::Color{0.1f, 0.1f, 0.12f, 0.85f * alpha});
+    fill(Vector2{min.x, y}, Vector2{at - min.x, track},
+         ui::Color{0.30f, 0.62f, 0.95f, alpha * (slider->isInteractable() ? 1.0f : 0.4f)});
+    const Vector2 corner{at - knob * 0.5f, min.y + (size.y - knob) * 0.5f};
+    fill(corner, Vector2{knob}, ui::Color{0.92f, 0.94f, 0.97f, alpha});
+    outline(corner, Vector2{knob}, ui::Color{0.1f, 0.1f, 0.12f, alpha}, 1.5f);
+  }
+  if (engine::Ref<ui::Dropdown> dropdown = object.getComponent<ui::Dropdown>();
+      dropdown && dropdown->enabled()) {
+    // The arrow at the right end: a stack of bars narrowing downwards (up when open).
+    const float h = std::min(size.y * 0.3f, 12.0f);
+    const float cx = min.x + size.x - h * 1.6f;
+    const float cy = min.y + size.y * 0.5f;
+    for (int i = 0; i < 5; ++i) {
+      const float t = static_cast<float>(i) / 4.0f;
+      const float half = h * (dropdown->isExpanded() ? t : 1.0f - t);
+      const float row = cy + h * 0.5f - h * t - 1.0f;
+      fill(Vector2{cx - half, row}, Vector2{std::max(half * 2.0f, 1.0f), h / 5.0f + 0.5f},
+           ui::Color{0.85f, 0.88f, 0.93f, alpha});
+    }
+    if (dropdown->isExpanded()) openLists_.push_back(&object);
+  }
+  if (engine::Ref<ui::InputField> field = object.getComponent<ui::InputField>();
+      field && field->enabled() && field->isFocused()) {
+    outline(min, size, ui::Color{0.35f, 0.68f, 1.0f, alpha}, 2.0f);
+    // The caret after the text, blinking twice a second.
+    if ((frame_ / 15) % 2 == 0) {
+      float width = 0.0f;
+      int fontSize = 14;
+      ui::Rect textRect = rect;
+      if (field->textComponent) {
+        fontSize = field->textComponent->fontSize;
+        textRect = ui::findRect(field->textComponent->gameObject())->rect();
+        for (const TextRun& run : parseRichText(field->textComponent->text, ui::Color{}, fontSize))
+          if (Label* drawn =
+                  label(run.text, static_cast<int>(std::lround(run.size * scale_.y)), run.bold))
+            width += static_cast<float>(drawn->width);
+      }
+      const Vector2 textMin = textRect.min * scale_;
+      const Vector2 textSize = textRect.size * scale_;
+      const float height = static_cast<float>(fontSize) * scale_.y * 1.1f;
+      const float x = std::round(textMin.x + (textSize.x + width) * 0.5f + 1.0f);
+      fill(Vector2{x, textMin.y + (textSize.y - height) * 0.5f}, Vector2{2.0f, height},
+           ui::Color{1.0f, 1.0f, 1.0f, alpha});
+    }
+  }
+}
+
+void UiRenderer::drawOpenLists() {
+  for (const engine::GameObject* object : openLists_) {
+    engine::Ref<ui::Dropdown> dropdown = object->getComponent<ui::Dropdown>();
+    if (!dropdown) continue;
+    const int fontSize = dropdown->captionText ? dropdown->captionText->fontSize : 16;
+    for (int i = 0; i < static_cast<int>(dropdown->options.size()); ++i) {
+      const ui::Rect option = dropdown->optionRect(i);
+      const bool chosen = i == dropdown->value();
+      fill(option.min * scale_, option.size * scale_,
+           chosen ? ui::Color{0.20f, 0.42f, 0.70f, 0.97f} : ui::Color{0.10f, 0.12f, 0.16f, 0.97f});
+      outline(option.min * scale_, option.size * scale_, ui::Color{0.3f, 0.33f, 0.4f, 1.0f}, 1.0f);
+      drawText(ui::Text::escapeRichText(dropdown->options[static_cast<std::size_t>(i)]), fontSize,
+               ui::Color{}, 1.0f, option);
+    }
+  }
+  openLists_.clear();
+}
+
+float UiRenderer::drawText(const std::string& text, int fontSize, const ui::Color& color,
+                           float alpha, const ui::Rect& rect) {
   // Lines of runs, each run its own texture, the block centred in the rectangle.
   struct Placed {
     Label* label;
@@ -330,7 +417,9 @@ void UiRenderer::drawText(const std::string& text, int fontSize, const ui::Color
   const Vector2 min = rect.min * scale_;
   const Vector2 size = rect.size * scale_;
   float top = min.y + size.y * 0.5f + total * 0.5f;
+  float widest = 0.0f;
   for (const Line& line : lines) {
+    widest = std::max(widest, line.width);
     const float left = std::round(min.x + (size.x - line.width) * 0.5f);
     top -= line.height;
     for (const Placed& run : line.runs)
@@ -338,6 +427,7 @@ void UiRenderer::drawText(const std::string& text, int fontSize, const ui::Color
            Vector2{static_cast<float>(run.label->width), static_cast<float>(run.label->height)},
            run.color, run.label->texture);
   }
+  return widest;
 }
 
 }  // namespace zorn::render

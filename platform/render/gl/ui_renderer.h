@@ -63,8 +63,15 @@ class UiRenderer {
   void drawObject(const engine::GameObject& object, const ui::Rect& parent);
   // `sprite`: the image names a picture, drawn as a placeholder while white.
   void drawImage(engine::Vector2 min, engine::Vector2 size, const ui::Color& color, bool sprite);
-  void drawText(const std::string& text, int fontSize, const ui::Color& color, float alpha,
-                const ui::Rect& rect);
+  // Returns the widest line's width. [pixels]
+  float drawText(const std::string& text, int fontSize, const ui::Color& color, float alpha,
+                 const ui::Rect& rect);
+  // The widgets' own parts over their plates: a slider's track and knob, a
+  // drop-down's arrow, an input field's caret while it is focused.
+  void drawWidgetParts(const engine::GameObject& object, const ui::Rect& rect, float alpha);
+  // Open drop-down lists, over everything of their canvas.
+  void drawOpenLists();
+  void outline(engine::Vector2 min, engine::Vector2 size, const ui::Color& color, float width);
   Label* label(const std::string& text, int pixelSize, bool bold);
   void* font(int pixelSize, bool bold);
   // Queues a textured quad; drawn at the next texture change or the end.
@@ -84,6 +91,8 @@ class UiRenderer {
   std::uint64_t frame_ = 0;
   // Canvas units to pixels for the canvas being drawn.
   engine::Vector2 scale_{1.0f};
+  // The drop-downs of the canvas being drawn whose list is open.
+  std::vector<const engine::GameObject*> openLists_;
 };
 
 }  // namespace zorn::render
