@@ -91,6 +91,9 @@ int runPlay(const PlayOptions& options) {
         fmt::format("--size \"{}\" is not WIDTHxHEIGHT (64x64 to 7680x4320)", options.size));
   if (!options.name.empty()) {
     if (options.noLobby) return fail("--name is the lobby's: it goes without --no-lobby");
+    // The lobby's name window refuses these too.
+    if (options.name.find_first_of("[{") != std::string::npos)
+      return fail(fmt::format("--name \"{}\": a name may not contain [ or {{", options.name));
     if (const std::string problem = net::nicknameProblem(options.name); !problem.empty())
       return fail(fmt::format("--name \"{}\": {}", options.name, problem));
   }

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "game/lobby/ks_FriendListUI.h"
 #include "game/lobby/ks_Lobby.h"
 #include "game/lobby/ks_LobbyChat.h"
 #include "game/lobby/ks_RoomInfo.h"
@@ -375,6 +376,23 @@ void LayOutChat(const Ref<ks_Lobby>& lobby) {
   }
 }
 
+// The friends online, in the header beside the player's name.
+void LayOutFriends(GameObject& lobbyObject) {
+  const Ref<ks_FriendListUI> friends = lobbyObject.getComponent<ks_FriendListUI>();
+  if (!friends || !friends->Panel) return;
+  Cover(*friends->Panel);
+  if (friends->FriendsCountText) {
+    Place(friends->FriendsCountText->gameObject(), {520.0f, 690.0f}, {120.0f, 30.0f});
+    Style(friends->FriendsCountText, 14, kCaption);
+  }
+  Caption(*friends->Panel, "FriendsCaption", {620.0f, 690.0f}, {100.0f, 30.0f}, "friends", 14);
+  if (friends->ConnectFriendsText) friends->ConnectFriendsText->gameObject().setActive(false);
+  if (friends->LogText) {
+    Place(friends->LogText->gameObject(), {345.0f, 25.0f}, {590.0f, 24.0f});
+    Style(friends->LogText, 13, kCaption);
+  }
+}
+
 }  // namespace
 
 void LayOutLobby(ks_Lobby& lobby, GameObject& canvasRoot) {
@@ -385,6 +403,7 @@ void LayOutLobby(ks_Lobby& lobby, GameObject& canvasRoot) {
   if (lobby.MenusUI.size() > 2 && lobby.MenusUI[2]) LayOutMainMenu(*lobby.MenusUI[2], self);
   LayOutPrompts(self);
   LayOutChat(self);
+  LayOutFriends(lobby.gameObject());
   RegisterRoomEntry(canvasRoot.world());
   lobby.RoomInfoPrefab = kRoomEntryTemplate;
 }

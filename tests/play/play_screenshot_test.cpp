@@ -12,6 +12,7 @@
 #include <string>
 
 #include "game/hud/HudLayout.h"
+#include "game/lobby/LobbyScene.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
 #include "platform/render/gl/png_image.h"
@@ -63,6 +64,17 @@ ui::Rect HealthTextRect() {
   game::BuildHud(*canvas);
   for (const engine::Ref<ui::Text>& text : world.findObjectsOfType<ui::Text>(true))
     if (text->gameObject().name() == "HealthText") return ui::findRect(text->gameObject())->rect();
+  return {};
+}
+
+// A widget's rectangle in the lobby's tree, by name. [canvas units]
+ui::Rect LobbyWidgetRect(const std::string& name) {
+  engine::World world;
+  engine::World::Scope scope(world);
+  game::BuildLobbyScene(world);
+  for (const engine::Ref<ui::RectTransform>& rect :
+       world.findObjectsOfType<ui::RectTransform>(true))
+    if (rect->gameObject().name() == name) return rect->rect();
   return {};
 }
 
@@ -172,6 +184,62 @@ TEST_F(PlayScreenshot, FiringAtABotShowsTheMuzzleFlash) {
   EXPECT_GE(most, 12) << "no flash in " << shots << " frames";
 }
 
+// Pixels of the window's rows and columns that a canvas rectangle covers
+// (a 1280 x 720 window: one pixel a canvas unit) which `test` accepts, as a share.
+template <typename F>
+double ShareIn(const render::RgbaImage& image, const ui::Rect& rect, F test) {
+  int hits = 0;
+  int all = 0;
+  for (int y = 720 - static_cast<int>(rect.max().y); y < 720 - static_cast<int>(rect.min.y); ++y)
+    for (int x = static_cast<int>(rect.min.x); x < static_cast<int>(rect.max().x); ++x) {
+      hits += test(At(image, x, y)) ? 1 : 0;
+      ++all;
+    }
+  return all > 0 ? static_cast<double>(hits) / all : 0.0;
+}
+
+// The lobby's buttons in their green, and white glyphs on the panels.
+bool Green(Pixel p) {
+  return p.g > p.r + 60 && p.g > p.b + 40;
+}
+bool White(Pixel p) {
+  return p.r > 200 && p.g > 200 && p.b > 200;
+}
+
+TEST_F(PlayScreenshot, TheLobbyShowsTheNameWindowThenTheMainMenuWithTheRoomList) {
+  if (std::system("xvfb-run -a true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no X server could be started (xvfb-run -a true failed)";
+  struct Case {
+    const char* arguments;
+    const char* button;     // green, with its caption
+    const char* textShown;  // white glyphs on the panel
+  };
+  const Case cases[] = {
+      // A first start: the name window with a guest name in its field.
+      {"--after 6", "Play", "NameField"},
+      // A name given: connected, the main menu and its (empty) room list.
+      {"--name Ada --after 7", "CreateRoom", "PlayerName"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const fs::path shot = dir_ / "lobby.png";
+    std::string output;
+    ASSERT_EQ(play(std::string(c.arguments) + " --screenshot " + shot.string(), output, true), 0)
+        << output;
+    EXPECT_NE(output.find("the lobby"), std::string::npos) << output;
+    std::string error;
+    const render::RgbaImage image = render::readPng(shot, error);
+    ASSERT_EQ(error, "");
+    const ui::Rect button = LobbyWidgetRect(c.button);
+    ASSERT_GT(button.size.x, 0.0f);
+    EXPECT_GT(ShareIn(image, button, Green), 0.6) << c.button;
+    EXPECT_GT(ShareIn(image, button, White), 0.003) << c.button << " caption";
+    const ui::Rect text = LobbyWidgetRect(c.textShown);
+    ASSERT_GT(text.size.x, 0.0f);
+    EXPECT_GT(ShareIn(image, text, White), 0.003) << c.textShown;
+  }
+}
+
 TEST_F(PlayScreenshot, WrongOptionsAreRefusedBeforeAnyWindowOpens) {
   struct Case {
     const char* arguments;
@@ -182,6 +250,8 @@ TEST_F(PlayScreenshot, WrongOptionsAreRefusedBeforeAnyWindowOpens) {
       {"--size big", "--size \"big\" is not WIDTHxHEIGHT"},
       {"--map nowhere", "unknown map \"nowhere\""},
       {"--server example.com:5055", "not a numeric loopback address"},
+      {"--name [x]", "--name \"[x]\""},
+      {"--no-lobby --name Ada", "--name is the lobby's"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
