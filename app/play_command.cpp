@@ -19,10 +19,12 @@
 #include "app/play_input.h"
 #include "app/play_pacing.h"
 #include "app/play_particles.h"
+#include "app/play_sound.h"
 #include "app/play_view.h"
 #include "app/room_command_options.h"
 #include "game/config/ks_GameData.h"
 #include "game/lobby/ks_Lobby.h"
+#include "platform/audio/sdl/sdl_audio_output.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
 #include "platform/map/map_loader.h"
@@ -135,6 +137,18 @@ int runPlay(const PlayOptions& options) {
   if (!options.pilot) match.setScripted(self, false);
   PlayInput input;
   PlayParticles particles;
+  // Sound in a played window; a screenshot run stays silent.
+  std::unique_ptr<audio::SdlAudioOutput> speaker;
+  std::unique_ptr<PlaySound> sound;
+  if (!screenshot) {
+    audio::SdlAudioOutput::Opened audio = audio::SdlAudioOutput::open();
+    if (audio.output) {
+      speaker = std::move(audio.output);
+      sound = std::make_unique<PlaySound>(*speaker, engine::Resources::defaultRoot() / "sounds");
+    } else {
+      fmt::print("zorn play: no sound ({})\n", audio.error);
+    }
+  }
   PlayExtrasSettings extras = options.extras;
   // A screenshot run leaves no reports in the player's data folder.
   extras.analyticsFile = !screenshot;
@@ -200,6 +214,7 @@ int runPlay(const PlayOptions& options) {
     if (!realtime && !shoot) continue;
     PlayView view = CollectPlayView(match.world(self), bounds);
     particles.Collect(match.world(self), view);
+    if (sound) sound->Hear(match.world(self), view.camera);
     scene.draw(view.camera, view.boxes, window.width(), window.height());
     scene.drawGlows(view.camera, view.glows, window.width(), window.height());
     engine::World& shown = match.world(self);
