@@ -128,6 +128,7 @@ int runPlay(const PlayOptions& options) {
   if (!scene.init(window.isGles(), error) || !ui.init(window.isGles(), options.fonts, error))
     return fail(error);
   scene.setStaticMesh(render::mapMesh(*loaded.map));
+  ui.setSpriteFolder(engine::Resources::defaultRoot() / "sprites");
   const auto bounds = loaded.map->bounds();
 
   const int self = match.addClient();

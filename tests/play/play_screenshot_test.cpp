@@ -144,6 +144,16 @@ TEST_F(PlayScreenshot, AFewSecondsWithBotsShowTheSceneAndTheHealthText) {
       glyph += std::abs(p.r - corner.r) + std::abs(p.g - corner.g) + std::abs(p.b - corner.b) > 90;
     }
   EXPECT_GT(glyph, 40) << "health text";
+
+  // The stick's ring is its sprite's picture, not a plate: lit on the ring
+  // (canvas 200, 200; radius about 110), the scene at its rectangle's corner.
+  auto canvasPixel = [&](int x, int y) { return At(image, x, 720 - y); };
+  auto brightness = [](Pixel p) { return p.r + p.g + p.b; };
+  const Pixel ring = canvasPixel(200 + 111, 200);
+  const Pixel rectCorner = canvasPixel(200 - 116, 200 - 116);
+  const Pixel beyond = canvasPixel(200 - 128, 200 - 128);
+  EXPECT_GT(brightness(ring), brightness(rectCorner) + 60) << "stick ring";
+  EXPECT_LT(std::abs(brightness(rectCorner) - brightness(beyond)), 40) << "stick corner";
 }
 
 // The pilot fights the bots of a free-for-all: a frame of the fight shows a

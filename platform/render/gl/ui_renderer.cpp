@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
 #include "platform/engine/world.h"
+#include "platform/render/gl/png_image.h"
 #include "platform/render/gl/rich_text.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
@@ -88,6 +90,8 @@ UiRenderer::UiRenderer() = default;
 
 UiRenderer::~UiRenderer() {
   labels_.clear();
+  for (auto& [name, texture] : sprites_)
+    if (texture != 0) glDeleteTextures(1, &texture);
   for (auto& [key, font] : fonts_) TTF_CloseFont(static_cast<TTF_Font*>(font));
   if (ttfStarted_) TTF_Quit();
   if (white_ != 0) glDeleteTextures(1, &white_);
@@ -166,7 +170,26 @@ UiRenderer::Label* UiRenderer::label(const std::string& text, int pixelSize, boo
   return found->second.get();
 }
 
-void UiRenderer::quad(Vector2 min, Vector2 size, const ui::Color& color, unsigned texture) {
+unsigned UiRenderer::spriteTexture(const std::string& name) {
+  if (spriteFolder_.empty() || name.empty()) return 0;
+  if (auto found = sprites_.find(name); found != sprites_.end()) return found->second;
+  unsigned texture = 0;
+  const std::filesystem::path file = spriteFolder_ / (name + ".png");
+  std::error_code missing;
+  if (std::filesystem::is_regular_file(file, missing)) {
+    std::string error;
+    const RgbaImage image = readPng(file, error);
+    if (error.empty() && image.width > 0 && image.height > 0)
+      texture = makeTexture(image.width, image.height, image.pixels.data());
+    else
+      engine::Log::warning("Sprite {}: {}", file.string(), error);
+  }
+  sprites_.emplace(name, texture);
+  return texture;
+}
+
+void UiRenderer::quad(Vector2 min, Vector2 size, const ui::Color& color, unsigned texture,
+                      Vector2 uvMax) {
   // One batch per run of quads on the same texture: a draw call each costs
   // more than its pixels on a software rasteriser.
   if (texture != batchTexture_) flush();
@@ -176,8 +199,12 @@ void UiRenderer::quad(Vector2 min, Vector2 size, const ui::Color& color, unsigne
   const float y0 = min.y;
   const float x1 = min.x + size.x;
   const float y1 = min.y + size.y;
-  const float corners[6][4] = {{x0, y0, 0, 1}, {x1, y0, 1, 1}, {x0, y1, 0, 0},
-                               {x0, y1, 0, 0}, {x1, y0, 1, 1}, {x1, y1, 1, 0}};
+  // v grows downwards: the bottom edge shows row uvMax.y, the top row 0 (a
+  // fill from the left crops u only).
+  const float u = uvMax.x;
+  const float v = uvMax.y;
+  const float corners[6][4] = {{x0, y0, 0, v}, {x1, y0, u, v}, {x0, y1, 0, 0},
+                               {x0, y1, 0, 0}, {x1, y0, u, v}, {x1, y1, u, 0}};
   for (const auto& corner : corners)
     batch_.insert(batch_.end(),
                   {corner[0], corner[1], corner[2], corner[3], color.r, color.g, color.b, color.a});
@@ -197,10 +224,16 @@ void UiRenderer::fill(Vector2 min, Vector2 size, const ui::Color& color) {
   quad(min, size, color, white_);
 }
 
-void UiRenderer::drawImage(Vector2 min, Vector2 size, const ui::Color& color, bool sprite) {
-  // Until sprites are loaded a white one is a placeholder: a faint plate
-  // with its outline, so the scene shows through the buttons and pads.
-  const bool placeholder = sprite && color.r > 0.99f && color.g > 0.99f && color.b > 0.99f;
+void UiRenderer::drawImage(Vector2 min, Vector2 size, const ui::Color& color,
+                           const std::string& sprite, float shown) {
+  if (const unsigned texture = spriteTexture(sprite); texture != 0) {
+    quad(min, Vector2{size.x * shown, size.y}, color, texture, Vector2{shown, 1.0f});
+    return;
+  }
+  size.x *= shown;
+  // A sprite without a picture, white, is a placeholder: a faint plate with
+  // its outline, so the scene shows through the buttons and pads.
+  const bool placeholder = !sprite.empty() && color.r > 0.99f && color.g > 0.99f && color.b > 0.99f;
   if (!placeholder) {
     fill(min, size, color);
     return;
@@ -250,8 +283,13 @@ void UiRenderer::drawCommands(std::span<const DrawCommand> commands, int width, 
     const Vector2 size{command.rect.width, command.rect.height};
     switch (command.kind) {
       case DrawCommand::Kind::Rect:
-      case DrawCommand::Kind::Texture:
         fill(min, size, command.color);
+        break;
+      case DrawCommand::Kind::Texture:
+        if (const unsigned texture = spriteTexture(command.content); texture != 0)
+          quad(min, size, command.color, texture);
+        else
+          fill(min, size, command.color);
         break;
       case DrawCommand::Kind::Text:
         drawText(command.content, command.fontSize, command.color, 1.0f, ui::Rect{min, size});
@@ -294,10 +332,9 @@ void UiRenderer::drawObject(const engine::GameObject& object, const ui::Rect& pa
         image && image->enabled()) {
       ui::Color color = image->color();
       color.a *= alpha;
-      Vector2 size = rect.size;
-      if (image->type == ui::Image::Type::Filled) size.x *= image->fillAmount();
-      if (color.a > 0.004f && size.x > 0.0f && size.y > 0.0f)
-        drawImage(rect.min * scale_, size * scale_, color, !image->sprite.empty());
+      const float shown = image->type == ui::Image::Type::Filled ? image->fillAmount() : 1.0f;
+      if (color.a > 0.004f && shown > 0.0f && rect.size.x > 0.0f && rect.size.y > 0.0f)
+        drawImage(rect.min * scale_, rect.size * scale_, color, image->sprite, shown);
     }
     if (engine::Ref<ui::Text> text = object.getComponent<ui::Text>();
         text && text->enabled() && !text->text.empty())
