@@ -106,6 +106,14 @@ void HeadlessMatch::Client::onReconnected() {
                          client->localPlayer()->actorNumber));
 }
 void HeadlessMatch::Client::onDisconnected(net::DisconnectCause cause, const std::string& reason) {
+  // In a person's lobby the lobby says what happened; he may try again.
+  const bool inLobby = phase == Phase::Connecting || phase == Phase::Connected ||
+                       phase == Phase::Joining || phase == Phase::InLobby;
+  if (match->options_.lobbyByHand && inLobby && !leaving) {
+    match->say(fmt::format("{} is not connected: {} {}", nickname, net::toString(cause), reason));
+    phase = Phase::Connecting;
+    return;
+  }
   if (!leaving) {
     failure = fmt::format("{} lost the connection: {} {}", nickname, net::toString(cause), reason);
     match->say(failure);
@@ -116,6 +124,7 @@ void HeadlessMatch::Client::onDisconnected(net::DisconnectCause cause, const std
 void HeadlessMatch::stepClient(Client& c) {
   switch (c.phase) {
     case Client::Phase::Connected:
+      if (options_.lobbyByHand) break;
       if (Ref<game::ks_Lobby> lobby = c.lobby();
           lobby && c.client->inLobby() && EnterMatchRoom(*lobby, options_, c.index == 0))
         c.phase = Client::Phase::Joining;

@@ -222,7 +222,8 @@ int HeadlessMatch::addClient(Role role) {
                                : (players % 2 == 0 ? Team::Delta : Team::Recon);
 
   net::ClientSettings settings;
-  settings.nickname = c->nickname;
+  // By hand, the lobby's name window names the player.
+  if (!options_.lobbyByHand) settings.nickname = c->nickname;
   settings.userId = fmt::format("headless-{}", index + 1);
   settings.serverAddress = options_.server;
   settings.masterOnlyRoomKeys = game::MatchMasterOnlyRoomKeys();
@@ -285,7 +286,7 @@ int HeadlessMatch::addClient(Role role) {
   world.registerScene(sceneName,
                       [scene = std::move(scene)](World& w) { BuildMatchScene(w, scene); });
   world.loadScene(kMainMenu);
-  if (Ref<game::ks_Lobby> lobby = c->lobby()) lobby->ConnectNexo();
+  if (Ref<game::ks_Lobby> lobby = c->lobby(); lobby && !options_.lobbyByHand) lobby->ConnectNexo();
   return index;
 }
 
@@ -382,7 +383,7 @@ std::optional<std::string> HeadlessMatch::failure() const {
     if (!c->failure.empty()) return c->failure;
     const bool joining = c->phase == Client::Phase::Connecting ||
                          c->phase == Client::Phase::Connected || c->phase == Client::Phase::Joining;
-    if (!joining || time() - c->addedAt <= kJoinLimit) continue;
+    if (!joining || options_.lobbyByHand || time() - c->addedAt <= kJoinLimit) continue;
     if (c->phase == Client::Phase::Connecting)
       return fmt::format("{} did not get into the room within {} s (is the server running?)",
                          c->nickname, kJoinLimit);

@@ -106,6 +106,11 @@ struct HeadlessMatchOptions {
   // and the end of every frame. None when empty.
   std::function<void(int client, const engine::InputState&)> inputTap;
   std::function<void()> frameTap;
+  // A person's lobby: the clients connect once the lobby's name window has a
+  // name, wait there for its own controls to create or join a room, and stay
+  // in the lobby after a match (a region change or a lost connection there
+  // only shows in the lobby).
+  bool lobbyByHand = false;
 };
 
 class HeadlessMatch {

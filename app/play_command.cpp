@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/headless_match.h"
@@ -18,13 +19,18 @@
 #include "app/play_input.h"
 #include "app/play_pacing.h"
 #include "app/play_particles.h"
+#include "app/play_sound.h"
 #include "app/play_view.h"
 #include "app/room_command_options.h"
 #include "game/config/ks_GameData.h"
+#include "game/lobby/ks_Lobby.h"
+#include "platform/audio/sdl/sdl_audio_output.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
 #include "platform/map/map_loader.h"
+#include "platform/net/client.h"
+#include "platform/net/text_rules.h"
 #include "platform/render/gl/map_mesh.h"
 #include "platform/render/gl/png_image.h"
 #include "platform/render/gl/scene_renderer.h"
@@ -48,7 +54,23 @@ struct PlayOptions : RoomCommandOptions {
   PlayExtrasSettings extras;
   // The headless pilot plays this client too (a demo; screenshots of a fight).
   bool pilot = false;
+  // Straight into a room of these options, as `zorn match` makes it, instead
+  // of the lobby.
+  bool noLobby = false;
+  // The player's name: the lobby skips its name window.
+  std::string name;
 };
+
+// Every region the lobby offers reaches the one relay this window plays on
+// (the in-process one, or --server).
+std::vector<net::Region> PlayRegions(const std::string& server) {
+  std::vector<net::Region> regions;
+  for (int i = 0; i < 12; ++i)
+    regions.push_back(
+        net::Region{std::string(game::ks_Lobby::RegionName(game::ks_Lobby::RegionOfDropdown(i))),
+                    server.empty() ? std::string("127.0.0.1:0") : server});
+  return regions;
+}
 
 // Frames of catching up in one display frame; past them the match is let
 // fall behind the wall rather than freeze the window.
@@ -70,8 +92,22 @@ int runPlay(const PlayOptions& options) {
   if (!parseSize(options.size, width, height))
     return fail(
         fmt::format("--size \"{}\" is not WIDTHxHEIGHT (64x64 to 7680x4320)", options.size));
+  if (!options.name.empty()) {
+    if (options.noLobby) return fail("--name is the lobby's: it goes without --no-lobby");
+    // The lobby's name window refuses these too.
+    if (options.name.find_first_of("[{") != std::string::npos)
+      return fail(fmt::format("--name \"{}\": a name may not contain [ or {{", options.name));
+    if (const std::string problem = net::nicknameProblem(options.name); !problem.empty())
+      return fail(fmt::format("--name \"{}\": {}", options.name, problem));
+  }
   HeadlessMatchOptions settings = options.matchOptions();
   settings.waitForPlayers = 1;
+  settings.lobbyByHand = !options.noLobby;
+  // The window draws the map it was given: the lobby offers that one.
+  if (settings.lobbyByHand)
+    settings.gameData = [map = options.map](game::ks_GameData& data) {
+      std::erase_if(data.AllScenes, [&](const auto& scene) { return scene.RealSceneName != map; });
+    };
   HeadlessMatch::Made made = HeadlessMatch::make(settings);
   if (!made.match) return fail(made.error);
   HeadlessMatch& match = *made.match;
@@ -81,9 +117,10 @@ int runPlay(const PlayOptions& options) {
   if (!loaded.ok()) return fail(loaded.error.message());
 
   const bool screenshot = !options.screenshot.empty();
-  render::Window::Opened opened = render::Window::open(
-      render::WindowSettings{fmt::format("zorn: {} on {}", options.mode, loaded.map->displayName),
-                             width, height, !screenshot});
+  render::Window::Opened opened = render::Window::open(render::WindowSettings{
+      options.noLobby ? fmt::format("zorn: {} on {}", options.mode, loaded.map->displayName)
+                      : std::string("zorn"),
+      width, height, !screenshot});
   if (!opened.window) return fail(opened.error);
   render::Window& window = *opened.window;
   render::SceneRenderer scene;
@@ -92,22 +129,42 @@ int runPlay(const PlayOptions& options) {
   if (!scene.init(window.isGles(), error) || !ui.init(window.isGles(), options.fonts, error))
     return fail(error);
   scene.setStaticMesh(render::mapMesh(*loaded.map));
+  ui.setSpriteFolder(engine::Resources::defaultRoot() / "sprites");
   const auto bounds = loaded.map->bounds();
 
   // The window's player keeps his settings, starts and coins between runs
   // (not a screenshot run, which leaves the player's files alone).
   if (!screenshot) match.setNextClientStore(engine::KeyValueStore::defaultPath());
   const int self = match.addClient();
+  if (settings.lobbyByHand) match.client(self).settings().regions = PlayRegions(options.server);
+  if (!options.name.empty()) match.client(self).setNickname(options.name);
   // The person plays: the pilot keeps its hands off the controls.
   if (!options.pilot) match.setScripted(self, false);
   PlayInput input;
   PlayParticles particles;
+  // Sound in a played window; a screenshot run stays silent.
+  std::unique_ptr<audio::SdlAudioOutput> speaker;
+  std::unique_ptr<PlaySound> sound;
+  if (!screenshot) {
+    audio::SdlAudioOutput::Opened audio = audio::SdlAudioOutput::open();
+    if (audio.output) {
+      speaker = std::move(audio.output);
+      sound = std::make_unique<PlaySound>(*speaker, engine::Resources::defaultRoot() / "sounds");
+    } else {
+      fmt::print("zorn play: no sound ({})\n", audio.error);
+    }
+  }
   PlayExtrasSettings extras = options.extras;
   // A screenshot run leaves no reports in the player's data folder.
   extras.analyticsFile = !screenshot;
-  fmt::print("zorn play: map {}, mode {}, bots {}, relay {}{}\n", options.map, options.mode,
-             options.bots, options.server.empty() ? "in-process" : options.server,
-             screenshot ? fmt::format(", screenshot after {} s", options.after) : "");
+  const std::string relay = options.server.empty() ? "in-process" : options.server;
+  const std::string shotNote =
+      screenshot ? fmt::format(", screenshot after {} s", options.after) : "";
+  if (options.noLobby)
+    fmt::print("zorn play: map {}, mode {}, bots {}, relay {}{}\n", options.map, options.mode,
+               options.bots, relay, shotNote);
+  else
+    fmt::print("zorn play: the lobby, map {}, relay {}{}\n", options.map, relay, shotNote);
   // A screenshot of the in-process match needs no wall clock: frames as
   // fast as they come, the same frames every run. Over UDP time is real.
   const bool realtime = !screenshot || !options.server.empty();
@@ -137,8 +194,9 @@ int runPlay(const PlayOptions& options) {
       window.setRelativeMouse(held);
       input.MouseHeldChanged();
     }
-    // Back on the main menu after the results, or the connection lost: the match is over.
-    if (match.isInLobby(self) || !match.isActive(self)) break;
+    // Straight in a room, the main menu after the results ends the run; with
+    // the lobby the person goes on from there. A lost connection ends both.
+    if ((options.noLobby && match.isInLobby(self)) || !match.isActive(self)) break;
     if (realtime) {
       const double wall = std::chrono::duration<double>(Clock::now() - start).count();
       int steps = 0;
@@ -161,6 +219,7 @@ int runPlay(const PlayOptions& options) {
     if (!realtime && !shoot) continue;
     PlayView view = CollectPlayView(match.world(self), bounds);
     particles.Collect(match.world(self), view);
+    if (sound) sound->Hear(match.world(self), view.camera);
     scene.draw(view.camera, view.boxes, window.width(), window.height());
     scene.drawGlows(view.camera, view.glows, window.width(), window.height());
     engine::World& shown = match.world(self);
@@ -208,6 +267,11 @@ void addPlayCommand(CLI::App& app) {
       ->capture_default_str();
   command->add_option("--store-page", options->extras.storePage,
                       "the game's store page the rating window opens");
+  command->add_flag("--no-lobby", options->noLobby,
+                    "start straight in a room of --map --mode --bots --time --kills instead of "
+                    "the lobby (the run ends with the match)");
+  command->add_option("--name", options->name,
+                      "the player's name in the lobby (its name window is skipped)");
   command->add_flag("--pilot", options->pilot,
                     "let the headless pilot play this client (walks, aims and fires by itself)");
   command->add_option("--fonts", options->fonts, "folder of DejaVuSans.ttf")->capture_default_str();

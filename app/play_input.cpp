@@ -8,6 +8,7 @@
 #include "game/weapons/WeaponInput.h"
 #include "platform/engine/world.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/input_field.h"
 
 namespace zorn::app {
 
@@ -34,6 +35,12 @@ ui::InputField* PlayInput::ChatField(engine::World& world) {
   return hud->ChatInputField->isFocused() ? hud->ChatInputField.get() : nullptr;
 }
 
+ui::InputField* PlayInput::FocusedField(engine::World& world) {
+  for (const engine::Ref<ui::InputField>& field : world.findObjectsOfType<ui::InputField>())
+    if (field && field->isFocused()) return field.get();
+  return nullptr;
+}
+
 void PlayInput::LetGo(engine::World& world) {
   engine::InputState& input = world.local<engine::InputState>();
   fingers_.LiftAll(input);
@@ -56,13 +63,23 @@ void PlayInput::Handle(const render::WindowEvent& event, const PlayScreen& scree
       focused_ = false;
       break;
     case Kind::TextInput:
-      if (ui::InputField* field = ChatField(world)) field->typeText(event.text);
+      if (ui::InputField* field = ChatField(world)) {
+        field->typeText(event.text);
+      } else if (ui::InputField* focused = FocusedField(world)) {
+        focused->typeText(event.text);
+      }
       break;
     case Kind::KeyDown:
       // While the chat line is open keys are text; Enter still reaches the chat.
       if (ui::InputField* field = ChatField(world)) {
         if (event.key == KeyCode::Backspace) field->backspace();
         if (event.key == KeyCode::Return || event.key == KeyCode::Escape) input.pressKey(event.key);
+        break;
+      }
+      // Any other line ends its editing on Enter or Escape.
+      if (ui::InputField* focused = FocusedField(world)) {
+        if (event.key == KeyCode::Backspace) focused->backspace();
+        if (event.key == KeyCode::Return || event.key == KeyCode::Escape) focused->submit();
         break;
       }
       held_.insert(event.key);

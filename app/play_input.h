@@ -58,6 +58,8 @@ class PlayInput {
   void LetGo(engine::World& world);
   // The HUD's chat line while it is open for typing, or null.
   static ui::InputField* ChatField(engine::World& world);
+  // Any other focused line (the lobby's name, room name, passwords), or null.
+  static ui::InputField* FocusedField(engine::World& world);
 
   HeadlessFingers fingers_;
   std::set<engine::KeyCode> held_;

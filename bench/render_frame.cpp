@@ -73,6 +73,7 @@ Frame& TheFrame() {
         !made.ui->init(gles, "/usr/share/fonts/truetype/dejavu", made.error))
       return made;
     made.scene->setStaticMesh(render::mapMesh(*loaded.map));
+    made.ui->setSpriteFolder(engine::Resources::defaultRoot() / "sprites");
     made.bounds = loaded.map->bounds();
     return made;
   }();

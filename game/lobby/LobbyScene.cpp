@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "game/config/AnimatorContent.h"
+#include "game/lobby/LobbyLayout.h"
 #include "game/lobby/LobbyRegionPings.h"
 #include "game/lobby/ks_Lobby.h"
 #include "game/lobby/ks_FriendList.h"
@@ -108,6 +109,7 @@ Ref<ks_Lobby> BuildLobbyScene(engine::World& world) {
   friends->LogText = Label(*friends->Panel, "FriendsLog");
   friends->FriendManager = object->addComponent<ks_FriendList>();
   friends->FriendManager->FriendUI = friends;
+  LayOutLobby(*lobby, root);
   return lobby;
 }
 

@@ -23,6 +23,7 @@
 #include "platform/net/text_rules.h"
 #include "platform/ui/dropdown.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
 
@@ -679,10 +680,18 @@ void ks_Lobby::ServerList(const std::vector<net::RoomInfo>& rooms) {
     return;
   }
   SetText(NoRoomText, "");
+  const Ref<engine::GameObject> parent = RoomListPanel ? RoomListPanel : gameObject().ref();
   for (const net::RoomInfo& room : rooms) {
-    Ref<engine::GameObject> object = world().createObject(
-        "Room " + room.name, RoomListPanel ? RoomListPanel : gameObject().ref());
-    Ref<ks_RoomInfo> entry = object->addComponent<ks_RoomInfo>();
+    Ref<engine::GameObject> object;
+    if (!RoomInfoPrefab.empty() && world().hasTemplate(RoomInfoPrefab))
+      object = world().instantiate(RoomInfoPrefab, engine::Vector3{0.0f},
+                                   engine::Quaternion{1.0f, 0.0f, 0.0f, 0.0f}, parent);
+    if (!object) object = world().createObject("Room " + room.name, parent);
+    object->setName("Room " + room.name);
+    Ref<ks_RoomInfo> entry = object->getComponent<ks_RoomInfo>();
+    if (!entry) entry = object->addComponent<ks_RoomInfo>();
+    if (Ref<ui::RectTransform> rect = object->getComponent<ui::RectTransform>())
+      rect->anchoredPosition.y -= rect->sizeDelta.y * static_cast<float>(CacheRoomList.size());
     entry->GetInfo(room);
     CacheRoomList.push_back(entry);
   }

@@ -112,6 +112,9 @@ class ks_Lobby : public ks_NexoHelper, public net::ClientListener {
   // Says why a create or join did not work.
   engine::Ref<engine::GameObject> LobbyMessageUI;
   engine::Ref<engine::GameObject> RoomListPanel;
+  // The template of a room list entry (its labels and join button); empty
+  // or unknown: a bare entry. Entries stack down from the first one's place.
+  std::string RoomInfoPrefab;
   engine::Ref<ui::Text> PlayerNameText;
   engine::Ref<ui::Text> PasswordLogText;
   engine::Ref<ui::Text> NoRoomText;

@@ -1,4 +1,5 @@
 #include "platform/audio/audio_source.h"
+#include "platform/audio/spatial_mix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,18 +18,15 @@ struct Listener {
 
 void AudioSource::record(Call::Kind kind, const std::string& what) {
   if (calls_.size() == kCallsKept) calls_.pop_front();
+  ++callCount_;
   calls_.push_back(Call{kind, what, volume, pitch, spatialBlend, maxDistance, spread,
                         world().time().timeAsDouble()});
 }
 
 float AudioSource::heardVolume(const engine::Vector3& listener) const {
-  const float base = volume * listenerVolume(world());
-  const float blend = std::clamp(std::isfinite(spatialBlend) ? spatialBlend : 0.0f, 0.0f, 1.0f);
-  if (blend == 0.0f) return base;
-  const float reach = std::isfinite(maxDistance) && maxDistance > 0.0f ? maxDistance : 0.0f;
-  const float distance = engine::distance(transform().position(), listener);
-  const float placed = reach > 0.0f ? std::max(0.0f, 1.0f - distance / reach) : 0.0f;
-  return base * ((1.0f - blend) + blend * placed);
+  return distanceVolume(SoundPlacement{volume, spatialBlend, maxDistance, spread},
+                        engine::distance(transform().position(), listener)) *
+         listenerVolume(world());
 }
 
 void AudioSource::play() {

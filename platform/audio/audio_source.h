@@ -3,6 +3,7 @@
 // A sound emitter on a scene object and the listener volume of a world. Runs
 // headless: it keeps the playback state that game code and tests read back.
 
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -66,6 +67,8 @@ class AudioSource : public engine::Component {
   };
   static constexpr std::size_t kCallsKept = 64;
   const std::deque<Call>& calls() const { return calls_; }
+  // Every call so far, kept or not: a reader that remembers it finds the new ones.
+  std::uint64_t callCount() const { return callCount_; }
 
   // The volume a listener at `listener` hears: the source's, the listener's,
   // and for a placed sound falling off linearly to silence at maxDistance.
@@ -82,6 +85,7 @@ class AudioSource : public engine::Component {
   std::string lastOneShot_;
   int oneShotCount_ = 0;
   std::deque<Call> calls_;
+  std::uint64_t callCount_ = 0;
 };
 
 // The master volume of a world's listener. [Limit: 0..1] Default 1.

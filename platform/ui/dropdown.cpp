@@ -48,6 +48,20 @@ void Dropdown::show() {
   if (isInteractable()) expanded_ = true;
 }
 
+Rect Dropdown::optionRect(int index) const {
+  const engine::Ref<RectTransform> rect = getComponent<RectTransform>();
+  if (!rect) return {};
+  const Rect own = rect->rect();
+  return Rect{Vector2{own.min.x, own.min.y - own.size.y * static_cast<float>(index + 1)}, own.size};
+}
+
+int Dropdown::optionAt(engine::Vector2 point) const {
+  if (!expanded_) return -1;
+  for (int i = 0; i < static_cast<int>(options.size()); ++i)
+    if (optionRect(i).contains(point)) return i;
+  return -1;
+}
+
 void Dropdown::awake() {
   refreshShownValue();
 }

@@ -5,6 +5,7 @@
 
 #include "platform/engine/object.h"
 #include "platform/ui/pointer.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_event.h"
 
@@ -32,6 +33,11 @@ class Dropdown : public Selectable, public PointerClickHandler {
   void refreshShownValue();
 
   bool isExpanded() const { return expanded_; }
+  // The open list: option i right under the widget (i = 0 first), each as
+  // large as the widget. [Units: canvas units]
+  Rect optionRect(int index) const;
+  // The option under `point` while the list is open; -1 for none.
+  int optionAt(engine::Vector2 point) const;
   void show();
   void hide() { expanded_ = false; }
 

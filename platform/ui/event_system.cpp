@@ -1,4 +1,7 @@
 #include "platform/ui/event_system.h"
+#include "platform/ui/dropdown.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/rect_transform.h"
 
 #include <algorithm>
 #include <set>
@@ -74,7 +77,10 @@ void EventSystem::pointerDown(int pointerId, engine::Vector2 position) {
   Pointer& pointer = pointers_[pointerId];
   pointer.event.pointerId = pointerId;
   pointer.event.position = pointer.event.pressPosition = position;
+  // Down but bound to nothing: its moves and its up reach no widget.
+  if (pickFromOpenList(position)) return;
   pointer.event.hit = objectOf(raycast(position));
+  unfocusFieldsBut(handlerObject<PointerClickHandler>(pointer.event.hit));
   pointer.pressed = handlerObject<PointerDownHandler>(pointer.event.hit);
   pointer.clickable = handlerObject<PointerClickHandler>(pointer.event.hit);
   pointer.dragged = handlerObject<DragHandler>(pointer.event.hit);
@@ -133,6 +139,24 @@ void EventSystem::release(int pointerId, engine::Vector2 position, bool click) {
                               [&](PointerClickHandler& handler) { handler.onPointerClick(event); });
   if (event.dragging)
     send<DragHandler>(pointer.dragged, [&](DragHandler& handler) { handler.onEndDrag(event); });
+}
+
+bool EventSystem::pickFromOpenList(engine::Vector2 position) {
+  for (const engine::Ref<Dropdown>& dropdown : world_->findObjectsOfType<Dropdown>()) {
+    if (!dropdown || !dropdown->isExpanded()) continue;
+    if (const int option = dropdown->optionAt(position); option >= 0) {
+      dropdown->setValue(option);
+      return true;
+    }
+    const engine::Ref<RectTransform> rect = dropdown->getComponent<RectTransform>();
+    if (!rect || !rect->rect().contains(position)) dropdown->hide();
+  }
+  return false;
+}
+
+void EventSystem::unfocusFieldsBut(const engine::Ref<engine::GameObject>& pressed) {
+  for (const engine::Ref<InputField>& field : world_->findObjectsOfType<InputField>())
+    if (field && field->isFocused() && field->gameObject().ref() != pressed) field->deactivate();
 }
 
 void EventSystem::frameStart(engine::World& world) {

@@ -65,6 +65,12 @@ class EventSystem : public engine::System {
   };
 
   void release(int pointerId, engine::Vector2 position, bool click);
+  // An open drop-down list takes a press first: on an option it picks that
+  // option (true: the press goes no further), anywhere off the widget it
+  // closes the list.
+  bool pickFromOpenList(engine::Vector2 position);
+  // A press anywhere but on a focused input field ends its editing.
+  void unfocusFieldsBut(const engine::Ref<engine::GameObject>& pressed);
 
   engine::World* world_;
   std::map<int, Pointer> pointers_;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "game/hud/HudLayout.h"
+#include "game/lobby/LobbyScene.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
 #include "platform/render/gl/png_image.h"
@@ -66,6 +67,17 @@ ui::Rect HealthTextRect() {
   return {};
 }
 
+// A widget's rectangle in the lobby's tree, by name. [canvas units]
+ui::Rect LobbyWidgetRect(const std::string& name) {
+  engine::World world;
+  engine::World::Scope scope(world);
+  game::BuildLobbyScene(world);
+  for (const engine::Ref<ui::RectTransform>& rect :
+       world.findObjectsOfType<ui::RectTransform>(true))
+    if (rect->gameObject().name() == name) return rect->rect();
+  return {};
+}
+
 struct Pixel {
   int r, g, b;
 };
@@ -91,9 +103,10 @@ TEST_F(PlayScreenshot, AFewSecondsWithBotsShowTheSceneAndTheHealthText) {
     GTEST_SKIP() << "no X server could be started (xvfb-run -a true failed)";
   const fs::path shot = dir_ / "shot.png";
   std::string output;
-  ASSERT_EQ(play("--bots 4 --seed 3 --after 5 --size 1280x720 --screenshot " + shot.string(),
-                 output, true),
-            0)
+  ASSERT_EQ(
+      play("--no-lobby --bots 4 --seed 3 --after 5 --size 1280x720 --screenshot " + shot.string(),
+           output, true),
+      0)
       << output;
   EXPECT_NE(output.find("first person"), std::string::npos) << output;
   std::string error;
@@ -131,6 +144,16 @@ TEST_F(PlayScreenshot, AFewSecondsWithBotsShowTheSceneAndTheHealthText) {
       glyph += std::abs(p.r - corner.r) + std::abs(p.g - corner.g) + std::abs(p.b - corner.b) > 90;
     }
   EXPECT_GT(glyph, 40) << "health text";
+
+  // The stick's ring is its sprite's picture, not a plate: lit on the ring
+  // (canvas 200, 200; radius about 110), the scene at its rectangle's corner.
+  auto canvasPixel = [&](int x, int y) { return At(image, x, 720 - y); };
+  auto brightness = [](Pixel p) { return p.r + p.g + p.b; };
+  const Pixel ring = canvasPixel(200 + 111, 200);
+  const Pixel rectCorner = canvasPixel(200 - 116, 200 - 116);
+  const Pixel beyond = canvasPixel(200 - 128, 200 - 128);
+  EXPECT_GT(brightness(ring), brightness(rectCorner) + 60) << "stick ring";
+  EXPECT_LT(std::abs(brightness(rectCorner) - brightness(beyond)), 40) << "stick corner";
 }
 
 // The pilot fights the bots of a free-for-all: a frame of the fight shows a
@@ -156,8 +179,9 @@ TEST_F(PlayScreenshot, FiringAtABotShowsTheMuzzleFlash) {
   for (double after = 8.0; after < 13.0 && most < 12; after += 0.35) {
     std::string output;
     ASSERT_EQ(
-        play(fmt::format("--mode FFA --bots 6 --seed 3 --pilot --after {:.2f} --screenshot {}",
-                         after, shot.string()),
+        play(fmt::format(
+                 "--no-lobby --mode FFA --bots 6 --seed 3 --pilot --after {:.2f} --screenshot {}",
+                 after, shot.string()),
              output, true),
         0)
         << output;
@@ -170,6 +194,62 @@ TEST_F(PlayScreenshot, FiringAtABotShowsTheMuzzleFlash) {
   EXPECT_GE(most, 12) << "no flash in " << shots << " frames";
 }
 
+// Pixels of the window's rows and columns that a canvas rectangle covers
+// (a 1280 x 720 window: one pixel a canvas unit) which `test` accepts, as a share.
+template <typename F>
+double ShareIn(const render::RgbaImage& image, const ui::Rect& rect, F test) {
+  int hits = 0;
+  int all = 0;
+  for (int y = 720 - static_cast<int>(rect.max().y); y < 720 - static_cast<int>(rect.min.y); ++y)
+    for (int x = static_cast<int>(rect.min.x); x < static_cast<int>(rect.max().x); ++x) {
+      hits += test(At(image, x, y)) ? 1 : 0;
+      ++all;
+    }
+  return all > 0 ? static_cast<double>(hits) / all : 0.0;
+}
+
+// The lobby's buttons in their green, and white glyphs on the panels.
+bool Green(Pixel p) {
+  return p.g > p.r + 60 && p.g > p.b + 40;
+}
+bool White(Pixel p) {
+  return p.r > 200 && p.g > 200 && p.b > 200;
+}
+
+TEST_F(PlayScreenshot, TheLobbyShowsTheNameWindowThenTheMainMenuWithTheRoomList) {
+  if (std::system("xvfb-run -a true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no X server could be started (xvfb-run -a true failed)";
+  struct Case {
+    const char* arguments;
+    const char* button;     // green, with its caption
+    const char* textShown;  // white glyphs on the panel
+  };
+  const Case cases[] = {
+      // A first start: the name window with a guest name in its field.
+      {"--after 6", "Play", "NameField"},
+      // A name given: connected, the main menu and its (empty) room list.
+      {"--name Ada --after 7", "CreateRoom", "PlayerName"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const fs::path shot = dir_ / "lobby.png";
+    std::string output;
+    ASSERT_EQ(play(std::string(c.arguments) + " --screenshot " + shot.string(), output, true), 0)
+        << output;
+    EXPECT_NE(output.find("the lobby"), std::string::npos) << output;
+    std::string error;
+    const render::RgbaImage image = render::readPng(shot, error);
+    ASSERT_EQ(error, "");
+    const ui::Rect button = LobbyWidgetRect(c.button);
+    ASSERT_GT(button.size.x, 0.0f);
+    EXPECT_GT(ShareIn(image, button, Green), 0.6) << c.button;
+    EXPECT_GT(ShareIn(image, button, White), 0.003) << c.button << " caption";
+    const ui::Rect text = LobbyWidgetRect(c.textShown);
+    ASSERT_GT(text.size.x, 0.0f);
+    EXPECT_GT(ShareIn(image, text, White), 0.003) << c.textShown;
+  }
+}
+
 TEST_F(PlayScreenshot, WrongOptionsAreRefusedBeforeAnyWindowOpens) {
   struct Case {
     const char* arguments;
@@ -180,6 +260,8 @@ TEST_F(PlayScreenshot, WrongOptionsAreRefusedBeforeAnyWindowOpens) {
       {"--size big", "--size \"big\" is not WIDTHxHEIGHT"},
       {"--map nowhere", "unknown map \"nowhere\""},
       {"--server example.com:5055", "not a numeric loopback address"},
+      {"--name [x]", "--name \"[x]\""},
+      {"--no-lobby --name Ada", "--name is the lobby's"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

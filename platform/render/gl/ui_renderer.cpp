@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
 #include "platform/engine/world.h"
+#include "platform/render/gl/png_image.h"
 #include "platform/render/gl/rich_text.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
+#include "platform/ui/dropdown.h"
 #include "platform/ui/image.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 
 namespace zorn::render {
@@ -85,6 +90,8 @@ UiRenderer::UiRenderer() = default;
 
 UiRenderer::~UiRenderer() {
   labels_.clear();
+  for (auto& [name, texture] : sprites_)
+    if (texture != 0) glDeleteTextures(1, &texture);
   for (auto& [key, font] : fonts_) TTF_CloseFont(static_cast<TTF_Font*>(font));
   if (ttfStarted_) TTF_Quit();
   if (white_ != 0) glDeleteTextures(1, &white_);
@@ -163,7 +170,26 @@ UiRenderer::Label* UiRenderer::label(const std::string& text, int pixelSize, boo
   return found->second.get();
 }
 
-void UiRenderer::quad(Vector2 min, Vector2 size, const ui::Color& color, unsigned texture) {
+unsigned UiRenderer::spriteTexture(const std::string& name) {
+  if (spriteFolder_.empty() || name.empty()) return 0;
+  if (auto found = sprites_.find(name); found != sprites_.end()) return found->second;
+  unsigned texture = 0;
+  const std::filesystem::path file = spriteFolder_ / (name + ".png");
+  std::error_code missing;
+  if (std::filesystem::is_regular_file(file, missing)) {
+    std::string error;
+    const RgbaImage image = readPng(file, error);
+    if (error.empty() && image.width > 0 && image.height > 0)
+      texture = makeTexture(image.width, image.height, image.pixels.data());
+    else
+      engine::Log::warning("Sprite {}: {}", file.string(), error);
+  }
+  sprites_.emplace(name, texture);
+  return texture;
+}
+
+void UiRenderer::quad(Vector2 min, Vector2 size, const ui::Color& color, unsigned texture,
+                      Vector2 uvMax) {
   // One batch per run of quads on the same texture: a draw call each costs
   // more than its pixels on a software rasteriser.
   if (texture != batchTexture_) flush();
@@ -173,8 +199,12 @@ void UiRenderer::quad(Vector2 min, Vector2 size, const ui::Color& color, unsigne
   const float y0 = min.y;
   const float x1 = min.x + size.x;
   const float y1 = min.y + size.y;
-  const float corners[6][4] = {{x0, y0, 0, 1}, {x1, y0, 1, 1}, {x0, y1, 0, 0},
-                               {x0, y1, 0, 0}, {x1, y0, 1, 1}, {x1, y1, 1, 0}};
+  // v grows downwards: the bottom edge shows row uvMax.y, the top row 0 (a
+  // fill from the left crops u only).
+  const float u = uvMax.x;
+  const float v = uvMax.y;
+  const float corners[6][4] = {{x0, y0, 0, v}, {x1, y0, u, v}, {x0, y1, 0, 0},
+                               {x0, y1, 0, 0}, {x1, y0, u, v}, {x1, y1, u, 0}};
   for (const auto& corner : corners)
     batch_.insert(batch_.end(),
                   {corner[0], corner[1], corner[2], corner[3], color.r, color.g, color.b, color.a});
@@ -194,17 +224,26 @@ void UiRenderer::fill(Vector2 min, Vector2 size, const ui::Color& color) {
   quad(min, size, color, white_);
 }
 
-void UiRenderer::drawImage(Vector2 min, Vector2 size, const ui::Color& color, bool sprite) {
-  // Until sprites are loaded a white one is a placeholder: a faint plate
-  // with its outline, so the scene shows through the buttons and pads.
-  const bool placeholder = sprite && color.r > 0.99f && color.g > 0.99f && color.b > 0.99f;
+void UiRenderer::drawImage(Vector2 min, Vector2 size, const ui::Color& color,
+                           const std::string& sprite, float shown) {
+  if (const unsigned texture = spriteTexture(sprite); texture != 0) {
+    quad(min, Vector2{size.x * shown, size.y}, color, texture, Vector2{shown, 1.0f});
+    return;
+  }
+  size.x *= shown;
+  // A sprite without a picture, white, is a placeholder: a faint plate with
+  // its outline, so the scene shows through the buttons and pads.
+  const bool placeholder = !sprite.empty() && color.r > 0.99f && color.g > 0.99f && color.b > 0.99f;
   if (!placeholder) {
     fill(min, size, color);
     return;
   }
   fill(min, size, ui::Color{1.0f, 1.0f, 1.0f, color.a * kPlateAlpha});
-  const ui::Color edge{1.0f, 1.0f, 1.0f, color.a * kOutlineAlpha};
-  const float w = std::min({kOutline, size.x * 0.5f, size.y * 0.5f});
+  outline(min, size, ui::Color{1.0f, 1.0f, 1.0f, color.a * kOutlineAlpha}, kOutline);
+}
+
+void UiRenderer::outline(Vector2 min, Vector2 size, const ui::Color& edge, float width) {
+  const float w = std::min({width, size.x * 0.5f, size.y * 0.5f});
   fill(min, Vector2{size.x, w}, edge);
   fill(Vector2{min.x, min.y + size.y - w}, Vector2{size.x, w}, edge);
   fill(Vector2{min.x, min.y + w}, Vector2{w, size.y - 2.0f * w}, edge);
@@ -244,8 +283,13 @@ void UiRenderer::drawCommands(std::span<const DrawCommand> commands, int width, 
     const Vector2 size{command.rect.width, command.rect.height};
     switch (command.kind) {
       case DrawCommand::Kind::Rect:
-      case DrawCommand::Kind::Texture:
         fill(min, size, command.color);
+        break;
+      case DrawCommand::Kind::Texture:
+        if (const unsigned texture = spriteTexture(command.content); texture != 0)
+          quad(min, size, command.color, texture);
+        else
+          fill(min, size, command.color);
         break;
       case DrawCommand::Kind::Text:
         drawText(command.content, command.fontSize, command.color, 1.0f, ui::Rect{min, size});
@@ -265,7 +309,9 @@ void UiRenderer::draw(const engine::World& world, int width, int height) {
   for (const engine::Ref<ui::Canvas>& canvas : canvases) {
     scale_ = Vector2{static_cast<float>(width) / std::max(canvas->size.x, 1.0f),
                      static_cast<float>(height) / std::max(canvas->size.y, 1.0f)};
+    openLists_.clear();
     drawObject(canvas->gameObject(), ui::Rect{Vector2{0.0f}, canvas->size});
+    drawOpenLists();
   }
   end();
   std::erase_if(labels_, [this](const auto& entry) {
@@ -286,10 +332,9 @@ void UiRenderer::drawObject(const engine::GameObject& object, const ui::Rect& pa
         image && image->enabled()) {
       ui::Color color = image->color();
       color.a *= alpha;
-      Vector2 size = rect.size;
-      if (image->type == ui::Image::Type::Filled) size.x *= image->fillAmount();
-      if (color.a > 0.004f && size.x > 0.0f && size.y > 0.0f)
-        drawImage(rect.min * scale_, size * scale_, color, !image->sprite.empty());
+      const float shown = image->type == ui::Image::Type::Filled ? image->fillAmount() : 1.0f;
+      if (color.a > 0.004f && shown > 0.0f && rect.size.x > 0.0f && rect.size.y > 0.0f)
+        drawImage(rect.min * scale_, rect.size * scale_, color, image->sprite, shown);
     }
     if (engine::Ref<ui::Text> text = object.getComponent<ui::Text>();
         text && text->enabled() && !text->text.empty())
@@ -297,10 +342,89 @@ void UiRenderer::drawObject(const engine::GameObject& object, const ui::Rect& pa
   }
   for (const engine::Transform* child : object.transform().children())
     drawObject(child->gameObject(), rect);
+  if (alpha > 0.004f) drawWidgetParts(object, rect, alpha);
 }
 
-void UiRenderer::drawText(const std::string& text, int fontSize, const ui::Color& color,
-                          float alpha, const ui::Rect& rect) {
+void UiRenderer::drawWidgetParts(const engine::GameObject& object, const ui::Rect& rect,
+                                 float alpha) {
+  const Vector2 min = rect.min * scale_;
+  const Vector2 size = rect.size * scale_;
+  if (engine::Ref<ui::Slider> slider = object.getComponent<ui::Slider>();
+      slider && slider->enabled()) {
+    // A track across the middle, filled up to the value, and a knob on it.
+    const float track = std::max(4.0f, size.y * 0.18f);
+    const float y = min.y + (size.y - track) * 0.5f;
+    const float knob = std::max(track * 2.5f, size.y * 0.8f);
+    const float travel = std::max(size.x - knob, 0.0f);
+    const float at = min.x + knob * 0.5f + travel * slider->normalizedValue();
+    fill(Vector2{min.x, y}, Vector2{size.x, track}, ui::Color{0.1f, 0.1f, 0.12f, 0.85f * alpha});
+    fill(Vector2{min.x, y}, Vector2{at - min.x, track},
+         ui::Color{0.30f, 0.62f, 0.95f, alpha * (slider->isInteractable() ? 1.0f : 0.4f)});
+    const Vector2 corner{at - knob * 0.5f, min.y + (size.y - knob) * 0.5f};
+    fill(corner, Vector2{knob}, ui::Color{0.92f, 0.94f, 0.97f, alpha});
+    outline(corner, Vector2{knob}, ui::Color{0.1f, 0.1f, 0.12f, alpha}, 1.5f);
+  }
+  if (engine::Ref<ui::Dropdown> dropdown = object.getComponent<ui::Dropdown>();
+      dropdown && dropdown->enabled()) {
+    // The arrow at the right end: a stack of bars narrowing downwards (up when open).
+    const float h = std::min(size.y * 0.3f, 12.0f);
+    const float cx = min.x + size.x - h * 1.6f;
+    const float cy = min.y + size.y * 0.5f;
+    for (int i = 0; i < 5; ++i) {
+      const float t = static_cast<float>(i) / 4.0f;
+      const float half = h * (dropdown->isExpanded() ? t : 1.0f - t);
+      const float row = cy + h * 0.5f - h * t - 1.0f;
+      fill(Vector2{cx - half, row}, Vector2{std::max(half * 2.0f, 1.0f), h / 5.0f + 0.5f},
+           ui::Color{0.85f, 0.88f, 0.93f, alpha});
+    }
+    if (dropdown->isExpanded()) openLists_.push_back(&object);
+  }
+  if (engine::Ref<ui::InputField> field = object.getComponent<ui::InputField>();
+      field && field->enabled() && field->isFocused()) {
+    outline(min, size, ui::Color{0.35f, 0.68f, 1.0f, alpha}, 2.0f);
+    // The caret after the text, blinking twice a second.
+    if ((frame_ / 15) % 2 == 0) {
+      float width = 0.0f;
+      int fontSize = 14;
+      ui::Rect textRect = rect;
+      if (field->textComponent) {
+        fontSize = field->textComponent->fontSize;
+        textRect = ui::findRect(field->textComponent->gameObject())->rect();
+        for (const TextRun& run : parseRichText(field->textComponent->text, ui::Color{}, fontSize))
+          if (Label* drawn =
+                  label(run.text, static_cast<int>(std::lround(run.size * scale_.y)), run.bold))
+            width += static_cast<float>(drawn->width);
+      }
+      const Vector2 textMin = textRect.min * scale_;
+      const Vector2 textSize = textRect.size * scale_;
+      const float height = static_cast<float>(fontSize) * scale_.y * 1.1f;
+      const float x = std::round(textMin.x + (textSize.x + width) * 0.5f + 1.0f);
+      fill(Vector2{x, textMin.y + (textSize.y - height) * 0.5f}, Vector2{2.0f, height},
+           ui::Color{1.0f, 1.0f, 1.0f, alpha});
+    }
+  }
+}
+
+void UiRenderer::drawOpenLists() {
+  for (const engine::GameObject* object : openLists_) {
+    engine::Ref<ui::Dropdown> dropdown = object->getComponent<ui::Dropdown>();
+    if (!dropdown) continue;
+    const int fontSize = dropdown->captionText ? dropdown->captionText->fontSize : 16;
+    for (int i = 0; i < static_cast<int>(dropdown->options.size()); ++i) {
+      const ui::Rect option = dropdown->optionRect(i);
+      const bool chosen = i == dropdown->value();
+      fill(option.min * scale_, option.size * scale_,
+           chosen ? ui::Color{0.20f, 0.42f, 0.70f, 0.97f} : ui::Color{0.10f, 0.12f, 0.16f, 0.97f});
+      outline(option.min * scale_, option.size * scale_, ui::Color{0.3f, 0.33f, 0.4f, 1.0f}, 1.0f);
+      drawText(ui::Text::escapeRichText(dropdown->options[static_cast<std::size_t>(i)]), fontSize,
+               ui::Color{}, 1.0f, option);
+    }
+  }
+  openLists_.clear();
+}
+
+float UiRenderer::drawText(const std::string& text, int fontSize, const ui::Color& color,
+                           float alpha, const ui::Rect& rect) {
   // Lines of runs, each run its own texture, the block centred in the rectangle.
   struct Placed {
     Label* label;
@@ -330,7 +454,9 @@ void UiRenderer::drawText(const std::string& text, int fontSize, const ui::Color
   const Vector2 min = rect.min * scale_;
   const Vector2 size = rect.size * scale_;
   float top = min.y + size.y * 0.5f + total * 0.5f;
+  float widest = 0.0f;
   for (const Line& line : lines) {
+    widest = std::max(widest, line.width);
     const float left = std::round(min.x + (size.x - line.width) * 0.5f);
     top -= line.height;
     for (const Placed& run : line.runs)
@@ -338,6 +464,7 @@ void UiRenderer::drawText(const std::string& text, int fontSize, const ui::Color
            Vector2{static_cast<float>(run.label->width), static_cast<float>(run.label->height)},
            run.color, run.label->texture);
   }
+  return widest;
 }
 
 }  // namespace zorn::render

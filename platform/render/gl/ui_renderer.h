@@ -9,6 +9,7 @@
 // groups fade their subtrees. Labels are kept as textures while they show.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <span>
@@ -41,6 +42,9 @@ class UiRenderer {
   // Needs the window's context; `fontFolder` holds DejaVuSans.ttf and
   // DejaVuSans-Bold.ttf. False with the reason.
   bool init(bool gles, const std::string& fontFolder, std::string& error);
+  // Where a sprite NAME is read from, as NAME.png (white shapes the widget's
+  // colour tints); a name without a file stays a plate. None: every sprite is.
+  void setSpriteFolder(std::filesystem::path folder) { spriteFolder_ = std::move(folder); }
   void draw(const engine::World& world, int width, int height);
 
   // Plain rectangles in window pixels from the bottom-left, without a tree.
@@ -61,14 +65,27 @@ class UiRenderer {
   struct Label;
   struct Font;
   void drawObject(const engine::GameObject& object, const ui::Rect& parent);
-  // `sprite`: the image names a picture, drawn as a placeholder while white.
-  void drawImage(engine::Vector2 min, engine::Vector2 size, const ui::Color& color, bool sprite);
-  void drawText(const std::string& text, int fontSize, const ui::Color& color, float alpha,
-                const ui::Rect& rect);
+  // `sprite`: the picture the image names, drawn from its file, or as a
+  // placeholder plate while white; `shown`: the share shown from the left.
+  void drawImage(engine::Vector2 min, engine::Vector2 size, const ui::Color& color,
+                 const std::string& sprite, float shown);
+  // The sprite's texture, 0 when it has no file (looked for once).
+  unsigned spriteTexture(const std::string& name);
+  // Returns the widest line's width. [pixels]
+  float drawText(const std::string& text, int fontSize, const ui::Color& color, float alpha,
+                 const ui::Rect& rect);
+  // The widgets' own parts over their plates: a slider's track and knob, a
+  // drop-down's arrow, an input field's caret while it is focused.
+  void drawWidgetParts(const engine::GameObject& object, const ui::Rect& rect, float alpha);
+  // Open drop-down lists, over everything of their canvas.
+  void drawOpenLists();
+  void outline(engine::Vector2 min, engine::Vector2 size, const ui::Color& color, float width);
   Label* label(const std::string& text, int pixelSize, bool bold);
   void* font(int pixelSize, bool bold);
   // Queues a textured quad; drawn at the next texture change or the end.
-  void quad(engine::Vector2 min, engine::Vector2 size, const ui::Color& color, unsigned texture);
+  // `uvMax`: the share of the texture shown, from its top-left.
+  void quad(engine::Vector2 min, engine::Vector2 size, const ui::Color& color, unsigned texture,
+            engine::Vector2 uvMax = engine::Vector2{1.0f});
   void flush();
 
   GlProgram program_;
@@ -78,12 +95,16 @@ class UiRenderer {
   std::vector<float> batch_;
   unsigned batchTexture_ = 0;
   std::string fontFolder_;
+  std::filesystem::path spriteFolder_;
+  std::map<std::string, unsigned, std::less<>> sprites_;
   bool ttfStarted_ = false;
   std::map<std::pair<int, bool>, void*> fonts_;
   std::map<std::tuple<std::string, int, bool>, std::unique_ptr<Label>> labels_;
   std::uint64_t frame_ = 0;
   // Canvas units to pixels for the canvas being drawn.
   engine::Vector2 scale_{1.0f};
+  // The drop-downs of the canvas being drawn whose list is open.
+  std::vector<const engine::GameObject*> openLists_;
 };
 
 }  // namespace zorn::render

@@ -137,3 +137,81 @@ TEST_F(EventsTest, ListenersDoNotTravelWithCopies) {
 
 }  // namespace
 }  // namespace zorn::ui::testing
+
+namespace zorn::ui::testing {
+namespace {
+
+class OpenListTest : public UiTest {
+ protected:
+  // A drop-down of three options at the top with a button right under it,
+  // where its open list falls.
+  OpenListTest() {
+    regions = widget<Dropdown>("Regions", {640.0f, 600.0f}, {200.0f, 40.0f});
+    regions->options = {"eu", "us", "asia"};
+    regions->onValueChanged.addListener([this](int value) { picked.push_back(value); });
+    under = widget<Button>("Under", {640.0f, 540.0f}, {200.0f, 40.0f});
+    under->onClick.addListener([this] { ++underClicks; });
+  }
+  Ref<Dropdown> regions;
+  Ref<Button> under;
+  std::vector<int> picked;
+  int underClicks = 0;
+};
+
+TEST_F(OpenListTest, AnOptionOfTheOpenListTakesThePressAndNothingUnderItDoes) {
+  tap(0, {640.0f, 600.0f});
+  ASSERT_TRUE(regions->isExpanded());
+  // Option 1 ("us") is the second row under the widget: 540 - 40 .. 540.
+  EXPECT_EQ(regions->optionAt({640.0f, 560.0f}), 0);
+  EXPECT_EQ(regions->optionAt({640.0f, 530.0f}), 1);
+  EXPECT_EQ(regions->optionAt({900.0f, 530.0f}), -1);
+  // Held over two frames: the button under the list never sees the finger.
+  input().beginTouch(0, {640.0f, 530.0f});
+  frame();
+  frame();
+  input().endTouch(0);
+  frame();
+  EXPECT_EQ(picked, std::vector<int>{1});
+  EXPECT_EQ(regions->value(), 1);
+  EXPECT_FALSE(regions->isExpanded());
+  EXPECT_EQ(underClicks, 0);
+  // Closed, the same place is the button's again.
+  tap(0, {640.0f, 540.0f});
+  EXPECT_EQ(underClicks, 1);
+}
+
+TEST_F(OpenListTest, APressOffTheOpenListClosesItAndGoesOn) {
+  Ref<Button> elsewhere = widget<Button>("Elsewhere", {200.0f, 200.0f});
+  int clicks = 0;
+  elsewhere->onClick.addListener([&] { ++clicks; });
+  tap(0, {640.0f, 600.0f});
+  ASSERT_TRUE(regions->isExpanded());
+  tap(0, {200.0f, 200.0f});
+  EXPECT_FALSE(regions->isExpanded());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(picked.empty());
+  // The widget itself toggles its list.
+  tap(0, {640.0f, 600.0f});
+  tap(0, {640.0f, 600.0f});
+  EXPECT_FALSE(regions->isExpanded());
+}
+
+TEST_F(UiTest, APressAnywhereButOnTheFocusedFieldEndsItsEditing) {
+  Ref<InputField> name = widget<InputField>("Name", {640.0f, 360.0f}, {300.0f, 40.0f});
+  std::vector<std::string> ended;
+  name->onEndEdit.addListener([&](const std::string& text) { ended.push_back(text); });
+  tap(0, {640.0f, 360.0f});
+  ASSERT_TRUE(name->isFocused());
+  name->typeText("Ada");
+  // Pressing the field again keeps it focused.
+  tap(0, {700.0f, 360.0f});
+  EXPECT_TRUE(name->isFocused());
+  EXPECT_TRUE(ended.empty());
+  // Empty canvas counts as elsewhere.
+  tap(0, {100.0f, 100.0f});
+  EXPECT_FALSE(name->isFocused());
+  EXPECT_EQ(ended, std::vector<std::string>{"Ada"});
+}
+
+}  // namespace
+}  // namespace zorn::ui::testing
