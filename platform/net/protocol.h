@@ -137,14 +137,14 @@ struct JoinRoom {
   std::string name;
   std::string password;
   std::int32_t formerActor = 0;  // as CreateRoom::formerActor
-  std::string ticket;            // from a JoinRedirect; empty: none
+  std::string ticket = {};       // from a JoinRedirect; empty: none
 };
 struct JoinRandom {
   Hashtable filter;             // every listed property must match
   std::uint8_t maxPlayers = 0;  // 0: any
   bool createIfNone = false;
   RoomOptions options;  // used when creating
-  std::string ticket;   // from a JoinRedirect: this relay, no other, decides
+  std::string ticket = {};  // from a JoinRedirect: this relay, no other, decides
 };
 struct LeaveRoom {};
 struct SetProperties {
