@@ -1,6 +1,7 @@
 #include "platform/net/redis_connection.h"
 
 #include <hiredis/hiredis.h>
+#include <poll.h>
 #include <sys/time.h>
 
 #include <fmt/format.h>
@@ -121,6 +122,31 @@ std::optional<RedisReply> RedisConnection::command(std::vector<std::string> word
   auto replies = pipeline({std::move(words)});
   if (!replies) return std::nullopt;
   return std::move(replies->front());
+}
+
+bool RedisConnection::subscribe(std::vector<std::string> words) {
+  auto reply = command(std::move(words));
+  return reply && (*reply)->type == REDIS_REPLY_ARRAY;
+}
+
+bool RedisConnection::readPushed(std::chrono::milliseconds wait, std::vector<RedisReply>& out) {
+  if (context_ == nullptr) return false;
+  pollfd ready{context_->fd, POLLIN, 0};
+  const int polled = ::poll(&ready, 1, static_cast<int>(wait.count()));
+  if (polled == 0) return true;
+  if (polled < 0 || redisBufferRead(context_) != REDIS_OK) {
+    close(context_->errstr[0] != '\0' ? context_->errstr : "connection closed");
+    return false;
+  }
+  for (;;) {
+    void* reply = nullptr;
+    if (redisGetReplyFromReader(context_, &reply) != REDIS_OK) {
+      close(context_->errstr);
+      return false;
+    }
+    if (reply == nullptr) return true;
+    out.emplace_back(static_cast<redisReply*>(reply));
+  }
 }
 
 }  // namespace zorn::net

@@ -59,6 +59,13 @@ class RedisConnection {
       const std::vector<std::vector<std::string>>& commands);
   std::optional<RedisReply> command(std::vector<std::string> words);
 
+  // A subscription: sends the command and reads its confirmation; later
+  // replies are pushed by the store and read with readPushed.
+  bool subscribe(std::vector<std::string> words);
+  // Waits up to `wait` for pushed replies and appends them; false when the
+  // connection was lost (subscribe again).
+  bool readPushed(std::chrono::milliseconds wait, std::vector<RedisReply>& out);
+
   bool connected() const { return context_ != nullptr; }
   // Since the last call.
   Change takeChange();

@@ -20,6 +20,34 @@ const std::string kServers = "zorn:servers";
 const std::string kServerPrefix = "zorn:server:";
 const std::string kTicketPrefix = "zorn:ticket:";
 const std::string kRoomsField = "rooms:";
+const std::string kUserField = "user:";
+const std::string kChatChannel = "zorn:chat";
+
+// Length before each part, so no text spells another's split.
+std::string joined(const std::vector<const std::string*>& parts) {
+  std::string out;
+  for (const std::string* part : parts) out += fmt::format("{}:{}", part->size(), *part);
+  return out;
+}
+
+// The parts of joined(); none when the text is not made of them.
+std::optional<std::vector<std::string>> split(std::string_view text, std::size_t count) {
+  std::vector<std::string> parts;
+  while (parts.size() < count) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon > 9) return std::nullopt;
+    std::size_t length = 0;
+    for (char c : text.substr(0, colon)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      length = length * 10 + static_cast<std::size_t>(c - '0');
+    }
+    text.remove_prefix(colon + 1);
+    if (length > text.size()) return std::nullopt;
+    parts.emplace_back(text.substr(0, length));
+    text.remove_prefix(length);
+  }
+  return parts;
+}
 
 std::string bytesOf(const Message& message) {
   const std::vector<std::uint8_t> encoded = encode(message);
@@ -42,13 +70,8 @@ std::string textOf(const redisReply* reply) {
   return std::string(reply->str, reply->len);
 }
 
-// Length before each part, so no two tickets' contents spell one another.
 std::string ticketContents(const JoinTicket& ticket) {
-  std::string out;
-  for (const std::string* part :
-       {&ticket.relay, &ticket.appVersion, &ticket.room, &ticket.nickname, &ticket.userId})
-    out += fmt::format("{}:{}", part->size(), *part);
-  return out;
+  return joined({&ticket.relay, &ticket.appVersion, &ticket.room, &ticket.nickname, &ticket.userId});
 }
 
 std::string milliseconds(double seconds) {
@@ -73,9 +96,11 @@ bool sameCounts(const LobbyStats& a, const LobbyStats& b) {
 RedisRoomDirectory::RedisRoomDirectory(RedisDirectorySettings settings)
     : settings_(std::move(settings)),
       lists_(settings_.endpoint, settings_.timing),
-      tickets_(settings_.endpoint, settings_.timing) {
+      tickets_(settings_.endpoint, settings_.timing),
+      chat_(settings_.endpoint, settings_.timing) {
   if (sodium_init() < 0) Log::error("Room directory: the random source did not start");
   worker_ = std::thread([this] { run(); });
+  listener_ = std::thread([this] { listen(); });
 }
 
 RedisRoomDirectory::~RedisRoomDirectory() {
@@ -85,6 +110,7 @@ RedisRoomDirectory::~RedisRoomDirectory() {
   }
   wake_.notify_all();
   worker_.join();
+  listener_.join();
   // Gone at once rather than after the time to live: a clean stop.
   RedisConnection::Timing quick = settings_.timing;
   RedisConnection last(settings_.endpoint, quick);
@@ -200,6 +226,80 @@ bool RedisRoomDirectory::redeemTicket(const std::string& ticket, const JoinTicke
   return textOf(reply->get()) == ticketContents(expected);
 }
 
+void RedisRoomDirectory::publishUsers(std::vector<FriendState> users) {
+  std::lock_guard lock(mutex_);
+  auto same = [](const FriendState& a, const FriendState& b) {
+    return a.identity == b.identity && a.nickname == b.nickname && a.room == b.room;
+  };
+  if (std::equal(users.begin(), users.end(), ownUsers_.begin(), ownUsers_.end(), same)) return;
+  ownUsers_ = std::move(users);
+  ownChanged_ = true;
+  wake_.notify_all();
+}
+
+std::optional<FriendState> RedisRoomDirectory::remoteUser(const std::string& identity) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [relay, entry] : others_) {
+    auto it = entry.users.find(identity);
+    if (it != entry.users.end()) return it->second;
+  }
+  return std::nullopt;
+}
+
+void RedisRoomDirectory::forwardChat(const Message& line) {
+  std::lock_guard lock(mutex_);
+  const std::string bytes = bytesOf(line);
+  outbox_.push_back(joined({&settings_.relay, &bytes}));
+  wake_.notify_all();
+}
+
+std::vector<Message> RedisRoomDirectory::takeForwardedChat() {
+  std::lock_guard lock(mutex_);
+  std::vector<Message> heard;
+  heard.swap(inbox_);
+  return heard;
+}
+
+void RedisRoomDirectory::listen() {
+  std::vector<RedisReply> replies;
+  while (true) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+    }
+    // Never under the lock: the relay's loop reads the lists meanwhile.
+    if (!chat_.connected() && !chat_.subscribe({"SUBSCRIBE", kChatChannel})) {
+      // Down (the worker says so): again after the pause.
+      std::unique_lock lock(mutex_);
+      wake_.wait_for(lock, settings_.timing.retryPause, [this] { return stopping_; });
+      continue;
+    }
+    replies.clear();
+    chat_.readPushed(std::chrono::milliseconds(100), replies);
+    chat_.takeChange();
+    takeHeard(replies);
+  }
+}
+
+void RedisRoomDirectory::takeHeard(const std::vector<RedisReply>& replies) {
+  for (const RedisReply& reply : replies) {
+    // ["message", channel, payload]
+    if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) continue;
+    if (textOf(reply->element[0]) != "message") continue;
+    const std::optional<std::vector<std::string>> parts = split(textOf(reply->element[2]), 2);
+    if (!parts || (*parts)[0] == settings_.relay) continue;  // our own, delivered already
+    const std::string& bytes = (*parts)[1];
+    Decoded decoded =
+        decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    if (!decoded.ok()) continue;
+    if (!std::holds_alternative<ChatMessage>(*decoded.message) &&
+        !std::holds_alternative<ChatPrivateMessage>(*decoded.message))
+      continue;
+    std::lock_guard lock(mutex_);
+    inbox_.push_back(std::move(*decoded.message));
+  }
+}
+
 void RedisRoomDirectory::noteChange(RedisConnection& connection, const char* what) {
   switch (connection.takeChange()) {
     case RedisConnection::Change::Lost: {
@@ -246,6 +346,17 @@ void RedisRoomDirectory::run() {
       nextRefresh = Clock::now() + (written ? refreshEvery : retryEvery);
       continue;
     }
+    if (!outbox_.empty()) {
+      std::vector<std::vector<std::string>> publishes;
+      for (std::string& line : outbox_) publishes.push_back({"PUBLISH", kChatChannel, std::move(line)});
+      outbox_.clear();
+      lock.unlock();
+      // A line sent while the store is down reaches only this relay's readers.
+      lists_.pipeline(publishes);
+      noteChange(lists_, "chat reaches this relay's players only");
+      lock.lock();
+      continue;
+    }
     if (now >= nextRead) {
       lock.unlock();
       readOthers();
@@ -254,7 +365,7 @@ void RedisRoomDirectory::run() {
       continue;
     }
     wake_.wait_until(lock, std::min(nextRefresh, nextRead),
-                     [&] { return stopping_ || (ownChanged_ && written); });
+                     [&] { return stopping_ || (ownChanged_ && written) || !outbox_.empty(); });
   }
 }
 
@@ -271,6 +382,10 @@ bool RedisRoomDirectory::writeOwn() {
     for (const auto& [version, list] : byVersion) {
       hset.push_back(kRoomsField + version);
       hset.push_back(bytesOf(list));
+    }
+    for (const FriendState& user : ownUsers_) {
+      hset.push_back(kUserField + user.identity);
+      hset.push_back(joined({&user.nickname, &user.room}));
     }
   }
   const std::string key = kServerPrefix + settings_.relay;
@@ -319,6 +434,12 @@ void RedisRoomDirectory::readOthers() {
         if (name == "address") entry.server.address = value;
         if (name == "load") entry.server.load = countOf(value);
         if (name == "presence") entry.presence = decodeAs<LobbyStats>(value).value_or(LobbyStats{});
+        if (name.starts_with(kUserField)) {
+          if (auto parts = split(value, 2)) {
+            const std::string identity = name.substr(kUserField.size());
+            entry.users[identity] = FriendState{identity, (*parts)[0], true, (*parts)[1]};
+          }
+        }
         if (name.starts_with(kRoomsField)) {
           if (auto list = decodeAs<RoomList>(value))
             entry.rooms[name.substr(kRoomsField.size())] = std::move(list->rooms);

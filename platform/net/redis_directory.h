@@ -55,6 +55,10 @@ class RedisRoomDirectory final : public RoomDirectory {
   std::optional<DirectoryServer> lessLoadedServer() const override;
   std::optional<std::string> issueTicket(const JoinTicket& admits) override;
   bool redeemTicket(const std::string& ticket, const JoinTicket& expected) override;
+  void publishUsers(std::vector<FriendState> users) override;
+  std::optional<FriendState> remoteUser(const std::string& identity) const override;
+  void forwardChat(const Message& line) override;
+  std::vector<Message> takeForwardedChat() override;
 
   // Whether the others' entries were read from the store lately (false: the
   // lists show this relay's rooms alone).
@@ -66,10 +70,14 @@ class RedisRoomDirectory final : public RoomDirectory {
     DirectoryServer server;
     LobbyStats presence;
     std::map<std::string, std::vector<RoomSummary>, std::less<>> rooms;  // by app version
+    std::map<std::string, FriendState, std::less<>> users;              // by identity
     std::string fingerprint;  // its fields as stored, to tell a change
   };
 
   void run();
+  // The chat channel's listener, on a thread and a connection of its own.
+  void listen();
+  void takeHeard(const std::vector<RedisReply>& replies);
   bool writeOwn();  // false: the store was not reached
   void readOthers();
   void noteChange(RedisConnection& connection, const char* what);
@@ -78,6 +86,7 @@ class RedisRoomDirectory final : public RoomDirectory {
   const RedisDirectorySettings settings_;
   RedisConnection lists_;    // the worker's
   RedisConnection tickets_;  // the relay loop's
+  RedisConnection chat_;     // subscribed to the chat channel
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -85,11 +94,15 @@ class RedisRoomDirectory final : public RoomDirectory {
   bool ownChanged_ = true;
   std::vector<DirectoryRoom> ownRooms_;
   LobbyStats ownPresence_;
+  std::vector<FriendState> ownUsers_;
   std::map<std::string, Entry, std::less<>> others_;  // by relay
+  std::vector<std::string> outbox_;  // chat lines to publish, as stored
+  std::vector<Message> inbox_;       // chat lines the others published
   std::uint64_t revision_ = 0;
   std::vector<std::string> reports_;  // log lines from the worker, written on the loop
   std::atomic<bool> reachable_{false};
   std::thread worker_;
+  std::thread listener_;
 };
 
 }  // namespace zorn::net

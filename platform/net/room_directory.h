@@ -79,6 +79,18 @@ class RoomDirectory {
   virtual bool redeemTicket(const std::string& /*ticket*/, const JoinTicket& /*expected*/) {
     return false;
   }
+
+  // Users and chat across relays. Who is online here (identity, nickname,
+  // the room others may see), replacing what was told before.
+  virtual void publishUsers(std::vector<FriendState> /*users*/) {}
+  // A user online on another relay; none: not known there.
+  virtual std::optional<FriendState> remoteUser(const std::string& /*identity*/) const {
+    return std::nullopt;
+  }
+  // A channel's line (ChatMessage) or a private one (ChatPrivateMessage) for the other relays.
+  virtual void forwardChat(const Message& /*line*/) {}
+  // What the other relays forwarded since the last call, in order.
+  virtual std::vector<Message> takeForwardedChat() { return {}; }
 };
 
 class LocalRoomDirectory final : public RoomDirectory {

@@ -147,6 +147,9 @@ RoomServer::RoomServer(ServerTransport& transport, const engine::Clock& clock,
         return SocialPresence{client.nickname, shown ? client.room->name : std::string()};
       });
   social_->setLimits(settings_.chat);
+  social_->setReach(
+      {[this](const Message& line) { settings_.directory->forwardChat(line); },
+       [this](const std::string& identity) { return settings_.directory->remoteUser(identity); }});
 }
 
 RoomServer::~RoomServer() = default;
@@ -194,7 +197,7 @@ void RoomServer::service() {
   }
   for (PeerId peer : silent) drop(*clients_[peer], "no hello received");
   dropIdleClients();
-  settings_.directory->service();
+  shareWithOtherRelays(now);
   sendRoomLists(false);
   flushStreamsWhenDue();
   for (auto& [key, room] : rooms_)
@@ -1362,6 +1365,15 @@ void RoomServer::onStaffLogin(Client& client, const StaffLogin& login) {
   client.staffRole = *role;
   Log::info("Client {} ({:?}) logged in as staff", client.peer, client.nickname);
   send(client, LoginResult{true, *role, {}});
+}
+
+void RoomServer::shareWithOtherRelays(double now) {
+  RoomDirectory& directory = *settings_.directory;
+  directory.service();
+  for (const Message& line : directory.takeForwardedChat()) social_->deliverForwarded(line);
+  if (now - usersPublishedAt_ < settings_.roomListInterval) return;
+  usersPublishedAt_ = now;
+  directory.publishUsers(social_->onlineUsers());
 }
 
 JoinTicket RoomServer::joinerOf(const Client& client) const {

@@ -153,6 +153,8 @@ class RoomServer {
   bool ticketAdmits(Client& client, const std::string& ticket, const std::string& room,
                     Operation operation);
   JoinTicket joinerOf(const Client& client) const;
+  // The directory's news on this loop: forwarded chat, and who is online here.
+  void shareWithOtherRelays(double now);
   void onSetProperties(Client& client, Room& room, const SetProperties& set);
   void onSetMaster(Client& client, Room& room, const SetMaster& set);
   void onSetRoomState(Client& client, Room& room, const SetRoomState& set);
@@ -240,6 +242,7 @@ class RoomServer {
   double lastRoomList_ = -1e9;
   LobbyStats listedStats_;  // counted once per pass of room lists
   std::uint64_t seenRevision_ = 0;  // the directory's, when our lists last went out
+  double usersPublishedAt_ = -1e9;
   std::unique_ptr<SocialService> social_;  // sessions, chat and friends
 };
 

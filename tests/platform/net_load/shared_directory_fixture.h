@@ -153,6 +153,13 @@ struct DirectoryPlayer : ClientListener {
     failed = code;
     failure = message;
   }
+  void onSocialMessage(const Message& message) override { heard.push_back(message); }
+  template <typename T>
+  const T* heardOne() const {
+    for (const Message& message : heard)
+      if (const T* one = std::get_if<T>(&message)) return one;
+    return nullptr;
+  }
   bool lists(const std::string& room) const {
     for (const RoomInfo& info : client->roomList())
       if (info.name == room) return true;
@@ -163,6 +170,7 @@ struct DirectoryPlayer : ClientListener {
   ListenerSubscription subscription;
   std::optional<ErrorCode> failed;
   std::string failure;
+  std::vector<Message> heard;  // chat and friends messages
 };
 
 }  // namespace zorn::net::testing

@@ -230,5 +230,56 @@ TEST_F(SharedDirectoryTest, AKilledRelaysRoomsLeaveTheListWithinItsTimeToLive) {
   EXPECT_EQ(looker.client->lobbyStats().players, 1);
 }
 
+TEST_F(SharedDirectoryTest, ChatChannelsPrivateLinesAndFriendsReachAcrossRelays) {
+  engine::LogCapture log;
+  engine::SystemClock clock;
+  const std::uint16_t east = startRelay("east");
+  const std::uint16_t west = startRelay("west");
+  DirectoryPlayer ada(clock, east, "Ada");
+  DirectoryPlayer bo(clock, west, "Bo");
+  auto step = [&] {
+    ada.client->service();
+    bo.client->service();
+  };
+  ada.client->openSession();
+  bo.client->openSession();
+  ASSERT_TRUE(pollUntil(step, [&] {
+    return !ada.client->identity().empty() && !bo.client->identity().empty();
+  }));
+  ASSERT_TRUE(bo.client->createRoom(FarRoom()));
+  ASSERT_TRUE(ada.client->sendSocial(ChatSubscribe{{"global"}, 0}));
+  ASSERT_TRUE(bo.client->sendSocial(ChatSubscribe{{"global"}, 0}));
+  ASSERT_TRUE(pollUntil(step, [&] {
+    return ada.heardOne<ChatSubscribed>() && bo.heardOne<ChatSubscribed>() && bo.client->inRoom();
+  }));
+
+  // Bo is on the other relay: online there, in his room.
+  const std::string boIdentity = bo.client->identity();
+  std::optional<FriendState> seen;
+  ASSERT_TRUE(pollUntil(step, [&] {
+    ada.heard.clear();
+    ada.client->sendSocial(FriendLookup{{boIdentity}});
+    if (!pollUntil(step, [&] { return ada.heardOne<FriendStates>() != nullptr; })) return false;
+    seen = ada.heardOne<FriendStates>()->friends.at(0);
+    return seen->online;
+  }));
+  EXPECT_EQ(seen->nickname, "Bo");
+  EXPECT_EQ(seen->room, "far");
+
+  ASSERT_TRUE(ada.client->sendSocial(ChatPublish{"global", "hello west"}));
+  ASSERT_TRUE(ada.client->sendSocial(ChatPrivate{boIdentity, "psst"}));
+  ASSERT_TRUE(pollUntil(step, [&] {
+    return bo.heardOne<ChatMessage>() && bo.heardOne<ChatPrivateMessage>();
+  }));
+  EXPECT_EQ(bo.heardOne<ChatMessage>()->line.text, "hello west");
+  EXPECT_EQ(bo.heardOne<ChatMessage>()->line.senderName, "Ada");
+  EXPECT_EQ(bo.heardOne<ChatPrivateMessage>()->line.text, "psst");
+  EXPECT_EQ(bo.heardOne<ChatPrivateMessage>()->line.sender, ada.client->identity());
+  // Ada hears her channel line once, from her own relay, not again from the other.
+  int copies = 0;
+  for (const Message& message : ada.heard) copies += std::holds_alternative<ChatMessage>(message);
+  EXPECT_EQ(copies, 1);
+}
+
 }  // namespace
 }  // namespace zorn::net
