@@ -24,6 +24,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 #include "platform/net/enet_server_transport.h"
+#include "platform/net/redis_directory.h"
 #include "platform/net/room_server.h"
 
 namespace zorn::app {
@@ -54,6 +55,11 @@ struct ServerOptions {
   std::size_t socketBufferBytes = 0;
   // The staff file: reserved names, roles and verifiers; none: no name reserved.
   std::string staff;
+  // The room directory shared with other relays: "redis://IP:PORT"; none: this relay's own.
+  std::string directory;
+  // Where clients of other relays reach this one, "IP:PORT"; none: --bind and the port.
+  std::string advertise;
+  double directoryTtl = 10.0;  // [Units: s]
 };
 
 // Every limit of what one connection, client or room may cost, under its own
@@ -126,6 +132,36 @@ void addLimitOptions(CLI::App& command, ServerOptions& options) {
       ->check(CLI::Range(0.001, 1000.0));
 }
 
+// Relays that share one room directory on Redis.
+void addDirectoryOptions(CLI::App& command, ServerOptions& options) {
+  command
+      .add_option("--directory", options.directory,
+                  "share the room list, matchmaking and join tickets with the relays of this "
+                  "Redis (redis://IP:PORT; no host names)")
+      ->group("Directory")
+      ->check(CLI::Validator(
+          [](const std::string& text) { return net::parseRedisUrl(text).problem; }, "REDIS_URL"));
+  command
+      .add_option("--advertise", options.advertise,
+                  "IP:PORT where clients of the other relays reach this one (default: --bind and "
+                  "the UDP port; required with --bind 0.0.0.0)")
+      ->group("Directory")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            // The same form as the store's address: an IPv4 literal and a port.
+            const auto endpoint = net::parseRedisUrl(text).endpoint;
+            const bool ok = endpoint && endpoint->host != "0.0.0.0" && !text.starts_with("redis:");
+            return ok ? std::string() : "'" + text + "' is not a numeric IPv4 address and port";
+          },
+          "IP:PORT"));
+  command
+      .add_option("--directory-ttl", options.directoryTtl,
+                  "seconds after which a relay that stopped refreshing drops out of the directory")
+      ->group("Directory")
+      ->check(CLI::Range(1.0, 300.0))
+      ->capture_default_str();
+}
+
 // Every option of the server. The same list parses the command line and,
 // key for key, the config file, so an option added here is a key at once.
 void addServerOptions(CLI::App* command, ServerOptions* options) {
@@ -170,6 +206,7 @@ void addServerOptions(CLI::App* command, ServerOptions* options) {
   command->add_option("--staff", options->staff,
                       "staff file: the reserved names with their roles and password verifiers "
                       "(from `zorn staff-hash`); the server checks every staff login");
+  addDirectoryOptions(*command, *options);
   addLimitOptions(*command, *options);
 }
 
@@ -301,6 +338,13 @@ class RunningServer {
       status = std::move(endpoint.endpoint);
     }
     net::ServerSettings relaySettings = relaySettingsOf(options_);
+    if (!options_.directory.empty()) {
+      std::string problem = shareDirectory(relaySettings, transport.port());
+      if (!problem.empty()) {
+        Log::error("Relay server failed to start: {}", problem);
+        return 1;
+      }
+    }
     if (!options_.staff.empty() && !relaySettings.staff.login) {
       Log::error("Relay server failed to start: the staff file {} did not load", options_.staff);
       return 1;
@@ -347,6 +391,29 @@ class RunningServer {
   }
 
  private:
+  // The shared directory for the relay; the problem, or an empty text.
+  std::string shareDirectory(net::ServerSettings& settings, std::uint16_t port) const {
+    net::RedisDirectorySettings shared;
+    shared.endpoint = *net::parseRedisUrl(options_.directory).endpoint;
+    const net::RedisEndpoint store = shared.endpoint;
+    if (!options_.advertise.empty()) {
+      shared.address = options_.advertise;
+    } else if (options_.bind == "0.0.0.0") {
+      return "--directory with --bind 0.0.0.0 needs --advertise IP:PORT";
+    } else {
+      shared.address = fmt::format("{}:{}", options_.bind, port);
+    }
+    // The address is what clients use, so it tells the relays apart.
+    shared.relay = shared.address;
+    shared.region = options_.region;
+    shared.timeToLive = options_.directoryTtl;
+    settings.relayId = shared.relay;
+    settings.directory = std::make_shared<net::RedisRoomDirectory>(std::move(shared));
+    Log::info("Room directory shared on redis://{}:{} as relay {} (region {})", store.host,
+              store.port, settings.relayId, options_.region);
+    return {};
+  }
+
   // Reads the config file again with the same command line over it. The log
   // and the relay's rules change at once; the sockets keep what they opened.
   void reload(net::RoomServer& relay) {
@@ -363,10 +430,12 @@ class RunningServer {
         next.statusPort != options_.statusPort ||
         next.maxPeersPerAddress != options_.maxPeersPerAddress ||
         next.handshakeTimeoutMilliseconds != options_.handshakeTimeoutMilliseconds ||
-        next.socketBufferBytes != options_.socketBufferBytes) {
+        next.socketBufferBytes != options_.socketBufferBytes ||
+        next.directory != options_.directory || next.advertise != options_.advertise ||
+        next.directoryTtl != options_.directoryTtl) {
       Log::warning(
-          "Config reload: port, bind, max-clients, the UDP socket limits and the status query "
-          "change only on a restart");
+          "Config reload: port, bind, max-clients, the UDP socket limits, the status query and "
+          "the directory change only on a restart");
     }
     net::ServerSettings relaySettings = relaySettingsOf(next);
     // Rooms made from now on keep the rules they had when the content breaks.
@@ -383,6 +452,9 @@ class RunningServer {
     kept.maxPeersPerAddress = options_.maxPeersPerAddress;
     kept.handshakeTimeoutMilliseconds = options_.handshakeTimeoutMilliseconds;
     kept.socketBufferBytes = options_.socketBufferBytes;
+    kept.directory = options_.directory;
+    kept.advertise = options_.advertise;
+    kept.directoryTtl = options_.directoryTtl;
     options_ = std::move(kept);
     Log::info("Config reloaded{}", options_.config.empty() ? "" : " from " + options_.config);
   }

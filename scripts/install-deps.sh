@@ -8,6 +8,8 @@ packages=(
   python3  # scripts/run-benchmarks.sh reads the benchmark results with it
   libcurl4-openssl-dev  # the feedback endpoint sends its mail over SMTP
   python3-aiosmtpd  # the mail tests' local SMTP sink
+  # Relays that share one room directory; the tests start their own redis-server.
+  libhiredis-dev redis-server
   # The window of `zorn play`, and its screenshot test on a virtual X server.
   libsdl2-dev libepoxy-dev libsdl2-ttf-dev fonts-dejavu-core libpng-dev
   xvfb xauth libgl1-mesa-dri

@@ -74,15 +74,20 @@ std::string SocialService::publish(User& user, const ChatPublish& request) {
   channel.history.push_back(message.line);
   while (channel.history.size() > limits_.historyPerChannel) channel.history.pop_front();
   for (PeerId reader : channel.subscribers) send_(reader, message);
+  if (reach_.forward) reach_.forward(message);
   return {};
 }
 
 std::string SocialService::sendPrivate(PeerId peer, User& user, const ChatPrivate& request) {
   auto [first, last] = peersOf_.equal_range(request.to);
-  if (first == last) return fmt::format("user {:?} is not online", request.to);
+  // Not here: perhaps on another relay that shares the directory.
+  const bool elsewhere =
+      first == last && reach_.remoteUser && reach_.remoteUser(request.to).has_value();
+  if (first == last && !elsewhere) return fmt::format("user {:?} is not online", request.to);
   if (std::string problem = textProblem(user, request.text); !problem.empty()) return problem;
   const ChatPrivateMessage message{request.to, {user.identity, user.nickname, request.text}};
   for (auto it = first; it != last; ++it) send_(it->second, message);
+  if (elsewhere && reach_.forward) reach_.forward(message);
   // The sender's own copy, unless it wrote to itself and has it already.
   if (request.to != user.identity) send_(peer, message);
   return {};

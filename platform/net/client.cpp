@@ -112,6 +112,7 @@ void NetworkClient::closeConnection(DisconnectCause cause, const std::string& re
     return;
   }
   rejoin_ = Rejoin{};
+  redirect_.reset();
   bool wasInRoom = state_ == ClientState::InRoom || state_ == ClientState::Leaving;
   bool everConnected = state_ != ClientState::Connecting;
   if (transport_) transport_->disconnect(reason);
@@ -187,6 +188,7 @@ bool NetworkClient::sendCall(std::int32_t viewId, const std::string& method, Rpc
 void NetworkClient::service() {
   trafficMeter_.sample(traffic_, clock_.now());
   if (rejoin_.active) serviceRejoin();
+  if (redirect_ && !redirect_->connecting) followRedirect();
   if (!transport_) return;
   transport_->recycle(events_);
   transport_->poll(events_);
@@ -315,6 +317,7 @@ void NetworkClient::dispatch(Message& message) {
             sendRejoin();
             return;
           }
+          if (sendRedirectedJoin()) return;
           state_ = ClientState::ConnectedToMaster;
           Log::info("Connected to the relay service, region {}", region_);
           notify([](ClientListener& l) { l.onConnected(); });
@@ -358,6 +361,8 @@ void NetworkClient::dispatch(Message& message) {
                   [&](ClientListener& l) { l.onOperationFailed(m.operation, m.code, m.message); });
               break;
           }
+        } else if constexpr (std::is_same_v<T, JoinRedirect>) {
+          onRedirect(m);
         } else if constexpr (std::is_same_v<T, JoinedRoom>) {
           onJoinedRoom(m);
         } else if constexpr (std::is_same_v<T, PlayerJoined>) {
@@ -549,7 +554,7 @@ bool NetworkClient::joinRoom(const std::string& name, const std::string& passwor
   state_ = ClientState::Joining;
   roomPassword_ = password;
   createdWith_.reset();
-  send(JoinRoom{name, password});
+  send(JoinRoom{name, password, 0, {}});
   return true;
 }
 
@@ -559,7 +564,8 @@ bool NetworkClient::joinRandomRoom(Hashtable filter, std::uint8_t maxPlayers) {
   state_ = ClientState::Joining;
   roomPassword_.clear();
   createdWith_.reset();
-  send(JoinRandom{std::move(filter), maxPlayers, false, {}});
+  lastRandom_ = JoinRandom{std::move(filter), maxPlayers, false, {}, {}};
+  send(*lastRandom_);
   return true;
 }
 
@@ -571,7 +577,8 @@ bool NetworkClient::joinRandomOrCreateRoom(Hashtable filter, std::uint8_t maxPla
   creating_ = true;
   roomPassword_ = options.password;
   createdWith_ = options;
-  send(JoinRandom{std::move(filter), maxPlayers, true, std::move(options)});
+  lastRandom_ = JoinRandom{std::move(filter), maxPlayers, true, std::move(options), {}};
+  send(*lastRandom_);
   return true;
 }
 

@@ -339,6 +339,11 @@ class NetworkClient {
   void onInstantiated(Instantiated& created);
   void onStreamData(StreamData& data);
   void onPong(const Pong& pong);
+  // A join answered with another relay (client_redirect.cpp).
+  void onRedirect(const JoinRedirect& redirect);
+  void followRedirect();
+  // On the redirected relay's welcome: the join asked again, with the ticket.
+  bool sendRedirectedJoin();
   void clearRoom();
   void removeView(std::int32_t viewId);
   void writeStreams();
@@ -385,6 +390,13 @@ class NetworkClient {
   std::string address_;
   std::string roomPassword_;
   std::optional<RoomOptions> createdWith_;
+  std::optional<JoinRandom> lastRandom_;  // asked again on the relay a redirect names
+  struct Redirect {
+    std::string address;
+    Message request;
+    bool connecting = false;  // the transport to it is open
+  };
+  std::optional<Redirect> redirect_;
   struct Rejoin {
     bool active = false;
     std::string reason;

@@ -55,7 +55,7 @@ void NetworkClient::sendRejoin() {
   rejoin_.creating = !rejoin_.roomExists && (master || graceOver);
   rejoin_.joinSent = true;
   if (!rejoin_.creating) {
-    send(JoinRoom{room_.name, roomPassword_, localActor_});
+    send(JoinRoom{room_.name, roomPassword_, localActor_, {}});
     return;
   }
   // The room as this client knew it; what it cannot know keeps the defaults.

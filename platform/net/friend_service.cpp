@@ -22,6 +22,9 @@ std::string SocialService::lookUp(PeerId peer, User& user, const FriendLookup& l
         break;
       }
     }
+    if (first == last && reach_.remoteUser) {
+      if (std::optional<FriendState> remote = reach_.remoteUser(identity)) state = *remote;
+    }
     states.friends.push_back(std::move(state));
   }
   send_(peer, states);

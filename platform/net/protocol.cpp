@@ -22,6 +22,8 @@ constexpr std::int64_t nameMax = static_cast<std::int64_t>(maxNameLength);
 constexpr std::int64_t propsMax = static_cast<std::int64_t>(maxPropertiesPerTable);
 constexpr std::int64_t argsMax = static_cast<std::int64_t>(maxArguments);
 constexpr std::int64_t actorMax = maxActorNumber;
+constexpr std::int64_t ticketMax = 64;
+constexpr std::int64_t addressMax = 64;
 }  // namespace
 
 }  // namespace zorn::net
@@ -101,6 +103,7 @@ struct Schema<JoinRoom> {
       field("name", &JoinRoom::name, 1, nameMax),
       field("password", &JoinRoom::password, 0, nameMax),
       field("formerActor", &JoinRoom::formerActor, 0, actorMax),
+      field("ticket", &JoinRoom::ticket, 0, ticketMax),
   };
 };
 template <>
@@ -111,6 +114,7 @@ struct Schema<JoinRandom> {
       field("maxPlayers", &JoinRandom::maxPlayers, 0, 255),
       field("createIfNone", &JoinRandom::createIfNone),
       field("options", &JoinRandom::options),
+      field("ticket", &JoinRandom::ticket, 0, ticketMax),
   };
 };
 template <>
@@ -216,6 +220,16 @@ struct Schema<RoomList> {
   static constexpr std::string_view name = "RoomList";
   static constexpr auto fields =
       std::tuple{field("rooms", &RoomList::rooms, 0, static_cast<std::int64_t>(maxRoomsListed))};
+};
+template <>
+struct Schema<JoinRedirect> {
+  static constexpr std::string_view name = "JoinRedirect";
+  static constexpr auto fields = std::tuple{
+      field("operation", &JoinRedirect::operation, 3, 4),
+      field("room", &JoinRedirect::room, 0, nameMax),
+      field("address", &JoinRedirect::address, 1, addressMax),
+      field("ticket", &JoinRedirect::ticket, 1, ticketMax),
+  };
 };
 template <>
 struct Schema<OperationFailed> {

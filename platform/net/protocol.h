@@ -20,7 +20,7 @@
 namespace zorn::net {
 
 // Raised whenever a message or field changes meaning; both ends must agree.
-inline constexpr std::uint16_t protocolVersion = 3;
+inline constexpr std::uint16_t protocolVersion = 4;
 
 // Actor numbers start here; 0 means "the room" (room properties, room objects).
 inline constexpr std::int32_t firstActorNumber = 1;
@@ -137,12 +137,14 @@ struct JoinRoom {
   std::string name;
   std::string password;
   std::int32_t formerActor = 0;  // as CreateRoom::formerActor
+  std::string ticket = {};       // from a JoinRedirect; empty: none
 };
 struct JoinRandom {
   Hashtable filter;             // every listed property must match
   std::uint8_t maxPlayers = 0;  // 0: any
   bool createIfNone = false;
   RoomOptions options;  // used when creating
+  std::string ticket = {};  // from a JoinRedirect: this relay, no other, decides
 };
 struct LeaveRoom {};
 struct SetProperties {
@@ -319,6 +321,15 @@ struct LoginResult {
   std::string reason;  // why not, when refused
 };
 
+// The room, or the relay a random join picked, is on another relay: the
+// client connects there and asks again, showing the one-time ticket.
+struct JoinRedirect {
+  Operation operation = Operation::JoinRoom;  // JoinRoom or JoinRandom
+  std::string room;                           // for JoinRoom
+  std::string address;                        // "IP:PORT" of that relay
+  std::string ticket;
+};
+
 // The order is the wire tag of each message: append only.
 using Message =
     std::variant<Hello, Ping, JoinLobby, CreateRoom, JoinRoom, JoinRandom, LeaveRoom, SetProperties,
@@ -329,7 +340,7 @@ using Message =
                  LobbyStats, StaffLogin, LoginResult, StreamBatch, OpenSession, ChatSubscribe,
                  ChatUnsubscribe, ChatPublish, ChatPrivate, ChatSetStatus, FriendLookup,
                  SessionOpened, ChatSubscribed, ChatMessage, ChatPrivateMessage, ChatStatusUpdate,
-                 ChatRefused, FriendStates>;
+                 ChatRefused, FriendStates, JoinRedirect>;
 
 inline constexpr std::size_t messageKindCount = std::variant_size_v<Message>;
 // Tags below this travel from client to server, the rest the other way.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,35 @@ struct DirectoryRoom {
   RoomSummary summary;
 };
 
+// A relay that shares the directory, as the others see it.
+struct DirectoryServer {
+  std::string relay;
+  std::string region;
+  std::string address;    // where its clients connect: "IP:PORT"
+  std::int32_t load = 0;  // clients connected to it
+};
+
+// A room another relay of the region holds.
+struct RemoteRoom {
+  DirectoryServer server;
+  RoomSummary summary;
+};
+
+// What a one-time join ticket admits: one player to one relay, into the
+// named room or (no name) to a random join or a new room there.
+struct JoinTicket {
+  std::string relay;
+  std::string appVersion;
+  std::string room;
+  std::string nickname;
+  std::string userId;
+};
+
 class RoomDirectory {
  public:
   virtual ~RoomDirectory() = default;
+  // Called on the relay's loop each pass: reports what the store told.
+  virtual void service() {}
   // What one relay lists now, replacing all it published before.
   virtual void publish(const std::string& relay, std::vector<DirectoryRoom> rooms,
                        LobbyStats presence) = 0;
@@ -35,6 +62,35 @@ class RoomDirectory {
   virtual LobbyStats presence() const = 0;
   // Changes whenever anything published changes.
   virtual std::uint64_t revision() const = 0;
+
+  // Rooms of other relays of this relay's region, with where they are;
+  // none in one process.
+  virtual std::vector<RemoteRoom> remoteRooms(std::string_view /*appVersion*/) const { return {}; }
+  // The relay of the region with the fewest clients when it is not this one
+  // and has fewer than this one.
+  virtual std::optional<DirectoryServer> lessLoadedServer() const { return std::nullopt; }
+  // A ticket for the player to show the relay it names; none when the
+  // directory cannot issue one now.
+  virtual std::optional<std::string> issueTicket(const JoinTicket& /*admits*/) {
+    return std::nullopt;
+  }
+  // Whether this ticket was issued for exactly this and not shown before;
+  // a ticket is used up by its first showing, whatever it admits.
+  virtual bool redeemTicket(const std::string& /*ticket*/, const JoinTicket& /*expected*/) {
+    return false;
+  }
+
+  // Users and chat across relays. Who is online here (identity, nickname,
+  // the room others may see), replacing what was told before.
+  virtual void publishUsers(std::vector<FriendState> /*users*/) {}
+  // A user online on another relay; none: not known there.
+  virtual std::optional<FriendState> remoteUser(const std::string& /*identity*/) const {
+    return std::nullopt;
+  }
+  // A channel's line (ChatMessage) or a private one (ChatPrivateMessage) for the other relays.
+  virtual void forwardChat(const Message& /*line*/) {}
+  // What the other relays forwarded since the last call, in order.
+  virtual std::vector<Message> takeForwardedChat() { return {}; }
 };
 
 class LocalRoomDirectory final : public RoomDirectory {

@@ -8,6 +8,7 @@
 #include "platform/net/kick_list.h"
 #include "platform/net/method_ids.h"
 #include "platform/net/refusal_log.h"
+#include "platform/net/room_redirect.h"
 #include "platform/net/text_rules.h"
 #include "platform/net/token_bucket.h"
 
@@ -146,6 +147,9 @@ RoomServer::RoomServer(ServerTransport& transport, const engine::Clock& clock,
         return SocialPresence{client.nickname, shown ? client.room->name : std::string()};
       });
   social_->setLimits(settings_.chat);
+  social_->setReach(
+      {[this](const Message& line) { settings_.directory->forwardChat(line); },
+       [this](const std::string& identity) { return settings_.directory->remoteUser(identity); }});
 }
 
 RoomServer::~RoomServer() = default;
@@ -193,6 +197,7 @@ void RoomServer::service() {
   }
   for (PeerId peer : silent) drop(*clients_[peer], "no hello received");
   dropIdleClients();
+  shareWithOtherRelays(now);
   sendRoomLists(false);
   flushStreamsWhenDue();
   for (auto& [key, room] : rooms_)
@@ -592,7 +597,14 @@ void RoomServer::onCreate(Client& client, const RoomOptions& requested, Operatio
 void RoomServer::onJoin(Client& client, const JoinRoom& join) {
   if (!client.roomKey.empty())
     return fail(client, Operation::JoinRoom, ErrorCode::InvalidOperation, "already in a room");
+  if (!join.ticket.empty() && !ticketAdmits(client, join.ticket, join.name, Operation::JoinRoom))
+    return;
   Room* room = findRoom(client.appVersion, join.name);
+  // A ticket's join is never sent on again: the room is here or gone.
+  if (!room && join.ticket.empty() &&
+      sentElsewhere(client, joinElsewhere(*settings_.directory, joinerOf(client), join.name),
+                    Operation::JoinRoom))
+    return;
   if (!room) return fail(client, Operation::JoinRoom, ErrorCode::RoomNotFound, "room not found");
   if (std::string problem = kickedProblem(client, *room); !problem.empty()) {
     countRefusal("join room: kicked");
@@ -630,21 +642,26 @@ void RoomServer::onJoinRandom(Client& client, const JoinRandom& join) {
   if (!client.roomKey.empty()) {
     return fail(client, Operation::JoinRandom, ErrorCode::InvalidOperation, "already in a room");
   }
-  for (auto& [key, room] : rooms_) {
-    if (room->appVersion != client.appVersion || !room->options.isOpen || !room->options.isVisible)
-      continue;
-    // A random join never lands in a private room.
-    if (room->full() || !room->options.password.empty()) continue;
-    if (!kickedProblem(client, *room).empty()) continue;
-    if (join.maxPlayers != 0 && room->options.maxPlayers != join.maxPlayers) continue;
-    bool matches = std::all_of(join.filter.begin(), join.filter.end(),
-                               [&candidate = *room](const Hashtable::Entry& e) {
-                                 return candidate.properties.get(e.first) == e.second;
-                               });
-    if (!matches) continue;
-    enterRoom(client, *room);
+  if (!join.ticket.empty() && !ticketAdmits(client, join.ticket, {}, Operation::JoinRandom))
     return;
+  Room* match = nullptr;
+  for (auto& [key, room] : rooms_) {
+    if (room->appVersion != client.appVersion || !room->options.isVisible) continue;
+    if (!kickedProblem(client, *room).empty()) continue;
+    if (!randomJoinTakes(join, room->properties, room->options.maxPlayers, room->options.isOpen,
+                         room->full(), !room->options.password.empty()))
+      continue;
+    match = room.get();
+    break;
   }
+  // Where a ticket sent the client, this relay decides.
+  if (join.ticket.empty() &&
+      sentElsewhere(client,
+                    randomJoinElsewhere(*settings_.directory, joinerOf(client), join,
+                                        match != nullptr, countLobby().players),
+                    Operation::JoinRandom))
+    return;
+  if (match != nullptr) return enterRoom(client, *match);
   if (join.createIfNone) return onCreate(client, join.options, Operation::JoinRandom);
   fail(client, Operation::JoinRandom, ErrorCode::NoMatchFound, "no match found");
 }
@@ -1348,6 +1365,46 @@ void RoomServer::onStaffLogin(Client& client, const StaffLogin& login) {
   client.staffRole = *role;
   Log::info("Client {} ({:?}) logged in as staff", client.peer, client.nickname);
   send(client, LoginResult{true, *role, {}});
+}
+
+void RoomServer::shareWithOtherRelays(double now) {
+  RoomDirectory& directory = *settings_.directory;
+  directory.service();
+  for (const Message& line : directory.takeForwardedChat()) social_->deliverForwarded(line);
+  if (now - usersPublishedAt_ < settings_.roomListInterval) return;
+  usersPublishedAt_ = now;
+  directory.publishUsers(social_->onlineUsers());
+}
+
+JoinTicket RoomServer::joinerOf(const Client& client) const {
+  return JoinTicket{settings_.relayId, client.appVersion, {}, client.nickname, client.userId};
+}
+
+bool RoomServer::sentElsewhere(Client& client, const JoinElsewhere& elsewhere,
+                               Operation operation) {
+  if (elsewhere.code != ErrorCode::None) {
+    fail(client, operation, elsewhere.code, elsewhere.problem);
+    return true;
+  }
+  if (!elsewhere.redirect) return false;
+  Log::info("Client {} ({:?}) sent to the relay at {} for {}", client.peer, client.nickname,
+            elsewhere.redirect->address,
+            elsewhere.redirect->room.empty() ? std::string("a new room")
+                                             : fmt::format("room {:?}", elsewhere.redirect->room));
+  send(client, *elsewhere.redirect);
+  return true;
+}
+
+bool RoomServer::ticketAdmits(Client& client, const std::string& ticket, const std::string& room,
+                              Operation operation) {
+  JoinTicket expected = joinerOf(client);
+  expected.room = room;
+  if (settings_.directory->redeemTicket(ticket, expected)) return true;
+  countRefusal("join room: join ticket");
+  Log::warning("Refused join of room {:?} by {:?}: join ticket not valid here", room,
+               client.nickname);
+  fail(client, operation, ErrorCode::NotAllowed, "join ticket not valid here");
+  return false;
 }
 
 void RoomServer::publishRooms() {

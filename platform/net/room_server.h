@@ -5,6 +5,7 @@
 #include "platform/net/refusal_log.h"
 #include "platform/net/relay_scan.h"
 #include "platform/net/room_directory.h"
+#include "platform/net/room_redirect.h"
 #include "platform/net/room_rules.h"
 #include "platform/net/server_limits.h"
 #include "platform/net/social_service.h"
@@ -145,6 +146,15 @@ class RoomServer {
                 std::int32_t formerActor = 0);
   void onJoin(Client& client, const JoinRoom& join);
   void onJoinRandom(Client& client, const JoinRandom& join);
+  // Joins served by another relay of a shared directory: true when the
+  // client was told where to go, or why not.
+  bool sentElsewhere(Client& client, const JoinElsewhere& elsewhere, Operation operation);
+  // False (refused, told) when the shown ticket does not admit the client here.
+  bool ticketAdmits(Client& client, const std::string& ticket, const std::string& room,
+                    Operation operation);
+  JoinTicket joinerOf(const Client& client) const;
+  // The directory's news on this loop: forwarded chat, and who is online here.
+  void shareWithOtherRelays(double now);
   void onSetProperties(Client& client, Room& room, const SetProperties& set);
   void onSetMaster(Client& client, Room& room, const SetMaster& set);
   void onSetRoomState(Client& client, Room& room, const SetRoomState& set);
@@ -232,6 +242,7 @@ class RoomServer {
   double lastRoomList_ = -1e9;
   LobbyStats listedStats_;  // counted once per pass of room lists
   std::uint64_t seenRevision_ = 0;  // the directory's, when our lists last went out
+  double usersPublishedAt_ = -1e9;
   std::unique_ptr<SocialService> social_;  // sessions, chat and friends
 };
 

@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace zorn::net {
 
@@ -39,6 +40,12 @@ struct SocialPresence {
   std::string visibleRoom;  // empty unless in a room others may see
 };
 
+// Users and chat of other relays, when relays share a directory.
+struct SocialReach {
+  std::function<void(const Message&)> forward;  // a line for the other relays
+  std::function<std::optional<FriendState>(const std::string&)> remoteUser;
+};
+
 class SocialService {
  public:
   using Send = std::function<void(PeerId, const Message&)>;
@@ -52,6 +59,13 @@ class SocialService {
   // (the client is told), or empty.
   std::string handle(PeerId peer, const std::string& nickname, const Message& message);
   void leave(PeerId peer);
+
+  // social_reach.cpp
+  void setReach(SocialReach reach) { reach_ = std::move(reach); }
+  // Who shows as online here, with the room others may see.
+  std::vector<FriendState> onlineUsers() const;
+  // A line another relay forwarded, to this relay's readers of it.
+  void deliverForwarded(const Message& line);
 
   // The identity of a connection whose session is open; empty otherwise.
   const std::string& identityOf(PeerId peer) const;
@@ -91,6 +105,7 @@ class SocialService {
   Send send_;
   PresenceOf presence_;
   ChatLimits limits_;
+  SocialReach reach_;
   SessionStore store_;
   std::unordered_map<PeerId, User> sessions_;
   std::multimap<std::string, PeerId> peersOf_;  // identity -> its connections

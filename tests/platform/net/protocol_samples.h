@@ -39,8 +39,8 @@ inline std::vector<Message> samples() {
       Ping{-123456},
       JoinLobby{},
       CreateRoom{sampleOptions()},
-      JoinRoom{"room", "pw"},
-      JoinRandom{sampleTable(), 8, true, sampleOptions()},
+      JoinRoom{"room", "pw", 0, "00112233445566778899aabbccddeeff"},
+      JoinRandom{sampleTable(), 8, true, sampleOptions(), "00112233445566778899aabbccddeeff"},
       LeaveRoom{},
       SetProperties{2, Hashtable{{"Kills", 3}, {"Gone", Value()}}},
       SetMaster{4},
@@ -94,6 +94,8 @@ inline std::vector<Message> samples() {
       ChatRefused{"over the chat rate"},
       FriendStates{
           {FriendState{"u0123", "Ada", true, "zorn-match"}, FriendState{"u4567", "", false, ""}}},
+      JoinRedirect{Operation::JoinRoom, "zorn-match", "127.0.0.1:7001",
+                   "00112233445566778899aabbccddeeff"},
   };
 }
 

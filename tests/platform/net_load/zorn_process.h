@@ -65,6 +65,11 @@ class ZornProcess {
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return status_;
   }
+  // SIGKILL: gone without a word, as a crash leaves it.
+  void killHard() {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+    wait();
+  }
   // SIGTERM, then its exit status.
   int stop() {
     if (pid_ > 0) kill(pid_, SIGTERM);
