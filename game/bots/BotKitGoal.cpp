@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "game/bots/BotCalls.h"
+#include "game/bots/ks_AIFlagGoal.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterHealth.h"
 #include "game/bots/ks_AIShooterWeapon.h"
@@ -36,11 +37,16 @@ Ref<ks_PlacedKit> BotKitGoal::Wanted() const {
   const bool hurt = static_cast<float>(agent->AIHealth->Health) <= HurtHealth;
   const bool outOfGrenades = agent->AIWeapon && agent->AIWeapon->Grenades <= 0;
   if (!hurt && !outOfGrenades) return {};
+  // A flag carrier heads home; a detour would only give the enemy time.
+  if (const Ref<ks_AIFlagGoal> flags = getComponent<ks_AIFlagGoal>(); flags && flags->Carrying())
+    return {};
   const Vector3 here = transform().position();
   Ref<ks_PlacedKit> best;
   float nearest = std::numeric_limits<float>::infinity();
   for (const Ref<ks_PlacedKit>& kit : world().findObjectsOfType<ks_PlacedKit>()) {
     if (!kit || !kit->gameObject().activeInHierarchy() || kit->m_id < 0) continue;
+    // A taken kit may still stand in the scene until its return: waiting there helps no one.
+    if (items->RespawnLeft(kit->m_id) > 0.0f) continue;
     const bool medical = dynamic_cast<const ks_MedicalKit*>(kit.get()) != nullptr;
     if (medical ? !hurt : !outOfGrenades) continue;
     const float d = engine::distance(here, kit->transform().position());

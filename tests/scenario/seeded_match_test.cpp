@@ -48,12 +48,16 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[  33.07s] BOT Carlos [Kestrel Carbine] BOT Rosa",
-      "[  33.10s] BOT Rosa [Bulwark LMG] BOT Carlos",
-      "[  34.98s] BOT Hugo [Hornet SMG] BOT Oscar",
-      "[  35.42s] BOT Bruno [Kestrel Carbine] BOT Viktor",
-      "[  36.85s] BOT Bruno [Kestrel Carbine] BOT Hugo",
-      "[  38.82s] Player 2 [Longbow Sniper] BOT Henry (headshot)",
+      "[   7.58s] Player 2 [Longbow Sniper] BOT Hugo",
+      "[  10.05s] BOT Bruno [Explode] BOT Henry",
+      "[  14.52s] BOT Carlos [Kestrel Carbine] BOT Oscar",
+      "[  20.78s] Player 2 [Longbow Sniper] Player 1",
+      "[  22.17s] BOT Rosa [Bulwark LMG] BOT Carlos",
+      "[  24.77s] BOT Rosa [Bulwark LMG] BOT Henry",
+      "[  28.35s] BOT Carlos [Kestrel Carbine] BOT Bruno",
+      "[  32.78s] Player 2 [Longbow Sniper] Player 1",
+      "[  37.90s] BOT Sofia [Bulwark LMG] BOT Carlos",
+      "[  37.90s] BOT Carlos [Kestrel Carbine] BOT Sofia",
   };
 
   EXPECT_EQ(kills, pinned);
