@@ -45,8 +45,6 @@ Ref<ks_PlacedKit> BotKitGoal::Wanted() const {
   float nearest = std::numeric_limits<float>::infinity();
   for (const Ref<ks_PlacedKit>& kit : world().findObjectsOfType<ks_PlacedKit>()) {
     if (!kit || !kit->gameObject().activeInHierarchy() || kit->m_id < 0) continue;
-    // A taken kit may still stand in the scene until its return: waiting there helps no one.
-    if (items->RespawnLeft(kit->m_id) > 0.0f) continue;
     const bool medical = dynamic_cast<const ks_MedicalKit*>(kit.get()) != nullptr;
     if (medical ? !hurt : !outOfGrenades) continue;
     const float d = engine::distance(here, kit->transform().position());

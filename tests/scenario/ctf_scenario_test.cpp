@@ -11,12 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "game/bots/BotKitGoal.h"
+#include "game/bots/ks_AIFlagGoal.h"
+#include "game/bots/ks_AIShooterAgent.h"
+#include "game/bots/ks_AIShooterHealth.h"
 #include "game/config/ks_GameData.h"
 #include "game/match/FlagState.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_FlagInfo.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
+#include "platform/nav/nav_mesh_agent.h"
 #include "platform/net/client.h"
 #include "tests/scenario/bot_scenario.h"
 
@@ -186,6 +191,36 @@ TEST(CaptureTheFlagBots, EightBotsCarryAFlagHomeAndTheResultsCountTheCaptures) {
   const std::vector<std::string> results = match->resultsLines();
   ASSERT_FALSE(results.empty());
   EXPECT_EQ(results[0], fmt::format("Delta {} : {} Recon", captures.first, captures.second));
+}
+
+// A bot that took the enemy flag runs home with it, hurt or not: the kit
+// that a hurt bot fetches otherwise is no detour for a carrier.
+TEST(CaptureTheFlagBots, AHurtCarrierRunsHomePastTheKitsAndCaptures) {
+  engine::LogCapture log;
+  std::unique_ptr<HeadlessMatch> match = MakeMatch(BotOptions(2, 11, "CTF"));
+  ASSERT_TRUE(match);
+  match->addClient(Role::Host);
+  ASSERT_TRUE(match->runUntilSpawned(6.0));
+  RunHoldingFire(*match, 0, 1.0);
+  engine::Ref<game::ks_AIShooterAgent> carrier;
+  {
+    World::Scope scope(match->world(0));
+    for (const auto& agent : match->world(0).findObjectsOfType<game::ks_AIShooterAgent>())
+      if (agent->AITeam == Team::Delta) carrier = agent;
+    ASSERT_TRUE(carrier && carrier->Agent);
+    ASSERT_TRUE(carrier->Agent->warp(Vector3{0.0f, 0.0f, 35.0f}));
+  }
+  RunHoldingFire(*match, 0, 0.5);
+  {
+    World::Scope scope(match->world(0));
+    ASSERT_TRUE(carrier->getComponent<game::ks_AIFlagGoal>()->Carrying());
+    carrier->AIHealth->Health = 30;
+    carrier->getComponent<game::BotKitGoal>()->SeekRange = 200.0f;
+  }
+  for (double t = 0.0; t < 40.0 && match->teamScores().first == 0; t += 0.5)
+    RunHoldingFire(*match, 0, 0.5);
+  EXPECT_EQ(match->teamScores(), std::make_pair(1, 0));
+  EXPECT_FALSE(log.contains("took the medical kit"));
 }
 
 }  // namespace
