@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/bots/AIFlagGoal.h"
 #include "game/bots/BotKitGoal.h"
-#include "game/bots/ks_AIFlagGoal.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterHealth.h"
 #include "game/config/ks_GameData.h"
@@ -116,8 +116,7 @@ TEST_F(CaptureTheFlag, ACarrierWhoDiesDropsTheFlagAndItGoesHomeOnItsOwn) {
   Stand(field);
   {
     World::Scope scope(match_->world(kFlagPlayer));
-    if (auto* menu = match_->world(kFlagPlayer).findInterface<game::ks_IRoomMenu>())
-      menu->Suicide();
+    if (auto* menu = match_->world(kFlagPlayer).findInterface<game::IRoomMenu>()) menu->Suicide();
   }
   RunHoldingFire(*match_, kFlagMaster, 1.0);
   const game::FlagState dropped = Flag(kFlagMaster, Team::Recon);
@@ -213,7 +212,7 @@ TEST(CaptureTheFlagBots, AHurtCarrierRunsHomePastTheKitsAndCaptures) {
   RunHoldingFire(*match, 0, 0.5);
   {
     World::Scope scope(match->world(0));
-    ASSERT_TRUE(carrier->getComponent<game::ks_AIFlagGoal>()->Carrying());
+    ASSERT_TRUE(carrier->getComponent<game::AIFlagGoal>()->Carrying());
     carrier->AIHealth->Health = 30;
     carrier->getComponent<game::BotKitGoal>()->SeekRange = 200.0f;
   }
