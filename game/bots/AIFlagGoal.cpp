@@ -1,11 +1,15 @@
 #include "game/bots/AIFlagGoal.h"
 
 #include <algorithm>
+#include <array>
 
+#include "game/bots/BotKitGoal.h"
+#include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterHealth.h"
 #include "game/config/ks_GameData.h"
 #include "game/match/ks_FlagInfo.h"
+#include "game/weapons/PlacedKit.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
 #include "platform/nav/nav_mesh_agent.h"
@@ -18,13 +22,24 @@ namespace {
 
 // [m] A new errand this far from the last one replans the path.
 constexpr float kReplanDistance = 1.0f;
+// [m] how far from a flank point the navigation mesh is looked for.
+constexpr float kFlankSnapRadius = 6.0f;
 // [m/s] how fast a bot on an errand runs.
 constexpr float kErrandSpeed = 5.5f;
 
 struct SceneFlags {
   std::vector<engine::Ref<ks_FlagInfo>> flags;
   double searchedAt = -1.0e9;
+  // The flank points of side -1 and +1 on the navigation mesh, once both flags are known.
+  std::optional<std::array<Vector3, 2>> flanks;
 };
+
+FlagSight SightOf(const ks_FlagInfo& flag) {
+  return FlagSight{.Phase = flag.State().Phase,
+                   .Position = flag.transform().position(),
+                   .Home = flag.m_HomePosition,
+                   .CarrierView = flag.State().CarrierView};
+}
 
 }  // namespace
 
@@ -50,8 +65,33 @@ std::string AIFlagGoal::CarrierName() const {
   return agent != nullptr ? agent->AIName() : std::string();
 }
 
-bool AIFlagGoal::IsAttacker() const {
-  return CarrierView() % 3 != 0;
+int AIFlagGoal::Seat() const {
+  const engine::Ref<ks_AIMananger> manager = ks_AIMananger::Instance();
+  const ks_AIShooterAgent* agent = Agent();
+  if (manager && agent != nullptr) {
+    const auto& seats =
+        agent->AITeam == Team::Recon ? manager->Team2PlayersSlots : manager->Team1PlayersSlots;
+    for (std::size_t i = 0; i < seats.size(); ++i)
+      if (seats[i].Bot == agent->AIName()) return static_cast<int>(i);
+  }
+  return CarrierView();
+}
+
+std::pair<ks_FlagInfo*, ks_FlagInfo*> AIFlagGoal::OwnAndEnemy() const {
+  const Team team = CarrierTeam();
+  ks_FlagInfo* own = nullptr;
+  ks_FlagInfo* enemy = nullptr;
+  for (const engine::Ref<ks_FlagInfo>& flag : Flags())
+    if (flag) (flag->m_Team == team ? own : enemy) = flag.get();
+  if (own == nullptr || enemy == nullptr) return {nullptr, nullptr};
+  return {own, enemy};
+}
+
+bool AIFlagGoal::Carrying() const {
+  const auto [own, enemy] = OwnAndEnemy();
+  const std::int32_t view = CarrierView();
+  return enemy != nullptr && view != 0 && enemy->State().Phase == FlagPhase::Carried &&
+         enemy->State().CarrierView == view;
 }
 
 std::optional<Vector3> AIFlagGoal::Errand() const {
@@ -59,21 +99,26 @@ std::optional<Vector3> AIFlagGoal::Errand() const {
   if (data != nullptr && !data->BotsPlayFlags) return std::nullopt;
   if (!CarrierAlive()) return std::nullopt;
   const Team team = CarrierTeam();
-  ks_FlagInfo* own = nullptr;
-  ks_FlagInfo* enemy = nullptr;
-  for (const engine::Ref<ks_FlagInfo>& flag : Flags())
-    if (flag) (flag->m_Team == team ? own : enemy) = flag.get();
+  const auto [own, enemy] = OwnAndEnemy();
   if (own == nullptr || enemy == nullptr) return std::nullopt;
-  const std::int32_t self = CarrierView();
-  if (enemy->State().Phase == FlagPhase::Carried && enemy->State().CarrierView == self)
-    return own->m_HomePosition;
-  const Vector3 here = transform().position();
-  if (!own->IsHome() && engine::distance(here, own->transform().position()) < RescueRange)
-    return own->transform().position();
-  if (!IsAttacker()) return std::nullopt;
-  // A team-mate has the enemy flag: run beside him and draw the fire.
-  if (enemy->State().Phase == FlagPhase::Carried) return enemy->transform().position();
-  return enemy->transform().position();
+  SceneFlags& known = world().local<SceneFlags>();
+  if (!known.flanks) {
+    const ks_FlagInfo& delta = team == Team::Delta ? *own : *enemy;
+    const ks_FlagInfo& recon = team == Team::Delta ? *enemy : *own;
+    std::array<Vector3, 2> flanks{};
+    for (int side : {-1, 1}) {
+      Vector3 point =
+          FlankPoint(delta.m_HomePosition, recon.m_HomePosition, side, Plan.FlankOffset);
+      if (std::optional<Vector3> onMesh = nav::NavMeshSystem::of(world()).samplePosition(
+              point, kFlankSnapRadius, nav::kWalkableArea))
+        point = *onMesh;
+      flanks[side < 0 ? 0 : 1] = point;
+    }
+    known.flanks = flanks;
+  }
+  const Vector3 flanks[2] = {(*known.flanks)[0], (*known.flanks)[1]};
+  const FlagBot bot{.Position = transform().position(), .View = CarrierView(), .Seat = Seat()};
+  return PlanFlagErrand(bot, SightOf(*own), SightOf(*enemy), flanks, Plan);
 }
 
 const std::vector<engine::Ref<ks_FlagInfo>>& AIFlagGoal::Flags() const {
@@ -85,6 +130,7 @@ const std::vector<engine::Ref<ks_FlagInfo>>& AIFlagGoal::Flags() const {
   if (!complete && now - known.searchedAt >= 1.0) {
     known.searchedAt = now;
     known.flags = world().findObjectsOfType<ks_FlagInfo>();
+    known.flanks.reset();
   }
   return known.flags;
 }
@@ -98,9 +144,15 @@ void AIFlagGoal::lateUpdate() {
     lastErrand_.reset();
     return;
   }
+  // A bot on its way to a kit goes on there first, unless it carries the flag.
+  if (const engine::Ref<BotKitGoal> kits = getComponent<BotKitGoal>(); kits && kits->Wanted())
+    return;
   // On an errand the bot runs, firing as it goes, rather than crouching to trade shots.
   agent->Agent->speed = std::max(agent->Agent->speed, kErrandSpeed);
-  if (lastErrand_ && engine::distance(*lastErrand_, *errand) < kReplanDistance) return;
+  // Anything else that led the agent elsewhere (a kit, a cover) is overruled too.
+  if (lastErrand_ && engine::distance(*lastErrand_, *errand) < kReplanDistance &&
+      engine::distance(agent->Agent->destination(), *errand) < kReplanDistance)
+    return;
   lastErrand_ = errand;
   agent->Agent->stoppingDistance = 0.1f;
   agent->Agent->setDestination(*errand);

@@ -2,14 +2,17 @@
 
 // A bot in capture the flag: the flags see it as a carrier, and on the
 // master's copy it names the errand the agent heads for instead of a patrol
-// or a strafe (it still shoots on the way): a carrier runs home, a bot
-// near its own dropped or stolen flag goes after it, and the attackers (every
-// two bots in three by view id) go for the enemy flag. Off with the game data's
+// or a strafe (it still shoots on the way), as BotFlagPlan decides from the
+// flags and the bot's seat in its team: a carrier runs home round a flank,
+// attackers go for the enemy flag or escort its carrier, a returner brings
+// the own flag back, a guard holds the base. Off with the game data's
 // "BotsPlayFlags", or in any other mode, the agent plays as before.
 
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "game/bots/BotFlagPlan.h"
 #include "game/match/FlagCarrier.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -21,8 +24,7 @@ class ks_FlagInfo;
 
 class AIFlagGoal : public FlagCarrier {
  public:
-  // [m] A bot this close to its own flag away from home goes after it.
-  float RescueRange = 30.0f;
+  FlagPlanSettings Plan;
 
   Team CarrierTeam() const override;
   bool CarrierAlive() const override;
@@ -31,17 +33,22 @@ class AIFlagGoal : public FlagCarrier {
 
   // Where the bot should go now; none when the flags ask nothing of it.
   std::optional<engine::Vector3> Errand() const;
+  // True while the bot carries the enemy flag: nothing else may lead it off its way home.
+  bool Carrying() const;
   // After the agent's own tick: the errand and its pace win.
   void lateUpdate() override;
 
  private:
   ks_AIShooterAgent* Agent() const;
-  bool IsAttacker() const;
+  // The bot's place in its team's seats; stays over its lives, unlike its view.
+  int Seat() const;
   // The scene's flags, shared by every bot of the world and looked up again at
   // most once a second while fewer than two live ones are known (a scene
   // search per bot and frame was most of a bot match's time; most modes have
   // no flags).
   const std::vector<engine::Ref<ks_FlagInfo>>& Flags() const;
+  // The bot's own flag and the enemy's; none of them while either is unknown.
+  std::pair<ks_FlagInfo*, ks_FlagInfo*> OwnAndEnemy() const;
   std::optional<engine::Vector3> lastErrand_;
   mutable engine::Ref<ks_AIShooterAgent> agent_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "game/bots/AIFlagGoal.h"
 #include "game/bots/BotCalls.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterHealth.h"
@@ -36,6 +37,9 @@ Ref<PlacedKit> BotKitGoal::Wanted() const {
   const bool hurt = static_cast<float>(agent->AIHealth->Health) <= HurtHealth;
   const bool outOfGrenades = agent->AIWeapon && agent->AIWeapon->Grenades <= 0;
   if (!hurt && !outOfGrenades) return {};
+  // A flag carrier heads home; a detour would only give the enemy time.
+  if (const Ref<AIFlagGoal> flags = getComponent<AIFlagGoal>(); flags && flags->Carrying())
+    return {};
   const Vector3 here = transform().position();
   Ref<PlacedKit> best;
   float nearest = std::numeric_limits<float>::infinity();

@@ -8,6 +8,8 @@
 
 #include "app/headless_match.h"
 #include "app/headless_player.h"
+#include "game/bots/ks_AIShooterAgent.h"
+#include "game/bots/ks_AIShooterWeapon.h"
 #include "game/config/ks_GameData.h"
 #include "game/hud/ks_PlayerUIBank.h"
 #include "game/hud/ks_UIReferences.h"
@@ -60,7 +62,16 @@ TEST_F(PlayInMatch, ABurstAtABotShowsTheMuzzleFlashAndTracers) {
   engine::GameObject& player = *match_->manager(0)->OurPlayer;
   const Vector3 at = bots.front().position + Vector3{0.0f, 1.2f, 0.0f};
   player.getComponent<HeadlessPlayer>()->aimAt = at;
-  for (int frame = 0; frame < 60; ++frame) match_->run(HeadlessMatch::kFrame);
+  // The bots hold their fire: the flashes counted are the player's burst alone.
+  auto step = [&] {
+    {
+      engine::World::Scope scope(world());
+      for (const auto& agent : world().findObjectsOfType<game::ks_AIShooterAgent>(true))
+        if (agent->AIWeapon) agent->AIWeapon->canFire = false;
+    }
+    match_->run(HeadlessMatch::kFrame);
+  };
+  for (int frame = 0; frame < 60; ++frame) step();
 
   // Tracers follow the game data's switch; on here, so the burst shows both.
   {
@@ -84,13 +95,13 @@ TEST_F(PlayInMatch, ABurstAtABotShowsTheMuzzleFlashAndTracers) {
   }
   int most = 0;
   for (int frame = 0; frame < 20; ++frame) {
-    match_->run(HeadlessMatch::kFrame);
+    step();
     most = std::max(most, flashes());
   }
   // The flash and at least one bullet's streak in one frame.
   EXPECT_GE(most, 2);
   world().local<game::WeaponInput>().ReleaseFire();
-  for (int frame = 0; frame < 30; ++frame) match_->run(HeadlessMatch::kFrame);
+  for (int frame = 0; frame < 30; ++frame) step();
   EXPECT_EQ(flashes(), 0) << "the flash and the tracers end with the burst";
 }
 

@@ -1,14 +1,27 @@
 // Capture the flag over the relay: the master decides what a touch does and
 // writes the flag state, every client reads the same, and nobody else may
-// write a flag or a team score.
+// write a flag or a team score; bots alone bring flags home.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/bots/AIFlagGoal.h"
+#include "game/bots/BotKitGoal.h"
+#include "game/bots/ks_AIShooterAgent.h"
+#include "game/bots/ks_AIShooterHealth.h"
 #include "game/config/ks_GameData.h"
 #include "game/match/FlagState.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_FlagInfo.h"
+#include "platform/engine/log.h"
 #include "platform/engine/world.h"
+#include "platform/nav/nav_mesh_agent.h"
 #include "platform/net/client.h"
 #include "tests/scenario/bot_scenario.h"
 
@@ -136,6 +149,77 @@ TEST_F(CaptureTheFlag, TheRelayTakesFlagsAndTeamScoresFromTheMasterOnly) {
   RunHoldingFire(*match_, kFlagMaster, 1.0);
   EXPECT_EQ(Flag(kFlagMaster, Team::Recon), before);
   EXPECT_EQ(match_->teamScores(), std::make_pair(0, 0));
+}
+
+// Bots play the mode on their own: a seeded round of eight bots, watched by a
+// host, sees flags taken and carried home, and the round's end counts each
+// capture once, in the team score of the capturer's team on the results.
+TEST(CaptureTheFlagBots, EightBotsCarryAFlagHomeAndTheResultsCountTheCaptures) {
+  constexpr std::uint32_t kSeed = 4;
+  constexpr int kRound = 60;
+  // The finish countdown and a moment on the results screen. [s]
+  constexpr double kAfterRound = 11.0;
+  engine::LogCapture log;
+  std::vector<std::string> lines;
+  HeadlessMatchOptions options = BotOptions(8, kSeed, "CTF");
+  options.roundSeconds = kRound;
+  std::unique_ptr<HeadlessMatch> match = MakeMatch(std::move(options), &lines);
+  ASSERT_TRUE(match);
+  match->addClient(Role::Host);
+  match->run(4.0 + kRound + kAfterRound);
+
+  ASSERT_EQ(match->rounds().size(), 1u);
+  std::map<std::string, Team> teamOf;
+  for (const HeadlessMatch::BotRow& row : match->botRows()) teamOf[row.name] = row.team;
+  ASSERT_EQ(teamOf.size(), 8u);
+  int taken = 0;
+  std::pair<int, int> captures{0, 0};
+  for (const std::string& line : lines) {
+    taken += line.find(" Obtained at the ") != std::string::npos;
+    const std::size_t text = line.find("] ");
+    const std::size_t capture = line.find(" Has capture Flag");
+    if (!line.starts_with("[") || text == std::string::npos || capture == std::string::npos)
+      continue;
+    const std::string who = line.substr(text + 2, capture - text - 2);
+    ASSERT_TRUE(teamOf.contains(who)) << line;
+    ++(teamOf[who] == Team::Delta ? captures.first : captures.second);
+  }
+  EXPECT_GE(taken, captures.first + captures.second);
+  EXPECT_GE(captures.first + captures.second, 1) << "no flag got home";
+  EXPECT_EQ(match->teamScores(), captures);
+  const std::vector<std::string> results = match->resultsLines();
+  ASSERT_FALSE(results.empty());
+  EXPECT_EQ(results[0], fmt::format("Delta {} : {} Recon", captures.first, captures.second));
+}
+
+// A bot that took the enemy flag runs home with it, hurt or not: the kit
+// that a hurt bot fetches otherwise is no detour for a carrier.
+TEST(CaptureTheFlagBots, AHurtCarrierRunsHomePastTheKitsAndCaptures) {
+  engine::LogCapture log;
+  std::unique_ptr<HeadlessMatch> match = MakeMatch(BotOptions(2, 11, "CTF"));
+  ASSERT_TRUE(match);
+  match->addClient(Role::Host);
+  ASSERT_TRUE(match->runUntilSpawned(6.0));
+  RunHoldingFire(*match, 0, 1.0);
+  engine::Ref<game::ks_AIShooterAgent> carrier;
+  {
+    World::Scope scope(match->world(0));
+    for (const auto& agent : match->world(0).findObjectsOfType<game::ks_AIShooterAgent>())
+      if (agent->AITeam == Team::Delta) carrier = agent;
+    ASSERT_TRUE(carrier && carrier->Agent);
+    ASSERT_TRUE(carrier->Agent->warp(Vector3{0.0f, 0.0f, 35.0f}));
+  }
+  RunHoldingFire(*match, 0, 0.5);
+  {
+    World::Scope scope(match->world(0));
+    ASSERT_TRUE(carrier->getComponent<game::AIFlagGoal>()->Carrying());
+    carrier->AIHealth->Health = 30;
+    carrier->getComponent<game::BotKitGoal>()->SeekRange = 200.0f;
+  }
+  for (double t = 0.0; t < 40.0 && match->teamScores().first == 0; t += 0.5)
+    RunHoldingFire(*match, 0, 0.5);
+  EXPECT_EQ(match->teamScores(), std::make_pair(1, 0));
+  EXPECT_FALSE(log.contains("took the medical kit"));
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ TEST(MapScene, LoadingTheArenaBuildsItsObjectsAndItsMesh) {
   Ref<GameObject> spawn = world.find("DeltaSpawn0");
   ASSERT_TRUE(spawn);
   EXPECT_EQ(spawn->getComponent<TeamMarker>()->team, "Delta");
-  EXPECT_NEAR(spawn->transform().position().z, -32.0f, 1e-4f);
+  EXPECT_NEAR(spawn->transform().position().x, -30.0f, 1e-4f);
+  EXPECT_NEAR(spawn->transform().position().z, -34.0f, 1e-4f);
   EXPECT_EQ(world.findObjectsOfType<TeamMarker>().size(), arena()->objectsOf("SpawnPoint").size());
   EXPECT_EQ(world.findObjectsOfType<CoverMarker>().size(), arena()->objectsOf("CoverPoint").size());
 
