@@ -80,8 +80,14 @@ std::string SocialService::publish(User& user, const ChatPublish& request) {
 std::string SocialService::sendPrivate(PeerId peer, User& user, const ChatPrivate& request) {
   auto [first, last] = peersOf_.equal_range(request.to);
   if (first == last) return fmt::format("user {:?} is not online", request.to);
-  if (std::string problem = textProblem(user, request.text); !problem.empty()) return problem;
-  const ChatPrivateMessage message{request.to, {user.identity, user.nickname, request.text}};
+  // A binary message may come without text; its line counts all the same.
+  if (!request.bytes.empty() && request.text.empty()) {
+    if (!user.lines.take(clock_.now())) return "over the chat rate";
+  } else if (std::string problem = textProblem(user, request.text); !problem.empty()) {
+    return problem;
+  }
+  const ChatPrivateMessage message{
+      request.to, {user.identity, user.nickname, request.text}, request.bytes};
   for (auto it = first; it != last; ++it) send_(it->second, message);
   // The sender's own copy, unless it wrote to itself and has it already.
   if (request.to != user.identity) send_(peer, message);

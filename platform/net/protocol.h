@@ -20,7 +20,7 @@
 namespace zorn::net {
 
 // Raised whenever a message or field changes meaning; both ends must agree.
-inline constexpr std::uint16_t protocolVersion = 3;
+inline constexpr std::uint16_t protocolVersion = 4;
 
 // Actor numbers start here; 0 means "the room" (room properties, room objects).
 inline constexpr std::int32_t firstActorNumber = 1;
