@@ -158,6 +158,11 @@ void ks_LobbyChat::OnPrivateMessage(const net::ChatLine&, const std::string& cha
   ShowChannel(channel);
 }
 
+void ks_LobbyChat::OnPrivateBytes(const net::ChatLine&, const std::vector<std::uint8_t>& bytes,
+                                  const std::string&) {
+  Log::info("Message with byte[].Length: {}", bytes.size());
+}
+
 void ks_LobbyChat::OnStatusUpdate(const std::string& user, int status, const std::string& message) {
   Log::warning("status: {} is {}. Msg:{}", user, status, message);
 }
@@ -184,6 +189,12 @@ std::string ks_LobbyChat::firstPublicChannel() const {
 
 void ks_LobbyChat::SendChatMessage(const std::string& inputLine) {
   if (inputLine.empty() || !chatClient) return;
+  if (inputLine == "test") {
+    if (static_cast<int>(testBytes.size()) != TestLength)
+      testBytes.assign(static_cast<std::size_t>(std::max(TestLength, 0)), 0);
+    if (!chatClient->SendPrivateMessage(chatClient->UserId(), testBytes))
+      Log::warning("The test message of {} bytes was not sent", testBytes.size());
+  }
   const bool privateSelected = chatClient->PrivateChannels().count(selectedChannelName) > 0;
   std::string partner;
   if (privateSelected) partner = selectedChannelName.substr(selectedChannelName.find(':') + 1);

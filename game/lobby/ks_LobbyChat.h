@@ -5,6 +5,7 @@
 // and turns typed lines into published lines, private messages or
 // backslash commands. Private partners are named by the relay's identity.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ class ks_LobbyChat : public ks_NexoHelper, public net::ChatListener {
   std::unique_ptr<net::ChatClient> chatClient;
   bool isShow = false;
   static const std::string HelpText;
+  // The payload the line "test" sends as a binary private message to the
+  // player himself. [Units: bytes] [Limit: 1..4096]
+  int TestLength = 2048;
+  std::vector<std::uint8_t> testBytes = std::vector<std::uint8_t>(2048, 0);
 
   // Connects over the lobby's relay connection; a second call while
   // connecting or connected is ignored (the first client stays).
@@ -59,6 +64,8 @@ class ks_LobbyChat : public ks_NexoHelper, public net::ChatListener {
   void OnSubscribed(const std::vector<std::string>& channels) override;
   void OnGetMessages(const std::string& channel, const net::ChatLine& line) override;
   void OnPrivateMessage(const net::ChatLine& line, const std::string& channel) override;
+  void OnPrivateBytes(const net::ChatLine& line, const std::vector<std::uint8_t>& bytes,
+                      const std::string& channel) override;
   void OnStatusUpdate(const std::string& user, int status, const std::string& message) override;
   void DebugReturn(const std::string& message) override;
 

@@ -90,7 +90,13 @@ bool ChatClient::PublishMessage(const std::string& channel, const std::string& t
 }
 
 bool ChatClient::SendPrivateMessage(const std::string& toIdentity, const std::string& text) {
-  return CanChat() && network_.sendSocial(ChatPrivate{toIdentity, text});
+  return CanChat() && network_.sendSocial(ChatPrivate{toIdentity, text, {}});
+}
+
+bool ChatClient::SendPrivateMessage(const std::string& toIdentity,
+                                    std::vector<std::uint8_t> bytes) {
+  if (bytes.empty() || bytes.size() > maxChatBytes) return false;
+  return CanChat() && network_.sendSocial(ChatPrivate{toIdentity, {}, std::move(bytes)});
 }
 
 bool ChatClient::SetOnlineStatus(int status, const std::string& message) {
@@ -130,6 +136,10 @@ void ChatClient::onSocialMessage(const Message& message) {
     // The partner is whoever of the two is not this device.
     const std::string& partner = secret->line.sender == UserId() ? secret->to : secret->line.sender;
     const std::string name = PrivateChannelName(partner);
+    if (!secret->bytes.empty()) {
+      listener_.OnPrivateBytes(secret->line, secret->bytes, name);
+      return;
+    }
     ChatChannel& channel = private_[name];
     channel.name = name;
     channel.isPrivate = true;

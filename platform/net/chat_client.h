@@ -36,6 +36,9 @@ class ChatListener {
   virtual void OnUnsubscribed(const std::vector<std::string>& /*channels*/) {}
   virtual void OnGetMessages(const std::string& /*channel*/, const ChatLine& /*line*/) {}
   virtual void OnPrivateMessage(const ChatLine& /*line*/, const std::string& /*channel*/) {}
+  // A binary private message: its payload, kept out of the channel's lines.
+  virtual void OnPrivateBytes(const ChatLine& /*line*/, const std::vector<std::uint8_t>& /*bytes*/,
+                              const std::string& /*channel*/) {}
   virtual void OnStatusUpdate(const std::string& /*user*/, int /*status*/,
                               const std::string& /*message*/) {}
   // Why the server refused a request, and other notes worth a log line.
@@ -62,6 +65,8 @@ class ChatClient : private ClientListener {
   bool Unsubscribe(const std::vector<std::string>& channels);
   bool PublishMessage(const std::string& channel, const std::string& text);
   bool SendPrivateMessage(const std::string& toIdentity, const std::string& text);
+  // At most maxChatBytes; larger payloads are not sent.
+  bool SendPrivateMessage(const std::string& toIdentity, std::vector<std::uint8_t> bytes);
   bool SetOnlineStatus(int status, const std::string& message = {});
 
   const std::map<std::string, ChatChannel>& PublicChannels() const { return public_; }

@@ -84,8 +84,14 @@ std::string SocialService::sendPrivate(PeerId peer, User& user, const ChatPrivat
   const bool elsewhere =
       first == last && reach_.remoteUser && reach_.remoteUser(request.to).has_value();
   if (first == last && !elsewhere) return fmt::format("user {:?} is not online", request.to);
-  if (std::string problem = textProblem(user, request.text); !problem.empty()) return problem;
-  const ChatPrivateMessage message{request.to, {user.identity, user.nickname, request.text}};
+  // A binary message may come without text; its line counts all the same.
+  if (!request.bytes.empty() && request.text.empty()) {
+    if (!user.lines.take(clock_.now())) return "over the chat rate";
+  } else if (std::string problem = textProblem(user, request.text); !problem.empty()) {
+    return problem;
+  }
+  const ChatPrivateMessage message{
+      request.to, {user.identity, user.nickname, request.text}, request.bytes};
   for (auto it = first; it != last; ++it) send_(it->second, message);
   if (elsewhere && reach_.forward) reach_.forward(message);
   // The sender's own copy, unless it wrote to itself and has it already.

@@ -14,6 +14,7 @@ namespace zorn::net {
 inline constexpr std::size_t maxChatCharacters = 200;
 inline constexpr std::size_t maxChatChannels = 16;    // per request and per user
 inline constexpr std::size_t maxChatHistory = 100;    // lines kept per channel
+inline constexpr std::size_t maxChatBytes = 4096;     // of a binary private message
 inline constexpr std::size_t maxFriendLookups = 64;   // identities per lookup
 inline constexpr std::size_t maxIdentityLength = 40;  // bytes
 inline constexpr std::int32_t maxChatStatus = 6;      // 0 Offline .. 6 Playing
@@ -42,6 +43,8 @@ struct ChatPublish {
 struct ChatPrivate {
   std::string to;  // the addressee's identity
   std::string text;
+  // A binary message's payload (then the text may be empty); empty for text.
+  std::vector<std::uint8_t> bytes;
 };
 struct ChatSetStatus {
   std::int32_t status = chatStatusOnline;
@@ -76,6 +79,7 @@ struct ChatMessage {
 struct ChatPrivateMessage {
   std::string to;  // identity; the sender's copy names the addressee
   ChatLine line;
+  std::vector<std::uint8_t> bytes;  // a binary message's payload
 };
 struct ChatStatusUpdate {
   std::string user;  // identity

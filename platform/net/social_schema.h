@@ -15,6 +15,7 @@ constexpr std::int64_t channelsMax = static_cast<std::int64_t>(maxChatChannels);
 // The character limit is the server's; the wire allows four bytes for each.
 constexpr std::int64_t textBytesMax = static_cast<std::int64_t>(maxChatCharacters) * 4;
 constexpr std::int64_t channelMax = 64;
+constexpr std::int64_t bytesMax = static_cast<std::int64_t>(maxChatBytes);
 }  // namespace social
 
 template <>
@@ -52,6 +53,7 @@ struct Schema<ChatPrivate> {
   static constexpr auto fields = std::tuple{
       field("to", &ChatPrivate::to, 1, social::identityMax),
       field("text", &ChatPrivate::text, 0, social::textBytesMax),
+      field("bytes", &ChatPrivate::bytes, 0, social::bytesMax),
   };
 };
 template <>
@@ -108,6 +110,7 @@ struct Schema<ChatPrivateMessage> {
   static constexpr auto fields = std::tuple{
       field("to", &ChatPrivateMessage::to, 1, social::identityMax),
       field("line", &ChatPrivateMessage::line),
+      field("bytes", &ChatPrivateMessage::bytes, 0, social::bytesMax),
   };
 };
 template <>

@@ -68,6 +68,19 @@ TEST_F(LobbyChatTest, PrivateLinesShowAndClearFallsBackToThePublicChannel) {
   EXPECT_EQ(bob.Shown().find("shout"), std::string::npos);
 }
 
+TEST_F(LobbyChatTest, TheTestLineSendsItsBytesToThePlayerHimselfAndIsSaidAsWell) {
+  engine::LogCapture log;
+  Chatter ada = AddChatter("Ada");
+  Chatter bob = AddChatter("Bob");
+  Say(ada, "test");
+  EXPECT_TRUE(log.contains("Message with byte[].Length: 2048"));
+  EXPECT_NE(bob.Shown().find("Ada: test"), std::string::npos);
+  EXPECT_EQ(ada.chat->selectedChannelName, "global") << "the bytes open no conversation";
+  ada.chat->TestLength = 16;
+  Say(ada, "test");
+  EXPECT_TRUE(log.contains("Message with byte[].Length: 16"));
+}
+
 TEST_F(LobbyChatTest, ASecondConnectWhileConnectingKeepsTheFirstClient) {
   engine::LogCapture quiet;
   testing::LobbyPlayer& p = AddPlayer("Ada");

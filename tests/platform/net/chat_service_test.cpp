@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "net_harness.h"
 #include "platform/net/chat_client.h"
 #include "protocol_samples.h"
@@ -23,6 +25,10 @@ struct ChatRecorder : ChatListener {
   }
   void OnPrivateMessage(const ChatLine& line, const std::string&) override {
     lines.push_back("private " + line.senderName + ": " + line.text);
+  }
+  void OnPrivateBytes(const ChatLine& line, const std::vector<std::uint8_t>& bytes,
+                      const std::string&) override {
+    lines.push_back("bytes " + line.senderName + " " + std::to_string(bytes.size()));
   }
   void DebugReturn(const std::string& message) override { refusals.push_back(message); }
 };
@@ -104,6 +110,29 @@ TEST_F(ChatTest, PrivateMessageReachesOnlyItsAddresseeByIdentity) {
   EXPECT_EQ(bob.heard.lines.back(), "private Ada: psst");
   ASSERT_FALSE(ada.heard.refusals.empty());
   EXPECT_NE(ada.heard.refusals.back().find("not online"), std::string::npos);
+}
+
+TEST_F(ChatTest, ABinaryPrivateMessageCarriesItsBytesToItsAddresseeAlone) {
+  Chatter& ada = chatter("Ada");
+  Chatter& bob = chatter("Bob");
+  Chatter& eve = chatter("Eve");
+  const std::string bobId = bob.network->client->identity();
+  ASSERT_TRUE(ada.chat->SendPrivateMessage(bobId, std::vector<std::uint8_t>{1, 0, 255}));
+  step();
+  EXPECT_EQ(bob.heard.lines.back(), "bytes Ada 3");
+  EXPECT_EQ(ada.heard.lines.back(), "bytes Ada 3");  // the sender's own copy
+  EXPECT_NE(eve.heard.lines.back(), "bytes Ada 3");
+  // Bytes are no lines of a conversation.
+  EXPECT_EQ(bob.chat->FindChannel(bob.chat->PrivateChannelName(ada.network->client->identity())),
+            nullptr);
+  // To oneself: one copy.
+  ASSERT_TRUE(ada.chat->SendPrivateMessage(ada.network->client->identity(),
+                                           std::vector<std::uint8_t>(2048, 0)));
+  step();
+  EXPECT_EQ(std::count(ada.heard.lines.begin(), ada.heard.lines.end(), "bytes Ada 2048"), 1);
+  // Over the cap, or nothing at all, is not sent.
+  EXPECT_FALSE(ada.chat->SendPrivateMessage(bobId, std::vector<std::uint8_t>(maxChatBytes + 1)));
+  EXPECT_FALSE(ada.chat->SendPrivateMessage(bobId, std::vector<std::uint8_t>{}));
 }
 
 TEST_F(ChatTest, TextIsCappedInCharactersAndLinesByRate) {
