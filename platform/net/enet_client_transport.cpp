@@ -190,7 +190,7 @@ std::uint32_t EnetClientTransport::roundTripMilliseconds() const {
 
 double EnetClientTransport::packetLoss() const {
   if (impl_->peer == nullptr) return 0.0;
-  return static_cast<double>(impl_->peer->packetLoss) / ENET_PEER_PACKET_LOSS_SCALE;
+  return static_cast<double>(impl_->peer->packetLoss) / static_cast<double>(ENET_PEER_PACKET_LOSS_SCALE);
 }
 
 TransportStats EnetClientTransport::stats() {
