@@ -98,7 +98,11 @@ class PlayLobby : public testing::Test {
 
   // Through the name window into the main menu under `name`.
   void EnterName(int client, const std::string& name) {
-    ASSERT_TRUE(RunUntil(8.0, [&] { return static_cast<bool>(Widget(client, "Play")); }));
+    // The start-up's black and loading screens take the clicks while they show.
+    ASSERT_TRUE(RunUntil(8.0, [&] {
+      return Widget(client, "Play") && !Widget(client, "BlackScreen") &&
+             !Widget(client, "LoadingScreen");
+    }));
     engine::Ref<game::ks_Lobby> lobby = Lobby(client);
     Click(client, lobby->PlayerNameField->gameObject().ref());
     ASSERT_TRUE(lobby->PlayerNameField->isFocused());

@@ -267,7 +267,7 @@ TEST_F(SharedDirectoryTest, ChatChannelsPrivateLinesAndFriendsReachAcrossRelays)
   EXPECT_EQ(seen->room, "far");
 
   ASSERT_TRUE(ada.client->sendSocial(ChatPublish{"global", "hello west"}));
-  ASSERT_TRUE(ada.client->sendSocial(ChatPrivate{boIdentity, "psst"}));
+  ASSERT_TRUE(ada.client->sendSocial(ChatPrivate{boIdentity, "psst", {}}));
   ASSERT_TRUE(pollUntil(step, [&] {
     return bo.heardOne<ChatMessage>() && bo.heardOne<ChatPrivateMessage>();
   }));
