@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "game/lobby/LobbyLayout.h"
-#include "game/lobby/ks_Lobby.h"
 #include "game/lobby/ks_FriendList.h"
 #include "game/lobby/ks_FriendListUI.h"
+#include "game/lobby/ks_Lobby.h"
 #include "game/lobby/ks_LobbyChat.h"
 #include "platform/engine/world.h"
 #include "platform/ui/canvas.h"
