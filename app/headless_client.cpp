@@ -196,7 +196,8 @@ void HeadlessMatch::stepClient(Client& c) {
       // Leaving fades to the main menu; without a HUD to fade, go at once.
       if (c.world->activeSceneName() != kMainMenu && time() - c.leftRoomAt > kFadeToLobby)
         c.world->loadScene(kMainMenu);
-      else if (!c.triedAfterKick && std::ranges::count(c.lobbyNotices, "kicked from the room") > 0)
+      else if (!options_.lobbyByHand && !c.triedAfterKick &&
+               std::ranges::count(c.lobbyNotices, "kicked from the room") > 0)
         c.triesAfterKick = c.triedAfterKick = c.client->joinRoom(options_.roomName);
       break;
     default:

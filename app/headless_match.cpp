@@ -227,6 +227,12 @@ int HeadlessMatch::addClient(Role role) {
   settings.userId = fmt::format("headless-{}", index + 1);
   settings.serverAddress = options_.server;
   settings.masterOnlyRoomKeys = game::MatchMasterOnlyRoomKeys();
+  // A person's lobby offers every region: each reaches the relay this match plays on.
+  if (options_.lobbyByHand)
+    for (int region = 0; region < 12; ++region)
+      settings.regions.push_back(net::Region{
+          std::string(game::ks_Lobby::RegionName(game::ks_Lobby::RegionOfDropdown(region))),
+          options_.server.empty() ? std::string("127.0.0.1:0") : options_.server});
   settings.reconnect.enabled = true;
   settings.reconnect.giveUpAfter = kReconnectLimit;
   net::TransportFactory factory;

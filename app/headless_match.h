@@ -109,7 +109,8 @@ struct HeadlessMatchOptions {
   // A person's lobby: the clients connect once the lobby's name window has a
   // name, wait there for its own controls to create or join a room, and stay
   // in the lobby after a match (a region change or a lost connection there
-  // only shows in the lobby).
+  // only shows in the lobby). Every region the lobby offers reaches the
+  // match's relay.
   bool lobbyByHand = false;
 };
 

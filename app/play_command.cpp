@@ -23,7 +23,6 @@
 #include "app/play_view.h"
 #include "app/room_command_options.h"
 #include "game/config/ks_GameData.h"
-#include "game/lobby/ks_Lobby.h"
 #include "platform/audio/sdl/sdl_audio_output.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/resources.h"
@@ -60,17 +59,6 @@ struct PlayOptions : RoomCommandOptions {
   // The player's name: the lobby skips its name window.
   std::string name;
 };
-
-// Every region the lobby offers reaches the one relay this window plays on
-// (the in-process one, or --server).
-std::vector<net::Region> PlayRegions(const std::string& server) {
-  std::vector<net::Region> regions;
-  for (int i = 0; i < 12; ++i)
-    regions.push_back(
-        net::Region{std::string(game::ks_Lobby::RegionName(game::ks_Lobby::RegionOfDropdown(i))),
-                    server.empty() ? std::string("127.0.0.1:0") : server});
-  return regions;
-}
 
 // Frames of catching up in one display frame; past them the match is let
 // fall behind the wall rather than freeze the window.
@@ -136,7 +124,6 @@ int runPlay(const PlayOptions& options) {
   // (not a screenshot run, which leaves the player's files alone).
   if (!screenshot) match.setNextClientStore(engine::KeyValueStore::defaultPath());
   const int self = match.addClient();
-  if (settings.lobbyByHand) match.client(self).settings().regions = PlayRegions(options.server);
   if (!options.name.empty()) match.client(self).setNickname(options.name);
   // The person plays: the pilot keeps its hands off the controls.
   if (!options.pilot) match.setScripted(self, false);

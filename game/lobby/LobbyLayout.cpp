@@ -67,6 +67,13 @@ void Plate(GameObject& object, const ui::Color& color) {
   image->setColor(color);
 }
 
+// A panel's plate that lets touches through to what is on it.
+void Sheet(GameObject& object, Vector2 center, Vector2 size) {
+  Place(object, center, size);
+  Plate(object, kPanel);
+  object.getComponent<ui::Image>()->raycastTarget = false;
+}
+
 void Style(const Ref<ui::Text>& text, int fontSize, const ui::Color& color = ui::Color{}) {
   if (!text) return;
   text->fontSize = fontSize;
@@ -258,9 +265,7 @@ void LayOutMainMenu(GameObject& menu, const Ref<ks_Lobby>& lobby) {
 
   Caption(menu, "RoomsTitle", {960.0f, 625.0f}, {600.0f, 36.0f}, "Rooms", 22, ui::Color{});
   if (lobby->RoomListPanel) {
-    Place(*lobby->RoomListPanel, {960.0f, 425.0f}, {620.0f, 350.0f});
-    Plate(*lobby->RoomListPanel, kPanel);
-    lobby->RoomListPanel->getComponent<ui::Image>()->raycastTarget = false;
+    Sheet(*lobby->RoomListPanel, {960.0f, 425.0f}, {620.0f, 350.0f});
   }
   if (lobby->NoRoomText) {
     Place(lobby->NoRoomText->gameObject(), {960.0f, 425.0f}, {600.0f, 40.0f});
@@ -347,9 +352,7 @@ void LayOutChat(const Ref<ks_Lobby>& lobby) {
   if (!chat || !chat->ChatRoot) return;
   Cover(*chat->ChatRoot);
   if (chat->ChatPanel) {
-    Place(*chat->ChatPanel, {960.0f, 150.0f}, {620.0f, 170.0f});
-    Plate(*chat->ChatPanel, kPanel);
-    chat->ChatPanel->getComponent<ui::Image>()->raycastTarget = false;
+    Sheet(*chat->ChatPanel, {960.0f, 150.0f}, {620.0f, 170.0f});
   }
   if (chat->CurrentChannelText) {
     Place(chat->CurrentChannelText->gameObject(), {310.0f, 100.0f}, {600.0f, 120.0f});

@@ -5,12 +5,12 @@
 #include "game/config/AnimatorContent.h"
 #include "game/lobby/LobbyLayout.h"
 #include "game/lobby/LobbyRegionPings.h"
-#include "game/lobby/ks_Lobby.h"
 #include "game/lobby/ks_FriendList.h"
 #include "game/lobby/ks_FriendListUI.h"
+#include "game/lobby/ks_Lobby.h"
 #include "game/lobby/ks_LobbyChat.h"
-#include "platform/engine/world.h"
 #include "platform/anim/animator.h"
+#include "platform/engine/world.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/dropdown.h"
@@ -87,9 +87,8 @@ Ref<ks_Lobby> BuildLobbyScene(engine::World& world) {
   lobby->LoadingScreen = Panel(root, "LoadingScreen", true)->addComponent<ui::CanvasGroup>();
   lobby->LoadingScreenText = Label(lobby->LoadingScreen->gameObject(), "LoadingText");
   // The loading screen's animated bottom part.
-  Ref<anim::Animator> loading =
-      Panel(lobby->LoadingScreen->gameObject(), "LoadingAnimation", true)
-          ->addComponent<anim::Animator>();
+  Ref<anim::Animator> loading = Panel(lobby->LoadingScreen->gameObject(), "LoadingAnimation", true)
+                                    ->addComponent<anim::Animator>();
   loading->setController(WorldAnimatorController(kLoadingAnimator));
   Ref<ks_LobbyChat> chat = object->addComponent<ks_LobbyChat>();
   chat->ChatRoot = Panel(root, "Chat", true);

@@ -13,6 +13,7 @@
 #include "game/lobby/ks_Lobby.h"
 #include "game/lobby/ks_RoomInfo.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/key_value_store.h"
 #include "platform/engine/world.h"
 #include "platform/net/client.h"
 #include "platform/ui/input_field.h"
@@ -157,6 +158,34 @@ TEST_F(PlayLobby, ANameACreatedRoomAndAJoinFromTheListLeadIntoTheMatchAndBack) {
   // And in again from there.
   Click(1, Widget(1, "Join", Widget(1, "Room " + room).get()));
   EXPECT_TRUE(RunUntil(15.0, [&] { return match_->isSpawned(1); }));
+}
+
+TEST_F(PlayLobby, ARegionPickedInTheDropDownReconnectsThereAndIsKept) {
+  EnterName(0, "Ada");
+  engine::Ref<game::ks_Lobby> lobby = Lobby(0);
+  ASSERT_TRUE(lobby->ServersDropdown);
+  Click(0, lobby->ServersDropdown->gameObject().ref());
+  ASSERT_TRUE(lobby->ServersDropdown->isExpanded());
+  // The fifth option is "au" (the drop-down leaves out "none").
+  const ui::Rect au = lobby->ServersDropdown->optionRect(4);
+  render::WindowEvent event;
+  event.key = engine::KeyCode::Mouse0;
+  event.position = engine::Vector2{au.center().x, kScreen.size.y - au.center().y};
+  for (Kind kind : {Kind::MouseDown, Kind::MouseUp}) {
+    event.kind = kind;
+    input_[0].Handle(event, kScreen, match_->world(0));
+  }
+  match_->run(HeadlessMatch::kFrame);
+  EXPECT_EQ(lobby->ServersDropdown->value(), 4);
+  EXPECT_FALSE(lobby->ServersDropdown->isExpanded());
+  ASSERT_TRUE(RunUntil(
+      5.0, [&] { return match_->client(0).inLobby() && match_->client(0).region() == "au"; }));
+  EXPECT_TRUE(match_->isActive(0));
+  EXPECT_FALSE(match_->failure());
+  EXPECT_TRUE(lobby->MenusUI[2]->activeInHierarchy());
+  const engine::KeyValueStore* store = match_->world(0).findLocal<engine::KeyValueStore>();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->getString("zorn.lobby.region"), "au");
 }
 
 TEST_F(PlayLobby, AWrongNameStaysOnTheNameWindow) {

@@ -351,15 +351,17 @@ void UiRenderer::drawWidgetParts(const engine::GameObject& object, const ui::Rec
   const Vector2 size = rect.size * scale_;
   if (engine::Ref<ui::Slider> slider = object.getComponent<ui::Slider>();
       slider && slider->enabled()) {
-    // A track across the middle, filled up to the value, and a knob on it.
+    // A track across the middle filled up to the value (unless the slider
+    // has its own fill image), and a knob where a touch would put the value.
     const float track = std::max(4.0f, size.y * 0.18f);
     const float y = min.y + (size.y - track) * 0.5f;
     const float knob = std::max(track * 2.5f, size.y * 0.8f);
-    const float travel = std::max(size.x - knob, 0.0f);
-    const float at = min.x + knob * 0.5f + travel * slider->normalizedValue();
-    fill(Vector2{min.x, y}, Vector2{size.x, track}, ui::Color{0.1f, 0.1f, 0.12f, 0.85f * alpha});
-    fill(Vector2{min.x, y}, Vector2{at - min.x, track},
-         ui::Color{0.30f, 0.62f, 0.95f, alpha * (slider->isInteractable() ? 1.0f : 0.4f)});
+    const float at = min.x + size.x * slider->normalizedValue();
+    if (!slider->fill) {
+      fill(Vector2{min.x, y}, Vector2{size.x, track}, ui::Color{0.1f, 0.1f, 0.12f, 0.85f * alpha});
+      fill(Vector2{min.x, y}, Vector2{at - min.x, track},
+           ui::Color{0.30f, 0.62f, 0.95f, alpha * (slider->isInteractable() ? 1.0f : 0.4f)});
+    }
     const Vector2 corner{at - knob * 0.5f, min.y + (size.y - knob) * 0.5f};
     fill(corner, Vector2{knob}, ui::Color{0.92f, 0.94f, 0.97f, alpha});
     outline(corner, Vector2{knob}, ui::Color{0.1f, 0.1f, 0.12f, alpha}, 1.5f);
