@@ -138,8 +138,8 @@ void addDirectoryOptions(CLI::App& command, ServerOptions& options) {
       ->check(CLI::Validator(
           [](const std::string& text) {
             // The same form as the store's address: an IPv4 literal and a port.
-            const auto endpoint = net::parseRedisUrl(text).endpoint;
-            const bool ok = endpoint && endpoint->host != "0.0.0.0" && !text.starts_with("redis:");
+            const auto endpoint = net::parseIpv4Endpoint(text).endpoint;
+            const bool ok = endpoint && endpoint->host != "0.0.0.0";
             return ok ? std::string() : "'" + text + "' is not a numeric IPv4 address and port";
           },
           "IP:PORT"));

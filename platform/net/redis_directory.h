@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/log.h"
 #include "platform/net/redis_connection.h"
 #include "platform/net/room_directory.h"
 
@@ -70,7 +71,7 @@ class RedisRoomDirectory final : public RoomDirectory {
     DirectoryServer server;
     LobbyStats presence;
     std::map<std::string, std::vector<RoomSummary>, std::less<>> rooms;  // by app version
-    std::map<std::string, FriendState, std::less<>> users;              // by identity
+    std::map<std::string, FriendState, std::less<>> users;               // by identity
     std::string fingerprint;  // its fields as stored, to tell a change
   };
 
@@ -81,7 +82,7 @@ class RedisRoomDirectory final : public RoomDirectory {
   bool writeOwn();  // false: the store was not reached
   void readOthers();
   void noteChange(RedisConnection& connection, const char* what);
-  void report(std::string line);
+  void report(engine::LogLevel level, std::string line);
 
   const RedisDirectorySettings settings_;
   RedisConnection lists_;    // the worker's
@@ -96,10 +97,11 @@ class RedisRoomDirectory final : public RoomDirectory {
   LobbyStats ownPresence_;
   std::vector<FriendState> ownUsers_;
   std::map<std::string, Entry, std::less<>> others_;  // by relay
-  std::vector<std::string> outbox_;  // chat lines to publish, as stored
-  std::vector<Message> inbox_;       // chat lines the others published
+  std::vector<std::string> outbox_;                   // chat lines to publish, as stored
+  std::vector<Message> inbox_;                        // chat lines the others published
   std::uint64_t revision_ = 0;
-  std::vector<std::string> reports_;  // log lines from the worker, written on the loop
+  // Log lines of the worker threads, written on the relay's loop.
+  std::vector<std::pair<engine::LogLevel, std::string>> reports_;
   std::atomic<bool> reachable_{false};
   std::thread worker_;
   std::thread listener_;

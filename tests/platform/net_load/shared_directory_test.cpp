@@ -230,6 +230,48 @@ TEST_F(SharedDirectoryTest, AKilledRelaysRoomsLeaveTheListWithinItsTimeToLive) {
   EXPECT_EQ(looker.client->lobbyStats().players, 1);
 }
 
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+TEST_F(SharedDirectoryTest, RelaysKeepTheirOwnRoomsWhileRedisIsAwayAndShareThemAgainAfter) {
+  engine::LogCapture log;
+  engine::SystemClock clock;
+  const std::uint16_t east = startRelay("east");
+  const std::uint16_t west = startRelay("west");
+  DirectoryPlayer host(clock, east, "Host");
+  DirectoryPlayer looker(clock, west, "Looker");
+  auto step = [&] {
+    host.client->service();
+    looker.client->service();
+  };
+  ASSERT_TRUE(pollUntil(step, [&] {
+    return host.client->isConnectedAndReady() && looker.client->isConnectedAndReady();
+  }));
+  ASSERT_TRUE(host.client->createRoom(FarRoom()));
+  ASSERT_TRUE(looker.client->joinLobby());
+  ASSERT_TRUE(pollUntil(step, [&] { return looker.lists("far"); }));
+
+  redis().killHard();
+  // West lists its own rooms only; east's players play on.
+  ASSERT_TRUE(pollUntil(step, [&] { return !looker.lists("far"); }));
+  EXPECT_TRUE(host.client->inRoom());
+  const std::string lost = "unreachable";
+  ASSERT_TRUE(pollUntil(step, [&] { return relay(0).output().find(lost) != std::string::npos; }));
+
+  startRedis();
+  ASSERT_TRUE(pollUntil(step, [&] { return looker.lists("far"); })) << relay(1).output();
+  EXPECT_TRUE(host.client->inRoom());
+  for (std::size_t i : {0u, 1u}) {
+    // Said once however long it was away, and once when it came back.
+    EXPECT_EQ(Count(relay(i).output(), lost), 1u) << relay(i).output();
+    EXPECT_EQ(Count(relay(i).output(), "reachable again"), 1u) << relay(i).output();
+  }
+}
+
 TEST_F(SharedDirectoryTest, ChatChannelsPrivateLinesAndFriendsReachAcrossRelays) {
   engine::LogCapture log;
   engine::SystemClock clock;
@@ -243,9 +285,8 @@ TEST_F(SharedDirectoryTest, ChatChannelsPrivateLinesAndFriendsReachAcrossRelays)
   };
   ada.client->openSession();
   bo.client->openSession();
-  ASSERT_TRUE(pollUntil(step, [&] {
-    return !ada.client->identity().empty() && !bo.client->identity().empty();
-  }));
+  ASSERT_TRUE(pollUntil(
+      step, [&] { return !ada.client->identity().empty() && !bo.client->identity().empty(); }));
   ASSERT_TRUE(bo.client->createRoom(FarRoom()));
   ASSERT_TRUE(ada.client->sendSocial(ChatSubscribe{{"global"}, 0}));
   ASSERT_TRUE(bo.client->sendSocial(ChatSubscribe{{"global"}, 0}));
@@ -268,9 +309,8 @@ TEST_F(SharedDirectoryTest, ChatChannelsPrivateLinesAndFriendsReachAcrossRelays)
 
   ASSERT_TRUE(ada.client->sendSocial(ChatPublish{"global", "hello west"}));
   ASSERT_TRUE(ada.client->sendSocial(ChatPrivate{boIdentity, "psst"}));
-  ASSERT_TRUE(pollUntil(step, [&] {
-    return bo.heardOne<ChatMessage>() && bo.heardOne<ChatPrivateMessage>();
-  }));
+  ASSERT_TRUE(pollUntil(
+      step, [&] { return bo.heardOne<ChatMessage>() && bo.heardOne<ChatPrivateMessage>(); }));
   EXPECT_EQ(bo.heardOne<ChatMessage>()->line.text, "hello west");
   EXPECT_EQ(bo.heardOne<ChatMessage>()->line.senderName, "Ada");
   EXPECT_EQ(bo.heardOne<ChatPrivateMessage>()->line.text, "psst");
