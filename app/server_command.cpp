@@ -125,8 +125,8 @@ void addLimitOptions(CLI::App& command, ServerOptions& options) {
 void addDirectoryOptions(CLI::App& command, ServerOptions& options) {
   command
       .add_option("--directory", options.directory,
-                  "share the room list, matchmaking and join tickets with the relays of this "
-                  "Redis (redis://IP:PORT; no host names)")
+                  "share the room list, matchmaking, join tickets and chat with the relays of "
+                  "this Redis (redis://IP:PORT; no host names)")
       ->group("Directory")
       ->check(CLI::Validator(
           [](const std::string& text) { return net::parseRedisUrl(text).problem; }, "REDIS_URL"));

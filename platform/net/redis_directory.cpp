@@ -87,11 +87,6 @@ std::int32_t countOf(const std::string& text) {
   return static_cast<std::int32_t>(std::clamp<long>(value, 0, 1'000'000));
 }
 
-bool sameCounts(const LobbyStats& a, const LobbyStats& b) {
-  return a.rooms == b.rooms && a.players == b.players && a.playersInRooms == b.playersInRooms &&
-         a.playersInLobby == b.playersInLobby;
-}
-
 }  // namespace
 
 RedisRoomDirectory::RedisRoomDirectory(RedisDirectorySettings settings)
@@ -166,11 +161,7 @@ LobbyStats RedisRoomDirectory::presence() const {
   std::lock_guard lock(mutex_);
   LobbyStats total = ownPresence_;
   for (const auto& [relay, entry] : others_) {
-    if (entry.server.region != settings_.region) continue;
-    total.rooms += entry.presence.rooms;
-    total.players += entry.presence.players;
-    total.playersInRooms += entry.presence.playersInRooms;
-    total.playersInLobby += entry.presence.playersInLobby;
+    if (entry.server.region == settings_.region) addCounts(total, entry.presence);
   }
   return total;
 }

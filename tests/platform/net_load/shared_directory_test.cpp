@@ -90,6 +90,29 @@ class TicketShower {
   bool welcomed_ = false;
 };
 
+// A host in room "far" on the east relay and a looker in the west relay's lobby.
+struct FarRoomOnEast {
+  FarRoomOnEast(const engine::Clock& clock, std::uint16_t east, std::uint16_t west)
+      : host(clock, east, "Host"), looker(clock, west, "Looker") {}
+  void step() {
+    host.client->service();
+    looker.client->service();
+  }
+  // Whether the looker lists the room the host made.
+  bool seenFromWest() {
+    auto each = [this] { step(); };
+    return pollUntil(each,
+                     [&] {
+                       return host.client->isConnectedAndReady() &&
+                              looker.client->isConnectedAndReady();
+                     }) &&
+           host.client->createRoom(FarRoom()) && looker.client->joinLobby() &&
+           pollUntil(each, [&] { return looker.lists("far"); });
+  }
+  DirectoryPlayer host;
+  DirectoryPlayer looker;
+};
+
 std::string Address(std::uint16_t port) {
   return "127.0.0.1:" + std::to_string(port);
 }
@@ -206,20 +229,12 @@ TEST_F(SharedDirectoryTest, AForgedReusedOrPassedOnTicketIsRefused) {
 TEST_F(SharedDirectoryTest, AKilledRelaysRoomsLeaveTheListWithinItsTimeToLive) {
   engine::LogCapture log;
   engine::SystemClock clock;
-  const std::uint16_t east = startRelay("east");
+  const std::uint16_t east = startRelay("east");  // relay(0)
   const std::uint16_t west = startRelay("west");
-  DirectoryPlayer host(clock, east, "Host");
-  DirectoryPlayer looker(clock, west, "Looker");
-  auto step = [&] {
-    host.client->service();
-    looker.client->service();
-  };
-  ASSERT_TRUE(pollUntil(step, [&] {
-    return host.client->isConnectedAndReady() && looker.client->isConnectedAndReady();
-  }));
-  ASSERT_TRUE(host.client->createRoom(FarRoom()));
-  ASSERT_TRUE(looker.client->joinLobby());
-  ASSERT_TRUE(pollUntil(step, [&] { return looker.lists("far"); }));
+  FarRoomOnEast players(clock, east, west);
+  ASSERT_TRUE(players.seenFromWest());
+  DirectoryPlayer& looker = players.looker;
+  auto step = [&] { players.step(); };
 
   relay(0).killHard();
   const auto killed = std::chrono::steady_clock::now();
@@ -240,20 +255,13 @@ std::size_t Count(const std::string& text, const std::string& part) {
 TEST_F(SharedDirectoryTest, RelaysKeepTheirOwnRoomsWhileRedisIsAwayAndShareThemAgainAfter) {
   engine::LogCapture log;
   engine::SystemClock clock;
-  const std::uint16_t east = startRelay("east");
+  const std::uint16_t east = startRelay("east");  // relay(0)
   const std::uint16_t west = startRelay("west");
-  DirectoryPlayer host(clock, east, "Host");
-  DirectoryPlayer looker(clock, west, "Looker");
-  auto step = [&] {
-    host.client->service();
-    looker.client->service();
-  };
-  ASSERT_TRUE(pollUntil(step, [&] {
-    return host.client->isConnectedAndReady() && looker.client->isConnectedAndReady();
-  }));
-  ASSERT_TRUE(host.client->createRoom(FarRoom()));
-  ASSERT_TRUE(looker.client->joinLobby());
-  ASSERT_TRUE(pollUntil(step, [&] { return looker.lists("far"); }));
+  FarRoomOnEast players(clock, east, west);
+  ASSERT_TRUE(players.seenFromWest());
+  DirectoryPlayer& host = players.host;
+  DirectoryPlayer& looker = players.looker;
+  auto step = [&] { players.step(); };
 
   redis().killHard();
   // West lists its own rooms only; east's players play on.
