@@ -294,7 +294,6 @@ void RedisRoomDirectory::takeHeard(const std::vector<RedisReply>& replies) {
 void RedisRoomDirectory::noteChange(RedisConnection& connection, const char* what) {
   switch (connection.takeChange()) {
     case RedisConnection::Change::Lost: {
-      reachable_ = false;
       report(
           engine::LogLevel::Warning,
           fmt::format(
@@ -444,7 +443,6 @@ void RedisRoomDirectory::readOthers() {
     }
   }
   if (!expired.empty()) lists_.pipeline(expired);
-  reachable_ = true;
   std::lock_guard lock(mutex_);
   bool changed = read.size() != others_.size();
   for (auto it = read.begin(); !changed && it != read.end(); ++it) {

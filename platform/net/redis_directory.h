@@ -9,7 +9,6 @@
 // and never waits on the store for a list. Join tickets are one short
 // command each, with short timeouts, on a connection of their own.
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -61,10 +60,6 @@ class RedisRoomDirectory final : public RoomDirectory {
   void forwardChat(const Message& line) override;
   std::vector<Message> takeForwardedChat() override;
 
-  // Whether the others' entries were read from the store lately (false: the
-  // lists show this relay's rooms alone).
-  bool reachable() const { return reachable_.load(); }
-
  private:
   // One relay's entry as read back.
   struct Entry {
@@ -102,7 +97,6 @@ class RedisRoomDirectory final : public RoomDirectory {
   std::uint64_t revision_ = 0;
   // Log lines of the worker threads, written on the relay's loop.
   std::vector<std::pair<engine::LogLevel, std::string>> reports_;
-  std::atomic<bool> reachable_{false};
   std::thread worker_;
   std::thread listener_;
 };
