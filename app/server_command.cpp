@@ -136,8 +136,8 @@ void addLimitOptions(CLI::App& command, ServerOptions& options) {
 void addDirectoryOptions(CLI::App& command, ServerOptions& options) {
   command
       .add_option("--directory", options.directory,
-                  "share the room list, matchmaking and join tickets with the relays of this "
-                  "Redis (redis://IP:PORT; no host names)")
+                  "share the room list, matchmaking, join tickets and chat with the relays of "
+                  "this Redis (redis://IP:PORT; no host names)")
       ->group("Directory")
       ->check(CLI::Validator(
           [](const std::string& text) { return net::parseRedisUrl(text).problem; }, "REDIS_URL"));
@@ -149,8 +149,8 @@ void addDirectoryOptions(CLI::App& command, ServerOptions& options) {
       ->check(CLI::Validator(
           [](const std::string& text) {
             // The same form as the store's address: an IPv4 literal and a port.
-            const auto endpoint = net::parseRedisUrl(text).endpoint;
-            const bool ok = endpoint && endpoint->host != "0.0.0.0" && !text.starts_with("redis:");
+            const auto endpoint = net::parseIpv4Endpoint(text).endpoint;
+            const bool ok = endpoint && endpoint->host != "0.0.0.0";
             return ok ? std::string() : "'" + text + "' is not a numeric IPv4 address and port";
           },
           "IP:PORT"));

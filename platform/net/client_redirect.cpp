@@ -5,6 +5,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/net/client.h"
+#include "platform/net/redis_connection.h"
 
 namespace zorn::net {
 
@@ -13,6 +14,13 @@ using engine::Log;
 void NetworkClient::onRedirect(const JoinRedirect& redirect) {
   // Only an answer to a join under way moves the client.
   if (state_ != ClientState::Joining || rejoin_.active || redirect_) return;
+  // A name would be looked up: only an address literal is followed.
+  if (!parseIpv4Endpoint(redirect.address).endpoint) {
+    Log::warning("Join sent to {:?}, which is not an IPv4 address and port: not followed",
+                 redirect.address);
+    closeConnection(DisconnectCause::MalformedMessage, "redirected to a host name");
+    return;
+  }
   Message request;
   if (redirect.operation == Operation::JoinRoom) {
     request = JoinRoom{redirect.room, roomPassword_, 0, redirect.ticket};

@@ -143,7 +143,7 @@ struct JoinRandom {
   Hashtable filter;             // every listed property must match
   std::uint8_t maxPlayers = 0;  // 0: any
   bool createIfNone = false;
-  RoomOptions options;  // used when creating
+  RoomOptions options;      // used when creating
   std::string ticket = {};  // from a JoinRedirect: this relay, no other, decides
 };
 struct LeaveRoom {};

@@ -26,9 +26,13 @@ timeval timevalOf(std::chrono::milliseconds ms) {
 ParsedRedisUrl parseRedisUrl(std::string_view url) {
   constexpr std::string_view scheme = "redis://";
   if (url.starts_with(scheme)) url.remove_prefix(scheme.size());
+  return parseIpv4Endpoint(url);
+}
+
+ParsedRedisUrl parseIpv4Endpoint(std::string_view url) {
   const std::size_t colon = url.rfind(':');
   if (colon == std::string_view::npos)
-    return {std::nullopt, fmt::format("expected redis://IP:PORT, got {:?}", url)};
+    return {std::nullopt, fmt::format("expected IP:PORT, got {:?}", url)};
   const std::string host(url.substr(0, colon));
   const std::string_view portText = url.substr(colon + 1);
   // A name would be looked up; the directory is reached by address only.
@@ -36,8 +40,7 @@ ParsedRedisUrl parseRedisUrl(std::string_view url) {
     return {std::nullopt, fmt::format("{:?} is not a numeric IPv4 address", host)};
   unsigned port = 0;
   auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-  if (error != std::errc() || end != portText.data() + portText.size() || port == 0 ||
-      port > 65535)
+  if (error != std::errc() || end != portText.data() + portText.size() || port == 0 || port > 65535)
     return {std::nullopt, fmt::format("{:?} is not a port (1 to 65535)", portText)};
   return {RedisEndpoint{host, static_cast<std::uint16_t>(port)}, {}};
 }

@@ -24,11 +24,13 @@ struct RedisEndpoint {
   std::uint16_t port = 0;
 };
 
-// "redis://127.0.0.1:6379" (or without the scheme); the problem otherwise.
 struct ParsedRedisUrl {
   std::optional<RedisEndpoint> endpoint;
   std::string problem;
 };
+// "127.0.0.1:7000": an IPv4 literal and a port; the problem otherwise.
+ParsedRedisUrl parseIpv4Endpoint(std::string_view text);
+// "redis://127.0.0.1:6379" (or without the scheme); the problem otherwise.
 ParsedRedisUrl parseRedisUrl(std::string_view url);
 
 // A reply, freed with its connection's library.

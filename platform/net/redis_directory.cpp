@@ -71,7 +71,8 @@ std::string textOf(const redisReply* reply) {
 }
 
 std::string ticketContents(const JoinTicket& ticket) {
-  return joined({&ticket.relay, &ticket.appVersion, &ticket.room, &ticket.nickname, &ticket.userId});
+  return joined(
+      {&ticket.relay, &ticket.appVersion, &ticket.room, &ticket.nickname, &ticket.userId});
 }
 
 std::string milliseconds(double seconds) {
@@ -84,11 +85,6 @@ std::int32_t countOf(const std::string& text) {
   const long value = std::strtol(text.c_str(), &end, 10);
   if (end == text.c_str() || *end != '\0') return 0;
   return static_cast<std::int32_t>(std::clamp<long>(value, 0, 1'000'000));
-}
-
-bool sameCounts(const LobbyStats& a, const LobbyStats& b) {
-  return a.rooms == b.rooms && a.players == b.players && a.playersInRooms == b.playersInRooms &&
-         a.playersInLobby == b.playersInLobby;
 }
 
 }  // namespace
@@ -118,17 +114,17 @@ RedisRoomDirectory::~RedisRoomDirectory() {
 }
 
 void RedisRoomDirectory::service() {
-  std::vector<std::string> lines;
+  std::vector<std::pair<engine::LogLevel, std::string>> lines;
   {
     std::lock_guard lock(mutex_);
     lines.swap(reports_);
   }
-  for (const std::string& line : lines) Log::warning("{}", line);
+  for (const auto& [level, line] : lines) Log::write(level, line);
 }
 
-void RedisRoomDirectory::report(std::string line) {
+void RedisRoomDirectory::report(engine::LogLevel level, std::string line) {
   std::lock_guard lock(mutex_);
-  reports_.push_back(std::move(line));
+  reports_.emplace_back(level, std::move(line));
 }
 
 void RedisRoomDirectory::publish(const std::string& /*relay*/, std::vector<DirectoryRoom> rooms,
@@ -165,11 +161,7 @@ LobbyStats RedisRoomDirectory::presence() const {
   std::lock_guard lock(mutex_);
   LobbyStats total = ownPresence_;
   for (const auto& [relay, entry] : others_) {
-    if (entry.server.region != settings_.region) continue;
-    total.rooms += entry.presence.rooms;
-    total.players += entry.presence.players;
-    total.playersInRooms += entry.presence.playersInRooms;
-    total.playersInLobby += entry.presence.playersInLobby;
+    if (entry.server.region == settings_.region) addCounts(total, entry.presence);
   }
   return total;
 }
@@ -289,8 +281,7 @@ void RedisRoomDirectory::takeHeard(const std::vector<RedisReply>& replies) {
     const std::optional<std::vector<std::string>> parts = split(textOf(reply->element[2]), 2);
     if (!parts || (*parts)[0] == settings_.relay) continue;  // our own, delivered already
     const std::string& bytes = (*parts)[1];
-    Decoded decoded =
-        decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    Decoded decoded = decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     if (!decoded.ok()) continue;
     if (!std::holds_alternative<ChatMessage>(*decoded.message) &&
         !std::holds_alternative<ChatPrivateMessage>(*decoded.message))
@@ -303,11 +294,12 @@ void RedisRoomDirectory::takeHeard(const std::vector<RedisReply>& replies) {
 void RedisRoomDirectory::noteChange(RedisConnection& connection, const char* what) {
   switch (connection.takeChange()) {
     case RedisConnection::Change::Lost: {
-      reachable_ = false;
-      report(fmt::format(
-          "Room directory at redis://{}:{} unreachable ({}): {}; the lobby lists this relay's "
-          "rooms only until it is back",
-          settings_.endpoint.host, settings_.endpoint.port, connection.problem(), what));
+      report(
+          engine::LogLevel::Warning,
+          fmt::format(
+              "Room directory at redis://{}:{} unreachable ({}): {}; the lobby lists this relay's "
+              "rooms only until it is back",
+              settings_.endpoint.host, settings_.endpoint.port, connection.problem(), what));
       std::lock_guard lock(mutex_);
       if (!others_.empty()) {
         others_.clear();
@@ -316,8 +308,8 @@ void RedisRoomDirectory::noteChange(RedisConnection& connection, const char* wha
       break;
     }
     case RedisConnection::Change::Restored:
-      report(fmt::format("Room directory at redis://{}:{} reachable again",
-                         settings_.endpoint.host, settings_.endpoint.port));
+      report(engine::LogLevel::Info, fmt::format("Room directory at redis://{}:{} reachable again",
+                                                 settings_.endpoint.host, settings_.endpoint.port));
       break;
     case RedisConnection::Change::None:
       break;
@@ -348,7 +340,8 @@ void RedisRoomDirectory::run() {
     }
     if (!outbox_.empty()) {
       std::vector<std::vector<std::string>> publishes;
-      for (std::string& line : outbox_) publishes.push_back({"PUBLISH", kChatChannel, std::move(line)});
+      for (std::string& line : outbox_)
+        publishes.push_back({"PUBLISH", kChatChannel, std::move(line)});
       outbox_.clear();
       lock.unlock();
       // A line sent while the store is down reaches only this relay's readers.
@@ -375,10 +368,11 @@ bool RedisRoomDirectory::writeOwn() {
     std::lock_guard lock(mutex_);
     ownChanged_ = false;
     std::map<std::string, RoomList> byVersion;
-    for (const DirectoryRoom& room : ownRooms_) byVersion[room.appVersion].rooms.push_back(room.summary);
-    hset.insert(hset.end(), {"region", settings_.region, "address", settings_.address, "load",
-                             std::to_string(ownPresence_.players), "presence",
-                             bytesOf(ownPresence_)});
+    for (const DirectoryRoom& room : ownRooms_)
+      byVersion[room.appVersion].rooms.push_back(room.summary);
+    hset.insert(hset.end(),
+                {"region", settings_.region, "address", settings_.address, "load",
+                 std::to_string(ownPresence_.players), "presence", bytesOf(ownPresence_)});
     for (const auto& [version, list] : byVersion) {
       hset.push_back(kRoomsField + version);
       hset.push_back(bytesOf(list));
@@ -449,7 +443,6 @@ void RedisRoomDirectory::readOthers() {
     }
   }
   if (!expired.empty()) lists_.pipeline(expired);
-  reachable_ = true;
   std::lock_guard lock(mutex_);
   bool changed = read.size() != others_.size();
   for (auto it = read.begin(); !changed && it != read.end(); ++it) {

@@ -9,7 +9,6 @@
 // and never waits on the store for a list. Join tickets are one short
 // command each, with short timeouts, on a connection of their own.
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/log.h"
 #include "platform/net/redis_connection.h"
 #include "platform/net/room_directory.h"
 
@@ -60,17 +60,13 @@ class RedisRoomDirectory final : public RoomDirectory {
   void forwardChat(const Message& line) override;
   std::vector<Message> takeForwardedChat() override;
 
-  // Whether the others' entries were read from the store lately (false: the
-  // lists show this relay's rooms alone).
-  bool reachable() const { return reachable_.load(); }
-
  private:
   // One relay's entry as read back.
   struct Entry {
     DirectoryServer server;
     LobbyStats presence;
     std::map<std::string, std::vector<RoomSummary>, std::less<>> rooms;  // by app version
-    std::map<std::string, FriendState, std::less<>> users;              // by identity
+    std::map<std::string, FriendState, std::less<>> users;               // by identity
     std::string fingerprint;  // its fields as stored, to tell a change
   };
 
@@ -81,7 +77,7 @@ class RedisRoomDirectory final : public RoomDirectory {
   bool writeOwn();  // false: the store was not reached
   void readOthers();
   void noteChange(RedisConnection& connection, const char* what);
-  void report(std::string line);
+  void report(engine::LogLevel level, std::string line);
 
   const RedisDirectorySettings settings_;
   RedisConnection lists_;    // the worker's
@@ -96,11 +92,11 @@ class RedisRoomDirectory final : public RoomDirectory {
   LobbyStats ownPresence_;
   std::vector<FriendState> ownUsers_;
   std::map<std::string, Entry, std::less<>> others_;  // by relay
-  std::vector<std::string> outbox_;  // chat lines to publish, as stored
-  std::vector<Message> inbox_;       // chat lines the others published
+  std::vector<std::string> outbox_;                   // chat lines to publish, as stored
+  std::vector<Message> inbox_;                        // chat lines the others published
   std::uint64_t revision_ = 0;
-  std::vector<std::string> reports_;  // log lines from the worker, written on the loop
-  std::atomic<bool> reachable_{false};
+  // Log lines of the worker threads, written on the relay's loop.
+  std::vector<std::pair<engine::LogLevel, std::string>> reports_;
   std::thread worker_;
   std::thread listener_;
 };

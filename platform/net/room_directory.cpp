@@ -17,11 +17,6 @@ bool sameRooms(const std::vector<DirectoryRoom>& a, const std::vector<DirectoryR
   return true;
 }
 
-bool sameCounts(const LobbyStats& a, const LobbyStats& b) {
-  return a.rooms == b.rooms && a.players == b.players && a.playersInRooms == b.playersInRooms &&
-         a.playersInLobby == b.playersInLobby;
-}
-
 }  // namespace
 
 void LocalRoomDirectory::publish(const std::string& relay, std::vector<DirectoryRoom> rooms,
@@ -47,12 +42,7 @@ std::vector<RoomSummary> LocalRoomDirectory::rooms(std::string_view appVersion) 
 LobbyStats LocalRoomDirectory::presence() const {
   std::lock_guard lock(mutex_);
   LobbyStats total;
-  for (const auto& [relay, published] : relays_) {
-    total.rooms += published.presence.rooms;
-    total.players += published.presence.players;
-    total.playersInRooms += published.presence.playersInRooms;
-    total.playersInLobby += published.presence.playersInLobby;
-  }
+  for (const auto& [relay, published] : relays_) addCounts(total, published.presence);
   return total;
 }
 

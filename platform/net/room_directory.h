@@ -48,6 +48,18 @@ struct JoinTicket {
   std::string userId;
 };
 
+// Online counts of several relays added up, and compared.
+inline void addCounts(LobbyStats& total, const LobbyStats& more) {
+  total.rooms += more.rooms;
+  total.players += more.players;
+  total.playersInRooms += more.playersInRooms;
+  total.playersInLobby += more.playersInLobby;
+}
+inline bool sameCounts(const LobbyStats& a, const LobbyStats& b) {
+  return a.rooms == b.rooms && a.players == b.players && a.playersInRooms == b.playersInRooms &&
+         a.playersInLobby == b.playersInLobby;
+}
+
 class RoomDirectory {
  public:
   virtual ~RoomDirectory() = default;

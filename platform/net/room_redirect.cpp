@@ -46,8 +46,8 @@ JoinElsewhere randomJoinElsewhere(RoomDirectory& directory, JoinTicket who, cons
   for (const RemoteRoom& remote : remotes) {
     const RoomSummary& s = remote.summary;
     // Only the listed properties are known of another relay's room.
-    if (!randomJoinTakes(join, s.properties, s.maxPlayers, s.isOpen,
-                         s.playerCount >= s.maxPlayers, s.hasPassword))
+    if (!randomJoinTakes(join, s.properties, s.maxPlayers, s.isOpen, s.playerCount >= s.maxPlayers,
+                         s.hasPassword))
       continue;
     if (best == nullptr || remote.server.load < best->server.load) best = &remote;
   }

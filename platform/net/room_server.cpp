@@ -642,8 +642,7 @@ void RoomServer::onJoinRandom(Client& client, const JoinRandom& join) {
   if (!client.roomKey.empty()) {
     return fail(client, Operation::JoinRandom, ErrorCode::InvalidOperation, "already in a room");
   }
-  if (!join.ticket.empty() && !ticketAdmits(client, join.ticket, {}, Operation::JoinRandom))
-    return;
+  if (!join.ticket.empty() && !ticketAdmits(client, join.ticket, {}, Operation::JoinRandom)) return;
   Room* match = nullptr;
   for (auto& [key, room] : rooms_) {
     if (room->appVersion != client.appVersion || !room->options.isVisible) continue;

@@ -11,8 +11,8 @@ std::vector<FriendState> SocialService::onlineUsers() const {
     if (!visible(user)) continue;
     const SocialPresence presence = presence_ ? presence_(peer) : SocialPresence{};
     users.push_back(FriendState{user.identity,
-                                presence.nickname.empty() ? user.nickname : presence.nickname,
-                                true, presence.visibleRoom});
+                                presence.nickname.empty() ? user.nickname : presence.nickname, true,
+                                presence.visibleRoom});
   }
   return users;
 }

@@ -92,6 +92,13 @@ class SharedDirectoryTest : public ::testing::Test {
     startRedis();
   }
 
+  void TearDown() override {
+    relays_.clear();
+    redis_.reset();
+    std::error_code error;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
+  }
+
   void startRedis() {
     redis_ = std::make_unique<ZornProcess>(
         redisProgram_,
@@ -117,10 +124,8 @@ class SharedDirectoryTest : public ::testing::Test {
                                  "redis://127.0.0.1:" + std::to_string(redisPort_),
                                  "--directory-ttl", std::to_string(kDirectoryTtl)},
         (folder_ / (name + ".log")).string()));
-    EXPECT_TRUE(pollUntil([] {},
-                          [&] {
-                            return relay->output().find("listening on UDP") != std::string::npos;
-                          }))
+    EXPECT_TRUE(pollUntil(
+        [] {}, [&] { return relay->output().find("listening on UDP") != std::string::npos; }))
         << relay->output();
     return port;
   }

@@ -90,6 +90,29 @@ class TicketShower {
   bool welcomed_ = false;
 };
 
+// A host in room "far" on the east relay and a looker in the west relay's lobby.
+struct FarRoomOnEast {
+  FarRoomOnEast(const engine::Clock& clock, std::uint16_t east, std::uint16_t west)
+      : host(clock, east, "Host"), looker(clock, west, "Looker") {}
+  void step() {
+    host.client->service();
+    looker.client->service();
+  }
+  // Whether the looker lists the room the host made.
+  bool seenFromWest() {
+    auto each = [this] { step(); };
+    return pollUntil(each,
+                     [&] {
+                       return host.client->isConnectedAndReady() &&
+                              looker.client->isConnectedAndReady();
+                     }) &&
+           host.client->createRoom(FarRoom()) && looker.client->joinLobby() &&
+           pollUntil(each, [&] { return looker.lists("far"); });
+  }
+  DirectoryPlayer host;
+  DirectoryPlayer looker;
+};
+
 std::string Address(std::uint16_t port) {
   return "127.0.0.1:" + std::to_string(port);
 }
@@ -206,20 +229,12 @@ TEST_F(SharedDirectoryTest, AForgedReusedOrPassedOnTicketIsRefused) {
 TEST_F(SharedDirectoryTest, AKilledRelaysRoomsLeaveTheListWithinItsTimeToLive) {
   engine::LogCapture log;
   engine::SystemClock clock;
-  const std::uint16_t east = startRelay("east");
+  const std::uint16_t east = startRelay("east");  // relay(0)
   const std::uint16_t west = startRelay("west");
-  DirectoryPlayer host(clock, east, "Host");
-  DirectoryPlayer looker(clock, west, "Looker");
-  auto step = [&] {
-    host.client->service();
-    looker.client->service();
-  };
-  ASSERT_TRUE(pollUntil(step, [&] {
-    return host.client->isConnectedAndReady() && looker.client->isConnectedAndReady();
-  }));
-  ASSERT_TRUE(host.client->createRoom(FarRoom()));
-  ASSERT_TRUE(looker.client->joinLobby());
-  ASSERT_TRUE(pollUntil(step, [&] { return looker.lists("far"); }));
+  FarRoomOnEast players(clock, east, west);
+  ASSERT_TRUE(players.seenFromWest());
+  DirectoryPlayer& looker = players.looker;
+  auto step = [&] { players.step(); };
 
   relay(0).killHard();
   const auto killed = std::chrono::steady_clock::now();
@@ -228,6 +243,41 @@ TEST_F(SharedDirectoryTest, AKilledRelaysRoomsLeaveTheListWithinItsTimeToLive) {
   EXPECT_LT(std::chrono::steady_clock::now() - killed,
             std::chrono::seconds(testing::kDirectoryTtl) + std::chrono::milliseconds(2500));
   EXPECT_EQ(looker.client->lobbyStats().players, 1);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+TEST_F(SharedDirectoryTest, RelaysKeepTheirOwnRoomsWhileRedisIsAwayAndShareThemAgainAfter) {
+  engine::LogCapture log;
+  engine::SystemClock clock;
+  const std::uint16_t east = startRelay("east");  // relay(0)
+  const std::uint16_t west = startRelay("west");
+  FarRoomOnEast players(clock, east, west);
+  ASSERT_TRUE(players.seenFromWest());
+  DirectoryPlayer& host = players.host;
+  DirectoryPlayer& looker = players.looker;
+  auto step = [&] { players.step(); };
+
+  redis().killHard();
+  // West lists its own rooms only; east's players play on.
+  ASSERT_TRUE(pollUntil(step, [&] { return !looker.lists("far"); }));
+  EXPECT_TRUE(host.client->inRoom());
+  const std::string lost = "unreachable";
+  ASSERT_TRUE(pollUntil(step, [&] { return relay(0).output().find(lost) != std::string::npos; }));
+
+  startRedis();
+  ASSERT_TRUE(pollUntil(step, [&] { return looker.lists("far"); })) << relay(1).output();
+  EXPECT_TRUE(host.client->inRoom());
+  for (std::size_t i : {0u, 1u}) {
+    // Said once however long it was away, and once when it came back.
+    EXPECT_EQ(Count(relay(i).output(), lost), 1u) << relay(i).output();
+    EXPECT_EQ(Count(relay(i).output(), "reachable again"), 1u) << relay(i).output();
+  }
 }
 
 TEST_F(SharedDirectoryTest, ChatChannelsPrivateLinesAndFriendsReachAcrossRelays) {
@@ -243,9 +293,8 @@ TEST_F(SharedDirectoryTest, ChatChannelsPrivateLinesAndFriendsReachAcrossRelays)
   };
   ada.client->openSession();
   bo.client->openSession();
-  ASSERT_TRUE(pollUntil(step, [&] {
-    return !ada.client->identity().empty() && !bo.client->identity().empty();
-  }));
+  ASSERT_TRUE(pollUntil(
+      step, [&] { return !ada.client->identity().empty() && !bo.client->identity().empty(); }));
   ASSERT_TRUE(bo.client->createRoom(FarRoom()));
   ASSERT_TRUE(ada.client->sendSocial(ChatSubscribe{{"global"}, 0}));
   ASSERT_TRUE(bo.client->sendSocial(ChatSubscribe{{"global"}, 0}));
@@ -268,9 +317,8 @@ TEST_F(SharedDirectoryTest, ChatChannelsPrivateLinesAndFriendsReachAcrossRelays)
 
   ASSERT_TRUE(ada.client->sendSocial(ChatPublish{"global", "hello west"}));
   ASSERT_TRUE(ada.client->sendSocial(ChatPrivate{boIdentity, "psst", {}}));
-  ASSERT_TRUE(pollUntil(step, [&] {
-    return bo.heardOne<ChatMessage>() && bo.heardOne<ChatPrivateMessage>();
-  }));
+  ASSERT_TRUE(pollUntil(
+      step, [&] { return bo.heardOne<ChatMessage>() && bo.heardOne<ChatPrivateMessage>(); }));
   EXPECT_EQ(bo.heardOne<ChatMessage>()->line.text, "hello west");
   EXPECT_EQ(bo.heardOne<ChatMessage>()->line.senderName, "Ada");
   EXPECT_EQ(bo.heardOne<ChatPrivateMessage>()->line.text, "psst");
