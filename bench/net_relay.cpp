@@ -324,12 +324,18 @@ struct BenchRoom {
   }
 };
 
+// Counts the events a client's listener is told of.
+struct EventCounter : ClientListener {
+  int events = 0;
+  void onEvent(const EventData&) override { ++events; }
+};
+
 // Small events cross the relay once each, and there are read, checked,
-// stamped with their sender and written again. The clients join through the
-// client library, then speak through their UDP transports directly, as the
-// raw clients do, so the figure is the server's. With one player the event
-// goes to All and comes back, the topology of the raw echo; with two it goes
-// to the other player.
+// stamped with their sender and written again. Both ends are NetworkClients,
+// as in a game: the sender raises events, the receiver decodes them and
+// hears of each through its listener. With one player the event goes to All
+// and comes back, the topology of the raw echo; with two it goes to the
+// other player.
 void relayOurs(benchmark::State& state, int players) {
   engine::Log::setLevel(engine::LogLevel::Warning);
   auto server = openServer(4);
@@ -343,32 +349,27 @@ void relayOurs(benchmark::State& state, int players) {
     state.SkipWithError("clients did not meet in a room");
     return;
   }
-  const EventReceivers receivers = players == 1 ? EventReceivers::All : EventReceivers::Others;
+  EventOptions options;
+  options.receivers = players == 1 ? EventReceivers::All : EventReceivers::Others;
   // Same size on the wire as the raw payload.
-  const std::vector<std::uint8_t> event =
-      encode(RaiseEvent{1, receivers, {}, Value(std::string(kMessageBytes - 6, 'x'))});
-  EnetClientTransport& sender = *room.transports.front();
-  EnetClientTransport& receiver = *room.transports.back();
-  std::vector<TransportEvent> events;
+  const Value content(std::string(kMessageBytes - 6, 'x'));
+  NetworkClient& sender = *room.clients.front();
+  NetworkClient& receiver = *room.clients.back();
+  EventCounter counter;
+  const ListenerSubscription subscription = receiver.addListener(counter);
   for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) sender.send(Channel::Reliable, event);
-    sender.flush();
-    int received = 0;
-    for (int round = 0; round < kMaxWaitRounds && received < kBatch; ++round) {
-      receiver.wait(kWaitMilliseconds);
-      receiver.recycle(events);
-      receiver.poll(events);
-      for (const TransportEvent& e : events) {
-        received += e.kind == TransportEvent::Kind::Received ? 1 : 0;
-      }
-      if (&sender != &receiver) {
-        sender.recycle(events);
-        sender.poll(events);  // acknowledgements and resends
-      }
+    counter.events = 0;
+    for (int i = 0; i < kBatch; ++i) sender.raiseEvent(1, content, options);
+    room.transports.front()->flush();
+    for (int round = 0; round < kMaxWaitRounds && counter.events < kBatch; ++round) {
+      room.transports.back()->wait(kWaitMilliseconds);
+      receiver.service();
+      if (&sender != &receiver) sender.service();  // acknowledgements and resends
     }
-    if (received < kBatch) state.SkipWithError("relay lost events");
+    if (counter.events < kBatch) state.SkipWithError("relay lost events");
   }
-  state.counters["message_bytes"] = static_cast<double>(event.size());
+  state.counters["message_bytes"] =
+      static_cast<double>(encode(RaiseEvent{1, options.receivers, {}, content}).size());
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
