@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -409,25 +410,32 @@ constexpr double kMeasureSeconds = 2.0;
 constexpr double kIpUdpHeaderBytes = 28.0;
 
 // The player object's stream: position, rotation, head target position and
-// rotation, movement state, grounded, weapon id, weapon state, velocity, send time.
-void writePlayerStream(NetworkStream& stream, int frame) {
+// rotation, movement state, grounded, weapon id, weapon state, velocity, send
+// time. A walker moves along a straight line, its aim still; a fighter also
+// strafes, turns and looks up and down with every update.
+void writePlayerStream(NetworkStream& stream, int frame, bool fighting) {
   const float t = static_cast<float>(frame) * 0.1f;
-  stream.sendNext(Value(Vector3{12.5f + t, 0.02f, -33.1f}));
-  stream.sendNext(Value(Quaternion{0.92f, 0.0f, 0.38f, 0.0f}));
-  stream.sendNext(Value(Vector3{12.6f + t, 1.7f, -32.2f}));
-  stream.sendNext(Value(Quaternion{0.9f, 0.05f, 0.4f, 0.02f}));
+  const float turn = fighting ? 0.3f * std::sin(t) : 0.0f;
+  const float pitch = fighting ? 0.1f * std::cos(1.7f * t) : 0.0f;
+  const Quaternion body = glm::angleAxis(0.78f + turn, Vector3{0.0f, 1.0f, 0.0f});
+  const Quaternion head = body * glm::angleAxis(pitch, Vector3{1.0f, 0.0f, 0.0f});
+  const float strafe = fighting ? 1.5f * std::sin(2.3f * t) : 0.0f;
+  stream.sendNext(Value(Vector3{12.5f + t, 0.02f, -33.1f + strafe}));
+  stream.sendNext(Value(body));
+  stream.sendNext(Value(Vector3{12.6f + t, 1.7f, -32.2f + strafe}));
+  stream.sendNext(Value(head));
   stream.sendNext(Value(std::int32_t{2}));
   stream.sendNext(Value(true));
   stream.sendNext(Value(std::int32_t{4}));
   stream.sendNext(Value(std::int32_t{1}));
-  stream.sendNext(Value(Vector3{3.9f, 0.0f, 1.2f}));
+  stream.sendNext(Value(Vector3{3.9f, 0.0f, fighting ? 3.4f * std::cos(2.3f * t) : 1.2f}));
   stream.sendNext(Value(std::int32_t{100 * frame}));
 }
 
 // UDP bytes per second one client sends and receives in a 16-player room at
 // the default send and serialization rates, each player streaming its object.
 // Packed: the player stream's declared layout; boxed: each value with its type tag.
-void roomTraffic(benchmark::State& state, bool packed) {
+void roomTraffic(benchmark::State& state, bool packed, bool fighting) {
   engine::Log::setLevel(engine::LogLevel::Warning);
   auto server = openServer(kRoomPlayers + 4);
   if (!server) {
@@ -451,8 +459,8 @@ void roomTraffic(benchmark::State& state, bool packed) {
   for (auto& client : room.clients) {
     const std::int32_t id = client->instantiate("Player", {0, 0, 0}, {1, 0, 0, 0});
     if (packed) client->view(id)->setStreamLayout(layout);
-    client->view(id)->setSerializer([&frames](NetworkStream& stream, const MessageInfo&) {
-      writePlayerStream(stream, frames++);
+    client->view(id)->setSerializer([&frames, fighting](NetworkStream& stream, const MessageInfo&) {
+      writePlayerStream(stream, frames++, fighting);
     });
   }
   double up = 0.0;
@@ -488,13 +496,21 @@ void roomTraffic(benchmark::State& state, bool packed) {
   state.counters["stream_writes_per_s_per_client"] = frames * perClientSecond;
 }
 void RoomTraffic(benchmark::State& state) {
-  roomTraffic(state, true);
+  roomTraffic(state, true, false);
+}
+void RoomTrafficFighting(benchmark::State& state) {
+  roomTraffic(state, true, true);
 }
 void RoomTrafficBoxed(benchmark::State& state) {
-  roomTraffic(state, false);
+  roomTraffic(state, false, false);
 }
 BENCHMARK(RoomTraffic)
     ->Name("RoomTraffic16/ours")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RoomTrafficFighting)
+    ->Name("RoomTraffic16Fighting/ours")
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
