@@ -148,6 +148,12 @@ void rawRelay(benchmark::State& state, int clientCount) {
       if (received < kBatch) state.SkipWithError("raw relay lost messages");
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
+    // Datagrams per batch, to set beside ours: the same count means the gap is CPU, not wire.
+    const auto perBatch = [&](ENetHost* host) {
+      return static_cast<double>(host->totalSentPackets) / static_cast<double>(state.iterations());
+    };
+    state.counters["server_datagrams"] = perBatch(server.host);
+    state.counters["receiver_datagrams"] = perBatch(receiver);
     for (ENetPeer* peer : peers) enet_peer_disconnect_now(peer, 0);
   }
   enet_deinitialize();
@@ -371,6 +377,11 @@ void relayOurs(benchmark::State& state, int players) {
   }
   state.counters["message_bytes"] =
       static_cast<double>(encode(RaiseEvent{1, options.receivers, {}, content}).size());
+  // Datagrams per batch, as the raw relay counts them.
+  const double batches = static_cast<double>(state.iterations());
+  state.counters["server_datagrams"] = static_cast<double>(server->stats().datagramsSent) / batches;
+  state.counters["receiver_datagrams"] =
+      static_cast<double>(room.transports.back()->stats().datagramsSent) / batches;
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
