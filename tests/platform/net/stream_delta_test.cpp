@@ -2,7 +2,9 @@
 // the bytes that changed; it reads exactly what the owner wrote, loss or not.
 
 #include "platform/net/stream_delta.h"
+#include "platform/net/stream_acks.h"
 #include "platform/net/stream_baselines.h"
+#include "platform/net/stream_history.h"
 #include "platform/net/stream_layout.h"
 #include "platform/net/wire.h"
 
@@ -136,6 +138,46 @@ TEST(StreamBaselines, ADeltaWithoutItsBaselineIsDroppedAndTheRestRead) {
   EXPECT_EQ(*packedStream(batch.updates[1].values), moved);
   EXPECT_EQ(baselines.unresolved(), 2u);
   EXPECT_EQ(log.count(engine::LogLevel::Warning), 1u) << "one line, not one per update";
+}
+
+// A view destroyed and made again under its id counts on: an acknowledgement
+// of the former object names a serial the new one never had.
+TEST(StreamHistory, AViewMadeAgainNeverOffersAFormerUpdateAsBase) {
+  StreamHistory history;
+  const Bytes former{1, 2, 3};
+  const Bytes again{4, 5, 6};
+  const std::uint32_t old = history.record(2001, former);
+  history.forget(2001);
+  EXPECT_TRUE(history.find(2001, old).empty());
+  const std::uint32_t next = history.record(2001, again);
+  EXPECT_GT(next, old);
+  EXPECT_EQ(Bytes(history.find(2001, next).begin(), history.find(2001, next).end()), again);
+  for (std::uint32_t i = 0; i < StreamHistory::depth; ++i) history.record(2001, again);
+  EXPECT_TRUE(history.find(2001, next).empty()) << "pushed out of the window";
+  EXPECT_TRUE(history.find(2001, history.record(2001, {})).empty()) << "a boxed update is no base";
+}
+
+TEST(StreamAcks, AReaderHoldsTheNewestUpdateOfEachViewItAcknowledged) {
+  StreamAcks acks;
+  const PeerId reader = 4;
+  std::vector<StreamAcks::Sent> first{{2001, 7}, {3001, 2}};
+  std::vector<StreamAcks::Sent> second{{2001, 8}};
+  std::vector<StreamAcks::Sent> third{{2001, 9}, {3001, 3}};
+  acks.sent(reader, 10, first);
+  acks.sent(reader, 11, second);
+  acks.sent(reader, 12, third);
+  EXPECT_FALSE(acks.acked(reader, 2001).has_value()) << "nothing acknowledged yet";
+  acks.acknowledge(reader, 11, 0b1);  // 11 and 10; 12 lost
+  EXPECT_EQ(acks.acked(reader, 2001), 8u);
+  EXPECT_EQ(acks.acked(reader, 3001), 2u);
+  acks.acknowledge(reader, 10, 0);  // late repeat: no step back
+  EXPECT_EQ(acks.acked(reader, 2001), 8u);
+  acks.acknowledge(reader, 12 + StreamAcks::depth, 0);  // a batch never sent
+  EXPECT_EQ(acks.acked(reader, 2001), 8u);
+  acks.restart(reader);
+  acks.acknowledge(reader, 12, 0);  // sent before the reader left its room
+  EXPECT_FALSE(acks.acked(reader, 2001).has_value());
+  EXPECT_FALSE(acks.acked(reader, 3001).has_value());
 }
 
 // A player's pose with a flag that flips now and then and the send time.
