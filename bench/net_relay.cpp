@@ -16,7 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "game/player/ks_PlayerSync.h"
+#include "bench/player_stream.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/log.h"
 #include "platform/net/client.h"
@@ -420,29 +420,6 @@ constexpr double kMeasureSeconds = 2.0;
 // IPv4 and UDP headers of each datagram, which a phone's data plan pays too.
 constexpr double kIpUdpHeaderBytes = 28.0;
 
-// The player object's stream: position, rotation, head target position and
-// rotation, movement state, grounded, weapon id, weapon state, velocity, send
-// time. A walker moves along a straight line, its aim still; a fighter also
-// strafes, turns and looks up and down with every update.
-void writePlayerStream(NetworkStream& stream, int frame, bool fighting) {
-  const float t = static_cast<float>(frame) * 0.1f;
-  const float turn = fighting ? 0.3f * std::sin(t) : 0.0f;
-  const float pitch = fighting ? 0.1f * std::cos(1.7f * t) : 0.0f;
-  const Quaternion body = glm::angleAxis(0.78f + turn, Vector3{0.0f, 1.0f, 0.0f});
-  const Quaternion head = body * glm::angleAxis(pitch, Vector3{1.0f, 0.0f, 0.0f});
-  const float strafe = fighting ? 1.5f * std::sin(2.3f * t) : 0.0f;
-  stream.sendNext(Value(Vector3{12.5f + t, 0.02f, -33.1f + strafe}));
-  stream.sendNext(Value(body));
-  stream.sendNext(Value(Vector3{12.6f + t, 1.7f, -32.2f + strafe}));
-  stream.sendNext(Value(head));
-  stream.sendNext(Value(std::int32_t{2}));
-  stream.sendNext(Value(true));
-  stream.sendNext(Value(std::int32_t{4}));
-  stream.sendNext(Value(std::int32_t{1}));
-  stream.sendNext(Value(Vector3{3.9f, 0.0f, fighting ? 3.4f * std::cos(2.3f * t) : 1.2f}));
-  stream.sendNext(Value(std::int32_t{100 * frame}));
-}
-
 // UDP bytes per second one client sends and receives in a 16-player room at
 // the default send and serialization rates, each player streaming its object.
 // Packed: the player stream's declared layout; boxed: each value with its type tag.
@@ -459,19 +436,14 @@ void roomTraffic(benchmark::State& state, bool packed, bool fighting) {
     state.SkipWithError("clients did not meet in a room");
     return;
   }
-  // The player object's layout: position and rotation synchronised, no speed values.
-  game::ks_SyncPositionModel position;
-  position.SynchronizeEnabled = true;
-  game::ks_SyncRotationModel rotation;
-  rotation.SynchronizeEnabled = true;
-  auto layout =
-      std::make_shared<const StreamLayout>(game::ks_PlayerSync::StreamLayout(position, rotation));
+  const auto layout = bench::playerStreamLayout();
   int frames = 0;
   for (auto& client : room.clients) {
     const std::int32_t id = client->instantiate("Player", {0, 0, 0}, {1, 0, 0, 0});
     if (packed) client->view(id)->setStreamLayout(layout);
     client->view(id)->setSerializer([&frames, fighting](NetworkStream& stream, const MessageInfo&) {
-      writePlayerStream(stream, frames++, fighting);
+      bench::writePlayerStream(stream, frames, fighting, 100 * frames);
+      ++frames;
     });
   }
   double up = 0.0;

@@ -29,7 +29,7 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
-#include "game/player/ks_PlayerSync.h"
+#include "bench/player_stream.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/log.h"
 #include "platform/net/client.h"
@@ -68,22 +68,6 @@ std::int64_t monotonicTenthsOfMs() {
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count() / 100;
 }
 
-// A player's pose; its send time is the worker's monotonic clock, which every
-// process on this machine shares.
-void writePose(NetworkStream& stream, int frame) {
-  const float t = static_cast<float>(frame) * 0.1f;
-  stream.sendNext(Value(Vector3{12.5f + t, 0.02f, -33.1f}));
-  stream.sendNext(Value(Quaternion{0.92f, 0.0f, 0.38f, 0.0f}));
-  stream.sendNext(Value(Vector3{12.6f + t, 1.7f, -32.2f}));
-  stream.sendNext(Value(Quaternion{0.9f, 0.05f, 0.4f, 0.02f}));
-  stream.sendNext(Value(std::int32_t{2}));
-  stream.sendNext(Value(true));
-  stream.sendNext(Value(std::int32_t{4}));
-  stream.sendNext(Value(std::int32_t{1}));
-  stream.sendNext(Value(Vector3{3.9f, 0.0f, 1.2f}));
-  stream.sendNext(Value(static_cast<std::int32_t>(monotonicTenthsOfMs())));
-}
-
 struct LoadClient {
   std::unique_ptr<NetworkClient> client;
   int frame = 0;
@@ -98,12 +82,7 @@ WorkerResult runWorker(const Options& options, int first, int count, int started
   bool writing = false;  // writes count
   // [Units: 0.1 ms] the send times of the counted writes, for the readers.
   std::pair<std::int64_t, std::int64_t> window{std::numeric_limits<std::int32_t>::max(), 0};
-  game::ks_SyncPositionModel position;
-  position.SynchronizeEnabled = true;
-  game::ks_SyncRotationModel rotation;
-  rotation.SynchronizeEnabled = true;
-  auto layout =
-      std::make_shared<const StreamLayout>(game::ks_PlayerSync::StreamLayout(position, rotation));
+  const auto layout = bench::playerStreamLayout();
   std::vector<std::unique_ptr<LoadClient>> clients;
   for (int i = 0; i < count; ++i) {
     auto& c = *clients.emplace_back(std::make_unique<LoadClient>());
@@ -115,7 +94,9 @@ WorkerResult runWorker(const Options& options, int first, int count, int started
       view.setStreamLayout(layout);
       if (view.isMine()) {
         view.setSerializer([&c, &result, &writing](NetworkStream& stream, const MessageInfo&) {
-          writePose(stream, c.frame++);
+          // The send time on the monotonic clock, which every process here shares.
+          bench::writePlayerStream(stream, c.frame++, false,
+                                   static_cast<std::int32_t>(monotonicTenthsOfMs()));
           if (!writing) return;
           ++result.writes;
           result.expected += static_cast<std::uint64_t>(c.client->playerCount() - 1);
