@@ -15,9 +15,9 @@
 namespace zorn::net::bench {
 
 inline std::shared_ptr<const StreamLayout> playerStreamLayout() {
-  game::ks_SyncPositionModel position;
+  game::SyncPositionModel position;
   position.SynchronizeEnabled = true;
-  game::ks_SyncRotationModel rotation;
+  game::SyncRotationModel rotation;
   rotation.SynchronizeEnabled = true;
   return std::make_shared<const StreamLayout>(
       game::ks_PlayerSync::StreamLayout(position, rotation));
