@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -15,7 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "game/player/ks_PlayerSync.h"
+#include "bench/player_stream.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/log.h"
 #include "platform/net/client.h"
@@ -147,6 +148,12 @@ void rawRelay(benchmark::State& state, int clientCount) {
       if (received < kBatch) state.SkipWithError("raw relay lost messages");
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
+    // Datagrams per batch, to set beside ours: the same count means the gap is CPU, not wire.
+    const auto perBatch = [&](ENetHost* host) {
+      return static_cast<double>(host->totalSentPackets) / static_cast<double>(state.iterations());
+    };
+    state.counters["server_datagrams"] = perBatch(server.host);
+    state.counters["receiver_datagrams"] = perBatch(receiver);
     for (ENetPeer* peer : peers) enet_peer_disconnect_now(peer, 0);
   }
   enet_deinitialize();
@@ -324,12 +331,18 @@ struct BenchRoom {
   }
 };
 
+// Counts the events a client's listener is told of.
+struct EventCounter : ClientListener {
+  int events = 0;
+  void onEvent(const EventData&) override { ++events; }
+};
+
 // Small events cross the relay once each, and there are read, checked,
-// stamped with their sender and written again. The clients join through the
-// client library, then speak through their UDP transports directly, as the
-// raw clients do, so the figure is the server's. With one player the event
-// goes to All and comes back, the topology of the raw echo; with two it goes
-// to the other player.
+// stamped with their sender and written again. Both ends are NetworkClients,
+// as in a game: the sender raises events, the receiver decodes them and
+// hears of each through its listener. With one player the event goes to All
+// and comes back, the topology of the raw echo; with two it goes to the
+// other player.
 void relayOurs(benchmark::State& state, int players) {
   engine::Log::setLevel(engine::LogLevel::Warning);
   auto server = openServer(4);
@@ -343,32 +356,32 @@ void relayOurs(benchmark::State& state, int players) {
     state.SkipWithError("clients did not meet in a room");
     return;
   }
-  const EventReceivers receivers = players == 1 ? EventReceivers::All : EventReceivers::Others;
+  EventOptions options;
+  options.receivers = players == 1 ? EventReceivers::All : EventReceivers::Others;
   // Same size on the wire as the raw payload.
-  const std::vector<std::uint8_t> event =
-      encode(RaiseEvent{1, receivers, {}, Value(std::string(kMessageBytes - 6, 'x'))});
-  EnetClientTransport& sender = *room.transports.front();
-  EnetClientTransport& receiver = *room.transports.back();
-  std::vector<TransportEvent> events;
+  const Value content(std::string(kMessageBytes - 6, 'x'));
+  NetworkClient& sender = *room.clients.front();
+  NetworkClient& receiver = *room.clients.back();
+  EventCounter counter;
+  const ListenerSubscription subscription = receiver.addListener(counter);
   for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) sender.send(Channel::Reliable, event);
-    sender.flush();
-    int received = 0;
-    for (int round = 0; round < kMaxWaitRounds && received < kBatch; ++round) {
-      receiver.wait(kWaitMilliseconds);
-      receiver.recycle(events);
-      receiver.poll(events);
-      for (const TransportEvent& e : events) {
-        received += e.kind == TransportEvent::Kind::Received ? 1 : 0;
-      }
-      if (&sender != &receiver) {
-        sender.recycle(events);
-        sender.poll(events);  // acknowledgements and resends
-      }
+    counter.events = 0;
+    for (int i = 0; i < kBatch; ++i) sender.raiseEvent(1, content, options);
+    room.transports.front()->flush();
+    for (int round = 0; round < kMaxWaitRounds && counter.events < kBatch; ++round) {
+      room.transports.back()->wait(kWaitMilliseconds);
+      receiver.service();
+      if (&sender != &receiver) sender.service();  // acknowledgements and resends
     }
-    if (received < kBatch) state.SkipWithError("relay lost events");
+    if (counter.events < kBatch) state.SkipWithError("relay lost events");
   }
-  state.counters["message_bytes"] = static_cast<double>(event.size());
+  state.counters["message_bytes"] =
+      static_cast<double>(encode(RaiseEvent{1, options.receivers, {}, content}).size());
+  // Datagrams per batch, as the raw relay counts them.
+  const double batches = static_cast<double>(state.iterations());
+  state.counters["server_datagrams"] = static_cast<double>(server->stats().datagramsSent) / batches;
+  state.counters["receiver_datagrams"] =
+      static_cast<double>(room.transports.back()->stats().datagramsSent) / batches;
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
@@ -407,26 +420,10 @@ constexpr double kMeasureSeconds = 2.0;
 // IPv4 and UDP headers of each datagram, which a phone's data plan pays too.
 constexpr double kIpUdpHeaderBytes = 28.0;
 
-// The player object's stream: position, rotation, head target position and
-// rotation, movement state, grounded, weapon id, weapon state, velocity, send time.
-void writePlayerStream(NetworkStream& stream, int frame) {
-  const float t = static_cast<float>(frame) * 0.1f;
-  stream.sendNext(Value(Vector3{12.5f + t, 0.02f, -33.1f}));
-  stream.sendNext(Value(Quaternion{0.92f, 0.0f, 0.38f, 0.0f}));
-  stream.sendNext(Value(Vector3{12.6f + t, 1.7f, -32.2f}));
-  stream.sendNext(Value(Quaternion{0.9f, 0.05f, 0.4f, 0.02f}));
-  stream.sendNext(Value(std::int32_t{2}));
-  stream.sendNext(Value(true));
-  stream.sendNext(Value(std::int32_t{4}));
-  stream.sendNext(Value(std::int32_t{1}));
-  stream.sendNext(Value(Vector3{3.9f, 0.0f, 1.2f}));
-  stream.sendNext(Value(std::int32_t{100 * frame}));
-}
-
 // UDP bytes per second one client sends and receives in a 16-player room at
 // the default send and serialization rates, each player streaming its object.
 // Packed: the player stream's declared layout; boxed: each value with its type tag.
-void roomTraffic(benchmark::State& state, bool packed) {
+void roomTraffic(benchmark::State& state, bool packed, bool fighting) {
   engine::Log::setLevel(engine::LogLevel::Warning);
   auto server = openServer(kRoomPlayers + 4);
   if (!server) {
@@ -439,19 +436,14 @@ void roomTraffic(benchmark::State& state, bool packed) {
     state.SkipWithError("clients did not meet in a room");
     return;
   }
-  // The player object's layout: position and rotation synchronised, no speed values.
-  game::SyncPositionModel position;
-  position.SynchronizeEnabled = true;
-  game::SyncRotationModel rotation;
-  rotation.SynchronizeEnabled = true;
-  auto layout =
-      std::make_shared<const StreamLayout>(game::ks_PlayerSync::StreamLayout(position, rotation));
+  const auto layout = bench::playerStreamLayout();
   int frames = 0;
   for (auto& client : room.clients) {
     const std::int32_t id = client->instantiate("Player", {0, 0, 0}, {1, 0, 0, 0});
     if (packed) client->view(id)->setStreamLayout(layout);
-    client->view(id)->setSerializer([&frames](NetworkStream& stream, const MessageInfo&) {
-      writePlayerStream(stream, frames++);
+    client->view(id)->setSerializer([&frames, fighting](NetworkStream& stream, const MessageInfo&) {
+      bench::writePlayerStream(stream, frames, fighting, 100 * frames);
+      ++frames;
     });
   }
   double up = 0.0;
@@ -487,13 +479,21 @@ void roomTraffic(benchmark::State& state, bool packed) {
   state.counters["stream_writes_per_s_per_client"] = frames * perClientSecond;
 }
 void RoomTraffic(benchmark::State& state) {
-  roomTraffic(state, true);
+  roomTraffic(state, true, false);
+}
+void RoomTrafficFighting(benchmark::State& state) {
+  roomTraffic(state, true, true);
 }
 void RoomTrafficBoxed(benchmark::State& state) {
-  roomTraffic(state, false);
+  roomTraffic(state, false, false);
 }
 BENCHMARK(RoomTraffic)
     ->Name("RoomTraffic16/ours")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RoomTrafficFighting)
+    ->Name("RoomTraffic16Fighting/ours")
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -225,6 +225,13 @@ void NetworkClient::service() {
               fmt::format("unexpected message from the server: {}", messageName(*decoded.message)));
           break;
         }
+        // Deltas are resolved as they arrive, against what was acknowledged.
+        if (auto* batch = std::get_if<StreamBatch>(&*decoded.message)) {
+          streamBaselines_.accept(*batch);
+        } else if (std::holds_alternative<Welcome>(*decoded.message) ||
+                   std::holds_alternative<JoinedRoom>(*decoded.message)) {
+          streamBaselines_.clear();
+        }
         // Ids are learned in the order calls arrive, before any waits in the queue.
         if (auto* call = std::get_if<MethodCalled>(&*decoded.message)) {
           ++traffic_.callsIn;
@@ -268,6 +275,12 @@ void NetworkClient::service() {
     // period; a client a whole period behind (a long frame) skips, not bursts.
     nextStreamWrite_ = now - nextStreamWrite_ < period ? nextStreamWrite_ + period : now + period;
     writeStreams();
+    // With the streams, in their datagram; every other write is often enough.
+    if (now >= nextStreamAck_) {
+      nextStreamAck_ = now + 1.5 * period;
+      if (std::optional<StreamAck> ack = streamBaselines_.takeAck())
+        send(*ack, Channel::Unreliable);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/net/network_view.h"
 #include "platform/net/protocol.h"
 #include "platform/net/reconnect.h"
+#include "platform/net/stream_baselines.h"
 #include "platform/net/traffic_stats.h"
 #include "platform/net/transport.h"
 
@@ -385,6 +386,8 @@ class NetworkClient {
   std::function<void(NetworkView&)> onDestroy_;
   std::function<bool(const NetworkView&, Vector3&, Quaternion&)> poseOf_;
   double nextStreamWrite_ = 0.0;
+  double nextStreamAck_ = 0.0;
+  StreamBaselines streamBaselines_;
 
   // What a rejoin needs: where, with which password and options.
   std::string address_;

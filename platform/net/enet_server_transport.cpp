@@ -108,6 +108,11 @@ struct EnetServerTransport::Impl {
         peer, ENET_PEER_TIMEOUT_LIMIT,
         std::min<std::uint32_t>(settings.timeoutMilliseconds, ENET_PEER_TIMEOUT_MINIMUM),
         settings.timeoutMilliseconds);
+    // No throttle on unreliable packets at either end: ENet would drop pose
+    // updates whenever a round trip runs long, which a busy phone or server
+    // does without any congestion. The streams' rate is bounded anyway.
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                 ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
     TransportEvent event;
     event.kind = TransportEvent::Kind::Connected;
     event.peer = idOf(index);

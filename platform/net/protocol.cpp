@@ -331,6 +331,8 @@ struct Schema<StreamData> {
   static constexpr auto fields = std::tuple{
       compactField("viewId", &StreamData::viewId, 1, maxViewId),
       field("time", &StreamData::time, 0, 65535),
+      field("serial", &StreamData::serial, 0, 255),
+      field("base", &StreamData::base, 0, maxStreamDeltaBase),
       field("values", &StreamData::values, 0, argsMax),
   };
 };
@@ -383,7 +385,16 @@ template <>
 struct Schema<StreamBatch> {
   static constexpr std::string_view name = "StreamBatch";
   static constexpr auto fields =
-      std::tuple{field("updates", &StreamBatch::updates, 1, maxStreamBatchUpdates)};
+      std::tuple{field("seq", &StreamBatch::seq, 0, 65535),
+                 field("updates", &StreamBatch::updates, 1, maxStreamBatchUpdates)};
+};
+template <>
+struct Schema<StreamAck> {
+  static constexpr std::string_view name = "StreamAck";
+  static constexpr auto fields = std::tuple{
+      field("seq", &StreamAck::seq, 0, 65535),
+      field("earlier", &StreamAck::earlier, schema::int32Min, schema::int32Max),
+  };
 };
 
 }  // namespace zorn::net::schema

@@ -36,6 +36,8 @@ inline constexpr std::size_t maxArguments = 64;
 inline constexpr std::size_t maxRoomsListed = 4096;
 inline constexpr std::size_t maxPlayersListed = 255;
 inline constexpr std::int64_t maxStreamBatchUpdates = 255;
+// How far back a delta's baseline may lie, in updates of its view.
+inline constexpr std::int64_t maxStreamDeltaBase = 31;
 
 enum class RpcTarget : std::uint8_t {
   All = 0,
@@ -268,10 +270,14 @@ struct Destroyed {
 // The sender is the view's owner (the master for room and scene views): the
 // relay takes streams from no one else, so it is not sent. A stream is read
 // at once or never (it is not buffered), so the low 16 bits of the server
-// time tell the reader the whole time (streamTimeOf).
+// time tell the reader the whole time (streamTimeOf). In a batch an update
+// may be a delta (StreamDelta): `base` updates of the view back, one the
+// reader acknowledged; 0 is a whole update.
 struct StreamData {
   std::int32_t viewId = 0;
   std::uint16_t time = 0;
+  std::uint8_t serial = 0;  // low bits of the view's update count
+  std::uint8_t base = 0;
   std::vector<Value> values;
 };
 struct EventRaised {
@@ -285,7 +291,14 @@ struct Goodbye {
 };
 // Every stream update due to one client in one server tick, in one datagram.
 struct StreamBatch {
+  std::uint16_t seq = 0;  // per reader, counted up; acknowledged by StreamAck
   std::vector<StreamData> updates;
+};
+// Which stream batches a reader got (client to server, unreliable): `seq`,
+// and bit i of `earlier` for seq - 1 - i.
+struct StreamAck {
+  std::uint16_t seq = 0;
+  std::int32_t earlier = 0;
 };
 
 // The low 16 bits of a server time, as a stream update carries it.
@@ -340,7 +353,7 @@ using Message =
                  LobbyStats, StaffLogin, LoginResult, StreamBatch, OpenSession, ChatSubscribe,
                  ChatUnsubscribe, ChatPublish, ChatPrivate, ChatSetStatus, FriendLookup,
                  SessionOpened, ChatSubscribed, ChatMessage, ChatPrivateMessage, ChatStatusUpdate,
-                 ChatRefused, FriendStates, JoinRedirect>;
+                 ChatRefused, FriendStates, JoinRedirect, StreamAck>;
 
 inline constexpr std::size_t messageKindCount = std::variant_size_v<Message>;
 // Tags below this travel from client to server, the rest the other way.
@@ -360,8 +373,10 @@ static_assert(
     std::is_same_v<std::variant_alternative_t<firstSocialRequestTag, Message>, OpenSession>);
 static_assert(
     std::is_same_v<std::variant_alternative_t<lastSocialRequestTag, Message>, FriendLookup>);
+inline constexpr std::size_t streamAckTag = 52;
+static_assert(std::is_same_v<std::variant_alternative_t<streamAckTag, Message>, StreamAck>);
 inline bool isClientMessage(std::size_t tag) {
-  return tag < firstServerMessage || tag == staffLoginTag ||
+  return tag < firstServerMessage || tag == staffLoginTag || tag == streamAckTag ||
          (tag >= firstSocialRequestTag && tag <= lastSocialRequestTag);
 }
 

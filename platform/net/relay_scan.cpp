@@ -220,11 +220,13 @@ void writeMethodCalled(std::vector<std::uint8_t>& out, std::int32_t sender, std:
 }
 
 void writeStreamData(std::vector<std::uint8_t>& out, std::int32_t serverTime,
-                     const ScannedStream& stream) {
+                     const ScannedStream& stream, std::uint32_t serial, std::uint8_t base) {
   ByteWriter w(out);
   w.u8(tagOf<StreamData>());
   w.varuint(static_cast<std::uint32_t>(stream.viewId));
   w.u16(streamTimeBits(serverTime));
+  w.u8(static_cast<std::uint8_t>(serial));
+  w.u8(base);
   out.insert(out.end(), stream.values.begin(), stream.values.end());
 }
 

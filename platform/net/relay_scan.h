@@ -63,8 +63,10 @@ class RelayScanner {
 // methodId and method as the receiving connection is to read them (method_ids.h).
 void writeMethodCalled(std::vector<std::uint8_t>& out, std::int32_t sender, std::int32_t serverTime,
                        const ScannedCall& call, std::int32_t methodId, std::string_view method);
+// A whole update (base 0) carries the stream's values; a delta its encoded
+// values instead (stream_delta.h).
 void writeStreamData(std::vector<std::uint8_t>& out, std::int32_t serverTime,
-                     const ScannedStream& stream);
+                     const ScannedStream& stream, std::uint32_t serial = 0, std::uint8_t base = 0);
 void writeEventRaised(std::vector<std::uint8_t>& out, std::int32_t sender,
                       const ScannedEvent& event);
 

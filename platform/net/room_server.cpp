@@ -9,6 +9,8 @@
 #include "platform/net/method_ids.h"
 #include "platform/net/refusal_log.h"
 #include "platform/net/room_redirect.h"
+#include "platform/net/stream_delta.h"
+#include "platform/net/stream_history.h"
 #include "platform/net/text_rules.h"
 #include "platform/net/token_bucket.h"
 
@@ -40,10 +42,10 @@ struct RoomServer::Client {
   TokenBucket lobbyJoins;
   double lastActive = 0.0;  // last message other than a ping
   double lastRoomList = -1e9;
-  bool roomListDue = false;  // joined the lobby, waiting for its first list
+  bool roomListDue = false;   // joined the lobby, waiting for its first list
   bool staffPending = false;  // a reserved name not logged in yet: nothing but the login
   std::string staffRole;      // what rooms show for it, from the login
-  bool slow = false;         // over its queue limit
+  bool slow = false;          // over its queue limit
   RefusalLog refusals;
   MethodIdsIn methodsIn;    // the method ids the client defined
   MethodIdsOut methodsOut;  // the ones defined to it
@@ -69,7 +71,7 @@ struct RoomServer::Room {
   BufferReplay replay;  // the buffer on its way to joiners
   TokenBucket traffic;  // bytes relayed out
   std::unique_ptr<RoomRules> rules;
-  std::unordered_map<std::int32_t, std::uint32_t> streamSerials;  // updates relayed, by view
+  StreamHistory streams;      // updates relayed, by view
   double rejoinUntil = -1.0;  // former players may come back into it, closed or not
   KickList kicked;
 
@@ -262,7 +264,8 @@ void RoomServer::onReceived(PeerId peer, Channel channel, std::vector<std::uint8
     drop(client, fmt::format("unexpected message: {}", messageName(message)));
     return;
   }
-  if (channel == Channel::Unreliable && !std::holds_alternative<StreamUpdate>(message)) {
+  if (channel == Channel::Unreliable && !std::holds_alternative<StreamUpdate>(message) &&
+      !std::holds_alternative<StreamAck>(message)) {
     drop(client,
          fmt::format("unexpected message on the unreliable channel: {}", messageName(message)));
     return;
@@ -285,6 +288,10 @@ void RoomServer::handle(Client& client, Message& message) {
   }
   if (auto* ping = std::get_if<Ping>(&message)) {
     send(client, Pong{ping->clientTime, serverTime()});
+    return;
+  }
+  if (auto* ack = std::get_if<StreamAck>(&message)) {
+    batcher_.acks().acknowledge(client.peer, ack->seq, static_cast<std::uint32_t>(ack->earlier));
     return;
   }
   client.lastActive = clock_.now();
@@ -426,7 +433,8 @@ void RoomServer::removeClient(PeerId peer) {
   clients_.erase(it);
 }
 
-void RoomServer::sendBytes(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes) {
+void RoomServer::sendBytes(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes,
+                           StreamAcks::Sent sent) {
   if (channel == Channel::Unreliable) {
     const std::size_t queued = transport_.queuedBytes(peer) + batcher_.pendingBytes(peer);
     if (queued >= settings_.limits.streamQueueBytes) {
@@ -435,7 +443,7 @@ void RoomServer::sendBytes(PeerId peer, Channel channel, std::span<const std::ui
     }
     if (settings_.streamTick > 0.0) {
       ++counters_.messagesRelayed;
-      batcher_.add(peer, bytes, deliverBatch_);
+      batcher_.add(peer, bytes, sent, deliverBatch_);
       return;
     }
   }
@@ -736,6 +744,7 @@ void RoomServer::leaveRoom(Client& client) {
   std::int32_t actor = client.actor;
   client.actor = 0;
   if (!room) return;
+  batcher_.restart(client.peer);
   room->members.erase(actor);
   room->replay.stop(actor);
   if (room->rules) room->rules->onLeft(actor);
@@ -752,7 +761,7 @@ void RoomServer::leaveRoom(Client& client) {
     for (auto it = room->views.begin(); it != room->views.end();) {
       if (it->second == actor) {
         removed.push_back(it->first);
-        room->streamSerials.erase(it->first);
+        room->streams.forget(it->first);
         it = room->views.erase(it);
       } else {
         ++it;
@@ -979,7 +988,7 @@ void RoomServer::onDestroy(Client& client, Room& room, const Destroy& destroy) {
   }
   room.views.erase(it);
   if (room.rules) room.rules->onDestroyed(destroy.viewId);
-  room.streamSerials.erase(destroy.viewId);
+  room.streams.forget(destroy.viewId);
   room.buffer.eraseIf([&](const Room::Buffered& b) { return b.viewId == destroy.viewId; });
   scratch_.clear();
   encode(Destroyed{destroy.viewId}, scratch_);
@@ -1000,20 +1009,43 @@ void RoomServer::onStream(Client& client, Room& room, const ScannedStream& strea
     return;
   }
   if (!ruledStream(client, room, stream)) return;
+  const std::span<const std::uint8_t> packed = packedStreamBytes(stream.values);
+  const std::uint32_t serial = room.streams.record(stream.viewId, packed);
   scratch_.clear();
-  writeStreamData(scratch_, serverTime(), stream);
+  writeStreamData(scratch_, serverTime(), stream, serial);
   if (!roomTrafficAllows(room, scratch_.size(), room.members.size() - 1)) {
     ++counters_.streamsDropped;
     return;
   }
-  if (!room.rules) return sendToRoom(room, client.actor, Channel::Unreliable);
   // Far readers get every third update of the view.
-  const bool farTurn = room.streamSerials[stream.viewId]++ % 3 == 0;
+  const bool farTurn = serial % 3 == 1;
   for (auto& [actor, member] : room.members) {
     if (actor == client.actor) continue;
-    if (!farTurn && room.rules->isFar(owner, actor)) continue;
-    sendBytes(member.peer, Channel::Unreliable, scratch_);
+    if (room.rules && !farTurn && room.rules->isFar(owner, actor)) continue;
+    sendStream(member.peer, room, stream, serial, packed);
   }
+}
+
+void RoomServer::sendStream(PeerId peer, const Room& room, const ScannedStream& stream,
+                            std::uint32_t serial, std::span<const std::uint8_t> packed) {
+  const StreamAcks::Sent sent{stream.viewId, serial};
+  // Deltas ride in batches only: a reader acknowledges batches.
+  const std::optional<std::uint32_t> acked = settings_.streamTick > 0.0 && !packed.empty()
+                                                 ? batcher_.acks().acked(peer, stream.viewId)
+                                                 : std::nullopt;
+  if (acked && serial - *acked >= 1 && serial - *acked <= maxStreamDeltaBase) {
+    const std::span<const std::uint8_t> base = room.streams.find(stream.viewId, *acked);
+    deltaBlob_.clear();
+    if (!base.empty() && writeStreamDelta(base, packed, deltaBlob_)) {
+      deltaValues_.clear();
+      writePackedStreamValues(deltaBlob_, deltaValues_);
+      deltaScratch_.clear();
+      writeStreamData(deltaScratch_, serverTime(), ScannedStream{stream.viewId, deltaValues_},
+                      serial, static_cast<std::uint8_t>(serial - *acked));
+      return sendBytes(peer, Channel::Unreliable, deltaScratch_, sent);
+    }
+  }
+  sendBytes(peer, Channel::Unreliable, scratch_, sent);
 }
 
 // ---- room rules ------------------------------------------------------------------

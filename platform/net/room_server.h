@@ -44,7 +44,7 @@ struct ServerSettings {
   std::int64_t serverTimeOrigin =
       0;  // [Units: ms] added to the clock; lets tests start near the wrap
   std::vector<std::uint8_t> masterOnlyEvents = {
-      101};                                    // event codes only the master client may raise
+      101};  // event codes only the master client may raise
   // Event codes that, from the master client, are a kick: the server hands
   // the event to the named players in its own name, takes them out of the
   // room and refuses them back into it while it lasts. Only the master may
@@ -135,7 +135,9 @@ class RoomServer {
   void removeClient(PeerId peer);
 
   void send(const Client& client, const Message& message, Channel channel = Channel::Reliable);
-  void sendBytes(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes);
+  // sent: the view and serial of a stream update, for the reader's acknowledgement.
+  void sendBytes(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes,
+                 StreamAcks::Sent sent = {});
   // Hands bytes to the transport unless the peer is over its queue limit.
   void deliver(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes);
   void flushStreamsWhenDue();
@@ -164,6 +166,9 @@ class RoomServer {
   void onInstantiate(Client& client, Room& room, Instantiate& create);
   void onDestroy(Client& client, Room& room, const Destroy& destroy);
   void onStream(Client& client, Room& room, const ScannedStream& stream);
+  // scratch_ holds the whole update; a reader that acknowledged a recent one gets a delta.
+  void sendStream(PeerId peer, const Room& room, const ScannedStream& stream, std::uint32_t serial,
+                  std::span<const std::uint8_t> packed);
   void onEvent(Client& client, Room& room, const ScannedEvent& event);
   // The master's kick of the event's players; false when it is refused.
   void onKick(Client& client, Room& room, const ScannedEvent& event);
@@ -231,6 +236,7 @@ class RoomServer {
   double nextStreamTick_ = 0.0;
   RelayScanner scanner_;
   Scanned scanned_;
+  std::vector<std::uint8_t> deltaBlob_, deltaValues_, deltaScratch_;
   std::vector<std::uint8_t> reencoded_;  // a decoded relay message in its shortest form
   std::vector<Value> ruledValues_;       // what the rules are shown, reused
   // The receivers the rules narrowed the last accepted call to; none: its target's.
@@ -240,7 +246,7 @@ class RoomServer {
   std::uint64_t roomSerial_ = 0;
   bool roomListDirty_ = false;
   double lastRoomList_ = -1e9;
-  LobbyStats listedStats_;  // counted once per pass of room lists
+  LobbyStats listedStats_;          // counted once per pass of room lists
   std::uint64_t seenRevision_ = 0;  // the directory's, when our lists last went out
   double usersPublishedAt_ = -1e9;
   std::unique_ptr<SocialService> social_;  // sessions, chat and friends

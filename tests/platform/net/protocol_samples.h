@@ -71,14 +71,15 @@ inline std::vector<Message> samples() {
       MethodCalled{2, 77, 5, "RPCMatchState", {Value(1)}},
       Instantiated{0, 1, 99, 1001, "Bot", {1, 0, 0}, {1, 0, 0, 0}, 2, {}},
       Destroyed{1001},
-      StreamData{2001, 1000, {Value(1.5)}},
+      StreamData{2001, 1000, 4, 0, {Value(1.5)}},
       EventRaised{2, 101, Value(Hashtable{{"k", 1}})},
       LeftRoom{},
       Goodbye{"message rate exceeded"},
       LobbyStats{1, 3, 2, 1},
       StaffLogin{"hunter2"},
       LoginResult{true, " [Admin]", ""},
-      StreamBatch{{StreamData{2001, 1000, {Value(1.5)}}, StreamData{7, 65535, {}}}},
+      StreamBatch{9,
+                  {StreamData{2001, 1000, 4, 0, {Value(1.5)}}, StreamData{7, 65535, 255, 3, {}}}},
       OpenSession{"00ff"},
       ChatSubscribe{{"global", "eu"}, 20},
       ChatUnsubscribe{{"eu"}},
@@ -98,6 +99,7 @@ inline std::vector<Message> samples() {
           {FriendState{"u0123", "Ada", true, "zorn-match"}, FriendState{"u4567", "", false, ""}}},
       JoinRedirect{Operation::JoinRoom, "zorn-match", "127.0.0.1:7001",
                    "00112233445566778899aabbccddeeff"},
+      StreamAck{65535, -2},
   };
 }
 

@@ -129,7 +129,8 @@ TEST(Protocol, DecoderRejectsBadInputAndNamesTheField) {
       {"trailing bytes", withTail(encode(LeaveRoom{}), 0), "LeaveRoom", "end", "1 trailing"},
       {"argument list too long", encode(StreamUpdate{5, std::vector<Value>(65, Value(1))}),
        "StreamUpdate", "values", "too many"},
-      {"stream view id zero", encode(StreamData{0, 5, {}}), "StreamData", "viewId", "outside"},
+      {"stream view id zero", encode(StreamData{0, 5, 0, 0, {}}), "StreamData", "viewId",
+       "outside"},
       {"compact sender past the actor range",
        encode(MethodCalled{maxActorNumber + 1, 0, 5, "M", {}}), "MethodCalled", "sender",
        "outside"},
@@ -155,7 +156,8 @@ TEST(Protocol, DecoderRejectsBadInputAndNamesTheField) {
 }
 
 // What a player pays most for is the header of each relayed stream update
-// and call: a tag, small ids in one or two bytes, the stream's time in two.
+// and call: a tag, small ids in one or two bytes, the stream's time in two,
+// its serial and delta base in one each.
 TEST(Protocol, RelayedHeadersAreCompact) {
   struct Case {
     const char* what;
@@ -163,8 +165,8 @@ TEST(Protocol, RelayedHeadersAreCompact) {
     std::size_t headerBytes;  // all but the value list's count byte
   };
   const std::vector<Case> cases = {
-      {"stream of a player's object", StreamData{16'001, 0xBEEF, {}}, 1 + 2 + 2},
-      {"stream of a scene view", StreamData{7, 0, {}}, 1 + 1 + 2},
+      {"stream of a player's object", StreamData{16'001, 0xBEEF, 9, 0, {}}, 1 + 2 + 2 + 2},
+      {"stream of a scene view", StreamData{7, 0, 200, 31, {}}, 1 + 1 + 2 + 2},
       {"call naming its method", MethodCalled{16, -5, 16'001, "Fire", {}, 3},
        1 + 1 + 4 + 2 + 1 + 5},
       {"call by its method id", MethodCalled{16, -5, 16'001, "", {}, 3}, 1 + 1 + 4 + 2 + 1 + 1},

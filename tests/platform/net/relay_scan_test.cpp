@@ -63,7 +63,7 @@ Bytes expectedRelay(const Message& message, std::int32_t sender, std::int32_t ti
   if (auto* call = std::get_if<CallMethod>(&message))
     return encode(MethodCalled{sender, time, call->viewId, call->method, call->args});
   if (auto* stream = std::get_if<StreamUpdate>(&message))
-    return encode(StreamData{stream->viewId, streamTimeBits(time), stream->values});
+    return encode(StreamData{stream->viewId, streamTimeBits(time), 0, 0, stream->values});
   const auto& event = std::get<RaiseEvent>(message);
   return encode(EventRaised{sender, event.code, event.content});
 }

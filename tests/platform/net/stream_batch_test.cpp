@@ -20,7 +20,7 @@ using testing::RawClient;
 using testing::TestClient;
 
 std::vector<std::uint8_t> encodedUpdate(std::int32_t viewId, std::size_t valueBytes) {
-  return encode(StreamData{viewId, 7, {Value(std::string(valueBytes, 'v'))}});
+  return encode(StreamData{viewId, 7, 0, 0, {Value(std::string(valueBytes, 'v'))}});
 }
 
 TEST(StreamBatcher, EachPeersUpdatesLeaveAsBatchesThatFitOneDatagram) {
@@ -50,7 +50,7 @@ TEST(StreamBatcher, EachPeersUpdatesLeaveAsBatchesThatFitOneDatagram) {
     for (int i = 0; i < c.updates; ++i) {
       for (PeerId peer : {PeerId{1}, PeerId{2}})
         batcher.add(peer, encodedUpdate(1000 * static_cast<std::int32_t>(peer) + i, c.valueBytes),
-                    sink);
+                    {}, sink);
     }
     batcher.flush(sink);
     batcher.flush(sink);  // nothing left: no empty batch
