@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "game/bots/ks_AIAnimation.h"
 #include "game/bots/BotKitGoal.h"
+#include "game/bots/ks_AIAnimation.h"
 #include "game/bots/ks_AIFlagGoal.h"
 #include "game/bots/ks_AIHitBox.h"
 #include "game/bots/ks_AIShooterAgent.h"
@@ -288,6 +288,9 @@ void AssembleBot(GameObject& root, Team team, const std::vector<ks_BotGun>& guns
 
   Ref<ks_AIShooterAgent> agent = root.addComponent<ks_AIShooterAgent>();
   agent->AITeam = team;
+  // A new bot does not know where an enemy stands: it walks the map until it
+  // sees or hears one (a random start target sent every bot down one lane).
+  agent->GetRandomTargetOnStart = false;
   agent->AimTarget = aim;
   agent->Agent = navigation;
   agent->FootStepSource = stepSource;

@@ -48,15 +48,15 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[  26.88s] BOT Carlos [Kestrel Carbine] BOT Sofia",
-      "[  27.07s] BOT Bruno [Kestrel Carbine] BOT Carlos",
-      "[  28.12s] BOT Bruno [Kestrel Carbine] BOT Viktor",
-      "[  29.43s] BOT Hugo [Hornet SMG] BOT Rosa",
-      "[  33.23s] BOT Bruno [Kestrel Carbine] BOT Hugo",
-      "[  35.82s] BOT Henry [Kestrel Carbine] BOT Oscar",
-      "[  37.72s] BOT Carlos [Explode] BOT Bruno",
-      "[  38.20s] Player 2 [Longbow Sniper] BOT Henry",
-      "[  39.50s] Player 2 [Longbow Sniper] BOT Viktor",
+      "[  10.58s] BOT Oscar [Bulwark LMG] BOT Viktor",
+      "[  13.58s] BOT Sofia [Bulwark LMG] BOT Hugo",
+      "[  16.17s] Player 2 [Longbow Sniper] BOT Carlos (headshot)",
+      "[  17.25s] BOT Henry [Kestrel Carbine] BOT Oscar",
+      "[  18.62s] BOT Sofia [Bulwark LMG] Player 1",
+      "[  20.57s] BOT Rosa [Bulwark LMG] BOT Henry",
+      "[  29.63s] Player 1 [Kestrel Carbine] BOT Sofia (headshot)",
+      "[  33.88s] Player 2 [Longbow Sniper] BOT Carlos (headshot)",
+      "[  34.22s] BOT Carlos [Frag Grenade] Player 2",
   };
 
   EXPECT_EQ(kills, pinned);
