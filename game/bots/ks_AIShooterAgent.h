@@ -156,8 +156,6 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   engine::Vector3 TargetPosition() const;
   // Where shots at the target go: a human's chest, a bot's aim point.
   engine::Vector3 AimPoint() const;
-  // [m] above a human's feet.
-  static constexpr float kHumanChest = 1.2f;
   float TargetDistance() const;
   float Speed() const;
   // A crouching bot walks at 2 m/s whatever is asked.

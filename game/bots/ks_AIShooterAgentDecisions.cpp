@@ -181,11 +181,11 @@ void ks_AIShooterAgent::NoteTarget() {
 }
 
 Vector3 ks_AIShooterAgent::AimPoint() const {
-  const Vector3 at = TargetPosition();
-  // A human's actor stands at his feet; a bot's aim point is at its chest already.
+  // A human's actor sits in the middle of his capsule (aimed 1.2 m above it,
+  // the shots flew over his head); a bot's aim point is at its chest already.
   if (Target && !Target->transform().root().gameObject().getComponent<ks_AIShooterAgent>())
-    return at + Vector3{0.0f, kHumanChest, 0.0f};
-  return at;
+    return BodyOf(Target->transform()).chest;
+  return TargetPosition();
 }
 
 float ks_AIShooterAgent::TargetDistance() const {
