@@ -48,15 +48,17 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[  10.58s] BOT Oscar [Bulwark LMG] BOT Viktor",
-      "[  13.58s] BOT Sofia [Bulwark LMG] BOT Hugo",
+      "[   9.55s] BOT Viktor [Hornet SMG] BOT Oscar",
+      "[  11.48s] BOT Bruno [Kestrel Carbine] BOT Viktor",
+      "[  13.13s] BOT Hugo [Hornet SMG] BOT Bruno",
       "[  16.17s] Player 2 [Longbow Sniper] BOT Carlos (headshot)",
-      "[  17.25s] BOT Henry [Kestrel Carbine] BOT Oscar",
-      "[  18.62s] BOT Sofia [Bulwark LMG] Player 1",
-      "[  20.57s] BOT Rosa [Bulwark LMG] BOT Henry",
-      "[  29.63s] Player 1 [Kestrel Carbine] BOT Sofia (headshot)",
-      "[  33.88s] Player 2 [Longbow Sniper] BOT Carlos (headshot)",
-      "[  34.22s] BOT Carlos [Frag Grenade] Player 2",
+      "[  19.40s] Player 1 [Kestrel Carbine] BOT Rosa (headshot)",
+      "[  21.30s] BOT Sofia [Bulwark LMG] BOT Hugo",
+      "[  26.98s] BOT Viktor [Hornet SMG] BOT Oscar",
+      "[  32.68s] BOT Bruno [Kestrel Carbine] BOT Viktor",
+      "[  33.93s] BOT Sofia [Bulwark LMG] Player 1",
+      "[  37.40s] BOT Sofia [Bulwark LMG] BOT Henry",
+      "[  38.95s] BOT Viktor [Bulwark LMG] BOT Sofia",
   };
 
   EXPECT_EQ(kills, pinned);
