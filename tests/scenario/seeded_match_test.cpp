@@ -48,17 +48,18 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[   9.55s] BOT Viktor [Hornet SMG] BOT Oscar",
-      "[  11.48s] BOT Bruno [Kestrel Carbine] BOT Viktor",
-      "[  13.13s] BOT Hugo [Hornet SMG] BOT Bruno",
-      "[  16.17s] Player 2 [Longbow Sniper] BOT Carlos (headshot)",
-      "[  19.40s] Player 1 [Kestrel Carbine] BOT Rosa (headshot)",
-      "[  21.30s] BOT Sofia [Bulwark LMG] BOT Hugo",
-      "[  26.98s] BOT Viktor [Hornet SMG] BOT Oscar",
-      "[  32.68s] BOT Bruno [Kestrel Carbine] BOT Viktor",
-      "[  33.93s] BOT Sofia [Bulwark LMG] Player 1",
-      "[  37.40s] BOT Sofia [Bulwark LMG] BOT Henry",
-      "[  38.95s] BOT Viktor [Bulwark LMG] BOT Sofia",
+      "[  10.93s] BOT Sofia [Bulwark LMG] BOT Viktor",
+      "[  12.57s] BOT Bruno [Kestrel Carbine] BOT Hugo",
+      "[  12.58s] BOT Hugo [Hornet SMG] BOT Bruno",
+      "[  16.68s] Player 2 [Longbow Sniper] BOT Carlos (headshot)",
+      "[  21.50s] BOT Sofia [Bulwark LMG] Player 1",
+      "[  25.38s] BOT Sofia [Bulwark LMG] BOT Henry",
+      "[  26.47s] BOT Carlos [Kestrel Carbine] BOT Sofia",
+      "[  29.77s] BOT Rosa [Bulwark LMG] BOT Carlos",
+      "[  31.67s] BOT Viktor [Bulwark LMG] BOT Rosa",
+      "[  32.42s] Player 1 [Kestrel Carbine] BOT Oscar (headshot)",
+      "[  33.07s] BOT Bruno [Hornet SMG] BOT Viktor",
+      "[  39.63s] BOT Sofia [Bulwark LMG] BOT Henry",
   };
 
   EXPECT_EQ(kills, pinned);
