@@ -1,7 +1,7 @@
 #include "game/bots/BotSight.h"
 
+#include "game/bots/BotLineOfFire.h"
 #include "game/bots/ks_AIShooterAgent.h"
-#include "game/bots/ks_BotLineOfFire.h"
 #include "game/player/ks_PlayerSettings.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
