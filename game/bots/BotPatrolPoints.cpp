@@ -71,7 +71,15 @@ std::optional<engine::Vector3> BotPatrolPoints::Pick(const nav::NavMesh* mesh,
   }
   if (best < 0) best = random.range(0, count);
   handedOut_[static_cast<std::size_t>(best)] = now;
-  return points_[static_cast<std::size_t>(best)];
+  const engine::Vector3 point = points_[static_cast<std::size_t>(best)];
+  // Somewhere in the block, not always its one point: bots sent to one block
+  // walk other lines and reach its edges.
+  const engine::Vector3 offset{(random.value() - 0.5f) * kBlock, 0.0f,
+                               (random.value() - 0.5f) * kBlock};
+  const std::optional<engine::Vector3> near =
+      mesh != nullptr ? mesh->samplePosition(point + offset, kSameFloor, nav::kWalkableArea)
+                      : std::nullopt;
+  return near && std::abs(near->y - point.y) < kSameFloor ? *near : point;
 }
 
 }  // namespace zorn::game

@@ -5,6 +5,7 @@
 #include "game/player/ks_PlayerSettings.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
+#include "platform/physics/character_controller.h"
 
 namespace zorn::game {
 
@@ -30,12 +31,23 @@ bool LineClear(physics::PhysicsSystem& physics, Vector3 from, Vector3 to, physic
 
 }  // namespace
 
+EnemyBody BodyOf(const engine::Transform& enemy) {
+  const engine::Transform& root = enemy.root();
+  const Vector3 at = root.position();
+  if (const engine::Ref<physics::CharacterController> capsule =
+          root.gameObject().getComponent<physics::CharacterController>()) {
+    const Vector3 bottom = at + Vector3{0.0f, capsule->center.y - capsule->height * 0.5f, 0.0f};
+    return {bottom + Vector3{0.0f, capsule->height * kHumanChestShare, 0.0f},
+            bottom + Vector3{0.0f, capsule->height * kHumanHeadShare, 0.0f}};
+  }
+  return {at + Vector3{0.0f, kSightChestHeight, 0.0f}, at + Vector3{0.0f, kSightHeadHeight, 0.0f}};
+}
+
 bool BotSees(physics::PhysicsSystem& physics, const engine::Transform& bot,
              const engine::Transform& enemy, physics::LayerMask mask) {
   const Vector3 eye = BotEye(bot);
-  const Vector3 feet = enemy.root().position();
-  return LineClear(physics, eye, feet + Vector3{0.0f, kSightChestHeight, 0.0f}, mask) ||
-         LineClear(physics, eye, feet + Vector3{0.0f, kSightHeadHeight, 0.0f}, mask);
+  const EnemyBody body = BodyOf(enemy);
+  return LineClear(physics, eye, body.chest, mask) || LineClear(physics, eye, body.head, mask);
 }
 
 }  // namespace zorn::game

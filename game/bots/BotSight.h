@@ -13,12 +13,25 @@ class Transform;
 
 namespace zorn::game {
 
-// [Units: m] above an enemy's feet: where the eye looks first, then the head.
+#include "platform/engine/math.h"
+
+// [Units: m] above a bot's feet: where the eye looks first, then the head.
 inline constexpr float kSightChestHeight = 1.2f;
 inline constexpr float kSightHeadHeight = 1.65f;
+// Shares of a human's movement capsule above its bottom: chest and head.
+inline constexpr float kHumanChestShare = 0.65f;
+inline constexpr float kHumanHeadShare = 0.85f;
 
-// `enemy` is any part of the enemy (a human's actor, a bot's aim point); its
-// root stands at its feet. At most two casts.
+struct EnemyBody {
+  engine::Vector3 chest{0.0f};
+  engine::Vector3 head{0.0f};
+};
+// `enemy` is any part of the enemy (a human's actor, a bot's aim point). A
+// bot's root stands at its feet; a human's sits in the middle of his
+// movement capsule, whose height follows his crouch.
+EnemyBody BodyOf(const engine::Transform& enemy);
+
+// At most two casts.
 bool BotSees(physics::PhysicsSystem& physics, const engine::Transform& bot,
              const engine::Transform& enemy, physics::LayerMask mask);
 

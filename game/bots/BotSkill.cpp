@@ -5,9 +5,9 @@ namespace zorn::game {
 namespace {
 
 constexpr BotSkillLevel kLevels[] = {
-    {0.9f, 5.0f, 1.6f, 0.85f},  // easy
-    {0.45f, 2.8f, 1.5f, 1.0f},  // normal
-    {0.2f, 1.2f, 1.3f, 1.1f},   // hard
+    {0.9f, 3.8f, 1.5f, 0.85f},  // easy
+    {0.35f, 2.0f, 1.3f, 1.0f},  // normal
+    {0.15f, 0.9f, 1.1f, 1.1f},  // hard
 };
 
 }  // namespace

@@ -288,6 +288,9 @@ void AssembleBot(GameObject& root, Team team, const std::vector<BotGun>& guns) {
 
   Ref<ks_AIShooterAgent> agent = root.addComponent<ks_AIShooterAgent>();
   agent->AITeam = team;
+  // A new bot does not know where an enemy stands: it walks the map until it
+  // sees or hears one (a random start target sent every bot down one lane).
+  agent->GetRandomTargetOnStart = false;
   agent->AimTarget = aim;
   agent->Agent = navigation;
   agent->FootStepSource = stepSource;

@@ -65,6 +65,8 @@ class ks_AIShooterAgent : public Managed<ks_AIShooterAgent> {
 
   // [m] A bot in cover moves to another point only with its target at least this far.
   static constexpr float kMinCoverSwitchDistance = 7.0f;
+  // [s] A bot in cover whose target stayed hidden this long flanks him.
+  static constexpr float kFlankAfter = 3.0f;
   // At or below this health a bot in sight of its target takes cover.
   static constexpr float kLowHealth = 50.0f;
   // Seconds of network time after which a death call is too old for a ragdoll.
@@ -154,8 +156,6 @@ class ks_AIShooterAgent : public Managed<ks_AIShooterAgent> {
   engine::Vector3 TargetPosition() const;
   // Where shots at the target go: a human's chest, a bot's aim point.
   engine::Vector3 AimPoint() const;
-  // [m] above a human's feet.
-  static constexpr float kHumanChest = 1.2f;
   float TargetDistance() const;
   float Speed() const;
   // A crouching bot walks at 2 m/s whatever is asked.
@@ -256,6 +256,8 @@ class ks_AIShooterAgent : public Managed<ks_AIShooterAgent> {
   // Last destination handed to the agent: a target that barely moved does
   // not replan every frame.
   engine::Vector3 lastDestination_{0.0f};
+  // Where the agent went on that call (the mesh point it took).
+  engine::Vector3 agentDestination_{0.0f};
   bool hasDestination_ = false;
   // finalPosition is a map-wide patrol point.
   bool mapWide_ = false;
@@ -273,6 +275,8 @@ class ks_AIShooterAgent : public Managed<ks_AIShooterAgent> {
   std::vector<SightAnswer> sight_;
   bool inSlowTick_ = false;
   float targetSince_ = 0;
+  // [s of game time] since the line of fire to the target is cut; -1: clear.
+  float hiddenSince_ = -1.0f;
   engine::Ref<ks_AIMananger> manager_;
   engine::Ref<ks_AICovertPointManager> covers_;
   engine::Ref<ks_RoundTime> timeManager_;

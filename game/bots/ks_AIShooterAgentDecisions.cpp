@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "game/bots/AIFlagGoal.h"
+#include "game/bots/BotCoverSide.h"
 #include "game/bots/BotLineOfFire.h"
 #include "game/bots/BotSight.h"
 #include "game/bots/ks_AICoverPoint.h"
@@ -74,11 +75,14 @@ void ks_AIShooterAgent::SetDestination(Vector3 destination) {
       destination = *errand;
       Agent->stoppingDistance = 0.1f;
     }
+  // Unless something else (a kit errand) sent the agent elsewhere meanwhile.
   if (hasDestination_ && Agent->hasPath() &&
-      glm::distance(destination, lastDestination_) < kReplanDistance)
+      glm::distance(destination, lastDestination_) < kReplanDistance &&
+      glm::distance(Agent->destination(), agentDestination_) < kReplanDistance)
     return;
   hasDestination_ = Agent->setDestination(destination);
   lastDestination_ = destination;
+  agentDestination_ = Agent->destination();
 }
 
 void ks_AIShooterAgent::StoppingDistance(float distance) {
@@ -173,14 +177,15 @@ void ks_AIShooterAgent::NoteTarget() {
   if (Target.get() == seenTarget_) return;
   seenTarget_ = Target.get();
   targetSince_ = world().time().time();
+  hiddenSince_ = -1.0f;
 }
 
 Vector3 ks_AIShooterAgent::AimPoint() const {
-  const Vector3 at = TargetPosition();
-  // A human's actor stands at his feet; a bot's aim point is at its chest already.
+  // A human's actor sits in the middle of his capsule (aimed 1.2 m above it,
+  // the shots flew over his head); a bot's aim point is at its chest already.
   if (Target && !Target->transform().root().gameObject().getComponent<ks_AIShooterAgent>())
-    return at + Vector3{0.0f, kHumanChest, 0.0f};
-  return at;
+    return BodyOf(Target->transform()).chest;
+  return TargetPosition();
 }
 
 float ks_AIShooterAgent::TargetDistance() const {
@@ -338,11 +343,23 @@ bool ks_AIShooterAgent::Cover(bool overridePoint, bool toTarget) {
   ks_AICovertPointManager* covers = ks_AICovertPointManager::Instance();
   const GameObject& anchor = toTarget && Target ? *Target : gameObject();
   if (covers != nullptr) {
+    const Ref<ks_AICoverPoint> previous = CoverPoint;
+    bool chose = true;
     if (overridePoint) {
-      if (PathComplete()) CoverPoint = covers->GetCloseCover(anchor, CoverPoint.get());
+      if (PathComplete())
+        CoverPoint = covers->GetCloseCover(anchor, CoverPoint.get());
+      else
+        chose = false;
     } else {
       CoverPoint = covers->GetCloseCover(anchor);
     }
+    // Behind the crate or wall, not on the threat's side of it.
+    const bool threat = Target || LastHitDirection != Vector3{0.0f};
+    if (chose && CoverPoint && threat)
+      CoverPoint =
+          CoverAwayFromThreat(ks_AICovertPointManager::AllCovers(world()), CoverPoint.get(),
+                              Target ? Target->transform().position() : LastHitDirection,
+                              overridePoint ? previous.get() : nullptr);
   }
   if (CoverPoint) {
     StoppingDistance(0.1f);
@@ -380,6 +397,10 @@ void ks_AIShooterAgent::OnCovering() {
   } else if (d > LosseRange && inCover >= 7.0f) {
     AgentState = AIAgentState::Searching;
     SetCrouch(false);
+    FireWeapon(FireReason::OnMove);
+  } else if (hiddenSince_ >= 0.0f && time - hiddenSince_ >= kFlankAfter && inCover >= kFlankAfter) {
+    // An enemy who stays out of sight is flanked from the next cover around him.
+    SwichCover();
     FireWeapon(FireReason::OnMove);
   } else if (ForceCoverFire && !ObstacleBetweenTarget) {
     FireWeapon(FireReason::Forced);
@@ -601,6 +622,10 @@ void ks_AIShooterAgent::CalculateAngle() {
       BotLineBlocker(physics::PhysicsSystem::of(world()), from, to, ObstaclesLayer, transform(),
                      &Target->transform(), kLineEndSlack)
           .has_value();
+  if (!ObstacleBetweenTarget)
+    hiddenSince_ = -1.0f;
+  else if (hiddenSince_ < 0.0f)
+    hiddenSince_ = time;
 }
 
 void ks_AIShooterAgent::FootStep() {

@@ -4,6 +4,7 @@
 
 #include "game/config/PersistedSettings.h"
 #include "game/config/ks_GameData.h"
+#include "game/core/Noises.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/player/FootSteps.h"
 #include "game/player/MapParts.h"
@@ -489,6 +490,8 @@ void ks_FirstPersonController::PlayFootStepAudio(bool /*b*/) {
     else
       list = &FootStepLibrary.m_FootstepSounds;
   }
+  // Bots hear the steps, sound or not.
+  Noises::Report(world(), gameObject(), Noises::Kind::Footstep);
   if (const std::optional<std::string> clip = NextFootStep(*list, random_)) play(*clip);
 }
 

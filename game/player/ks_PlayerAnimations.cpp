@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/config/ks_GameData.h"
+#include "game/core/Noises.h"
 #include "game/player/FootSteps.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/game_object.h"
@@ -64,7 +65,8 @@ void ks_PlayerAnimations::OnUpdate() {
   }
   // Frame time: this is a frame tick, and the fixed step would count the
   // stride faster the more frames a second there are.
-  if (useFootSteps) FootSteps(dt);
+  // Strides count without their sound too: bots hear a remote human's steps.
+  FootSteps(dt);
 }
 
 void ks_PlayerAnimations::FootSteps(float step) {
@@ -74,6 +76,9 @@ void ks_PlayerAnimations::FootSteps(float step) {
   if (m_StepCycle <= m_NextStep) return;
   m_NextStep = m_StepCycle + (state == static_cast<int>(PlayerState::Running) ? m_RunStepInterval
                                                                               : m_StepInterval);
+  if (state == kClimbingState || grounded)
+    Noises::Report(world(), PlayerRoot ? *PlayerRoot : gameObject(), Noises::Kind::Footstep);
+  if (!useFootSteps) return;
   std::vector<std::string>* clips = nullptr;
   if (state == kClimbingState) {
     clips = &FootStepLibrary.MetalStepSounds;

@@ -48,15 +48,18 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[  26.88s] BOT Carlos [Kestrel Carbine] BOT Sofia",
-      "[  27.07s] BOT Bruno [Kestrel Carbine] BOT Carlos",
-      "[  28.12s] BOT Bruno [Kestrel Carbine] BOT Viktor",
-      "[  29.43s] BOT Hugo [Hornet SMG] BOT Rosa",
-      "[  33.23s] BOT Bruno [Kestrel Carbine] BOT Hugo",
-      "[  35.82s] BOT Henry [Kestrel Carbine] BOT Oscar",
-      "[  37.72s] BOT Carlos [Explode] BOT Bruno",
-      "[  38.20s] Player 2 [Longbow Sniper] BOT Henry",
-      "[  39.50s] Player 2 [Longbow Sniper] BOT Viktor",
+      "[  10.93s] BOT Sofia [Bulwark LMG] BOT Viktor",
+      "[  12.57s] BOT Bruno [Kestrel Carbine] BOT Hugo",
+      "[  12.58s] BOT Hugo [Hornet SMG] BOT Bruno",
+      "[  16.68s] Player 2 [Longbow Sniper] BOT Carlos (headshot)",
+      "[  21.50s] BOT Sofia [Bulwark LMG] Player 1",
+      "[  25.38s] BOT Sofia [Bulwark LMG] BOT Henry",
+      "[  26.47s] BOT Carlos [Kestrel Carbine] BOT Sofia",
+      "[  29.77s] BOT Rosa [Bulwark LMG] BOT Carlos",
+      "[  31.67s] BOT Viktor [Bulwark LMG] BOT Rosa",
+      "[  32.42s] Player 1 [Kestrel Carbine] BOT Oscar (headshot)",
+      "[  33.07s] BOT Bruno [Hornet SMG] BOT Viktor",
+      "[  39.63s] BOT Sofia [Bulwark LMG] BOT Henry",
   };
 
   EXPECT_EQ(kills, pinned);

@@ -24,7 +24,7 @@ class AgentHearing : public AgentFixture, public ::testing::WithParamInterface<H
 TEST_P(AgentHearing, ANoiseWithinRangeDrawsTheBotAndOneBeyondItDoesNot) {
   const HearingCase& c = GetParam();
   // Short sight, so that every noise comes from out of it.
-  agent->LookRange = 8.0f;
+  agent->LookRange = 5.0f;
   agent->Target = {};
   agent->PlayersInRoom = {target};
   PlaceAt(target, c.distance, 90.0f);
@@ -50,13 +50,13 @@ TEST_P(AgentHearing, ANoiseWithinRangeDrawsTheBotAndOneBeyondItDoesNot) {
   }
 }
 
-// Hearing range 30 m without game data; footsteps carry 40 % of it.
+// The game data's hearing range, 22 m; footsteps carry 40 % of it (8.8 m).
 INSTANTIATE_TEST_SUITE_P(
     Cases, AgentHearing,
-    ::testing::Values(HearingCase{"shot at 28 m", 28.0f, Noises::Kind::Shot, true},
-                      HearingCase{"shot at 34 m", 34.0f, Noises::Kind::Shot, false},
-                      HearingCase{"footstep at 10 m", 10.0f, Noises::Kind::Footstep, true},
-                      HearingCase{"footstep at 20 m", 20.0f, Noises::Kind::Footstep, false}),
+    ::testing::Values(HearingCase{"shot at 20 m", 20.0f, Noises::Kind::Shot, true},
+                      HearingCase{"shot at 24 m", 24.0f, Noises::Kind::Shot, false},
+                      HearingCase{"footstep at 8 m", 8.0f, Noises::Kind::Footstep, true},
+                      HearingCase{"footstep at 10 m", 10.0f, Noises::Kind::Footstep, false}),
     [](const auto& param) {
       std::string name = param.param.name;
       for (char& ch : name)

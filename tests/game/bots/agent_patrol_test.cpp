@@ -16,7 +16,8 @@ TEST_F(AgentFixture, WithNoEnemyInSightTheBotWalksToEveryQuarterOfTheMap) {
   // Quarters of the 140 m floor, counted only well away from the middle.
   std::array<bool, 4> reached{};
   float farthest = 0.0f;
-  for (int second = 0; second < 240; ++second) {
+  // The patrol points are drawn at random: six minutes leave the draws room.
+  for (int second = 0; second < 360; ++second) {
     run(1.0);
     const Vector3 at = agent->transform().position();
     farthest = std::max(farthest, glm::distance(at, ground));

@@ -3,7 +3,9 @@
 // a target that died is dropped at the next look; an enemy behind a wall is
 // not seen.
 
+#include "game/bots/BotSight.h"
 #include "game/player/ks_PlayerDamageManager.h"
+#include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
 #include "tests/game/bots/agent_fixture.h"
@@ -111,6 +113,38 @@ TEST_F(AgentTargets, ABotTakesOnlyAnEnemyALineFromItsEyeReaches) {
     EXPECT_EQ(agent->Target.get(), c.seen ? live.get() : nullptr);
     if (wall) world.destroyImmediate(wall);
     step(1);
+  }
+}
+
+// A human's actor sits in the middle of his 2 m capsule: aimed 1.2 m above
+// that, every shot went over his head.
+TEST_F(AgentTargets, AHumanIsAimedAtHisChestAndABotAtItsAimPoint) {
+  Ref<physics::CharacterController> capsule = human->addComponent<physics::CharacterController>();
+  capsule->height = 2.0f;
+  struct Case {
+    const char* name;
+    float capsuleHeight;  // 0: the bot
+    float chestAboveGround;
+  };
+  const Case cases[] = {
+      {"a standing human", 2.0f, 1.3f},
+      {"a crouching human", 1.2f, 0.78f},
+      {"a bot", 0.0f, 1.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.capsuleHeight > 0.0f) {
+      capsule->height = c.capsuleHeight;
+      human->transform().setPosition(ground + Vector3{0.0f, c.capsuleHeight * 0.5f, 10.0f});
+      agent->Target = human;
+    } else {
+      Ref<GameObject> aim = world.createObject("AimTarget", live);
+      aim->transform().setLocalPosition(Vector3{0.0f, 1.2f, 0.0f});
+      live->transform().setPosition(ground + Vector3{0.0f, 0.0f, 10.0f});
+      live->addComponent<ks_AIShooterAgent>();
+      agent->Target = aim;
+    }
+    EXPECT_NEAR(agent->AimPoint().y - ground.y, c.chestAboveGround, 1e-3f);
   }
 }
 

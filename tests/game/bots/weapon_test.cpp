@@ -186,8 +186,9 @@ TEST_F(BotWeapon, AShotIsABotsBulletAtTheTargetAndReplaysHarmlesslyElsewhere) {
   EXPECT_EQ(shot->AIViewID, bot->getComponent<NetworkViewComponent>()->viewId());
   EXPECT_FALSE(shot->isNetwork);
   EXPECT_FLOAT_EQ(shot->damage, weapon->Weapon()->Damage);
+  // At the target's chest, give or take the skill's aim error.
   const Vector3 toTarget =
-      engine::normalized(target->transform().position() - weapon->bullet->transform().position());
+      engine::normalized(agent->AimPoint() - weapon->bullet->transform().position());
   EXPECT_GT(glm::dot(weapon->bullet->transform().forward(), toTarget), 0.99f);
   EXPECT_EQ(weapon->bullets, weapon->Weapon()->Bullets - 1);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/config/AnimatorContent.h"
+#include "game/core/Noises.h"
 #include "game/player/FootSteps.h"
 #include "game/player/ks_PlayerAnimations.h"
 #include "game/player/ks_PlayerIK.h"
@@ -126,6 +127,22 @@ TEST_F(PlayerBody, StandingFeetArePlantedOnTheGroundAndMovingOnesAreFree) {
     EXPECT_FLOAT_EQ(animator->ikFrame().goal(foot).positionWeight, 0.0f);
     EXPECT_FLOAT_EQ(animator->ikFrame().goal(foot).rotationWeight, 0.0f);
   }
+}
+
+TEST_F(PlayerBody, AWalkingRemoteCopysStridesAreFootstepsBotsHearSoundOrNot) {
+  // No game data: the step sounds are off, the strides still count.
+  body->SetRemoteInputs(PlayerState::Running, true, {0, 0, 5}, 0);
+  frames(60);
+  const std::vector<Noises::Noise>& heard =
+      world.local<Noises>().Recent(static_cast<float>(world.time().time()));
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back().kind, Noises::Kind::Footstep);
+  EXPECT_EQ(heard.back().source.get(), root.get());
+
+  world.local<Noises>() = Noises{};
+  body->SetRemoteInputs(PlayerState::Idle, true, {0, 0, 0}, 0);
+  frames(60);
+  EXPECT_TRUE(world.local<Noises>().Recent(static_cast<float>(world.time().time())).empty());
 }
 
 TEST(FootSteps, AListPlaysWhatItHasAndNeverTheSameClipTwiceInARow) {
