@@ -18,6 +18,7 @@
 #include "app/play_input.h"
 #include "app/play_pacing.h"
 #include "app/play_particles.h"
+#include "app/play_replay.h"
 #include "app/play_view.h"
 #include "app/room_command_options.h"
 #include "game/config/ks_GameData.h"
@@ -47,6 +48,9 @@ struct PlayOptions : RoomCommandOptions {
   PlayExtrasSettings extras;
   // The headless pilot plays this client too (a demo; screenshots of a fight).
   bool pilot = false;
+  // Set: plays this record back from player `view`'s camera instead.
+  std::string replay;
+  int view = 1;
 };
 
 // Frames of catching up in one display frame; past them the match is let
@@ -69,6 +73,9 @@ int runPlay(const PlayOptions& options) {
   if (!parseSize(options.size, width, height))
     return fail(
         fmt::format("--size \"{}\" is not WIDTHxHEIGHT (64x64 to 7680x4320)", options.size));
+  if (!options.replay.empty())
+    return RunPlayReplay(PlayReplayOptions{options.replay, options.view, width, height,
+                                           options.fonts, options.screenshot, options.after});
   HeadlessMatchOptions settings = options.matchOptions();
   settings.waitForPlayers = 1;
   HeadlessMatch::Made made = HeadlessMatch::make(settings);
@@ -206,6 +213,11 @@ void addPlayCommand(CLI::App& app) {
                       "the game's store page the rating window opens");
   command->add_flag("--pilot", options->pilot,
                     "let the headless pilot play this client (walks, aims and fires by itself)");
+  command->add_option("--replay", options->replay,
+                      "play this record of `zorn match --record` back (Space pause, +/- speed, "
+                      "arrows seek)");
+  command->add_option("--view", options->view, "with --replay: the player (from 1) to watch")
+      ->capture_default_str();
   command->add_option("--fonts", options->fonts, "folder of DejaVuSans.ttf")->capture_default_str();
   command->callback([options] {
     if (const int code = runPlay(*options); code != 0) throw CLI::RuntimeError(code);
