@@ -35,7 +35,7 @@ std::string BodyName(const GameObject& object) {
 }  // namespace
 
 std::string ViewRequestError(int view, std::optional<double> speed, double from, int players,
-                             double length) {
+                             double length, const char* fromOption) {
   if (players == 0)
     return fmt::format("--view {}: no player played in this record (a host watched the bots)",
                        view);
@@ -45,7 +45,7 @@ std::string ViewRequestError(int view, std::optional<double> speed, double from,
     return fmt::format("--speed {}: the speed is a factor of real time above 0, at most {}", *speed,
                        kMaxReplaySpeed);
   if (!(from >= 0.0 && from <= length))
-    return fmt::format("--from {}: the record holds 0 to {:.2f} s of match", from, length);
+    return fmt::format("{} {}: the record holds 0 to {:.2f} s of match", fromOption, from, length);
   return {};
 }
 

@@ -31,8 +31,9 @@ inline constexpr float kSightReach = 200.0f;
 // Why a view of player `view` (from 1) at `speed` times real time (none: as
 // fast as it goes) from second `from` cannot be shown of a record with
 // `players` players and `length` seconds; empty when it can.
+// `fromOption` names the option that gave `from`.
 std::string ViewRequestError(int view, std::optional<double> speed, double from, int players,
-                             double length);
+                             double length, const char* fromOption = "--from");
 
 PlayerSight SightOf(HeadlessMatch& match, int client);
 
