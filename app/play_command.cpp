@@ -15,6 +15,7 @@
 #include "app/commands.h"
 #include "app/headless_match.h"
 #include "app/play_extras.h"
+#include "app/play_frame.h"
 #include "app/play_input.h"
 #include "app/play_pacing.h"
 #include "app/play_particles.h"
@@ -26,7 +27,6 @@
 #include "platform/engine/world.h"
 #include "platform/map/map_loader.h"
 #include "platform/render/gl/map_mesh.h"
-#include "platform/render/gl/png_image.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/ui_renderer.h"
 #include "platform/render/gl/window.h"
@@ -164,19 +164,11 @@ int runPlay(const PlayOptions& options) {
     if (!realtime && !shoot) continue;
     PlayView view = CollectPlayView(match.world(self), bounds);
     particles.Collect(match.world(self), view);
-    scene.draw(view.camera, view.boxes, window.width(), window.height());
-    scene.drawGlows(view.camera, view.glows, window.width(), window.height());
-    engine::World& shown = match.world(self);
-    ui.drawCommands(render::DrawRecorder::of(shown).commands(shown.time().frameCount()),
-                    window.width(), window.height());
-    ui.draw(shown, window.width(), window.height());
+    DrawPlayFrame(scene, ui, window, match.world(self), view);
     if (shoot) {
-      render::RgbaImage image{window.width(), window.height(), window.readPixels()};
-      if (std::string problem = render::writePng(options.screenshot, image); !problem.empty())
-        return fail(fmt::format("{}: {}", options.screenshot, problem));
-      fmt::print("zorn play: wrote {} ({}x{}) at {:.2f} s of match, {}\n", options.screenshot,
-                 image.width, image.height, match.time(),
-                 view.firstPerson ? "first person" : "over the map");
+      if (std::string problem = WriteScreenshot(window, options.screenshot, match.time(), view);
+          !problem.empty())
+        return fail(problem);
       return 0;
     }
     window.swap();

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "app/headless_record.h"
+#include "app/play_frame.h"
+#include "app/play_particles.h"
 #include "app/play_replay_controls.h"
 #include "app/play_view.h"
 #include "app/replay_session.h"
@@ -17,7 +19,6 @@
 #include "platform/net/client.h"
 #include "platform/render/draw_recorder.h"
 #include "platform/render/gl/map_mesh.h"
-#include "platform/render/gl/png_image.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/ui_renderer.h"
 #include "platform/render/gl/window.h"
@@ -46,7 +47,7 @@ int RunPlayReplay(const PlayReplayOptions& options) {
   const bool screenshot = !options.screenshot.empty();
   if (const std::string why =
           ViewRequestError(options.view, std::nullopt, screenshot ? options.after : 0.0,
-                           session.players(), session.length());
+                           session.players(), session.length(), "--after");
       !why.empty())
     return fail(fmt::format("{}: {}", options.record, why));
   const int client = options.view - 1;
@@ -73,6 +74,9 @@ int RunPlayReplay(const PlayReplayOptions& options) {
   // A screenshot needs no wall clock: the match is simulated to its time.
   if (screenshot) session.seek(options.after);
   ReplayControls controls;
+  // Effects follow one match: a seek starts them again with the match it lands in.
+  std::optional<PlayParticles> particles;
+  particles.emplace();
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   double owed = 0.0;  // match seconds the wall has given and the steps not yet taken
@@ -82,6 +86,7 @@ int RunPlayReplay(const PlayReplayOptions& options) {
       controls.Handle(event, session.time());
     if (const std::optional<double> to = controls.TakeSeek()) {
       session.seek(*to);
+      particles.emplace();
       owed = 0.0;
     }
     const Clock::time_point now = Clock::now();
@@ -89,24 +94,19 @@ int RunPlayReplay(const PlayReplayOptions& options) {
     last = now;
     for (int steps = 0; owed >= HeadlessMatch::kFrame && steps < kMaxStepsPerFrame; ++steps) {
       session.step();
+      particles->Observe(session.match().world(client));
       owed -= HeadlessMatch::kFrame;
     }
     owed = std::min(owed, HeadlessMatch::kFrame * kMaxStepsPerFrame);
     engine::World& world = session.match().world(client);
     world.local<engine::Screen>() = engine::Screen{shown.width(), shown.height()};
     PlayView view = CollectPlayView(world, bounds);
-    scene.draw(view.camera, view.boxes, shown.width(), shown.height());
-    scene.drawGlows(view.camera, view.glows, shown.width(), shown.height());
-    ui.drawCommands(render::DrawRecorder::of(world).commands(world.time().frameCount()),
-                    shown.width(), shown.height());
-    ui.draw(world, shown.width(), shown.height());
+    particles->Collect(world, view);
+    DrawPlayFrame(scene, ui, shown, world, view);
     if (screenshot) {
-      render::RgbaImage image{shown.width(), shown.height(), shown.readPixels()};
-      if (std::string problem = render::writePng(options.screenshot, image); !problem.empty())
-        return fail(fmt::format("{}: {}", options.screenshot, problem));
-      fmt::print("zorn play: wrote {} ({}x{}) at {:.2f} s of match, {}\n", options.screenshot,
-                 image.width, image.height, session.time(),
-                 view.firstPerson ? "first person" : "over the map");
+      if (std::string problem = WriteScreenshot(shown, options.screenshot, session.time(), view);
+          !problem.empty())
+        return fail(problem);
       return 0;
     }
     shown.swap();

@@ -13,6 +13,7 @@
 
 #include "app/play_replay_controls.h"
 #include "platform/render/gl/png_image.h"
+#include "tests/play/play_program.h"
 
 namespace zorn {
 namespace {
@@ -78,21 +79,8 @@ class PlayReplay : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs the program with `arguments` (on a virtual display when `display`);
-  // its exit status, its output in `output`.
   int zorn(const std::string& arguments, std::string& output, bool display) const {
-    const fs::path log = dir_ / "output.txt";
-    // The window process is checked for memory faults, not for the GL driver's leaks.
-    const std::string command =
-        std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ") +
-        (display ? "xvfb-run -a -s '-screen 0 1280x720x24' " : "DISPLAY= ") + ZORN_PLAY_BINARY +
-        " " + arguments + " >" + log.string() + " 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    output = text.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunZorn(dir_, arguments, output, display);
   }
 
   fs::path record() const { return dir_ / "match.zrec"; }
