@@ -14,6 +14,8 @@
 #include <map>
 #include <system_error>
 
+#include <zlib.h>
+
 #include "app/headless_match.h"
 #include "game/match/ks_GameManager.h"
 #include "game/player/ks_PlayerDamageManager.h"
@@ -29,6 +31,11 @@ constexpr std::array<char, 8> kMagic{'Z', 'O', 'R', 'N', 'R', 'E', 'C', '\0'};
 enum class FrameKind : std::uint8_t { Input = 1, Kill = 2, End = 3 };
 // A frame longer than this is a broken file, not a big frame.
 constexpr std::uint32_t kMaxFrameBytes = 1u << 20;
+// The deflated body of a record may unpack to this at most: an hour of 16
+// players is some 50 MB. [Units: bytes]
+constexpr std::uint32_t kMaxBodyBytes = 256u << 20;
+// Header: magic, format and protocol versions, content hash, body size.
+constexpr std::size_t kHeaderBytes = 8 + 2 + 2 + 8 + 4;
 
 class ByteWriter {
  public:
@@ -365,11 +372,9 @@ std::string DescribeCheckpointDifference(const MatchCheckpoint& recorded,
 }
 
 std::vector<std::uint8_t> EncodeRecord(const MatchRecord& record) {
+  // The body (options and frames) is deflated; the header stays plain, so a
+  // record of another version is told apart before anything is unpacked.
   ByteWriter out;
-  out.bytes.insert(out.bytes.end(), kMagic.begin(), kMagic.end());
-  out.fixed(record.formatVersion, 2);
-  out.fixed(record.protocolVersion, 2);
-  out.fixed(record.contentHash, 8);
   out.fixed(record.options.size(), 4);
   out.bytes.insert(out.bytes.end(), record.options.begin(), record.options.end());
   // Inputs and checkpoints in frame order, a checkpoint after the inputs of its frame.
@@ -395,12 +400,23 @@ std::vector<std::uint8_t> EncodeRecord(const MatchRecord& record) {
     writeCheckpoint(payload, c);
     writeFrame(out, payload);
   }
-  return out.bytes;
+  ByteWriter file;
+  file.bytes.insert(file.bytes.end(), kMagic.begin(), kMagic.end());
+  file.fixed(record.formatVersion, 2);
+  file.fixed(record.protocolVersion, 2);
+  file.fixed(record.contentHash, 8);
+  file.fixed(out.bytes.size(), 4);
+  uLongf packed = compressBound(static_cast<uLong>(out.bytes.size()));
+  file.bytes.resize(kHeaderBytes + packed);
+  compress2(file.bytes.data() + kHeaderBytes, &packed, out.bytes.data(),
+            static_cast<uLong>(out.bytes.size()), Z_DEFAULT_COMPRESSION);
+  file.bytes.resize(kHeaderBytes + packed);
+  return file.bytes;
 }
 
-DecodedRecord DecodeRecord(const std::vector<std::uint8_t>& bytes, std::uint64_t contentHash) {
+DecodedRecord DecodeRecord(const std::vector<std::uint8_t>& file, std::uint64_t contentHash) {
   DecodedRecord decoded;
-  ByteReader in(bytes.data(), bytes.size());
+  ByteReader in(file.data(), file.size());
   std::array<char, 8> magic{};
   for (char& c : magic) c = static_cast<char>(in.u8());
   if (!in.ok() || magic != kMagic) {
@@ -431,6 +447,20 @@ DecodedRecord DecodeRecord(const std::vector<std::uint8_t>& bytes, std::uint64_t
         record.contentHash, contentHash);
     return decoded;
   }
+  const auto bodySize = static_cast<std::uint32_t>(in.fixed(4));
+  if (!in.ok() || bodySize > kMaxBodyBytes) {
+    decoded.error = "the record's header is cut short or names an impossible size";
+    return decoded;
+  }
+  std::vector<std::uint8_t> bytes(bodySize);
+  uLongf unpacked = bodySize;
+  if (uncompress(bytes.data(), &unpacked, file.data() + kHeaderBytes,
+                 static_cast<uLong>(file.size() - kHeaderBytes)) != Z_OK ||
+      unpacked != bodySize) {
+    decoded.error = "the record is cut short or damaged: its frames do not unpack";
+    return decoded;
+  }
+  in = ByteReader(bytes.data(), bytes.size());
   const auto optionsSize = static_cast<std::size_t>(in.fixed(4));
   if (!in.ok() || optionsSize > bytes.size() - in.position()) {
     decoded.error = "the record's options are cut short";

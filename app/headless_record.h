@@ -8,7 +8,8 @@
 //
 // File layout, every number little-endian:
 //   magic "ZORNREC\0", u16 format version, u16 protocol version,
-//   u64 content hash, u32 length + the match options (JSON text),
+//   u64 content hash, u32 size of the body unpacked, then the body
+//   deflated (zlib): u32 length + the match options (JSON text),
 //   then frames, each a varint length + payload:
 //     u8 kind (1 input, 2 kill checkpoint, 3 end checkpoint), varint frame, ...
 // An input frame is written only when a client's input differs from the
@@ -32,7 +33,7 @@ namespace zorn::app {
 
 class HeadlessMatch;
 
-inline constexpr std::uint16_t kRecordFormatVersion = 1;
+inline constexpr std::uint16_t kRecordFormatVersion = 2;
 
 // One frame of a client's input as the world read it: its touches (in the
 // order the fingers went down), held keys and set axes.

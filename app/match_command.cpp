@@ -18,38 +18,18 @@
 #include "app/headless_match.h"
 #include "app/headless_tape.h"
 #include "app/match_options.h"
+#include "app/match_run.h"
 #include "app/room_command_options.h"
 #include "platform/engine/resources.h"
 
 namespace zorn::app {
-namespace {
-
-// After the last round's end: the finish countdown, then a moment on the
-// results screen; with rounds, the end comes before the next round resets
-// the scores. [s]
-constexpr double kAfterLastMatch = 11.0;
-constexpr double kAfterLastRound = 9.0;
-// The scripted input stops this long before the end, so the last lines show
-// how closely the copies settle on their owners. [s]
-constexpr double kSettle = 1.0;
-// A round that the clock has not ended this long after its time is ended by
-// the master. [s]
-constexpr double kRoundGrace = 10.0;
-
-}  // namespace
-
 int runMatch(const MatchOptions& options, const MatchRecord* replay) {
-  HeadlessMatchOptions settings = options.matchOptions();
-  settings.oneMatch = options.rounds <= 1;
-  settings.autoTeam = options.autoTeam;
-  settings.botSkill = options.botSkill;
-  settings.kickVoteAt = options.kickVote;
-  settings.joinRoom = options.join;
+  HeadlessMatchOptions settings = MatchSettingsOf(options);
   if (options.join && options.server.empty()) {
     fmt::print(stderr, "zorn match: --join needs --server: a room on a running zorn server\n");
     return 2;
   }
-  const int players = options.bots > 0 && !options.playersGiven ? 0 : options.players;
+  const int players = PlayersOf(options);
   if (options.bots > 0 && players > options.bots) {
     fmt::print(stderr,
                "zorn match: --players {} is more than the room's {} seats (--bots sets them)\n",
@@ -65,7 +45,6 @@ int runMatch(const MatchOptions& options, const MatchRecord* replay) {
     fmt::print(stderr, "zorn match: the record {} cannot be written there\n", options.record);
     return 2;
   }
-  settings.waitForPlayers = std::max(players, 1);
   std::optional<MatchRecorder> recorder;
   std::optional<MatchReplayCheck> check;
   if (!options.record.empty()) recorder.emplace(settings);
@@ -89,30 +68,17 @@ int runMatch(const MatchOptions& options, const MatchRecord* replay) {
       options.server.empty() ? "in-process (loopback)" : options.server,
       realtime ? "real time" : "faster than real time");
   // Without players a host makes the room and watches; the bots play.
-  if (players == 0) match.addClient(HeadlessMatch::Role::Host);
-  for (int i = 0; i < players; ++i) match.addClient();
+  AddClients(match, options);
   const auto started = std::chrono::steady_clock::now();
-  const int rounds = std::max(options.rounds, 1);
-  // Joining, the card choice and the start countdown come before the first round.
-  const double limit = 10.0 + rounds * (options.time + kAfterLastMatch + kRoundGrace);
-  std::optional<double> end;
-  bool settled = false;
+  MatchRun run(match, options.rounds, options.time);
   std::optional<BotQualityReport> report;
   if (options.botReport) report.emplace(match);
-  while (match.time() < limit && (!end || match.time() < *end) && !(check && check->divergence())) {
+  while (!run.done() && !(check && check->divergence())) {
     if (const std::optional<std::string> why = match.failure()) {
       fmt::print(stderr, "zorn match: failed: {}\n", *why);
       return 1;
     }
-    if (!end && static_cast<int>(match.rounds().size()) >= rounds)
-      end = match.time() + (rounds > 1 ? kAfterLastRound : kAfterLastMatch);
-    if (!end && match.time() > 10.0 + (match.rounds().size() + 1) * (options.time + kRoundGrace))
-      match.finish();
-    if (!settled && end && match.time() >= *end - kSettle) {
-      match.setScripted(false);
-      settled = true;
-    }
-    match.run(HeadlessMatch::kFrame);
+    run.step();
     if (report) report->sample();
     if (realtime) {
       const auto due = started + std::chrono::duration<double>(match.time());

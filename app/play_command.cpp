@@ -16,9 +16,11 @@
 #include "app/commands.h"
 #include "app/headless_match.h"
 #include "app/play_extras.h"
+#include "app/play_frame.h"
 #include "app/play_input.h"
 #include "app/play_pacing.h"
 #include "app/play_particles.h"
+#include "app/play_replay.h"
 #include "app/play_sound.h"
 #include "app/play_view.h"
 #include "app/room_command_options.h"
@@ -31,7 +33,6 @@
 #include "platform/net/client.h"
 #include "platform/net/text_rules.h"
 #include "platform/render/gl/map_mesh.h"
-#include "platform/render/gl/png_image.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/ui_renderer.h"
 #include "platform/render/gl/window.h"
@@ -58,6 +59,9 @@ struct PlayOptions : RoomCommandOptions {
   bool noLobby = false;
   // The player's name: the lobby skips its name window.
   std::string name;
+  // Set: plays this record back from player `view`'s camera instead.
+  std::string replay;
+  int view = 1;
 };
 
 // Frames of catching up in one display frame; past them the match is let
@@ -88,6 +92,9 @@ int runPlay(const PlayOptions& options) {
     if (const std::string problem = net::nicknameProblem(options.name); !problem.empty())
       return fail(fmt::format("--name \"{}\": {}", options.name, problem));
   }
+  if (!options.replay.empty())
+    return RunPlayReplay(PlayReplayOptions{options.replay, options.view, width, height,
+                                           options.fonts, options.screenshot, options.after});
   HeadlessMatchOptions settings = options.matchOptions();
   settings.waitForPlayers = 1;
   settings.lobbyByHand = !options.noLobby;
@@ -207,19 +214,11 @@ int runPlay(const PlayOptions& options) {
     PlayView view = CollectPlayView(match.world(self), bounds);
     particles.Collect(match.world(self), view);
     if (sound) sound->Hear(match.world(self), view.camera);
-    scene.draw(view.camera, view.boxes, window.width(), window.height());
-    scene.drawGlows(view.camera, view.glows, window.width(), window.height());
-    engine::World& shown = match.world(self);
-    ui.drawCommands(render::DrawRecorder::of(shown).commands(shown.time().frameCount()),
-                    window.width(), window.height());
-    ui.draw(shown, window.width(), window.height());
+    DrawPlayFrame(scene, ui, window, match.world(self), view);
     if (shoot) {
-      render::RgbaImage image{window.width(), window.height(), window.readPixels()};
-      if (std::string problem = render::writePng(options.screenshot, image); !problem.empty())
-        return fail(fmt::format("{}: {}", options.screenshot, problem));
-      fmt::print("zorn play: wrote {} ({}x{}) at {:.2f} s of match, {}\n", options.screenshot,
-                 image.width, image.height, match.time(),
-                 view.firstPerson ? "first person" : "over the map");
+      if (std::string problem = WriteScreenshot(window, options.screenshot, match.time(), view);
+          !problem.empty())
+        return fail(problem);
       return 0;
     }
     window.swap();
@@ -261,6 +260,11 @@ void addPlayCommand(CLI::App& app) {
                       "the player's name in the lobby (its name window is skipped)");
   command->add_flag("--pilot", options->pilot,
                     "let the headless pilot play this client (walks, aims and fires by itself)");
+  command->add_option("--replay", options->replay,
+                      "play this record of `zorn match --record` back (Space pause, +/- speed, "
+                      "arrows seek)");
+  command->add_option("--view", options->view, "with --replay: the player (from 1) to watch")
+      ->capture_default_str();
   command->add_option("--fonts", options->fonts, "folder of DejaVuSans.ttf")->capture_default_str();
   command->callback([options] {
     if (const int code = runPlay(*options); code != 0) throw CLI::RuntimeError(code);

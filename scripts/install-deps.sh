@@ -7,6 +7,7 @@ packages=(
   libcli11-dev libfmt-dev libsodium-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   python3  # scripts/run-benchmarks.sh reads the benchmark results with it
   libcurl4-openssl-dev  # the feedback endpoint sends its mail over SMTP
+  zlib1g-dev  # match records are deflated
   python3-aiosmtpd  # the mail tests' local SMTP sink
   # Relays that share one room directory; the tests start their own redis-server.
   libhiredis-dev redis-server

@@ -20,6 +20,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui/widgets.h"
+#include "tests/play/play_program.h"
 
 namespace zorn {
 namespace {
@@ -36,21 +37,7 @@ class PlayScreenshot : public testing::Test {
 
   // Runs the program with `arguments`; its exit status, its output in `output`.
   int play(const std::string& arguments, std::string& output, bool display) const {
-    const fs::path log = dir_ / "output.txt";
-    const std::string program = std::string(ZORN_PLAY_BINARY) + " play " + arguments;
-    // The GL driver, X and D-Bus keep allocations for the life of the window's
-    // process (some in modules unloaded before the leak check runs), so the
-    // sanitizer build checks this process for memory faults but not for leaks.
-    const std::string command =
-        std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ") +
-        (display ? "xvfb-run -a -s '-screen 0 1280x720x24' " : "DISPLAY= ") + program + " >" +
-        log.string() + " 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    output = text.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunZorn(dir_, "play " + arguments, output, display);
   }
 
   fs::path dir_;

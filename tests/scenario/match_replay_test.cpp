@@ -143,7 +143,14 @@ TEST(MatchReplay, ARecordOfAnotherVersionOrContentIsRefused) {
            Case{"protocol version", 10, 9, 42,
                 "recorded with protocol version 9; this zorn speaks"},
            Case{"content", 0, 'Z', 43, "recorded with other content"},
-           Case{"cut short", good.size(), 0, 42, "frame 1 of the record is cut short"},
+           Case{"an older format", 8, 1, 42,
+                "a record of format version 1; this zorn reads format version 2"},
+           Case{"cut short", good.size(), 0, 42, "the record is cut short or damaged"},
+           // A byte of the deflated body: its check sum no longer holds.
+           Case{"damaged", good.size() - 3, 0x5a, 42, "the record is cut short or damaged"},
+           Case{"a body too big to unpack", 23, 0x7f, 42,
+                "the record's header is cut short or "
+                "names an impossible size"},
        }) {
     SCOPED_TRACE(c.name);
     std::vector<std::uint8_t> bytes = good;
