@@ -36,6 +36,7 @@
 #include "game/weapons/WeaponClips.h"
 #include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_WeaponModels.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/input.h"
 #include "platform/engine/key_value_store.h"
@@ -244,6 +245,7 @@ int HeadlessMatch::addClient(Role role) {
   world.setLocal(std::make_unique<engine::Resources>(contentRoot()));
   // Several worlds share the process: settings stay in memory.
   world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
+  world.setLocal(std::make_unique<anim::BodyDrawing>(anim::BodyDrawing{.drawn = false}));
   net::NetworkSystem::install(world, *c->client);
   // The selection cards and the touch controls take the world's touches; a
   // host only watches and touches nothing.

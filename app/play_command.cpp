@@ -21,6 +21,7 @@
 #include "app/play_view.h"
 #include "app/room_command_options.h"
 #include "game/config/ks_GameData.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
 #include "platform/map/map_loader.h"
@@ -116,6 +117,8 @@ int runPlay(const PlayOptions& options) {
     engine::World::Scope scope(match.world(self));
     if (const game::ks_GameData* data = game::ks_GameData::Instance()) lock60 = data->Lock60FPS;
   }
+  // The window draws this client's bodies.
+  match.world(self).local<anim::BodyDrawing>().drawn = true;
   FramePacer pacer(FrameCap(lock60));
   // The pacer's own clock: `start` moves when the match falls behind.
   const Clock::time_point loopStart = Clock::now();
