@@ -61,11 +61,15 @@ void Ragdoll::fixedUpdate() {
   bool awake = false;
   bool still = true;
   for (const engine::Ref<Rigidbody>& bone : bones) {
-    if (!bone || bone->isKinematic || bone->isSleeping()) continue;
+    if (!bone || bone->isKinematic) continue;
+    // Joined bones sleep and wake together, as one island: the first tells.
+    if (!awake && bone->isSleeping()) break;
     awake = true;
     if (glm::length(bone->velocity()) >= settleSpeed ||
-        glm::length(bone->angularVelocity()) >= settleSpin)
+        glm::length(bone->angularVelocity()) >= settleSpin) {
       still = false;
+      break;
+    }
   }
   if (!awake || !still) {
     settledFor_ = 0.0f;
