@@ -1,6 +1,6 @@
 #include "game/player/PoseStream.h"
 
-#include "game/player/ks_PlayerAssembly.h"
+#include "game/player/PlayerAssembly.h"
 #include "platform/net/stream_layout.h"
 
 namespace zorn::game {

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "game/bots/BotCalls.h"
-#include "game/bots/ks_BotTemplate.h"
+#include "game/bots/BotTemplate.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/DamageCause.h"
 #include "game/match/MatchCalls.h"
@@ -278,8 +278,8 @@ RuleVerdict MatchRules::onPlayerDamage(const net::RuledCall& call) {
             return RuleVerdict::refuse(rule::kRange);
           break;
         }
-        verdict = judgeShot(*sender, hit.weaponID, victim->valid.position, victim,
-                            &victim->history, now);
+        verdict =
+            judgeShot(*sender, hit.weaponID, victim->valid.position, victim, &victim->history, now);
       }
       break;
     }
@@ -374,8 +374,8 @@ RuleVerdict MatchRules::onBotDamage(const net::RuledCall& call) {
   RuleVerdict verdict = judgeBotDamage(call);
   if (verdict.accepted) {
     const auto decoded = net::decodeCall<BotDamageCall>(call.args);
-    onBotHit(call, decoded && !decoded->fromBot && call.viewOwner == 0 ? playerOf(call.sender)
-                                                                        : nullptr);
+    onBotHit(call,
+             decoded && !decoded->fromBot && call.viewOwner == 0 ? playerOf(call.sender) : nullptr);
   }
   return verdict;
 }
