@@ -37,6 +37,7 @@
 #include "game/weapons/ArmedPlayer.h"
 #include "game/weapons/WeaponClips.h"
 #include "game/weapons/WeaponModels.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/input.h"
 #include "platform/engine/key_value_store.h"
@@ -252,6 +253,7 @@ int HeadlessMatch::addClient(Role role) {
   // Several worlds share the process: settings stay in memory, but for a
   // client given its player's store.
   world.setLocal(std::make_unique<engine::KeyValueStore>(std::exchange(nextStore_, {})));
+  world.setLocal(std::make_unique<anim::BodyDrawing>(anim::BodyDrawing{.drawn = false}));
   net::NetworkSystem::install(world, *c->client);
   // The selection cards and the touch controls take the world's touches; a
   // host only watches and touches nothing.

@@ -25,6 +25,7 @@
 #include "app/play_view.h"
 #include "app/room_command_options.h"
 #include "game/config/ks_GameData.h"
+#include "platform/anim/animator.h"
 #include "platform/audio/sdl/sdl_audio_output.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/resources.h"
@@ -171,6 +172,8 @@ int runPlay(const PlayOptions& options) {
     engine::World::Scope scope(match.world(self));
     if (const game::ks_GameData* data = game::ks_GameData::Instance()) lock60 = data->Lock60FPS;
   }
+  // The window draws this client's bodies.
+  match.world(self).local<anim::BodyDrawing>().drawn = true;
   FramePacer pacer(FrameCap(lock60));
   // The pacer's own clock: `start` moves when the match falls behind.
   const Clock::time_point loopStart = Clock::now();

@@ -31,6 +31,7 @@
 #include "game/player/MapParts.h"
 #include "game/weapons/ArmedPlayer.h"
 #include "game/weapons/ks_DamageArea.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
@@ -86,6 +87,9 @@ class BotMatch {
     World& world = *world_;
     world.setLocal(std::make_unique<zorn::engine::Resources>(ContentRoot()));
     world.setLocal(std::make_unique<zorn::engine::KeyValueStore>(std::filesystem::path()));
+    // Headless, as `zorn match`: nothing draws the bodies.
+    world.setLocal(
+        std::make_unique<zorn::anim::BodyDrawing>(zorn::anim::BodyDrawing{.drawn = false}));
     net::NetworkSystem::install(world, *client_);
     {
       World::Scope scope(world);

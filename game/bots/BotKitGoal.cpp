@@ -32,14 +32,16 @@ ks_AIShooterAgent* BotKitGoal::Agent() const {
 
 Ref<PlacedKit> BotKitGoal::Wanted() const {
   const ks_AIShooterAgent* agent = Agent();
-  Ref<ks_ItemManager> items = ks_ItemManager::Instance();
-  if (agent == nullptr || !items || !agent->AIHealth || agent->AIHealth->Health <= 0) return {};
+  if (agent == nullptr || !agent->AIHealth || agent->AIHealth->Health <= 0) return {};
   const bool hurt = static_cast<float>(agent->AIHealth->Health) <= HurtHealth;
   const bool outOfGrenades = agent->AIWeapon && agent->AIWeapon->Grenades <= 0;
   if (!hurt && !outOfGrenades) return {};
   // A flag carrier heads home; a detour would only give the enemy time.
   if (const Ref<AIFlagGoal> flags = getComponent<AIFlagGoal>(); flags && flags->Carrying())
     return {};
+  // Only then: in a scene without an item manager each lookup searches the scene.
+  Ref<ks_ItemManager> items = ks_ItemManager::Instance();
+  if (!items) return {};
   const Vector3 here = transform().position();
   Ref<PlacedKit> best;
   float nearest = std::numeric_limits<float>::infinity();

@@ -217,7 +217,10 @@ void AssembleBot(GameObject& root, Team team, const std::vector<BotGun>& guns) {
 
   // The body: animator, a capsule to the shoulders and a head box, both hit boxes.
   Ref<GameObject> model = Child(root, "Model", Vector3{0.0f});
-  model->addComponent<anim::Animator>()->setController(WorldAnimatorController(kBotAnimator));
+  Ref<anim::Animator> animator = model->addComponent<anim::Animator>();
+  animator->setController(WorldAnimatorController(kBotAnimator));
+  // Both hit boxes are bones.
+  animator->keptBones = {"Head", "Chest"};
   Ref<GameObject> body = Child(*model, "Body", Vector3{0.0f, kBodyHeight * 0.5f, 0.0f});
   body->setTag(kBotTag);
   Ref<physics::CapsuleCollider> capsule = body->addComponent<physics::CapsuleCollider>();

@@ -342,7 +342,10 @@ void AddPlayerBody(engine::GameObject& root) {
   damage->KillCamPrefab = "KillCam";
   manager->AddScript();
 
-  body->addComponent<anim::Animator>()->setController(WorldAnimatorController(kPlayerAnimator));
+  Ref<anim::Animator> animator = body->addComponent<anim::Animator>();
+  animator->setController(WorldAnimatorController(kPlayerAnimator));
+  // The hit boxes ride on these bones.
+  animator->keptBones = {"Head", "Chest"};
   manager->PlayerAnimation = body->addComponent<ks_PlayerAnimations>();
   body->addComponent<ks_PlayerIK>();
 }

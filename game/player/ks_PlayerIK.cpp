@@ -61,7 +61,10 @@ void ks_PlayerIK::OnAnimatorIK(int layer) {
     animator->setLookAtPosition(target);
     const float bodySpeed =
         PlayerAnimation ? engine::magnitude(PlayerAnimation->motion.localVelocity) : 0.0f;
-    if (useFootPlacement && bodySpeed <= 0.1f) {
+    // Feet nobody sees need no ground under them.
+    const bool feetShown =
+        animator->posesGoal(IkGoal::LeftFoot) || animator->posesGoal(IkGoal::RightFoot);
+    if (useFootPlacement && bodySpeed <= 0.1f && feetShown) {
       FootPlacement(dt);
     } else {
       for (IkGoal foot : {IkGoal::LeftFoot, IkGoal::RightFoot}) {

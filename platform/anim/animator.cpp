@@ -52,6 +52,7 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
 void Animator::bindBones() {
   *bonesBound_ = true;
   bones_->clear();
+  *keptIkLayers_ = {false, false};
   if (!controller_) return;
   for (const auto& [bone, path] : controller_->bones) {
     engine::Transform* node = transform().find(path);
@@ -59,9 +60,28 @@ void Animator::bindBones() {
       warnUnknown("bone node", path);
       continue;
     }
-    bones_->push_back(
+    Bone& bound = bones_->emplace_back(
         Bone{bone, node->gameObject().ref(), node->localPosition(), node->localRotation()});
+    bound.restRotationSet = glm::normalize(bound.restRotation);
+    for (int goal = 0; goal < 4; ++goal)
+      if (bone == kIkBones[goal]) bound.goal = goal;
+    bound.head = bone == "Head";
+    bound.kept = std::find(keptBones.begin(), keptBones.end(), bone) != keptBones.end();
+    // The look-at and the feet are set on the base layer, the hands on the next.
+    if (bound.kept && (bound.head || bound.goal == 0 || bound.goal == 1))
+      (*keptIkLayers_)[0] = true;
+    if (bound.kept && (bound.goal == 2 || bound.goal == 3)) (*keptIkLayers_)[1] = true;
   }
+}
+
+void Animator::findIkListeners() {
+  *ikListenersFound_ = true;
+  *ikListenersVersion_ = gameObject().componentsVersion();
+  ikListeners_->clear();
+  gameObject().forEachComponent<AnimatorIkListener>(
+      [&](AnimatorIkListener& listener, engine::Component& component) {
+        ikListeners_->push_back(IkListener{engine::Ref<engine::Component>(&component), &listener});
+      });
 }
 
 void Animator::warnUnknown(std::string_view what, std::string_view name) const {
@@ -287,20 +307,39 @@ void Animator::tick(float seconds) {
     }
     applyTransitions(i);
   }
-  runIk();
-  poseBones();
+  const BodyDrawing* drawing = world().findLocal<BodyDrawing>();
+  drawn_ = drawing == nullptr || drawing->drawn;
+  runIk(drawn_);
+  poseBones(drawn_);
+}
+
+bool Animator::posesGoal(IkGoal goal) const {
+  if (drawn_) return true;
+  for (const Bone& bone : *bones_)
+    if (bone.goal == static_cast<int>(goal)) return bone.kept;
+  return false;
 }
 
 void Animator::lateUpdate() {
   tick(world().time().deltaTime());
 }
 
-void Animator::runIk() {
-  ik_ = IkFrame{};
+void Animator::runIk(bool drawn) {
+  ik_.goals = {};
+  ik_.lookAt = LookAt{};
+  ik_.layers.clear();
+  if (!*ikListenersFound_ || *ikListenersVersion_ != gameObject().componentsVersion())
+    findIkListeners();
   for (int layer = 0; layer < std::min(2, layerCount()); ++layer) {
+    if (!drawn && !(*keptIkLayers_)[layer]) continue;
     ik_.layers.push_back(layer);
-    forEachEnabled<AnimatorIkListener>(
-        gameObject(), [layer](AnimatorIkListener& listener) { listener.OnAnimatorIK(layer); });
+    // By index: a listener may add components, which finds them again next frame.
+    const std::vector<IkListener>& listeners = *ikListeners_;
+    for (std::size_t i = 0; i < listeners.size(); ++i) {
+      const engine::Component* component = listeners[i].component.get();
+      if (component != nullptr && component->isActiveAndEnabled())
+        listeners[i].listener->OnAnimatorIK(layer);
+    }
   }
 }
 
@@ -338,22 +377,24 @@ engine::Ref<engine::GameObject> Animator::boneNode(std::string_view bone) {
 
 // No clip curves move the bones: they rest where they were bound and the
 // goals of this frame pull them, by their weights.
-void Animator::poseBones() {
+void Animator::poseBones(bool drawn) {
   for (const Bone& bone : *bones_) {
-    if (!bone.node) continue;
-    engine::Transform& node = bone.node->transform();
-    node.setLocalPosition(bone.restPosition);
-    node.setLocalRotation(bone.restRotation);
-    for (int goal = 0; goal < 4; ++goal) {
-      if (bone.name != kIkBones[goal]) continue;
-      const IkTarget& target = ik_.goals[goal];
+    if (!drawn && !bone.kept) continue;
+    engine::GameObject* object = bone.node.get();
+    if (object == nullptr) continue;
+    engine::Transform& node = object->transform();
+    // A bone at rest is left untouched, so what follows it sees it stand still.
+    if (node.localPosition() != bone.restPosition) node.setLocalPosition(bone.restPosition);
+    if (node.localRotation() != bone.restRotationSet) node.setLocalRotation(bone.restRotation);
+    if (bone.goal >= 0) {
+      const IkTarget& target = ik_.goals[bone.goal];
       if (target.positionWeight > 0.0f)
         node.setPosition(engine::lerp(node.position(), target.position, target.positionWeight));
       if (target.rotationWeight > 0.0f)
         node.setRotation(
             engine::quat::slerp(node.rotation(), target.rotation, target.rotationWeight));
     }
-    if (bone.name == "Head" && ik_.lookAt.weight * ik_.lookAt.head > 0.0f) {
+    if (bone.head && ik_.lookAt.weight * ik_.lookAt.head > 0.0f) {
       const Vector3 toward = ik_.lookAt.position - node.position();
       if (engine::sqrMagnitude(toward) > 1e-8f)
         node.setRotation(engine::quat::slerp(node.rotation(), engine::quat::lookRotation(toward),

@@ -11,6 +11,7 @@
 // ignored with one warning per controller and name.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -65,10 +66,20 @@ class AnimationEventReceiver {
   virtual void OnAnimationEvent(const AnimationEvent& event) = 0;
 };
 
+// Whether anything draws the bodies of a world (per-world state; drawn when
+// absent). Where nothing does, as in a headless client, animators skip the
+// IK and the posing of every bone but those gameplay reads (keepPosed).
+struct BodyDrawing {
+  bool drawn = true;
+};
+
 class Animator final : public engine::Component {
  public:
   // Scales every layer's playback. [Limit: >= 0]
   float speed = 1.0f;
+  // Bones gameplay reads (hit boxes ride on them): posed, with their IK
+  // layer, even when nothing draws the body. Read when the bones bind.
+  std::vector<std::string> keptBones;
 
   // Binds the controller: parameters to their defaults, every layer to its
   // default state from its start.
@@ -108,6 +119,8 @@ class Animator final : public engine::Component {
                        float clamp = 0.5f);
   void setLookAtPosition(const engine::Vector3& position);
   const IkFrame& ikFrame() const { return ik_; }
+  // Whether this frame's pose shows the goal: its bone is drawn or kept.
+  bool posesGoal(IkGoal goal) const;
 
   // The scene node a bone maps to, or none. Bones are bound to the nodes
   // below this object on first use, so a body may be built after its animator.
@@ -136,6 +149,16 @@ class Animator final : public engine::Component {
     engine::Ref<engine::GameObject> node;
     engine::Vector3 restPosition{0.0f};
     engine::Quaternion restRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    // What setting the rest rotation leaves in the node (it is normalised).
+    engine::Quaternion restRotationSet{1.0f, 0.0f, 0.0f, 0.0f};
+    // The IK goal that pulls it (-1: none) and whether the look-at turns it.
+    int goal = -1;
+    bool head = false;
+    bool kept = false;
+  };
+  struct IkListener {
+    engine::Ref<engine::Component> component;
+    AnimatorIkListener* listener = nullptr;
   };
 
   int parameter(std::string_view name, ParameterType type) const;
@@ -146,9 +169,10 @@ class Animator final : public engine::Component {
   void consumeTriggers(const TransitionDef& transition);
   void applyTransitions(int layerIndex);
   void start(Layer& layer, int state, float normalizedTime, float fade, const LayerDef& def);
-  void runIk();
-  void poseBones();
+  void runIk(bool drawn);
+  void poseBones(bool drawn);
   void bindBones();
+  void findIkListeners();
 
   std::shared_ptr<const AnimatorController> controller_;
   std::vector<float> values_;
@@ -156,7 +180,14 @@ class Animator final : public engine::Component {
   // A copy binds its own tree's nodes afresh.
   engine::Transient<std::vector<Bone>> bones_;
   engine::Transient<bool> bonesBound_;
+  // The listeners beside it, found again when the object's components change.
+  engine::Transient<std::vector<IkListener>> ikListeners_;
+  engine::Transient<std::uint64_t> ikListenersVersion_;
+  engine::Transient<bool> ikListenersFound_;
+  // Whether an undrawn body still runs each IK layer: a kept bone takes its goals.
+  engine::Transient<std::array<bool, 2>> keptIkLayers_;
   IkFrame ik_;
+  bool drawn_ = true;
 };
 
 }  // namespace zorn::anim

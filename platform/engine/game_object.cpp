@@ -56,6 +56,7 @@ void GameObject::attach(std::unique_ptr<Component> component, const ComponentTyp
   added.gameObject_ = this;
   added.type_ = &type;
   components_.push_back(std::move(component));
+  ++componentsVersion_;
   World::Scope scope(*world_);
   world_->registerComponent(*this, added);
 }

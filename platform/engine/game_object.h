@@ -3,6 +3,7 @@
 // A scene object: name, tag, layer, activation, a Transform and components.
 // Made and destroyed by its World (World::createObject, World::destroy).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -146,6 +147,9 @@ class GameObject final : public Object {
   }
 
   std::size_t componentCount() const { return components_.size(); }
+  // Differs from any earlier value once a component was added or removed;
+  // lets a holder of this object's listeners keep them between frames.
+  std::uint64_t componentsVersion() const { return componentsVersion_; }
   Component& component(std::size_t index) const { return *components_.at(index); }
 
  private:
@@ -190,6 +194,7 @@ class GameObject final : public Object {
   std::size_t listIndex_ = 0;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  std::uint64_t componentsVersion_ = 0;
 };
 
 template <class T>

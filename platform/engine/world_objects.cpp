@@ -322,10 +322,12 @@ void World::destroyComponentNow(Component& component) {
   deactivateComponent(component);
   retireComponent(component);
   releaseComponent(component);
-  auto& owned = component.gameObject_->components_;
+  GameObject& object = *component.gameObject_;
+  auto& owned = object.components_;
   auto found = std::find_if(owned.begin(), owned.end(),
                             [&component](const auto& held) { return held.get() == &component; });
   if (found != owned.end()) owned.erase(found);
+  ++object.componentsVersion_;
 }
 
 void World::compact() {

@@ -4,6 +4,7 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
+#include "platform/engine/world.h"
 #include "platform/physics/character_joint.h"
 #include "platform/physics/rigidbody.h"
 
@@ -53,6 +54,32 @@ bool Ragdoll::isSettled(float speed) const {
   for (const engine::Ref<Rigidbody>& bone : bones)
     if (bone && glm::length(bone->velocity()) >= speed) return false;
   return true;
+}
+
+void Ragdoll::fixedUpdate() {
+  if (!released_) return;
+  bool awake = false;
+  bool still = true;
+  for (const engine::Ref<Rigidbody>& bone : bones) {
+    if (!bone || bone->isKinematic) continue;
+    // Joined bones sleep and wake together, as one island: the first tells.
+    if (!awake && bone->isSleeping()) break;
+    awake = true;
+    if (glm::length(bone->velocity()) >= settleSpeed ||
+        glm::length(bone->angularVelocity()) >= settleSpin) {
+      still = false;
+      break;
+    }
+  }
+  if (!awake || !still) {
+    settledFor_ = 0.0f;
+    return;
+  }
+  settledFor_ += world().time().fixedDeltaTime();
+  if (settledFor_ < settleTime) return;
+  settledFor_ = 0.0f;
+  for (const engine::Ref<Rigidbody>& bone : bones)
+    if (bone) bone->sleep();
 }
 
 void jointBones(const engine::Ref<Rigidbody>& child, const engine::Ref<Rigidbody>& parent,

@@ -21,6 +21,14 @@ class Ragdoll final : public engine::Component {
   std::vector<engine::Ref<Rigidbody>> bones;
   // Largest impulse one bone takes. [Units: N s] [Limit: >= 0]
   float maxImpulse = 40.0f;
+  // A released body whose bones all stay slower than these for settleTime
+  // sleeps (until something wakes it): Bullet's own thresholds, but after
+  // half a second rather than its two, since a body mostly lies dead for a
+  // few seconds only and each step of it costs contacts with the ground.
+  // [Units: m/s, rad/s, s]
+  float settleSpeed = 0.8f;
+  float settleSpin = 1.0f;
+  float settleTime = 0.5f;
 
   void collectBones();
   // Kinematic (true) or dynamic with gravity (false), every bone.
@@ -35,8 +43,11 @@ class Ragdoll final : public engine::Component {
   // Every live bone slower than `speed`. [Units: m/s]
   bool isSettled(float speed = 0.1f) const;
 
+  void fixedUpdate() override;
+
  private:
   bool released_ = false;
+  float settledFor_ = 0.0f;
 };
 
 // Joins `child`'s body to `parent`'s with a ball-and-socket joint whose

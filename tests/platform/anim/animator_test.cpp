@@ -175,6 +175,47 @@ TEST_F(AnimatorTest, IkListenersRunForLayersZeroAndOneAndTheirGoalsMoveTheBones)
             engine::Vector3(-0.3f, 1.2f, 0));
 }
 
+TEST_F(AnimatorTest, ListenersAddedOrRemovedAfterTheFirstFrameAreHeardOrDropped) {
+  world.step(1.0 / 60.0);
+  const std::uint64_t restStamp = animator->boneNode("LeftHand")->transform().poseStamp();
+  world.step(1.0 / 60.0);
+  EXPECT_EQ(animator->boneNode("LeftHand")->transform().poseStamp(), restStamp)
+      << "a bone at rest is not moved again";
+
+  engine::Ref<Reacher> reacher = body->addComponent<Reacher>();
+  world.step(1.0 / 60.0);
+  EXPECT_EQ(reacher->layers, (std::vector<int>{0, 1}));
+  EXPECT_FLOAT_EQ(animator->ikFrame().goal(IkGoal::LeftHand).positionWeight, 1.0f);
+
+  world.destroy(engine::Ref<engine::Component>(reacher.get()));
+  world.step(1.0 / 60.0);
+  world.step(1.0 / 60.0);
+  EXPECT_FLOAT_EQ(animator->ikFrame().goal(IkGoal::LeftHand).positionWeight, 0.0f);
+  EXPECT_FLOAT_EQ(animator->ikFrame().lookAt.weight, 0.0f);
+}
+
+TEST_F(AnimatorTest, AnUndrawnBodyPosesOnlyItsKeptBonesAndRunsOnlyTheirIkLayer) {
+  world.local<BodyDrawing>().drawn = false;
+  animator->keptBones = {"Head"};
+  engine::Ref<Reacher> reacher = body->addComponent<Reacher>();
+  body->transform().setPosition({5, 0, 0});
+  world.step(1.0 / 60.0);
+
+  EXPECT_EQ(reacher->layers, (std::vector<int>{0})) << "the hands' layer poses no kept bone";
+  const engine::Vector3 gaze = animator->boneNode("Head")->transform().forward();
+  EXPECT_NEAR(glm::dot(gaze, engine::normalized(engine::Vector3{-5, 0, 10})), 1.0f, 1e-4f);
+  EXPECT_FALSE(animator->posesGoal(IkGoal::LeftHand));
+  EXPECT_EQ(animator->boneNode("LeftHand")->transform().localPosition(),
+            engine::Vector3(-0.3f, 1.2f, 0));
+
+  // Drawn again, every bone follows its goals.
+  world.local<BodyDrawing>().drawn = true;
+  world.step(1.0 / 60.0);
+  EXPECT_EQ(reacher->layers, (std::vector<int>{0, 0, 1}));
+  EXPECT_TRUE(animator->posesGoal(IkGoal::LeftHand));
+  EXPECT_EQ(animator->boneNode("LeftHand")->transform().position(), engine::Vector3(0, 1.2f, 0.5f));
+}
+
 struct BrokenCase {
   const char* json;
   const char* error;

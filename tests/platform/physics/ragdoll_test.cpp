@@ -77,6 +77,27 @@ TEST_F(RagdollTest, KinematicBonesStandUntilReleasedThenFallAndSettleJoined) {
   EXPECT_LT(engine::distance(chest->transform().position(), pelvis->transform().position()), 0.6f);
 }
 
+TEST_F(RagdollTest, AReleasedBodySleepsOnceStillAndAHitWakesIt) {
+  ragdoll->release(Vector3{0.0f, 0.0f, 5.0f});
+  frames(10);
+  EXPECT_FALSE(pelvis->getComponent<Rigidbody>()->isSleeping()) << "still falling";
+  // Down in about a second, asleep half a second after it lies still (Bullet
+  // alone would wait two seconds more).
+  frames(100);
+  for (const Ref<GameObject>& part : {pelvis, chest, head})
+    EXPECT_TRUE(part->getComponent<Rigidbody>()->isSleeping()) << part->name();
+  const Vector3 lying = head->transform().position();
+  frames(50);
+  EXPECT_EQ(head->transform().position(), lying);
+
+  Ref<Rigidbody> hit = head->getComponent<Rigidbody>();
+  hit->wakeUp();
+  hit->addForce(Vector3{0.0f, 0.0f, 20.0f}, ForceMode::Impulse);
+  frames(5);
+  EXPECT_GT(head->transform().position().z, lying.z + 0.05f);
+  EXPECT_FALSE(hit->isSleeping());
+}
+
 TEST_F(RagdollTest, AHugePushIsCappedAndANonFiniteOneIsIgnored) {
   ragdoll->maxImpulse = 10.0f;
   ragdoll->release(Vector3{1e9f, 0.0f, 0.0f});
