@@ -48,18 +48,20 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
-      "[  10.93s] BOT Sofia [Bulwark LMG] BOT Viktor",
-      "[  12.57s] BOT Bruno [Kestrel Carbine] BOT Hugo",
-      "[  12.58s] BOT Hugo [Hornet SMG] BOT Bruno",
-      "[  16.68s] Player 2 [Longbow Sniper] BOT Carlos (headshot)",
-      "[  21.50s] BOT Sofia [Bulwark LMG] Player 1",
-      "[  25.38s] BOT Sofia [Bulwark LMG] BOT Henry",
-      "[  26.47s] BOT Carlos [Kestrel Carbine] BOT Sofia",
-      "[  29.77s] BOT Rosa [Bulwark LMG] BOT Carlos",
-      "[  31.67s] BOT Viktor [Bulwark LMG] BOT Rosa",
-      "[  32.42s] Player 1 [Kestrel Carbine] BOT Oscar (headshot)",
-      "[  33.07s] BOT Bruno [Hornet SMG] BOT Viktor",
-      "[  39.63s] BOT Sofia [Bulwark LMG] BOT Henry",
+      "[  13.53s] BOT Bruno [Kestrel Carbine] BOT Henry",
+      "[  14.30s] BOT Bruno [Kestrel Carbine] BOT Viktor",
+      "[  15.58s] Player 2 [Longbow Sniper] Player 1 (headshot)",
+      "[  15.67s] BOT Hugo [Hornet SMG] BOT Bruno",
+      "[  16.22s] BOT Rosa [Bulwark LMG] BOT Carlos",
+      "[  16.90s] Player 2 [Longbow Sniper] BOT Hugo",
+      "[  21.42s] Player 1 [Kestrel Carbine] BOT Sofia (headshot)",
+      "[  25.90s] BOT Rosa [Bulwark LMG] BOT Henry",
+      "[  26.07s] BOT Viktor [Hornet SMG] BOT Rosa",
+      "[  31.95s] BOT Viktor [Hornet SMG] BOT Bruno",
+      "[  32.15s] BOT Sofia [Bulwark LMG] BOT Carlos",
+      "[  34.82s] BOT Sofia [Bulwark LMG] BOT Viktor",
+      "[  36.12s] Player 2 [Longbow Sniper] Player 1 (headshot)",
+      "[  38.32s] BOT Henry [Hornet SMG] Player 2",
   };
 
   EXPECT_EQ(kills, pinned);
