@@ -12,9 +12,8 @@ RuleVerdict ChatRules::Judge(const net::RuledCall& call, double now,
   if (call.target != net::RpcTarget::AllViaServer)
     return RuleVerdict::refuse(rule::kChatNotViaServer);
   // Length first, so an over-long line is named as one even past the byte bound.
-  if (const std::string* raw = call.args.empty() ? nullptr : call.args[0].as<std::string>();
-      raw != nullptr &&
-      (raw->size() > kMaxChatBytes || ChatCharacterCount(*raw) > kMaxChatCharacters))
+  if (std::string raw; call.args.reader().read(raw) &&
+                       (raw.size() > kMaxChatBytes || ChatCharacterCount(raw) > kMaxChatCharacters))
     return RuleVerdict::refuse(rule::kChatTooLong);
   const net::DecodedCall<ChatCall> line = net::decodeCall<ChatCall>(call.args);
   if (!line) return RuleVerdict::refuse(rule::kChatMalformed);

@@ -39,10 +39,10 @@ struct RoomServer::Client {
   TokenBucket lobbyJoins;
   double lastActive = 0.0;  // last message other than a ping
   double lastRoomList = -1e9;
-  bool roomListDue = false;  // joined the lobby, waiting for its first list
+  bool roomListDue = false;   // joined the lobby, waiting for its first list
   bool staffPending = false;  // a reserved name not logged in yet: nothing but the login
   std::string staffRole;      // what rooms show for it, from the login
-  bool slow = false;         // over its queue limit
+  bool slow = false;          // over its queue limit
   RefusalLog refusals;
   MethodIdsIn methodsIn;    // the method ids the client defined
   MethodIdsOut methodsOut;  // the ones defined to it
@@ -1016,11 +1016,11 @@ bool RoomServer::ruledCall(Client& client, Room& room, const ScannedCall& call) 
   RuledCall ruled{client.actor,           serverTime(), call.viewId, room.ownerOf(call.viewId),
                   isMaster(client, room), call.method,  call.target, {}};
   if (room.rules->readsCall(call.method)) {
-    if (!decodeRelayedValues(call.args, ruledValues_)) {
+    ruled.args = RelayedValues(call.args);
+    if (!ruled.args.valid()) {
       refusedByRules(client, call.method, "arguments do not decode");
       return false;
     }
-    ruled.args = ruledValues_;
   }
   RuleVerdict verdict = room.rules->onCall(ruled);
   if (!verdict.accepted) {
@@ -1037,11 +1037,11 @@ bool RoomServer::ruledStream(Client& client, Room& room, const ScannedStream& st
                     stream.viewId,          room.ownerOf(stream.viewId),
                     isMaster(client, room), {}};
   if (room.rules->readsStreams()) {
-    if (!decodeRelayedValues(stream.values, ruledValues_)) {
+    ruled.values = RelayedValues(stream.values);
+    if (!ruled.values.valid()) {
       refusedByRules(client, "a stream update", "values do not decode");
       return false;
     }
-    ruled.values = ruledValues_;
   }
   RuleVerdict verdict = room.rules->onStream(ruled);
   if (!verdict.accepted) {
