@@ -18,10 +18,8 @@ RuleVerdict ChatRules::Judge(const net::RuledCall& call, double now,
   const net::DecodedCall<ChatCall> line = net::decodeCall<ChatCall>(call.args);
   if (!line) return RuleVerdict::refuse(rule::kChatMalformed);
   if (!CleanChatLine(line->text)) return RuleVerdict::refuse(rule::kChatEmpty);
-  auto [rate, added] =
-      rates_.try_emplace(call.sender, settings_.chatLinesPerSecond, settings_.chatBurst, now);
-  (void)added;
-  if (!rate->second.take(now)) return RuleVerdict::refuse(rule::kChatRate);
+  if (!rates_.take(call.sender, now, settings_.chatLinesPerSecond, settings_.chatBurst))
+    return RuleVerdict::refuse(rule::kChatRate);
   if (line->target == 0) return RuleVerdict::accept();
   // A team line: the sender's team mates and the sender; a sender without a
   // team reaches only itself.

@@ -69,7 +69,7 @@ class ks_ItemManager : public ks_Managed<ks_ItemManager> {
   bool collected_ = false;
   std::map<int, engine::Ref<ks_PlacedKit>> dropped_;
   std::map<int, double> botTakes_;  // when the master's bots took each kit
-  std::map<std::int32_t, net::TokenBucket> requests_;
+  net::SenderRates requests_;
 };
 
 // Map objects "AmmoKit" (Bullets, Clips, Projectiles), "MedicalKit" (m_amount)
