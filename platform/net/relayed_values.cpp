@@ -48,14 +48,12 @@ bool RelayedValues::Reader::readBytes(std::span<const std::uint8_t>& out) {
   if (nextTag() != valueTagOf<std::vector<std::uint8_t>>()) return false;
   const std::size_t start = offset_++;
   std::size_t n = 0;
-  if (!readCount(n) || n > ByteReader::maxValueElements || n > bytes_.size() - offset_) {
-    offset_ = start;
-    return false;
+  const bool ok = readCount(n) && n <= ByteReader::maxValueElements && n <= bytes_.size() - offset_;
+  if (ok) {
+    out = bytes_.subspan(offset_, n);
+    offset_ += n;
   }
-  out = bytes_.subspan(offset_, n);
-  offset_ += n;
-  --left_;
-  return true;
+  return settle(ok, start);
 }
 
 bool RelayedValues::Reader::read(Value& out) {
@@ -120,12 +118,7 @@ bool RelayedValues::Reader::skip() {
     Value boxed;
     return readBoxed(boxed);
   }
-  if (!ok) {
-    offset_ = start;
-    return false;
-  }
-  --left_;
-  return true;
+  return settle(ok, start);
 }
 
 }  // namespace zorn::net

@@ -72,6 +72,14 @@ class RelayedValues {
       return true;
     }
     bool readCount(std::size_t& n);
+    // Ends a step: past the value when it read, back at its start when not.
+    bool settle(bool ok, std::size_t start) {
+      if (ok)
+        --left_;
+      else
+        offset_ = start;
+      return ok;
+    }
     template <typename T>
     bool readInto(Value& out) {
       T value{};
@@ -134,12 +142,7 @@ bool RelayedValues::Reader::read(T& out) {
     out = std::move(*std::get_if<T>(&boxed.storage()));
     return true;
   }
-  if (!ok) {
-    offset_ = start;
-    return false;
-  }
-  --left_;
-  return true;
+  return settle(ok, start);
 }
 
 }  // namespace zorn::net
