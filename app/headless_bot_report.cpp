@@ -45,8 +45,8 @@ std::pair<int, int> BotQualityReport::CellOf(Vector3 p, float size) {
 
 void BotQualityReport::install() {
   engine::World& world = match_.world(master_);
-  game::ks_BotShotLog& log = world.local<game::ks_BotShotLog>();
-  log.onShot = [this](const game::ks_BotShotLog::Shot& shot) {
+  game::BotShotLog& log = world.local<game::BotShotLog>();
+  log.onShot = [this](const game::BotShotLog::Shot& shot) {
     ++shots_;
     if (shot.target && shot.targetAlive) ++liveShots_;
     if (shot.offFacing > 30.0f) ++off30_;
@@ -54,7 +54,7 @@ void BotQualityReport::install() {
     if (shot.targetHuman) ++humanShots_;
     if (shot.enemies > 0) humanEnemyShare_ += static_cast<double>(shot.humanEnemies) / shot.enemies;
   };
-  log.onHit = [this](const game::ks_BotShotLog::Hit& hit) {
+  log.onHit = [this](const game::BotShotLog::Hit& hit) {
     ++botHits_;
     hitRanges_.push_back(hit.range);
   };

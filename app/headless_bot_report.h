@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/headless_match.h"
-#include "game/bots/ks_BotShotLog.h"
+#include "game/bots/BotShotLog.h"
 
 namespace zorn::app {
 

@@ -16,8 +16,8 @@
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/hud/ks_UIReferences.h"
+#include "game/match/MatchScene.h"
 #include "game/match/PlayerProperties.h"
-#include "game/match/ks_MatchScene.h"
 #include "game/match/ks_RoomMenu.h"
 #include "game/match/ks_RoomSettings.h"
 #include "game/match/ks_RoundTime.h"
@@ -102,8 +102,8 @@ void HeadlessMatch::Client::onReconnecting(const std::string& reason) {
   match->say(fmt::format("{} lost the connection ({}): reconnecting", nickname, reason));
 }
 void HeadlessMatch::Client::onReconnected() {
-  match->say(fmt::format("{} is back in room {} as actor {}", nickname,
-                         client->currentRoom()->name, client->localPlayer()->actorNumber));
+  match->say(fmt::format("{} is back in room {} as actor {}", nickname, client->currentRoom()->name,
+                         client->localPlayer()->actorNumber));
 }
 void HeadlessMatch::Client::onDisconnected(net::DisconnectCause cause, const std::string& reason) {
   if (!leaving) {

@@ -13,7 +13,7 @@
 
 namespace zorn::app {
 
-class HeadlessVoter : public game::ks_Managed<HeadlessVoter> {
+class HeadlessVoter : public game::Managed<HeadlessVoter> {
  public:
   // [Units: s] a player thinks this long before answering.
   static constexpr double kAnswerDelay = 1.0;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/match/ks_MatchParts.h"
+#include "game/match/MatchParts.h"
 #include "platform/engine/component.h"
 #include "platform/engine/subscription.h"
 
@@ -25,7 +25,7 @@ struct HeadlessKill {
   bool notice = false;
 };
 
-class HeadlessKillFeed : public engine::Component, public game::ks_IKillFeed {
+class HeadlessKillFeed : public engine::Component, public game::IKillFeed {
  public:
   std::function<void(const HeadlessKill&)> sink;
 

@@ -1,6 +1,6 @@
 #include "app/headless_lobby.h"
 
-#include "game/bots/ks_BotSkill.h"
+#include "game/bots/BotSkill.h"
 #include "game/lobby/ks_Lobby.h"
 
 namespace zorn::app {

@@ -13,19 +13,19 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/headless_match_internals.h"
 #include "app/headless_lobby.h"
+#include "app/headless_match_internals.h"
 #include "app/headless_match_scene.h"
-#include "game/extras/ks_NexoStatistics.h"
 #include "app/headless_player.h"
+#include "game/bots/BotTemplate.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
-#include "game/bots/ks_BotTemplate.h"
 #include "game/config/AnimatorContent.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_Localization.h"
 #include "game/core/ks_NexoHelper.h"
+#include "game/extras/ks_NexoStatistics.h"
 #include "game/lobby/LobbyScene.h"
 #include "game/lobby/ks_Lobby.h"
 #include "game/match/ks_GameManager.h"
@@ -33,9 +33,9 @@
 #include "game/match/ks_RoundTime.h"
 #include "game/rules/MatchAuthority.h"
 #include "game/rules/MatchRules.h"
+#include "game/weapons/ArmedPlayer.h"
 #include "game/weapons/WeaponClips.h"
-#include "game/weapons/ks_ArmedPlayer.h"
-#include "game/weapons/ks_WeaponModels.h"
+#include "game/weapons/WeaponModels.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/input.h"
 #include "platform/engine/key_value_store.h"
@@ -85,8 +85,7 @@ std::string UnusableMatchContent(const std::filesystem::path& root, const game::
   const std::unique_ptr<game::ks_Localization> texts = game::ks_Localization::Load(resources);
   if (texts == nullptr) return "the localization did not load";
   if (texts->LanguagesLeftOut > 0) return "a language of the localization did not load";
-  if (game::ks_WeaponModels::Load(resources, data) == nullptr)
-    return "the weapon models did not load";
+  if (game::WeaponModels::Load(resources, data) == nullptr) return "the weapon models did not load";
   if (game::WeaponClips::Load(resources, data) == nullptr) return "the weapon clips did not load";
   for (std::string_view animator : {game::kBotAnimator, game::kPlayerAnimator, game::kCardAnimator})
     if (anim::AnimatorController::load(resources, animator) == nullptr)
@@ -385,9 +384,10 @@ std::optional<std::string> HeadlessMatch::failure() const {
       return fmt::format("{} did not get into the room within {} s (is the server running?)",
                          c->nickname, kJoinLimit);
     if (options_.joinRoom && !options_.joinRoom->empty())
-      return fmt::format("{} did not get into room {:?} within {} s: the server lists no such "
-                         "open room (closed for the round's last 30 s, full, or gone)",
-                         c->nickname, *options_.joinRoom, kJoinLimit);
+      return fmt::format(
+          "{} did not get into room {:?} within {} s: the server lists no such "
+          "open room (closed for the round's last 30 s, full, or gone)",
+          c->nickname, *options_.joinRoom, kJoinLimit);
     return fmt::format("{} did not get into the room within {} s", c->nickname, kJoinLimit);
   }
   return std::nullopt;

@@ -7,17 +7,17 @@
 #include "app/headless_kill_feed.h"
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIMananger.h"
-#include "game/controls/ks_TouchControls.h"
+#include "game/controls/TouchControls.h"
 #include "game/core/ks_UpdateManager.h"
 #include "game/hud/HudLayout.h"
+#include "game/hud/KillFeedPanel.h"
+#include "game/hud/Scoreboard.h"
 #include "game/hud/ks_KickVotationUI.h"
 #include "game/hud/ks_KillFeed.h"
-#include "game/hud/ks_KillFeedPanel.h"
-#include "game/hud/ks_Scoreboard.h"
 #include "game/hud/ks_SpectatorCamera.h"
 #include "game/hud/ks_UIReferences.h"
+#include "game/lobby/SelectionPilot.h"
 #include "game/lobby/ks_PlayerSelector.h"
-#include "game/lobby/ks_SelectionPilot.h"
 #include "game/match/ks_AFK.h"
 #include "game/match/ks_FlagInfo.h"
 #include "game/match/ks_GameFinish.h"
@@ -28,12 +28,12 @@
 #include "game/match/ks_RoomSettings.h"
 #include "game/match/ks_RoundTime.h"
 #include "game/match/ks_SpawnPoint.h"
-#include "game/player/ks_MapParts.h"
-#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/player/MapParts.h"
+#include "game/weapons/ArmedPlayer.h"
+#include "game/weapons/WeaponParts.h"
 #include "game/weapons/ks_DamageArea.h"
 #include "game/weapons/ks_ItemManager.h"
 #include "game/weapons/ks_PickGunManager.h"
-#include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "platform/map/map_scene.h"
@@ -70,7 +70,7 @@ void BuildMatchScene(World& w, const MatchSceneSettings& settings) {
   Ref<ui::Canvas> canvas = ui::createCanvas(w, "Hud");
   game::HudLayout hud = game::BuildHud(*canvas);
   hud.Selector->UseGameDataCharacters();
-  hud.Selector->gameObject().addComponent<game::ks_SelectionPilot>()->Seed = seed;
+  hud.Selector->gameObject().addComponent<game::SelectionPilot>()->Seed = seed;
   game::ks_UIReferences& ui = *hud.Controller;
   if (ui.KillfeedPanel && ui.LocalKillPanel)
     game::AttachKillFeedPanel(canvas->gameObject(), ui.KillfeedPanel, ui.LocalKillPanel);

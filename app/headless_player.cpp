@@ -6,20 +6,20 @@
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
+#include "game/controls/TouchControls.h"
 #include "game/controls/ks_Joystick.h"
-#include "game/controls/ks_TouchControls.h"
 #include "game/hud/ks_UIReferences.h"
 #include "game/lobby/ks_WeaponsUI.h"
 #include "game/match/PlayerProperties.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "game/player/ks_PlayerSettings.h"
 #include "game/weapons/AirDrops.h"
-#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ArmedPlayer.h"
+#include "game/weapons/WeaponInput.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_ItemManager.h"
 #include "game/weapons/ks_PickGunManager.h"
-#include "game/weapons/ks_WeaponInput.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/transform.h"
@@ -99,7 +99,7 @@ Vector3 AimPoint(const GameObject& target) {
 
 // ---------------------------------------------------------------- fingers
 
-void HeadlessFingers::Stick(engine::InputState& input, const game::ks_TouchControls& controls,
+void HeadlessFingers::Stick(engine::InputState& input, const game::TouchControls& controls,
                             engine::Vector2 value) {
   const int finger = FingerOf(Control::Joystick);
   Ref<ui::RectTransform> back = controls.RectOf(Control::Joystick);
@@ -121,7 +121,7 @@ void HeadlessFingers::Stick(engine::InputState& input, const game::ks_TouchContr
   stickAt_ = at;
 }
 
-void HeadlessFingers::Look(engine::InputState& input, const game::ks_TouchControls& controls,
+void HeadlessFingers::Look(engine::InputState& input, const game::TouchControls& controls,
                            engine::Vector2 look, float dt) {
   // A finger far out on an idle look comes back to the middle of the pad.
   constexpr float kRecentre = 300.0f;
@@ -143,7 +143,7 @@ void HeadlessFingers::Look(engine::InputState& input, const game::ks_TouchContro
   input.moveTouch(kLookFinger, *lookAt_);
 }
 
-void HeadlessFingers::Hold(engine::InputState& input, const game::ks_TouchControls& controls,
+void HeadlessFingers::Hold(engine::InputState& input, const game::TouchControls& controls,
                            Control control, bool down) {
   bool& held = held_[static_cast<std::size_t>(control)];
   if (down == held) return;
@@ -154,7 +154,7 @@ void HeadlessFingers::Hold(engine::InputState& input, const game::ks_TouchContro
   held = down;
 }
 
-void HeadlessFingers::Tap(engine::InputState& input, const game::ks_TouchControls& controls,
+void HeadlessFingers::Tap(engine::InputState& input, const game::TouchControls& controls,
                           Control control) {
   if (isHeld(control)) return;
   input.beginTouch(FingerOf(control), controls.Center(control));
@@ -261,7 +261,7 @@ void HeadlessPlayer::PickWaypoint() {
 
 void HeadlessPlayer::Drive(float dt) {
   if (!isMine() || !gameObject().activeInHierarchy()) return;
-  const Ref<game::ks_TouchControls> controls = world().findObjectOfType<game::ks_TouchControls>();
+  const Ref<game::TouchControls> controls = world().findObjectOfType<game::TouchControls>();
   if (!controls) return;
   input_ = &world().local<engine::InputState>();
   controls_ = controls.get();
@@ -338,13 +338,13 @@ float HeadlessPlayer::TurnTowards(Vector3 point) {
 }
 
 void HeadlessPlayer::Trigger(bool down) {
-  using Control = game::ks_TouchControls::Control;
+  using Control = game::TouchControls::Control;
   HeadlessFingers& fingers = world().local<HeadlessPilotSettings>().fingers;
   engine::InputState& input = *input_;
-  const game::ks_TouchControls& controls = *controls_;
+  const game::TouchControls& controls = *controls_;
   // The aim button toggles: tapped when the aim is not what the fight wants.
   auto aim = [&](bool wanted) {
-    if (world().local<game::ks_WeaponInput>().isAim != wanted)
+    if (world().local<game::WeaponInput>().isAim != wanted)
       fingers.Tap(input, controls, Control::Aim);
   };
   Ref<game::ks_GunManager> manager = getComponentInChildren<game::ks_GunManager>();
@@ -402,7 +402,7 @@ void HeadlessPlayer::CallAirDrop() {
 }
 
 void HeadlessPlayer::Walk(float dt, bool look) {
-  using Control = game::ks_TouchControls::Control;
+  using Control = game::TouchControls::Control;
   HeadlessFingers& fingers = world().local<HeadlessPilotSettings>().fingers;
   const Vector3 position = transform().position();
   const Vector3 flat{waypoint_.x - position.x, 0.0f, waypoint_.z - position.z};

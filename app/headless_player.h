@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/controls/ks_TouchControls.h"
+#include "game/controls/TouchControls.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -35,23 +35,22 @@ namespace zorn::app {
 // own, and the look pad one more, fed to the world's input touches.
 class HeadlessFingers {
  public:
-  using Control = game::ks_TouchControls::Control;
+  using Control = game::TouchControls::Control;
 
   // The stick pushed to `value` (x sideways, y forward, length at most 1);
   // zero lifts the thumb.
-  void Stick(engine::InputState& input, const game::ks_TouchControls& controls,
-             engine::Vector2 value);
+  void Stick(engine::InputState& input, const game::TouchControls& controls, engine::Vector2 value);
   // Drags the look finger by what the movement controller will read as
   // `look` this frame (the mouse axes' units); the finger goes down on the
   // look area first.
-  void Look(engine::InputState& input, const game::ks_TouchControls& controls, engine::Vector2 look,
+  void Look(engine::InputState& input, const game::TouchControls& controls, engine::Vector2 look,
             float dt);
   // Holds or lets go of a button.
-  void Hold(engine::InputState& input, const game::ks_TouchControls& controls, Control control,
+  void Hold(engine::InputState& input, const game::TouchControls& controls, Control control,
             bool down);
   bool isHeld(Control control) const { return held_[static_cast<std::size_t>(control)]; }
   // Down and up within this frame.
-  void Tap(engine::InputState& input, const game::ks_TouchControls& controls, Control control);
+  void Tap(engine::InputState& input, const game::TouchControls& controls, Control control);
   // Every finger off the screen.
   void LiftAll(engine::InputState& input);
 
@@ -61,7 +60,7 @@ class HeadlessFingers {
  private:
   // Clear of the ids other headless parts use (the card choice taps with 9).
   static constexpr int kFirstFinger = 20;
-  std::array<bool, game::ks_TouchControls::kControls> held_{};
+  std::array<bool, game::TouchControls::kControls> held_{};
   std::optional<engine::Vector2> stickAt_;
   std::optional<engine::Vector2> lookAt_;
 };
@@ -125,7 +124,7 @@ class HeadlessPlayer : public engine::Component {
   void CallAirDrop();
 
   engine::InputState* input_ = nullptr;
-  const game::ks_TouchControls* controls_ = nullptr;
+  const game::TouchControls* controls_ = nullptr;
   engine::Vector2 look_{0.0f};
   engine::Random random_;
   engine::Vector3 waypoint_{0.0f};

@@ -3,9 +3,9 @@
 #include "app/play_extras.h"
 
 #include "game/config/ks_GameData.h"
-#include "game/controls/ks_TouchControls.h"
+#include "game/controls/TouchControls.h"
 #include "game/hud/ks_UIReferences.h"
-#include "game/weapons/ks_WeaponInput.h"
+#include "game/weapons/WeaponInput.h"
 #include "platform/engine/world.h"
 #include "platform/ui/canvas.h"
 
@@ -13,14 +13,13 @@ namespace zorn::app {
 
 using engine::KeyCode;
 using engine::Vector2;
-using Control = game::ks_TouchControls::Control;
+using Control = game::TouchControls::Control;
 using Kind = render::WindowEvent::Kind;
 
 Vector2 PlayInput::CanvasPoint(Vector2 pixel, const PlayScreen& screen,
                                engine::World& world) const {
   Vector2 canvas{1280.0f, 720.0f};
-  if (engine::Ref<game::ks_TouchControls> controls =
-          world.findObjectOfType<game::ks_TouchControls>();
+  if (engine::Ref<game::TouchControls> controls = world.findObjectOfType<game::TouchControls>();
       controls && controls->Canvas)
     canvas = controls->Canvas->size;
   const Vector2 size = glm::max(screen.size, Vector2{1.0f});
@@ -142,7 +141,7 @@ void PlayInput::MouseHeldChanged() {
 }
 
 void PlayInput::Feed(engine::World& world, float dt) {
-  engine::Ref<game::ks_TouchControls> controls = world.findObjectOfType<game::ks_TouchControls>();
+  engine::Ref<game::TouchControls> controls = world.findObjectOfType<game::TouchControls>();
   if (!controls) return;
   engine::InputState& input = world.local<engine::InputState>();
   auto axis = [this](KeyCode plus, KeyCode plusArrow, KeyCode minus, KeyCode minusArrow) {
@@ -159,7 +158,7 @@ void PlayInput::Feed(engine::World& world, float dt) {
   look_ = Vector2{0.0f};
   fingers_.Hold(input, *controls, Control::Fire, fire_);
   // The aim button toggles; held right button means aimed.
-  if (aimChanged_ && world.local<game::ks_WeaponInput>().isAim != aim_)
+  if (aimChanged_ && world.local<game::WeaponInput>().isAim != aim_)
     fingers_.Tap(input, *controls, Control::Aim);
   aimChanged_ = false;
   auto taps = [&](int& count, Control control) {

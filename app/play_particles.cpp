@@ -8,12 +8,12 @@
 
 #include "game/match/ks_GameManager.h"
 #include "game/weapons/DecalDestroyer.h"
+#include "game/weapons/WeaponParts.h"
 #include "game/weapons/ks_Blast.h"
 #include "game/weapons/ks_Bullet.h"
 #include "game/weapons/ks_DamageArea.h"
 #include "game/weapons/ks_ParticleFader.h"
 #include "game/weapons/ks_Projectile.h"
-#include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
 #include "platform/physics/collider.h"
@@ -124,8 +124,7 @@ void Areas(engine::World& world, PlayView& view, float now) {
 void PlayParticles::Observe(engine::World& world) {
   const float now = world.time().time();
   std::set<std::uint64_t> present;
-  for (const Ref<game::ks_WeaponEffect>& effect :
-       world.findObjectsOfType<game::ks_WeaponEffect>()) {
+  for (const Ref<game::WeaponEffect>& effect : world.findObjectsOfType<game::WeaponEffect>()) {
     if (!effect) continue;
     const std::uint64_t id = effect->gameObject().instanceId();
     present.insert(id);
@@ -141,8 +140,7 @@ void PlayParticles::Flashes(engine::World& world, PlayView& view) {
   Ref<game::ks_GameManager> manager = game::ks_GameManager::Instance();
   const GameObject* own = manager && manager->OurPlayer ? manager->OurPlayer.get() : nullptr;
   const float now = world.time().time();
-  for (const Ref<game::ks_WeaponEffect>& effect :
-       world.findObjectsOfType<game::ks_WeaponEffect>()) {
+  for (const Ref<game::WeaponEffect>& effect : world.findObjectsOfType<game::WeaponEffect>()) {
     if (!effect) continue;
     auto seen = flashes_.find(effect->gameObject().instanceId());
     if (seen == flashes_.end() || now > seen->second.shownUntil) continue;

@@ -9,7 +9,7 @@
 #include "game/match/MatchTypes.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
-#include "game/player/ks_PlayerAssembly.h"
+#include "game/player/PlayerAssembly.h"
 #include "game/player/ks_PlayerSettings.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/game_object.h"

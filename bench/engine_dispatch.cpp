@@ -53,7 +53,7 @@ namespace {
 
 constexpr int kComponents = 10000;
 
-class Ticker : public ks_Managed<Ticker> {
+class Ticker : public Managed<Ticker> {
  public:
   void OnUpdate() override { ++ticks; }
   std::uint64_t ticks = 0;

@@ -30,7 +30,7 @@ void HudHealthOurs(benchmark::State& state) {
   auto world = MakeWorld();
   engine::World::Scope scope(*world);
   game::HudLayout hud = game::BuildHud(*ui::createCanvas(*world, "Hud"));
-  game::ks_IPlayerHealthHud* panel = hud.Controller.get();
+  game::IPlayerHealthHud* panel = hud.Controller.get();
   const std::string text = "85<size=12>/100</size>";
   float fill = 0.0f;
   for (auto _ : state) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "game/hud/Scoreboard.h"
 #include "game/hud/ks_KillFeed.h"
-#include "game/hud/ks_Scoreboard.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/random.h"
 #include "platform/engine/resources.h"
@@ -26,7 +26,7 @@ using game::BotsStats;
 
 constexpr int kRows = 64;
 
-struct Bots : engine::Component, game::ks_IBotStatistics {
+struct Bots : engine::Component, game::IBotStatistics {
   std::vector<BotsStats> stats;
   bool isBotsActive() const override { return true; }
   const std::vector<BotsStats>& BotsStatistics() const override { return stats; }
@@ -48,7 +48,7 @@ void Scoreboard_ours(benchmark::State& state) {
   world.setLocal(std::make_unique<engine::Resources>(zorn::engine::Resources::defaultRoot()));
   world.setLocal(std::make_unique<engine::KeyValueStore>(std::filesystem::path()));
   engine::Ref<ui::Canvas> canvas = ui::createCanvas(world, "Hud");
-  engine::Ref<game::ks_Scoreboard> board = game::BuildScoreboard(canvas->gameObject());
+  engine::Ref<game::Scoreboard> board = game::BuildScoreboard(canvas->gameObject());
   world.createObject("Bots")->addComponent<Bots>()->stats = Records();
   board->UpdateScoreboard();
   for (auto _ : state) {

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "game/match/ks_MatchEnd.h"
-#include "game/match/ks_RoundParts.h"
+#include "game/match/MatchEnd.h"
+#include "game/match/RoundParts.h"
 #include "platform/engine/world.h"
 
 namespace {
@@ -19,7 +19,7 @@ using zorn::engine::World;
 
 struct Filler : Component {};
 
-struct HudStub : Component, zorn::game::ks_IRoundHud {
+struct HudStub : Component, zorn::game::IRoundHud {
   int changes = 0;
   void SetRoundTime(const std::string&) override { ++changes; }
   void SetCountDown(int) override {}
@@ -41,7 +41,7 @@ void InterfaceLookup_ours(benchmark::State& state) {
   World world({.name = "bench"});
   BuildScene(world);
   for (auto _ : state) {
-    auto* hud = zorn::game::ks_MatchEnd::FindPart<zorn::game::ks_IRoundHud>(world);
+    auto* hud = zorn::game::MatchEnd::FindPart<zorn::game::IRoundHud>(world);
     benchmark::DoNotOptimize(hud);
   }
 }

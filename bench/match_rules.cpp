@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "game/config/ks_GameData.h"
-#include "game/player/ks_PlayerAssembly.h"
+#include "game/player/PlayerAssembly.h"
 #include "game/rules/MatchRules.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/log.h"

@@ -33,7 +33,7 @@ constexpr int kPoints = 64;
 constexpr int kFramesPerIteration = 60;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kArrived = 0.5f;  // [m]
-// The bots' agent settings (game/bots/ks_BotTemplate.cpp).
+// The bots' agent settings (game/bots/BotTemplate.cpp).
 constexpr float kRadius = 0.4f;
 constexpr float kHeight = 1.8f;
 constexpr float kSpeed = 3.5f;

@@ -440,9 +440,9 @@ void roomTraffic(benchmark::State& state, bool packed) {
     return;
   }
   // The player object's layout: position and rotation synchronised, no speed values.
-  game::ks_SyncPositionModel position;
+  game::SyncPositionModel position;
   position.SynchronizeEnabled = true;
-  game::ks_SyncRotationModel rotation;
+  game::SyncRotationModel rotation;
   rotation.SynchronizeEnabled = true;
   auto layout =
       std::make_shared<const StreamLayout>(game::ks_PlayerSync::StreamLayout(position, rotation));

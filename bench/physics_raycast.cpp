@@ -7,8 +7,8 @@
 // one frame of 1/60 s and 1,000 rays, a quarter of them aimed at a bot.
 
 #include "platform/engine/log.h"
-#include "platform/engine/world.h"
 #include "platform/engine/resources.h"
+#include "platform/engine/world.h"
 #include "platform/map/map_loader.h"
 #include "platform/map/map_scene.h"
 #include "platform/physics/collider.h"
@@ -32,7 +32,7 @@ using zorn::physics::Vector3;
 constexpr int kRays = 1000;
 constexpr int kBots = 16;
 constexpr float kFrame = 1.0f / 60.0f;
-// A bot's body: a capsule to the shoulders and a head box (game/bots/ks_BotTemplate.cpp). [m]
+// A bot's body: a capsule to the shoulders and a head box (game/bots/BotTemplate.cpp). [m]
 constexpr float kBodyRadius = 0.35f;
 constexpr float kBodyHeight = 1.5f;
 constexpr float kHeadSize = 0.3f;

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "game/core/ks_UpdateManager.h"
+#include "game/player/PlayerAssembly.h"
 #include "game/player/ks_BodyPart.h"
 #include "game/player/ks_FirstPersonController.h"
-#include "game/player/ks_PlayerAssembly.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"

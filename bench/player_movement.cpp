@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "game/core/ks_UpdateManager.h"
+#include "game/player/PlayerAssembly.h"
 #include "game/player/ks_FirstPersonController.h"
-#include "game/player/ks_PlayerAssembly.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"

@@ -18,8 +18,8 @@
 
 #include "game/core/ks_ObjectPooling.h"
 #include "game/core/ks_UpdateManager.h"
+#include "game/weapons/BulletTemplates.h"
 #include "game/weapons/ks_Bullet.h"
-#include "game/weapons/ks_BulletTemplates.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"

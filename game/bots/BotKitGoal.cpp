@@ -7,8 +7,8 @@
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterHealth.h"
 #include "game/bots/ks_AIShooterWeapon.h"
+#include "game/weapons/PlacedKit.h"
 #include "game/weapons/ks_ItemManager.h"
-#include "game/weapons/ks_PlacedKit.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 #include "platform/nav/nav_mesh_agent.h"
@@ -29,7 +29,7 @@ ks_AIShooterAgent* BotKitGoal::Agent() const {
   return agent_.get();
 }
 
-Ref<ks_PlacedKit> BotKitGoal::Wanted() const {
+Ref<PlacedKit> BotKitGoal::Wanted() const {
   const ks_AIShooterAgent* agent = Agent();
   Ref<ks_ItemManager> items = ks_ItemManager::Instance();
   if (agent == nullptr || !items || !agent->AIHealth || agent->AIHealth->Health <= 0) return {};
@@ -37,9 +37,9 @@ Ref<ks_PlacedKit> BotKitGoal::Wanted() const {
   const bool outOfGrenades = agent->AIWeapon && agent->AIWeapon->Grenades <= 0;
   if (!hurt && !outOfGrenades) return {};
   const Vector3 here = transform().position();
-  Ref<ks_PlacedKit> best;
+  Ref<PlacedKit> best;
   float nearest = std::numeric_limits<float>::infinity();
-  for (const Ref<ks_PlacedKit>& kit : world().findObjectsOfType<ks_PlacedKit>()) {
+  for (const Ref<PlacedKit>& kit : world().findObjectsOfType<PlacedKit>()) {
     if (!kit || !kit->gameObject().activeInHierarchy() || kit->m_id < 0) continue;
     const bool medical = dynamic_cast<const ks_MedicalKit*>(kit.get()) != nullptr;
     if (medical ? !hurt : !outOfGrenades) continue;
@@ -56,7 +56,7 @@ void BotKitGoal::lateUpdate() {
   ks_AIShooterAgent* agent = Agent();
   if (agent == nullptr || !agent->isAuthority() || !agent->Agent) return;
   engine::World::Scope scope(world());
-  const Ref<ks_PlacedKit> kit = Wanted();
+  const Ref<PlacedKit> kit = Wanted();
   if (!kit) return;
   const Vector3 at = kit->transform().position();
   Ref<ks_ItemManager> items = ks_ItemManager::Instance();

@@ -11,7 +11,7 @@
 namespace zorn::game {
 
 class ks_AIShooterAgent;
-class ks_PlacedKit;
+class PlacedKit;
 
 class BotKitGoal : public engine::Component {
  public:
@@ -21,7 +21,7 @@ class BotKitGoal : public engine::Component {
   float HurtHealth = 60.0f;
 
   // The kit the bot should go for now; none when it needs none or none is near.
-  engine::Ref<ks_PlacedKit> Wanted() const;
+  engine::Ref<PlacedKit> Wanted() const;
   // After the agent's own tick: the kit wins over a patrol or a strafe.
   void lateUpdate() override;
 

@@ -29,7 +29,7 @@ inline constexpr float kBotShownSpeedLimit = 20.0f;
 // Largest push one bone of a dying bot takes. [Units: N s]
 inline constexpr float kBotRagdollImpulseLimit = 30.0f;
 
-class ks_AIAnimation : public ks_Managed<ks_AIAnimation>, public anim::AnimatorIkListener {
+class ks_AIAnimation : public Managed<ks_AIAnimation>, public anim::AnimatorIkListener {
  public:
   float Weight = 1.0f;
   float Body = 1.0f;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/weapons/ks_AIDamage.h"
+#include "game/weapons/AIDamage.h"
 #include "platform/engine/object.h"
 
 namespace zorn::physics {
@@ -16,7 +16,7 @@ namespace zorn::game {
 
 class ks_AIShooterHealth;
 
-class ks_AIHitBox : public ks_IAIHitBox {
+class ks_AIHitBox : public IAIHitBox {
  public:
   static constexpr int kHeadDamage = 100;
 

@@ -31,8 +31,8 @@ using net::Value;
 namespace {
 
 struct ManagerStatics {
-  ks_Event<ks_AIMananger::EEvent> MaterStatsReceived;
-  ks_Event<ks_AIMananger::StatEvent> BotStatUpdate;
+  Event<ks_AIMananger::EEvent> MaterStatsReceived;
+  Event<ks_AIMananger::StatEvent> BotStatUpdate;
 };
 
 ManagerStatics& Statics() {
@@ -65,11 +65,11 @@ Ref<ks_AIMananger> ks_AIMananger::Instance() {
   return SceneInstance<ks_AIMananger>::Get();
 }
 
-ks_Event<ks_AIMananger::EEvent>& ks_AIMananger::OnMaterStatsReceived() {
+Event<ks_AIMananger::EEvent>& ks_AIMananger::OnMaterStatsReceived() {
   return Statics().MaterStatsReceived;
 }
 
-ks_Event<ks_AIMananger::StatEvent>& ks_AIMananger::OnBotStatUpdate() {
+Event<ks_AIMananger::StatEvent>& ks_AIMananger::OnBotStatUpdate() {
   return Statics().BotStatUpdate;
 }
 

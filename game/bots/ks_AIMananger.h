@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "game/bots/BotCalls.h"
-#include "game/bots/ks_BotSkill.h"
-#include "game/bots/ks_BotTemplate.h"
-#include "game/core/ks_Event.h"
+#include "game/bots/BotSkill.h"
+#include "game/bots/BotTemplate.h"
+#include "game/core/Event.h"
 #include "game/core/ks_NexoHelper.h"
 #include "game/match/BotStatistics.h"
-#include "game/match/ks_MatchParts.h"
+#include "game/match/MatchParts.h"
 #include "platform/engine/random.h"
 #include "platform/engine/transient.h"
 #include "platform/net/client.h"
@@ -42,9 +42,9 @@ class ks_AIShooterAgent;
 class ks_GameManager;
 
 class ks_AIMananger : public ks_NexoHelper,
-                      public ks_IBotScores,
-                      public ks_IBotStatistics,
-                      public ks_IBotKills,
+                      public IBotScores,
+                      public IBotStatistics,
+                      public IBotKills,
                       public net::ClientListener {
  public:
   // A place in a team: free for a player when Player is empty, for a bot
@@ -96,9 +96,9 @@ class ks_AIMananger : public ks_NexoHelper,
   // mixed in, so another match seed plays another match.
   static std::uint32_t BotSeed(std::int32_t viewId, std::uint32_t stream);
   // Raised when the master's full list arrived (per current world).
-  static ks_Event<EEvent>& OnMaterStatsReceived();
+  static Event<EEvent>& OnMaterStatsReceived();
   // Raised when one record was re-bound to a new bot object (per current world).
-  static ks_Event<StatEvent>& OnBotStatUpdate();
+  static Event<StatEvent>& OnBotStatUpdate();
 
   // --- counting (changes only on the master, which tells the others) ---
   void SetBotKill(const std::string& killer) override;
@@ -119,7 +119,7 @@ class ks_AIMananger : public ks_NexoHelper,
   bool hasSpaceInTeamForBot(Team team) const;
   const BotsStats* FindRecord(std::string_view name) const;
 
-  // ks_IBotStatistics, ks_IBotScores
+  // IBotStatistics, IBotScores
   bool isBotsActive() const override { return BotsActive; }
   const std::vector<BotsStats>& BotsStatistics() const override { return records_; }
   bool HasActiveBots() const override { return BotsActive && !records_.empty(); }

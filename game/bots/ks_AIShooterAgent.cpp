@@ -6,12 +6,12 @@
 
 #include <cmath>
 
+#include "game/bots/BotTemplate.h"
 #include "game/bots/ks_AIAnimation.h"
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterHealth.h"
 #include "game/bots/ks_AIShooterWeapon.h"
-#include "game/bots/ks_BotTemplate.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoCallbacks.h"
@@ -29,13 +29,13 @@ namespace zorn::game {
 // ---------------------------------------------------------------- lifecycle
 
 void ks_AIShooterAgent::awake() {
-  ks_Managed::awake();
+  Managed::awake();
   if (!Agent) Agent = getComponent<nav::NavMeshAgent>();
   if (!AIWeapon) AIWeapon = getComponent<ks_AIShooterWeapon>();
   if (!AIHealth) AIHealth = getComponent<ks_AIShooterHealth>();
   if (!Anim) Anim = getComponentInChildren<anim::Animator>(true);
   if (!BodyAnimation) BodyAnimation = getComponentInChildren<ks_AIAnimation>(true);
-  if (!DrawName) DrawName = getComponentInChildren<ks_IDrawName>(true);
+  if (!DrawName) DrawName = getComponentInChildren<IDrawName>(true);
   if (!AimTarget)
     if (engine::Transform* aim = transform().find(kBotAimTargetName))
       AimTarget = &aim->gameObject();
@@ -57,7 +57,7 @@ void ks_AIShooterAgent::awake() {
 }
 
 void ks_AIShooterAgent::onEnable() {
-  ks_Managed::onEnable();
+  Managed::onEnable();
   if (subscribed_) return;
   subscribed_ = true;
   ks_EventHandler::OnLocalPlayerSpawn().Subscribe(this, &ks_AIShooterAgent::OnLocalSpawn);
@@ -67,7 +67,7 @@ void ks_AIShooterAgent::onEnable() {
 }
 
 void ks_AIShooterAgent::onDisable() {
-  ks_Managed::onDisable();
+  Managed::onDisable();
   if (!subscribed_) return;
   subscribed_ = false;
   ks_EventHandler::OnLocalPlayerSpawn().Unsubscribe(this, &ks_AIShooterAgent::OnLocalSpawn);
@@ -79,7 +79,7 @@ void ks_AIShooterAgent::onDisable() {
 }
 
 void ks_AIShooterAgent::onDestroy() {
-  ks_Managed::onDestroy();
+  Managed::onDestroy();
   ks_EventHandler::OnRemoteActorChange(&transform(), false, false);
 }
 

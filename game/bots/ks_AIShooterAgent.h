@@ -46,13 +46,13 @@ class ks_AIMananger;
 class ks_AICoverPoint;
 class ks_AICovertPointManager;
 class ks_AIAnimation;
-class ks_IDrawName;
+class IDrawName;
 class ks_RoundTime;
 
 // Longest bot name a message may carry.
 inline constexpr std::size_t kMaxBotNameLength = 64;
 
-class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
+class ks_AIShooterAgent : public Managed<ks_AIShooterAgent> {
  public:
   enum class AIAgentState {
     Idle = 0,
@@ -119,7 +119,7 @@ class ks_AIShooterAgent : public ks_Managed<ks_AIShooterAgent> {
   engine::Ref<ks_AIAnimation> BodyAnimation;
   engine::Ref<ks_AIShooterWeapon> AIWeapon;
   engine::Ref<ks_AIShooterHealth> AIHealth;
-  engine::Ref<ks_IDrawName> DrawName;
+  engine::Ref<IDrawName> DrawName;
   GameMode m_GameMode = GameMode::FFA;
   float time = 0;   // game time at the start of this frame tick
   float delta = 0;  // frame time of this frame tick

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "game/bots/AIFlagGoal.h"
+#include "game/bots/BotLineOfFire.h"
 #include "game/bots/ks_AICoverPoint.h"
-#include "game/bots/ks_AIFlagGoal.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterHealth.h"
 #include "game/bots/ks_AIShooterWeapon.h"
-#include "game/bots/ks_BotLineOfFire.h"
 #include "game/core/Noises.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_RoundTime.h"
@@ -68,7 +68,7 @@ void ks_AIShooterAgent::SetDestination(Vector3 destination) {
   // Copies that follow the stream plan no paths; a new master starts afresh.
   if (!Agent || !isAuthority()) return;
   // A flag errand wins over a patrol, a strafe or a cover; the bot fires on the way.
-  if (Ref<ks_AIFlagGoal> goal = getComponent<ks_AIFlagGoal>())
+  if (Ref<AIFlagGoal> goal = getComponent<AIFlagGoal>())
     if (const std::optional<Vector3> errand = goal->Errand()) {
       destination = *errand;
       Agent->stoppingDistance = 0.1f;

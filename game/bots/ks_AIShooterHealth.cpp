@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/bots/BotShotLog.h"
 #include "game/bots/ks_AIAnimation.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
-#include "game/bots/ks_BotShotLog.h"
 #include "game/config/LocalizedTextIds.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
@@ -14,9 +14,9 @@
 #include "game/core/LocalKillInfo.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_ObjectPooling.h"
+#include "game/match/MatchParts.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
-#include "game/match/ks_MatchParts.h"
 #include "game/player/ks_PlayerSync.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -237,12 +237,12 @@ void ks_AIShooterHealth::ApplyDamage(int damage, const std::string& wn, Vector3 
   LastActorEnemy = viewID;
   const bool master = isMaster();
   if (master && Agent) Agent->OnGetHit(direction);
-  if (const ks_BotShotLog* log = world().findLocal<ks_BotShotLog>();
+  if (const BotShotLog* log = world().findLocal<BotShotLog>();
       log && log->onHit && master && fromBot && wn != kBurnName && wn != "[Explode]")
     log->onHit({Agent ? Agent->AIName() : gameObject().name(), viewID,
                 engine::distance(transform().position(), direction)});
   if (viewID == LocalView() && !fromBot)
-    if (auto* marker = world().findInterface<ks_IHitMarker>()) marker->OnHit();
+    if (auto* marker = world().findInterface<IHitMarker>()) marker->OnHit();
 
   if (Health >= 1) {
     if (!Agent) return;
@@ -285,7 +285,7 @@ void ks_AIShooterHealth::Die(const std::string& wn, Vector3 direction, int viewI
     Agent->setEnabled(false);
     if (Agent->Agent) Agent->Agent->stop();
   }
-  for (const Ref<ks_IDrawName>& plate : getComponentsInChildren<ks_IDrawName>(true))
+  for (const Ref<IDrawName>& plate : getComponentsInChildren<IDrawName>(true))
     plate->setEnabled(false);
 
   const bool master = isMaster();
@@ -311,7 +311,7 @@ void ks_AIShooterHealth::Die(const std::string& wn, Vector3 direction, int viewI
     if (hasRing)
       if (Ref<engine::GameObject> icon =
               pool->Instantiate(kDeathIconRing, transform().position(), transform().rotation()))
-        if (auto* clamp = icon->findInterface<ks_IClampIcon>())
+        if (auto* clamp = icon->findInterface<IClampIcon>())
           clamp->SetTempIcon(DeathIcon, kDeathIconTime, kDeathIconSize);
   }
   if (bots && Agent) bots->OnBotDeath(*Agent);
@@ -366,7 +366,7 @@ void ks_AIShooterHealth::CreditBot(const std::string& wn, int viewID) {
   const bool teamKill =
       Mode() != GameMode::FFA && killerAgent && Agent && killerAgent->AITeam == Agent->AITeam;
   if (killer && !teamKill)
-    if (auto* kills = world().findInterface<ks_IBotKills>()) kills->SetBotKill(killerName);
+    if (auto* kills = world().findInterface<IBotKills>()) kills->SetBotKill(killerName);
   ks_EventHandler::KillEvent(killerName, botName, wn, team, kNoticeGunId, kNoticeMarker);
   if (!killer) return;
   if (killerAgent)

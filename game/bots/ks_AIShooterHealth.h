@@ -23,7 +23,7 @@
 #include "game/bots/BotCalls.h"
 #include "game/core/ks_OnDamageInfo.h"
 #include "game/player/ks_DrawName.h"
-#include "game/weapons/ks_AIDamage.h"
+#include "game/weapons/AIDamage.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/subscription.h"
@@ -40,7 +40,7 @@ namespace zorn::game {
 
 class ks_AIShooterAgent;
 
-class ks_AIShooterHealth : public ks_IAIShooterHealth, public ks_IPlateHealth {
+class ks_AIShooterHealth : public IAIShooterHealth, public IPlateHealth {
  public:
   // Largest damage one call may carry.
   static constexpr int kMaxDamage = kMaxBotDamage;

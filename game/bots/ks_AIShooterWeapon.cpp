@@ -3,18 +3,18 @@
 
 #include <cmath>
 
+#include "game/bots/BotLineOfFire.h"
+#include "game/bots/BotShotLog.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
-#include "game/bots/ks_BotLineOfFire.h"
-#include "game/bots/ks_BotShotLog.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_BulletSettings.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_ObjectPooling.h"
 #include "game/match/ks_NexoCallbacks.h"
+#include "game/weapons/WeaponParts.h"
 #include "game/weapons/ks_Bullet.h"
 #include "game/weapons/ks_Projectile.h"
-#include "game/weapons/ks_WeaponParts.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
@@ -186,7 +186,7 @@ void ks_AIShooterWeapon::Fire(FireReason reason) {
   if (AI->Target && ks_AIShooterAgent::IsDeadTarget(*AI->Target)) return;
   if (reason == FireReason::Normal && !AI->playerInFront) return;
   if (gun == nullptr || now < attackTime) return;
-  const ks_BotSkillLevel& skill = Skill();
+  const BotSkillLevel& skill = Skill();
   // A target just taken is first seen, then shot at; and never off the facing.
   if (AI->Target && now < AI->TargetSince() + skill.ReactionTime) return;
   if (OffFacing(TargetPosition()) > kMaxShotAngle) return;
@@ -236,7 +236,7 @@ void ks_AIShooterWeapon::Fire(FireReason reason) {
   PlayShot(*gun);
   Noises::Report(world(), gameObject());
   ++shots_;
-  if (const ks_BotShotLog* log = world().findLocal<ks_BotShotLog>(); log && log->onShot)
+  if (const BotShotLog* log = world().findLocal<BotShotLog>(); log && log->onShot)
     log->onShot(DescribeShot(look));
   --bullets;
   ++FollowingShoots;
@@ -254,7 +254,7 @@ void ks_AIShooterWeapon::Fire(FireReason reason) {
   isFiring = true;
 }
 
-const ks_BotSkillLevel& ks_AIShooterWeapon::Skill() const {
+const BotSkillLevel& ks_AIShooterWeapon::Skill() const {
   const Ref<ks_AIMananger> bots = ks_AIMananger::Instance();
   return SkillLevel(bots ? bots->Skill : BotSkill::Normal);
 }
@@ -267,7 +267,7 @@ float ks_AIShooterWeapon::OffFacing(Vector3 point) const {
   return engine::angleBetween(facing, aim);
 }
 
-Vector3 ks_AIShooterWeapon::AimedPoint(Vector3 from, const ks_BotSkillLevel& skill) {
+Vector3 ks_AIShooterWeapon::AimedPoint(Vector3 from, const BotSkillLevel& skill) {
   const Vector3 target = AI ? AI->AimPoint() : TargetPosition();
   const float moving = AI && glm::length(AI->vel) >= 1.0f ? skill.MovingAimFactor : 1.0f;
   // An angle: the same hand misses by more at a longer range.
@@ -276,9 +276,9 @@ Vector3 ks_AIShooterWeapon::AimedPoint(Vector3 from, const ks_BotSkillLevel& ski
   return target + random_->insideUnitSphere() * spread;
 }
 
-ks_BotShotLog::Shot ks_AIShooterWeapon::DescribeShot(Vector3 look) const {
+BotShotLog::Shot ks_AIShooterWeapon::DescribeShot(Vector3 look) const {
   // The facing is judged against the target, not where the hand strayed.
-  ks_BotShotLog::Shot shot;
+  BotShotLog::Shot shot;
   shot.shooter = AI->AIName();
   if (AI->Target) {
     shot.target = Ref<engine::GameObject>(&AI->Target->transform().root().gameObject());
@@ -431,7 +431,7 @@ engine::Routine ks_AIShooterWeapon::ThrowGrenade(bool network, Vector3 velocity,
     // The bot is behind the blast: its name, its view and its team, never the master's player.
     if (AI) projectile->AISetUp(view ? view->viewId() : 0, AI->AITeam, AI->AIName());
   } else {
-    thrown->forEachComponent<ks_IProjectile>([&](ks_IProjectile& other) { other.SetUp(settings); });
+    thrown->forEachComponent<IProjectile>([&](IProjectile& other) { other.SetUp(settings); });
   }
 
   Ref<physics::Rigidbody> body = thrown->getComponent<physics::Rigidbody>();

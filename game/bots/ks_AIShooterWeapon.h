@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "game/bots/BotCalls.h"
-#include "game/bots/ks_BotShotLog.h"
-#include "game/bots/ks_BotSkill.h"
+#include "game/bots/BotShotLog.h"
+#include "game/bots/BotSkill.h"
 #include "game/core/ks_NexoHelper.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -48,7 +48,7 @@ namespace zorn::game {
 
 class ks_AIShooterAgent;
 class ks_ObjectPooling;
-class ks_WeaponEffect;
+class WeaponEffect;
 struct ks_GunInfo;
 
 class ks_AIShooterWeapon : public ks_NexoHelper {
@@ -71,7 +71,7 @@ class ks_AIShooterWeapon : public ks_NexoHelper {
     std::string BulletName = "Bullet";
     engine::Ref<engine::GameObject> WeaponObject;
     engine::Ref<engine::GameObject> FirePoint;
-    engine::Ref<ks_WeaponEffect> MuzzleFlash;
+    engine::Ref<WeaponEffect> MuzzleFlash;
     std::string FireAudio;
     std::vector<std::string> ReloadAudio;
     // The game data's record for GunID; none without game data or for an unknown id.
@@ -147,12 +147,12 @@ class ks_AIShooterWeapon : public ks_NexoHelper {
   engine::Routine ReloadSounds();
   engine::Routine ThrowGrenade(bool network, engine::Vector3 velocity, engine::Vector3 forward);
   void PlayShot(const AIWeapon& weapon);
-  ks_BotShotLog::Shot DescribeShot(engine::Vector3 look) const;
-  const ks_BotSkillLevel& Skill() const;
+  BotShotLog::Shot DescribeShot(engine::Vector3 look) const;
+  const BotSkillLevel& Skill() const;
   // [deg] level angle between the bot's facing and the way to `point`.
   float OffFacing(engine::Vector3 point) const;
   // The target point moved by the skill's aim error.
-  engine::Vector3 AimedPoint(engine::Vector3 from, const ks_BotSkillLevel& skill);
+  engine::Vector3 AimedPoint(engine::Vector3 from, const BotSkillLevel& skill);
   void onCallDropped(const net::MessageInfo& info);
   bool isMaster() const;
   engine::Vector3 TargetPosition() const;

@@ -11,7 +11,7 @@
 #include "game/config/ContentReader.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/StaffPassword.h"
-#include "game/core/ks_GameDataAnswers.h"
+#include "game/core/GameDataAnswers.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
@@ -304,7 +304,7 @@ void ks_GameData::Install(engine::World& world) {
   // The answers live in the same world as the state they read, and are made
   // after it so they go first when the world ends.
   GameDataState* state = &world.local<GameDataState>();
-  ks_GameDataAnswers& answers = ks_GameDataAnswers::Of(world);
+  GameDataAnswers& answers = GameDataAnswers::Of(world);
   answers.isDataCached = [state] { return state->isDataCached; };
   answers.UseVoiceChat = [state] {
     return state->m_Data != nullptr && state->m_Data->UseVoiceChat;

@@ -16,7 +16,7 @@ class Text;
 
 namespace zorn::game {
 
-class ks_FrameRate : public ks_Managed<ks_FrameRate> {
+class ks_FrameRate : public Managed<ks_FrameRate> {
  public:
   float accum = 0.0f;
   int frames = 0;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "game/controls/ks_TouchControls.h"
+#include "game/controls/TouchControls.h"
 #include "game/core/SceneInstance.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/match/ks_GameManager.h"
 #include "game/player/ks_FirstPersonController.h"
-#include "game/weapons/ks_WeaponInput.h"
+#include "game/weapons/WeaponInput.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/transform.h"
@@ -29,8 +29,8 @@ engine::Ref<ks_TouchHelper> ks_TouchHelper::Instance() {
   return Hub::Get();
 }
 
-ks_WeaponInput& ks_TouchHelper::weaponInput() const {
-  return world().local<ks_WeaponInput>();
+WeaponInput& ks_TouchHelper::weaponInput() const {
+  return world().local<WeaponInput>();
 }
 
 bool ks_TouchHelper::FireDown() const {
@@ -59,7 +59,7 @@ void ks_TouchHelper::awake() {
   *spawned_ = ks_EventHandler::Of(world()).OnLocalPlayerSpawn.Connect([this] { OnSpawn(); });
   // The room menu is below the controls: the hub hands it the pause button.
   *pause_ = shared.OnPause.Connect([this] {
-    if (ks_IRoomMenu* menu = world().findInterface<ks_IRoomMenu>()) menu->OnPause();
+    if (IRoomMenu* menu = world().findInterface<IRoomMenu>()) menu->OnPause();
   });
   if (m_Canvas) m_Canvas->setEnabled(false);
 }
@@ -77,13 +77,13 @@ void ks_TouchHelper::onDestroy() {
 }
 
 void ks_TouchHelper::OnFireClicked() {
-  ks_WeaponInput& input = weaponInput();
+  WeaponInput& input = weaponInput();
   input.FireDown = true;
   if (!input.OnFireClick.IsEmpty()) input.OnFireClick.Raise();
 }
 
 void ks_TouchHelper::OnReloadClicked() {
-  ks_WeaponInput& input = weaponInput();
+  WeaponInput& input = weaponInput();
   if (!input.OnReload.IsEmpty()) input.OnReload.Raise();
 }
 
@@ -106,10 +106,10 @@ void ks_TouchHelper::OnPauseClick() {
   raiseIfHeard(Of(world()).OnPause);
 }
 void ks_TouchHelper::OnScoreboardHeld(bool held) {
-  if (ks_IRoomMenu* menu = world().findInterface<ks_IRoomMenu>()) menu->HoldScoreboard(held);
+  if (IRoomMenu* menu = world().findInterface<IRoomMenu>()) menu->HoldScoreboard(held);
 }
 void ks_TouchHelper::OnChangeClassClick() {
-  if (ks_IRoomMenu* menu = world().findInterface<ks_IRoomMenu>()) menu->ToggleClassPanel();
+  if (IRoomMenu* menu = world().findInterface<IRoomMenu>()) menu->ToggleClassPanel();
 }
 void ks_TouchHelper::EnableMicro(bool yes) {
   const BoolEvent& event = Of(world()).OnTransmit;
@@ -117,7 +117,7 @@ void ks_TouchHelper::EnableMicro(bool yes) {
 }
 
 void ks_TouchHelper::SetAim() {
-  ks_WeaponInput& input = weaponInput();
+  WeaponInput& input = weaponInput();
   input.isAim = !input.isAim;
 }
 
@@ -173,14 +173,13 @@ void ks_TouchHelper::OnSpawn() {
 void ks_TouchHelper::BindPlayer(engine::Ref<engine::GameObject> player) {
   crouch_->reset();
   jump_->reset();
-  if (controller_ && controller_->Joystick == &ks_TouchMoveInput::Of(world()))
+  if (controller_ && controller_->Joystick == &TouchMoveInput::Of(world()))
     controller_->Joystick = nullptr;
   controller_ = {};
   if (!player) return;
   controller_ = player->getComponentInChildren<ks_FirstPersonController>(true);
   if (!controller_) return;
-  controller_->Joystick =
-      engine::ScenePart<ks_IMoveInput>::worldLocal(ks_TouchMoveInput::Of(world()));
+  controller_->Joystick = engine::ScenePart<IMoveInput>::worldLocal(TouchMoveInput::Of(world()));
   // Handles, not pointers: the player object dies and respawns under the hub.
   engine::Ref<ks_FirstPersonController> controller = controller_;
   Shared& shared = Of(world());

@@ -6,7 +6,7 @@
 //
 // The "static" state (events, the look finger, the fingers pressing controls)
 // is per client world: ks_TouchHelper::Of(world). The fire, aim and reload
-// buttons feed the world's ks_WeaponInput, which the drawn gun reads; crouch
+// buttons feed the world's WeaponInput, which the drawn gun reads; crouch
 // and jump reach the local player's movement controller once it is bound
 // (BindPlayer, done on each local spawn).
 //
@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-#include "game/core/ks_Event.h"
+#include "game/core/Event.h"
 #include "game/player/VoiceControls.h"
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
@@ -36,12 +36,12 @@ class Canvas;
 namespace zorn::game {
 
 class ks_FirstPersonController;
-struct ks_WeaponInput;
+struct WeaponInput;
 
 class ks_TouchHelper : public engine::Component, public VoiceControls {
  public:
-  using ButtonEvent = ks_Event<void()>;
-  using BoolEvent = ks_Event<void(bool)>;
+  using ButtonEvent = Event<void()>;
+  using BoolEvent = Event<void(bool)>;
 
   // What the engine would keep in statics, one per world.
   struct Shared {
@@ -66,7 +66,7 @@ class ks_TouchHelper : public engine::Component, public VoiceControls {
   // The canvas holding the controls: the parent of this object.
   engine::Ref<ui::Canvas> m_Canvas;
 
-  // The fire button is held / aiming is on (the world's ks_WeaponInput).
+  // The fire button is held / aiming is on (the world's WeaponInput).
   bool FireDown() const;
   void SetFireDown(bool down);
   bool isAim() const;
@@ -111,7 +111,7 @@ class ks_TouchHelper : public engine::Component, public VoiceControls {
   void onDestroy() override;
 
  private:
-  ks_WeaponInput& weaponInput() const;
+  WeaponInput& weaponInput() const;
 
   engine::Transient<engine::Subscription> spawned_;
   engine::Transient<engine::Subscription> pause_;

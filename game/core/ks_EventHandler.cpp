@@ -25,52 +25,52 @@ ks_EventHandler::Slots& ks_EventHandler::Of(engine::World& world) {
   return world.local<Slots>();
 }
 
-ks_Event<ks_EventHandler::FallEvent>& ks_EventHandler::OnFall() {
+Event<ks_EventHandler::FallEvent>& ks_EventHandler::OnFall() {
   return currentSlots().OnFall;
 }
-ks_Event<ks_EventHandler::KillFeedEvent>& ks_EventHandler::OnKillFeed() {
+Event<ks_EventHandler::KillFeedEvent>& ks_EventHandler::OnKillFeed() {
   return currentSlots().OnKillFeed;
 }
-ks_Event<ks_EventHandler::ItemsPickUp>& ks_EventHandler::OnPickUp() {
+Event<ks_EventHandler::ItemsPickUp>& ks_EventHandler::OnPickUp() {
   return currentSlots().OnPickUp;
 }
-ks_Event<ks_EventHandler::KitAir>& ks_EventHandler::OnKitAir() {
+Event<ks_EventHandler::KitAir>& ks_EventHandler::OnKitAir() {
   return currentSlots().OnKitAir;
 }
-ks_Event<ks_EventHandler::AmmoKit>& ks_EventHandler::OnKitAmmo() {
+Event<ks_EventHandler::AmmoKit>& ks_EventHandler::OnKitAmmo() {
   return currentSlots().OnKitAmmo;
 }
-ks_Event<ks_EventHandler::NewKill>& ks_EventHandler::OnKill() {
+Event<ks_EventHandler::NewKill>& ks_EventHandler::OnKill() {
   return currentSlots().OnKill;
 }
-ks_Event<ks_EventHandler::RoundEnd>& ks_EventHandler::OnRoundEnd() {
+Event<ks_EventHandler::RoundEnd>& ks_EventHandler::OnRoundEnd() {
   return currentSlots().OnRoundEnd;
 }
-ks_Event<ks_EventHandler::SmallImpact>& ks_EventHandler::OnSmallImpact() {
+Event<ks_EventHandler::SmallImpact>& ks_EventHandler::OnSmallImpact() {
   return currentSlots().OnSmallImpact;
 }
-ks_Event<ks_EventHandler::GetDamage>& ks_EventHandler::OnDamage() {
+Event<ks_EventHandler::GetDamage>& ks_EventHandler::OnDamage() {
   return currentSlots().OnDamage;
 }
-ks_Event<ks_EventHandler::LocalPlayerDeath>& ks_EventHandler::OnLocalPlayerDeath() {
+Event<ks_EventHandler::LocalPlayerDeath>& ks_EventHandler::OnLocalPlayerDeath() {
   return currentSlots().OnLocalPlayerDeath;
 }
-ks_Event<ks_EventHandler::LocalPlayerSpawn>& ks_EventHandler::OnLocalPlayerSpawn() {
+Event<ks_EventHandler::LocalPlayerSpawn>& ks_EventHandler::OnLocalPlayerSpawn() {
   return currentSlots().OnLocalPlayerSpawn;
 }
-ks_Event<ks_EventHandler::LocalPlayerShake>& ks_EventHandler::OnLocalPlayerShake() {
+Event<ks_EventHandler::LocalPlayerShake>& ks_EventHandler::OnLocalPlayerShake() {
   return currentSlots().OnLocalPlayerShake;
 }
-ks_Event<ks_EventHandler::EffectChange>& ks_EventHandler::OnEffectChange() {
+Event<ks_EventHandler::EffectChange>& ks_EventHandler::OnEffectChange() {
   return currentSlots().OnEffectChange;
 }
-ks_Event<ks_EventHandler::PickUpWeapon>& ks_EventHandler::OnPickUpGun() {
+Event<ks_EventHandler::PickUpWeapon>& ks_EventHandler::OnPickUpGun() {
   return currentSlots().OnPickUpGun;
 }
-ks_Event<ks_EventHandler::ChangeWeapon>& ks_EventHandler::OnChangeWeapon() {
+Event<ks_EventHandler::ChangeWeapon>& ks_EventHandler::OnChangeWeapon() {
   return currentSlots().OnChangeWeapon;
 }
-ks_Event<ks_EventHandler::RemoteActorChange>& ks_EventHandler::RemoteActorsChange() {
+Event<ks_EventHandler::RemoteActorChange>& ks_EventHandler::RemoteActorsChange() {
   return currentSlots().RemoteActorsChange;
 }
 

@@ -15,8 +15,8 @@
 
 #include <string>
 
+#include "game/core/Event.h"
 #include "game/core/LocalKillInfo.h"
-#include "game/core/ks_Event.h"
 #include "game/core/ks_OnDamageInfo.h"
 #include "game/core/ks_OnPickUpInfo.h"
 #include "platform/engine/math.h"
@@ -56,22 +56,22 @@ class ks_EventHandler {
   using RemoteActorChange = void(engine::Transform* actor, bool spawning, bool isRealPlayer);
 
   // Slots of the current world.
-  static ks_Event<FallEvent>& OnFall();
-  static ks_Event<KillFeedEvent>& OnKillFeed();
-  static ks_Event<ItemsPickUp>& OnPickUp();
-  static ks_Event<KitAir>& OnKitAir();
-  static ks_Event<AmmoKit>& OnKitAmmo();
-  static ks_Event<NewKill>& OnKill();
-  static ks_Event<RoundEnd>& OnRoundEnd();
-  static ks_Event<SmallImpact>& OnSmallImpact();
-  static ks_Event<GetDamage>& OnDamage();
-  static ks_Event<LocalPlayerDeath>& OnLocalPlayerDeath();
-  static ks_Event<LocalPlayerSpawn>& OnLocalPlayerSpawn();
-  static ks_Event<LocalPlayerShake>& OnLocalPlayerShake();
-  static ks_Event<EffectChange>& OnEffectChange();
-  static ks_Event<PickUpWeapon>& OnPickUpGun();
-  static ks_Event<ChangeWeapon>& OnChangeWeapon();
-  static ks_Event<RemoteActorChange>& RemoteActorsChange();
+  static Event<FallEvent>& OnFall();
+  static Event<KillFeedEvent>& OnKillFeed();
+  static Event<ItemsPickUp>& OnPickUp();
+  static Event<KitAir>& OnKitAir();
+  static Event<AmmoKit>& OnKitAmmo();
+  static Event<NewKill>& OnKill();
+  static Event<RoundEnd>& OnRoundEnd();
+  static Event<SmallImpact>& OnSmallImpact();
+  static Event<GetDamage>& OnDamage();
+  static Event<LocalPlayerDeath>& OnLocalPlayerDeath();
+  static Event<LocalPlayerSpawn>& OnLocalPlayerSpawn();
+  static Event<LocalPlayerShake>& OnLocalPlayerShake();
+  static Event<EffectChange>& OnEffectChange();
+  static Event<PickUpWeapon>& OnPickUpGun();
+  static Event<ChangeWeapon>& OnChangeWeapon();
+  static Event<RemoteActorChange>& RemoteActorsChange();
 
   // Raising operations.
   static void EventFall(float m_amount);
@@ -100,22 +100,22 @@ class ks_EventHandler {
 };
 
 struct ks_EventHandler::Slots {
-  ks_Event<FallEvent> OnFall;
-  ks_Event<KillFeedEvent> OnKillFeed;
-  ks_Event<ItemsPickUp> OnPickUp;
-  ks_Event<KitAir> OnKitAir;
-  ks_Event<AmmoKit> OnKitAmmo;
-  ks_Event<NewKill> OnKill;
-  ks_Event<RoundEnd> OnRoundEnd;
-  ks_Event<SmallImpact> OnSmallImpact;
-  ks_Event<GetDamage> OnDamage;
-  ks_Event<LocalPlayerDeath> OnLocalPlayerDeath;
-  ks_Event<LocalPlayerSpawn> OnLocalPlayerSpawn;
-  ks_Event<LocalPlayerShake> OnLocalPlayerShake;
-  ks_Event<EffectChange> OnEffectChange;
-  ks_Event<PickUpWeapon> OnPickUpGun;
-  ks_Event<ChangeWeapon> OnChangeWeapon;
-  ks_Event<RemoteActorChange> RemoteActorsChange;
+  Event<FallEvent> OnFall;
+  Event<KillFeedEvent> OnKillFeed;
+  Event<ItemsPickUp> OnPickUp;
+  Event<KitAir> OnKitAir;
+  Event<AmmoKit> OnKitAmmo;
+  Event<NewKill> OnKill;
+  Event<RoundEnd> OnRoundEnd;
+  Event<SmallImpact> OnSmallImpact;
+  Event<GetDamage> OnDamage;
+  Event<LocalPlayerDeath> OnLocalPlayerDeath;
+  Event<LocalPlayerSpawn> OnLocalPlayerSpawn;
+  Event<LocalPlayerShake> OnLocalPlayerShake;
+  Event<EffectChange> OnEffectChange;
+  Event<PickUpWeapon> OnPickUpGun;
+  Event<ChangeWeapon> OnChangeWeapon;
+  Event<RemoteActorChange> RemoteActorsChange;
 };
 
 }  // namespace zorn::game

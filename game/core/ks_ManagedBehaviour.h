@@ -4,11 +4,11 @@
 // for exactly the tick operations its class chain overrides. The check is made
 // at compile time per class, so a ticked class names itself once:
 //
-//   class ks_Bullet : public ks_Managed<ks_Bullet> {
+//   class ks_Bullet : public Managed<ks_Bullet> {
 //    public:
 //     void OnUpdate() override;
 //   };
-//   class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> { ... };
+//   class ks_Gun : public Managed<ks_Gun, ks_GunBase> { ... };
 //
 // A class that overrides a lifecycle hook calls the base hook first, unless it
 // means to stay registered while disabled (skip the base onEnable/onDisable).
@@ -24,7 +24,7 @@ namespace zorn::game {
 class ks_UpdateManager;
 
 // The dispatcher lists a class joins, and the class they were worked out for.
-struct ks_TickLists {
+struct DispatcherLists {
   bool regular = false;
   bool fixed = false;
   bool slow = false;
@@ -58,8 +58,8 @@ class ks_ManagedBehaviour : public ks_NexoHelper {
   // Every ks_UpdateManager::SlowUpdateTime seconds.
   virtual void OnSlowUpdate() {}
 
-  // Filled in by ks_Managed<Self>; the base joins no list.
-  virtual ks_TickLists TickLists() const {
+  // Filled in by Managed<Self>; the base joins no list.
+  virtual DispatcherLists TickLists() const {
     return {false, false, false, false, &typeid(ks_ManagedBehaviour)};
   }
 
@@ -71,7 +71,7 @@ class ks_ManagedBehaviour : public ks_NexoHelper {
   std::uint64_t registrationOrder_ = 0;
   // The lists of that dispatcher it is in (the regular and slow ones only
   // while enabled); none while unlisted.
-  ks_TickLists listedIn_;
+  DispatcherLists listedIn_;
 };
 
 namespace detail {
@@ -108,22 +108,21 @@ constexpr bool overridesOnLateUpdate() {
 }  // namespace detail
 
 template <class T>
-constexpr ks_TickLists ks_TickListsOf() {
+constexpr DispatcherLists DispatcherListsOf() {
   return {detail::overridesOnUpdate<T>(), detail::overridesOnFixedUpdate<T>(),
           detail::overridesOnSlowUpdate<T>(), detail::overridesOnLateUpdate<T>(), &typeid(T)};
 }
 
 // Derive ticked classes through this, naming the class itself and its base.
 template <class Self, class Base = ks_ManagedBehaviour>
-class ks_Managed : public Base {
+class Managed : public Base {
   static_assert(std::is_base_of_v<ks_ManagedBehaviour, Base>, "Base must be a ks_ManagedBehaviour");
 
  public:
   using Base::Base;
-  ks_TickLists TickLists() const override {
-    static_assert(std::is_base_of_v<ks_Managed, Self>,
-                  "Self must derive from ks_Managed<Self, ...>");
-    return ks_TickListsOf<Self>();
+  DispatcherLists TickLists() const override {
+    static_assert(std::is_base_of_v<Managed, Self>, "Self must derive from Managed<Self, ...>");
+    return DispatcherListsOf<Self>();
   }
 };
 

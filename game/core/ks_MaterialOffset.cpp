@@ -5,7 +5,7 @@
 namespace zorn::game {
 
 ks_MaterialOffset::ks_MaterialOffset(const ks_MaterialOffset& other) noexcept
-    : ks_Managed<ks_MaterialOffset>(other),
+    : Managed<ks_MaterialOffset>(other),
       XOffset(other.XOffset),
       YOffset(other.YOffset),
       useSecondLayer(other.useSecondLayer),

@@ -9,7 +9,7 @@
 
 namespace zorn::game {
 
-class ks_MaterialOffset : public ks_Managed<ks_MaterialOffset> {
+class ks_MaterialOffset : public Managed<ks_MaterialOffset> {
  public:
   ks_MaterialOffset() = default;
   // A copy takes the speeds; it finds its own material and starts from zero.

@@ -1,6 +1,6 @@
 #include "game/core/ks_NexoAudioDisabler.h"
 
-#include "game/core/ks_GameDataAnswers.h"
+#include "game/core/GameDataAnswers.h"
 #include "platform/engine/world.h"
 
 namespace zorn::game {
@@ -10,8 +10,8 @@ void ks_NexoAudioDisabler::start() {
 }
 
 engine::Routine ks_NexoAudioDisabler::WaitForData() {
-  while (!ks_GameDataAnswers::Of(world()).DataCached()) co_await engine::wait::nextFrame();
-  if (!ks_GameDataAnswers::Of(world()).VoiceChat()) {
+  while (!GameDataAnswers::Of(world()).DataCached()) co_await engine::wait::nextFrame();
+  if (!GameDataAnswers::Of(world()).VoiceChat()) {
     world().destroy(gameObject().ref());
   } else if (isGlobal) {
     world().dontDestroyOnLoad(gameObject().ref());

@@ -51,11 +51,11 @@ void ks_UpdateManager::RemoveSpecificItemAndDestroyIt(ks_ManagedBehaviour* behav
 }
 
 void ks_UpdateManager::AddItemToArray(ks_ManagedBehaviour* behaviour) {
-  const ks_TickLists lists = behaviour->TickLists();
+  const DispatcherLists lists = behaviour->TickLists();
   if (lists.forClass == nullptr || *lists.forClass != typeid(*behaviour)) {
-    // Its own overrides are invisible: it ticks as its nearest ks_Managed base does.
+    // Its own overrides are invisible: it ticks as its nearest Managed base does.
     engine::Log::error(
-        "{} derives from a ticked class without ks_Managed<{}>; its own tick overrides are not "
+        "{} derives from a ticked class without Managed<{}>; its own tick overrides are not "
         "dispatched",
         engine::demangledTypeName(typeid(*behaviour)),
         engine::demangledTypeName(typeid(*behaviour)));
@@ -119,7 +119,7 @@ void ks_UpdateManager::RemoveSpecificItemFromArray(ks_ManagedBehaviour* behaviou
 }
 
 void ks_UpdateManager::EnabledFlagChanged(ks_ManagedBehaviour* behaviour) {
-  const ks_TickLists& lists = behaviour->listedIn_;
+  const DispatcherLists& lists = behaviour->listedIn_;
   if (behaviour->enabled()) {
     if (lists.regular) insertInOrder(regularArray, regularUpdateArrayCount, kRegular, behaviour);
     if (lists.slow) insertInOrder(slowArray, slowUpdateArrayCount, kSlow, behaviour);

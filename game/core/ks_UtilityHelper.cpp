@@ -29,18 +29,18 @@ bool isTimeValue(float value) {
 void ks_UtilityHelper::LockCursor(bool mLock) {
   engine::World* world = engine::World::current();
   if (world == nullptr) return;
-  ks_CursorState& state = CursorState(*world);
+  PointerState& state = CursorState(*world);
   state.visible = !mLock;
   state.lockState = CursorLockMode::None;
 }
 
-ks_CursorState ks_UtilityHelper::CursorState() {
+PointerState ks_UtilityHelper::CursorState() {
   engine::World* world = engine::World::current();
-  return world != nullptr ? CursorState(*world) : ks_CursorState{};
+  return world != nullptr ? CursorState(*world) : PointerState{};
 }
 
-ks_CursorState& ks_UtilityHelper::CursorState(engine::World& world) {
-  return world.local<ks_CursorState>();
+PointerState& ks_UtilityHelper::CursorState(engine::World& world) {
+  return world.local<PointerState>();
 }
 
 std::shared_ptr<engine::SceneLoad> ks_UtilityHelper::LoadLevel(std::string_view scene) {

@@ -17,7 +17,7 @@ namespace zorn::game {
 enum class CursorLockMode { None = 0, Locked = 1, Confined = 2 };
 
 // The pointer state of one world (one client).
-struct ks_CursorState {
+struct PointerState {
   bool visible = true;
   CursorLockMode lockState = CursorLockMode::None;
 };
@@ -27,8 +27,8 @@ class ks_UtilityHelper {
   // Hides the pointer when mLock is true, shows it otherwise; never confines it.
   static void LockCursor(bool mLock);
   // The pointer state of the current world (a default one when there is none).
-  static ks_CursorState CursorState();
-  static ks_CursorState& CursorState(engine::World& world);
+  static PointerState CursorState();
+  static PointerState& CursorState(engine::World& world);
 
   // Loads the scene asynchronously, replacing the loaded scenes. Null (and a
   // log line) for an unknown scene or when there is no current world.

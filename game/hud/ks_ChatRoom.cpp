@@ -35,7 +35,7 @@ std::string ks_ChatRoom::FormatLine(MessageTarget target, const std::string& sen
 // ---------------------------------------------------------------- lifecycle
 
 void ks_ChatRoom::awake() {
-  ks_Managed<ks_ChatRoom>::awake();
+  Managed<ks_ChatRoom>::awake();
   if (engine::Ref<net::NetworkViewComponent> view = nexoView())
     view->addCall<ChatCall>(this, &ks_ChatRoom::Chat);
   else

@@ -19,8 +19,8 @@
 
 #include "game/config/ChatLine.h"
 #include "game/core/ks_ManagedBehaviour.h"
-#include "game/hud/ks_HudParts.h"
-#include "game/match/ks_MatchParts.h"
+#include "game/hud/HudParts.h"
+#include "game/match/MatchParts.h"
 #include "platform/engine/input.h"
 #include "platform/net/network_view.h"
 #include "platform/ui/input_field.h"
@@ -28,7 +28,7 @@
 
 namespace zorn::game {
 
-class ks_ChatRoom : public ks_Managed<ks_ChatRoom>, public ks_IRoomChat, public ks_IRoomChatSender {
+class ks_ChatRoom : public Managed<ks_ChatRoom>, public IRoomChat, public IRoomChatSender {
  public:
   enum class MessageTarget { All = 0, Team = 1 };
 
@@ -70,7 +70,7 @@ class ks_ChatRoom : public ks_Managed<ks_ChatRoom>, public ks_IRoomChat, public 
   void Refresh() override;
   void HideChat();
 
-  // ks_IRoomChat / ks_IRoomChatSender
+  // IRoomChat / IRoomChatSender
   void AddLocalLine(const std::string& line) override { AddLine(line); }
   void SendChatMessage(const std::string& text) override { SetChat(text); }
 

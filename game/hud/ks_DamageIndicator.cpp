@@ -20,7 +20,7 @@ bool Finite(Vector3 v) {
 }  // namespace
 
 void ks_DamageIndicator::awake() {
-  ks_Managed<ks_DamageIndicator>::awake();
+  Managed<ks_DamageIndicator>::awake();
   Ref<ks_UIReferences> hud = ks_UIReferences::Instance();
   ks_PlayerUIBank* bank = hud ? hud->PlayerUI() : nullptr;
   if (bank == nullptr || !bank->DamageIndicator) return;
@@ -33,7 +33,7 @@ void ks_DamageIndicator::awake() {
 }
 
 void ks_DamageIndicator::onDisable() {
-  ks_Managed<ks_DamageIndicator>::onDisable();
+  Managed<ks_DamageIndicator>::onDisable();
   if (IndicatorImage) IndicatorImage->setAlpha(0.0f);
 }
 

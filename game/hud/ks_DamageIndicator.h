@@ -5,14 +5,14 @@
 // 2 s and fading out during the third. Invisible while unhurt.
 
 #include "game/core/ks_ManagedBehaviour.h"
-#include "game/match/ks_MatchParts.h"
+#include "game/match/MatchParts.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/math.h"
 #include "platform/ui/canvas_group.h"
 
 namespace zorn::game {
 
-class ks_DamageIndicator : public ks_Managed<ks_DamageIndicator>, public ks_IDamageIndicator {
+class ks_DamageIndicator : public Managed<ks_DamageIndicator>, public IDamageIndicator {
  public:
   // [Units: s] opacity given by a hit; above 1 shows as opaque.
   static constexpr float kHitAlpha = 3.0f;

@@ -19,7 +19,7 @@
 
 namespace zorn::game {
 
-class ks_KickVotationUI : public engine::Component, public ks_IKickVotationPanel {
+class ks_KickVotationUI : public engine::Component, public IKickVotationPanel {
  public:
   // [Units: s] the result stays this long.
   static constexpr float kHideDelay = 3.0f;

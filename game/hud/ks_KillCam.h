@@ -15,7 +15,7 @@
 #include <string>
 
 #include "game/core/ks_ManagedBehaviour.h"
-#include "game/match/ks_MatchParts.h"
+#include "game/match/MatchParts.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/math.h"
 #include "platform/engine/routine.h"
@@ -24,7 +24,7 @@ namespace zorn::game {
 
 inline constexpr const char* kKillCamTemplate = "KillCam";
 
-class ks_KillCam : public ks_Managed<ks_KillCam>, public ks_IKillCam {
+class ks_KillCam : public Managed<ks_KillCam>, public IKillCam {
  public:
   // What the camera looks at and orbits; none: the fallback point.
   engine::Ref<engine::GameObject> target;

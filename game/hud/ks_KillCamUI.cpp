@@ -41,7 +41,7 @@ void ks_KillCamUI::Show(const std::string& killer, int gunId) {
   if (Ref<ks_PlayerDamageManager> damage = actor->Actor->getComponent<ks_PlayerDamageManager>())
     KillerHealthText->text =
         FormatText("HEALTH: {0}", static_cast<int>(std::floor(damage->health)));
-  else if (const ks_IPlateHealth* bot = actor->Actor->findInterface<ks_IPlateHealth>())
+  else if (const IPlateHealth* bot = actor->Actor->findInterface<IPlateHealth>())
     KillerHealthText->text =
         FormatText("HEALTH: {0}", static_cast<int>(std::floor(bot->PlateHealth())));
 }

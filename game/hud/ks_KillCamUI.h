@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "game/hud/ks_HudParts.h"
+#include "game/hud/HudParts.h"
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 #include "platform/ui/image.h"
@@ -14,7 +14,7 @@
 
 namespace zorn::game {
 
-class ks_KillCamUI : public engine::Component, public ks_IKillCamPanel {
+class ks_KillCamUI : public engine::Component, public IKillCamPanel {
  public:
   engine::Ref<ui::Text> KillerNameText;
   engine::Ref<ui::Text> KillerHealthText;

@@ -141,7 +141,7 @@ void ks_KillFeed::AddNewKillFeed(const std::string& t_Killer, const std::string&
   feed.HowKill = t_HowKill;
   feed.HeatShot = isHeatShot == kHeadshotMarker;
   feed.GunID = t_GunID;
-  if (auto* display = world().findInterface<ks_IKillFeedDisplay>()) display->SetKillFeed(feed);
+  if (auto* display = world().findInterface<IKillFeedDisplay>()) display->SetKillFeed(feed);
 }
 
 // ---------------------------------------------------------------- local kills
@@ -149,7 +149,7 @@ void ks_KillFeed::AddNewKillFeed(const std::string& t_Killer, const std::string&
 void ks_KillFeed::ShowLocalKill(const LocalKillInfo& info) {
   engine::World::Scope scope(world());
   headShownAt_ = world().time().time();
-  if (auto* display = world().findInterface<ks_IKillFeedDisplay>())
+  if (auto* display = world().findInterface<IKillFeedDisplay>())
     display->SetLocalKillFeed(info, m_LocalKillDisplay, *this);
 }
 

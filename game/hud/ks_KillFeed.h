@@ -23,7 +23,7 @@
 #include "game/config/Color.h"
 #include "game/core/LocalKillInfo.h"
 #include "game/core/ks_NexoHelper.h"
-#include "game/match/ks_MatchParts.h"
+#include "game/match/MatchParts.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transient.h"
 #include "platform/net/network_view.h"
@@ -70,7 +70,7 @@ struct KillFeedCall {
   }
 };
 
-class ks_KillFeed : public ks_NexoHelper, public ks_IKillFeed {
+class ks_KillFeed : public ks_NexoHelper, public IKillFeed {
  public:
   using LocalKillInfo = game::LocalKillInfo;
   enum class LocalKillDisplay { Individual = 0, Multiple = 1 };
@@ -99,7 +99,7 @@ class ks_KillFeed : public ks_NexoHelper, public ks_IKillFeed {
   std::vector<int> LocaleTextIDs{28, 17};
   std::vector<std::string> LocaleStrings;
 
-  // ks_IKillFeed and the kill-feed event: sends the line to every client, this one included.
+  // IKillFeed and the kill-feed event: sends the line to every client, this one included.
   void OnKillFeed(const std::string& t_Killer, const std::string& t_Killed,
                   const std::string& t_HowKill, const std::string& t_team, int t_GunID,
                   int isHeatShot) override;
@@ -136,9 +136,9 @@ class ks_KillFeed : public ks_NexoHelper, public ks_IKillFeed {
 
 // Where the kill feed shows its lines and pop-ups; the HUD's kill feed panel
 // implements it (BuildKillFeedPanel), found in the scene by type.
-class ks_IKillFeedDisplay {
+class IKillFeedDisplay {
  public:
-  virtual ~ks_IKillFeedDisplay() = default;
+  virtual ~IKillFeedDisplay() = default;
   virtual void SetKillFeed(const KillFeed& feed) = 0;
   // Shows one local kill. In Individual mode the display calls
   // LocalDisplayDone on `feed` once the pop-up has gone.

@@ -1,6 +1,6 @@
 #include "game/hud/ks_KillFeedUI.h"
 
-#include "game/hud/ks_HudFade.h"
+#include "game/hud/HudFade.h"
 #include "platform/engine/world.h"
 
 namespace zorn::game {

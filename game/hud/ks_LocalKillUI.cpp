@@ -5,7 +5,7 @@
 #include "game/config/TextFormat.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_GameTexts.h"
-#include "game/hud/ks_HudFade.h"
+#include "game/hud/HudFade.h"
 #include "platform/engine/world.h"
 
 namespace zorn::game {

@@ -1,7 +1,7 @@
 #include "game/hud/ks_PlayerScoreboardUI.h"
 
 #include "game/config/ks_GameData.h"
-#include "game/hud/ks_Scoreboard.h"
+#include "game/hud/Scoreboard.h"
 #include "game/match/PlayerProperties.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -47,7 +47,7 @@ bool ks_PlayerScoreboardUI::isLocalRow() const {
   return player != nullptr && player->isLocal;
 }
 
-void ks_PlayerScoreboardUI::Init(const net::Player* player, engine::Ref<ks_Scoreboard> uir,
+void ks_PlayerScoreboardUI::Init(const net::Player* player, engine::Ref<Scoreboard> uir,
                                  const BotsStats* bot) {
   engine::World::Scope scope(world());
   UIReference = std::move(uir);
@@ -121,7 +121,7 @@ void ks_PlayerScoreboardUI::Kick() {
                  name());
     return;
   }
-  if (auto* kicker = world().findInterface<ks_IPlayerKicker>())
+  if (auto* kicker = world().findInterface<IPlayerKicker>())
     kicker->KickPlayer(*player);
   else
     Log::warning("Scoreboard kick of {}: no kick service in the scene", name());
@@ -130,7 +130,7 @@ void ks_PlayerScoreboardUI::Kick() {
 void ks_PlayerScoreboardUI::OnClick() {
   const net::Player* player = Player();
   if (Bot || player == nullptr || player->isLocal) return;
-  if (auto* popUp = world().findInterface<ks_IScoreboardPopUp>())
+  if (auto* popUp = world().findInterface<IScoreboardPopUp>())
     popUp->OpenScoreboardPopUp(true, player->actorNumber);
 }
 

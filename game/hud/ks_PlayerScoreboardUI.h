@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "game/core/ks_NexoHelper.h"
-#include "game/hud/ks_ScoreboardParts.h"
+#include "game/hud/ScoreboardParts.h"
 #include "game/match/BotStatistics.h"
 #include "platform/engine/component.h"
 #include "platform/ui/image.h"
@@ -18,7 +18,7 @@
 
 namespace zorn::game {
 
-class ks_Scoreboard;
+class Scoreboard;
 
 class ks_PlayerScoreboardUI : public ks_NexoHelper {
  public:
@@ -34,13 +34,13 @@ class ks_PlayerScoreboardUI : public ks_NexoHelper {
   // The row's player by actor number (0 for a bot row): a player record
   // pointer would dangle once the player leaves.
   std::int32_t cachePlayer = 0;
-  engine::Ref<ks_Scoreboard> UIReference;
+  engine::Ref<Scoreboard> UIReference;
   engine::Ref<ui::Image> BackgroundImage;
   Team InitTeam = Team::None;
   std::optional<BotsStats> Bot;
 
   // A player row (`bot` none) or a bot row (`player` none).
-  void Init(const net::Player* player, engine::Ref<ks_Scoreboard> uir, const BotsStats* bot);
+  void Init(const net::Player* player, engine::Ref<Scoreboard> uir, const BotsStats* bot);
   void InitBot();
   void Refresh();
   // The row's kick control: only the master client, only another human's row.

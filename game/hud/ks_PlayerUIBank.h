@@ -12,7 +12,7 @@
 
 namespace zorn::game {
 
-class ks_PlayerUIBank : public engine::Component, public ks_IKillZoneHud {
+class ks_PlayerUIBank : public engine::Component, public IKillZoneHud {
  public:
   engine::Ref<engine::GameObject> KillZonePanel() const override { return KillZoneUI; }
   engine::Ref<engine::GameObject> PlayerUICanvas;

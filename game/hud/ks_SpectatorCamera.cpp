@@ -56,7 +56,7 @@ bool ks_SpectatorCamera::Follow(bool next) {
 }
 
 void ks_SpectatorCamera::onEnable() {
-  ks_Managed<ks_SpectatorCamera>::onEnable();
+  Managed<ks_SpectatorCamera>::onEnable();
   if (Ref<engine::Camera> camera = getComponent<engine::Camera>()) camera->makeCurrent();
 }
 

@@ -16,7 +16,7 @@
 
 namespace zorn::game {
 
-class ks_SpectatorCamera : public ks_Managed<ks_SpectatorCamera> {
+class ks_SpectatorCamera : public Managed<ks_SpectatorCamera> {
  public:
   float cameraSensitivity = 90.0f;
   float climbSpeed = 4.0f;

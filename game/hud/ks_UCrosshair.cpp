@@ -67,7 +67,7 @@ ks_UCrosshair* ks_UCrosshair::Instance() {
 }
 
 void ks_UCrosshair::awake() {
-  ks_Managed<ks_UCrosshair>::awake();
+  Managed<ks_UCrosshair>::awake();
   if (RootContent) {
     InitSizeDelta = RootContent->sizeDelta;
     InitialPosition = RootContent->anchoredPosition;
@@ -85,14 +85,14 @@ void ks_UCrosshair::awake() {
 }
 
 void ks_UCrosshair::onEnable() {
-  ks_Managed<ks_UCrosshair>::onEnable();
+  Managed<ks_UCrosshair>::onEnable();
   if (m_HitAlpha) m_HitAlpha->setAlpha(0.0f);
   *death_ = ks_EventHandler::Of(world()).OnLocalPlayerDeath.Connect(
       this, &ks_UCrosshair::OnLocalPlayerDeath);
 }
 
 void ks_UCrosshair::onDisable() {
-  ks_Managed<ks_UCrosshair>::onDisable();
+  Managed<ks_UCrosshair>::onDisable();
   *death_ = {};
 }
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "game/core/ks_ManagedBehaviour.h"
-#include "game/match/ks_MatchParts.h"
+#include "game/match/MatchParts.h"
 #include "game/player/ks_FirstPersonController.h"
-#include "game/weapons/ks_WeaponParts.h"
+#include "game/weapons/WeaponParts.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transient.h"
@@ -44,10 +44,10 @@ class ks_UCrosshairInfo : public engine::Component {
   void awake() override;
 };
 
-class ks_UCrosshair : public ks_Managed<ks_UCrosshair>,
-                      public ks_ICrosshair,
-                      public ks_IHitMarker,
-                      public ks_ICrouchReport {
+class ks_UCrosshair : public Managed<ks_UCrosshair>,
+                      public ICrosshair,
+                      public IHitMarker,
+                      public ICrouchReport {
  public:
   float ScaleLerp = 5.0f;
   // [Units: s] between two fire pulses.
@@ -80,16 +80,16 @@ class ks_UCrosshair : public ks_Managed<ks_UCrosshair>,
   ks_UCrosshairInfo* GetCrosshair() const;
   engine::Vector2 CrouchVector() const;
 
-  // ks_ICrosshair
+  // ICrosshair
   void Show(bool show) override;
   void Change(int id) override;
   void OnFire() override;
   void OnAim(bool aim) override;
   void SetBlock(bool block) override { Block = block; }
   bool isCrouch() const override { return isCrouch_; }
-  // ks_ICrouchReport
+  // ICrouchReport
   void OnCrouch(bool crouch) override;
-  // ks_IHitMarker
+  // IHitMarker
   void OnHit() override;
   void Reset();
 

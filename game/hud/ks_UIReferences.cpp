@@ -1,7 +1,7 @@
 #include "game/hud/ks_UIReferences.h"
 
 #include "game/hud/ks_DamageIndicator.h"
-#include "game/player/ks_BloodOverlay.h"
+#include "game/player/BloodOverlay.h"
 
 #include <fmt/format.h>
 
@@ -59,13 +59,12 @@ ks_PlayerUIBank* ks_UIReferences::PlayerUI() {
   return _PlayerBank->get();
 }
 
-ks_IRoomMenu* ks_UIReferences::RoomMenu() const {
-  return FindScenePart<ks_IRoomMenu>(world());
+IRoomMenu* ks_UIReferences::RoomMenu() const {
+  return FindScenePart<IRoomMenu>(world());
 }
 
 bool ks_UIReferences::isMatchFinished() const {
-  if (const ks_IMatchFinish* finish = FindScenePart<ks_IMatchFinish>(world()))
-    return finish->isFinish();
+  if (const IMatchFinish* finish = FindScenePart<IMatchFinish>(world())) return finish->isFinish();
   const Ref<ks_RoomMenu> menu = world().findObjectOfType<ks_RoomMenu>(true);
   return menu && menu->isFinish;
 }
@@ -168,7 +167,7 @@ void ks_UIReferences::SetUpUI() {
     Show(JoinBusttons, true);
   }
 
-  const ks_IRoomMenu* menu = RoomMenu();
+  const IRoomMenu* menu = RoomMenu();
   if (menu != nullptr && menu->isPlayingNow()) {
     Show(SuicideButton, true);
     Show(ClassButtonUI, false);
@@ -202,7 +201,7 @@ bool ks_UIReferences::CanChangeTeam() {
   const ks_GameData* data = ks_GameData::Instance();
   if (data == nullptr || !data->CanChangeTeam || isOneTeamMode()) return false;
   // Offered exactly when the room menu would take it.
-  const ks_IRoomMenu* menu = RoomMenu();
+  const IRoomMenu* menu = RoomMenu();
   if (menu == nullptr) return ChangeTeamTimes < data->MaxChangeTeamTimes;
   return !menu->isAutoTeam() && menu->CanChangeTeam();
 }
@@ -212,7 +211,7 @@ void ks_UIReferences::ShowMenu(bool active) {
   Show(JoinBusttons, false);
   Show(ChangeTeamButton, CanChangeTeam());
   if (active) {
-    const ks_IRoomMenu* menu = RoomMenu();
+    const IRoomMenu* menu = RoomMenu();
     Show(SuicideButton, menu != nullptr && menu->isPlayingNow());
     StartScoreboardRefresh(0.0f);
     State = RoomMenuState::Full;
@@ -277,7 +276,7 @@ void ks_UIReferences::StopScoreboardRefresh() {
 }
 
 void ks_UIReferences::RefreshScoreboard() {
-  if (ks_IScoreboard* board = FindScenePart<ks_IScoreboard>(world())) board->UpdateScoreboard();
+  if (IScoreboard* board = FindScenePart<IScoreboard>(world())) board->UpdateScoreboard();
 }
 
 // ---------------------------------------------------------------- teams and classes
@@ -285,7 +284,7 @@ void ks_UIReferences::RefreshScoreboard() {
 void ks_UIReferences::JoinTeam(int id) {
   // Joining again after a new round reset the teams is no change.
   const bool wasInTeam = inTeam;
-  ks_IRoomMenu* menu = RoomMenu();
+  IRoomMenu* menu = RoomMenu();
   if (menu != nullptr) menu->JoinTeam(static_cast<Team>(id));
   for (const Object& object : {JoinBusttons, ScoreboardUI, BottonMenu, ClassButtonUI, AutoTeamUI,
                                SpectatorUI, SpectatorButton, TopMenu})
@@ -321,7 +320,7 @@ void ks_UIReferences::AutoTeam(bool v) {
 }
 
 void ks_UIReferences::SpectatorMode(bool active) {
-  if (ks_IRoomMenu* menu = RoomMenu()) menu->OnSpectator(active);
+  if (IRoomMenu* menu = RoomMenu()) menu->OnSpectator(active);
   Show(SpectatorUI, active);
   for (const Object& object : {JoinBusttons, ScoreboardUI, BottonMenu, ClassButtonUI})
     Show(object, !active);
@@ -348,7 +347,7 @@ void ks_UIReferences::ChangeClass(int m_class) {
   const PlayerClass current = chosen.value_or(PlayerProperties::GetSavePlayerClass());
   PlayerProperties::SavePlayerClass(current);
   OnChangeClass(static_cast<int>(current));
-  if (ks_IRoomMenu* menu = RoomMenu()) menu->ChangeClass(current);
+  if (IRoomMenu* menu = RoomMenu()) menu->ChangeClass(current);
 }
 
 void ks_UIReferences::OnChangeClass(int Class) {
@@ -372,8 +371,8 @@ void ks_UIReferences::OnKillCam(bool active, const std::string& killer, int gunI
   if (active) {
     if (KillCamUI) {
       KillCamUI->setActive(true);
-      KillCamUI->forEachComponent<ks_IKillCamPanel>(
-          [&](ks_IKillCamPanel& panel) { panel.Show(killer, gunID); });
+      KillCamUI->forEachComponent<IKillCamPanel>(
+          [&](IKillCamPanel& panel) { panel.Show(killer, gunID); });
     }
     if (*countdown_) stopRoutine(*countdown_);
     *countdown_ = startRoutine(RespawnCountDown());
@@ -409,8 +408,8 @@ void ks_UIReferences::AttachDamageIndicator() {
   if (!manager || !manager->OurPlayer) return;
   if (!manager->OurPlayer->getComponent<ks_DamageIndicator>())
     manager->OurPlayer->addComponent<ks_DamageIndicator>();
-  if (!manager->OurPlayer->getComponent<ks_BloodOverlay>())
-    manager->OurPlayer->addComponent<ks_BloodOverlay>();
+  if (!manager->OurPlayer->getComponent<BloodOverlay>())
+    manager->OurPlayer->addComponent<BloodOverlay>();
 }
 
 void ks_UIReferences::HandAmmoTexts() {
@@ -519,7 +518,7 @@ void ks_UIReferences::SetWaitingPlayersText(const std::string& text, bool show) 
 }
 
 void ks_UIReferences::ShowCrosshair(bool show) {
-  if (ks_ICrosshair* crosshair = FindScenePart<ks_ICrosshair>(world())) crosshair->Show(show);
+  if (ICrosshair* crosshair = FindScenePart<ICrosshair>(world())) crosshair->Show(show);
 }
 
 void ks_UIReferences::SetAFKCount(float seconds) {
@@ -589,7 +588,7 @@ void ks_UIReferences::FireTypeText(const std::string& text) {
 }
 
 void ks_UIReferences::SetPickUp(bool show, int id, Ref<engine::Component> gun, bool equiped) {
-  CacheGunPickUp = dynamic_cast<ks_IWeaponPickUp*>(gun.get());
+  CacheGunPickUp = dynamic_cast<IWeaponPickUp*>(gun.get());
   ks_PlayerUIBank* bank = PlayerUI();
   if (bank == nullptr) return;
   if (!show) {
@@ -659,19 +658,19 @@ void ks_UIReferences::OnLeftRoom() {
 }
 
 void ks_UIReferences::Suicide() {
-  if (ks_IRoomMenu* menu = RoomMenu()) menu->Suicide();
+  if (IRoomMenu* menu = RoomMenu()) menu->Suicide();
   ShowMenu(false);
 }
 
 void ks_UIReferences::SetChat(ui::InputField& field) {
   if (field.text().empty()) return;
-  if (ks_IRoomChatSender* chat = FindScenePart<ks_IRoomChatSender>(world()))
+  if (IRoomChatSender* chat = FindScenePart<IRoomChatSender>(world()))
     chat->SendChatMessage(field.text());
   field.setText("");
 }
 
 void ks_UIReferences::OnPlayerLeftRoom(const net::Player& player) {
-  if (ks_IScoreboard* board = FindScenePart<ks_IScoreboard>(world())) board->RemovePlayer(player);
+  if (IScoreboard* board = FindScenePart<IScoreboard>(world())) board->RemovePlayer(player);
 }
 
 void ks_UIReferences::OnPlayerPropertiesChanged(const net::Player&, const net::Hashtable&) {

@@ -14,14 +14,14 @@
 
 #include "game/config/Color.h"
 #include "game/core/ks_NexoHelper.h"
-#include "game/hud/ks_HudParts.h"
+#include "game/hud/HudParts.h"
+#include "game/hud/ScoreboardParts.h"
 #include "game/hud/ks_PlayerUIBank.h"
-#include "game/hud/ks_ScoreboardParts.h"
+#include "game/match/MatchParts.h"
 #include "game/match/MatchTypes.h"
-#include "game/match/ks_MatchParts.h"
-#include "game/match/ks_RoundParts.h"
+#include "game/match/RoundParts.h"
 #include "game/player/VoiceControls.h"
-#include "game/weapons/ks_WeaponParts.h"
+#include "game/weapons/WeaponParts.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/scene_part.h"
 #include "platform/engine/transient.h"
@@ -46,13 +46,13 @@ class ks_GameManager;
 class PersistedSettings;
 
 class ks_UIReferences : public ks_NexoHelper,
-                        public ks_IMatchHud,
-                        public ks_IPlayerHealthHud,
-                        public ks_IWeaponHud,
-                        public ks_IRoomHud,
-                        public ks_IRoundHud,
-                        public ks_IScoreboardPopUp,
-                        public ks_IPickUpPrompt,
+                        public IMatchHud,
+                        public IPlayerHealthHud,
+                        public IWeaponHud,
+                        public IRoomHud,
+                        public IRoundHud,
+                        public IScoreboardPopUp,
+                        public IPickUpPrompt,
                         public RecorderIconSource {
  public:
   enum class RoomMenuState { Scoreboard = 0, Options = 1, Full = 2, Hidde = 3, Init = 4 };
@@ -142,7 +142,7 @@ class ks_UIReferences : public ks_NexoHelper,
   // antialiasing, bloom.
   std::vector<engine::Ref<ui::Toggle>> EffectToggles;
   engine::Ref<ui::CanvasGroup> FinalFadeAlpha;
-  // The kill-camera panel; its ks_IKillCamPanel (if any) fills it.
+  // The kill-camera panel; its IKillCamPanel (if any) fills it.
   Object KillCamUI;
   bool ChrAberration = true;
   bool Antialiasing = true;
@@ -154,7 +154,7 @@ class ks_UIReferences : public ks_NexoHelper,
   bool startKickingByPing = false;
   int ChangeTeamTimes = 0;
   bool botsScoreInstance = false;
-  engine::ScenePart<ks_IWeaponPickUp> CacheGunPickUp;
+  engine::ScenePart<IWeaponPickUp> CacheGunPickUp;
   // The player whose scoreboard pop-up is open (actor number, 0 none).
   std::int32_t PlayerPopUp = 0;
   std::vector<int> LocaleTextIDs{126, 22, 38, 32, 33, 34, 127, 13, 12, 31};
@@ -268,7 +268,7 @@ class ks_UIReferences : public ks_NexoHelper,
   void RefreshScoreboard();
   bool CanChangeTeam();
   bool isMatchFinished() const;
-  ks_IRoomMenu* RoomMenu() const;
+  IRoomMenu* RoomMenu() const;
   const std::string& Locale(std::size_t index) const;
   void HandAmmoTexts();
   void AttachDamageIndicator();

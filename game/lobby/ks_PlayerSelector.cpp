@@ -23,8 +23,8 @@ using engine::Ref;
 
 namespace {
 
-ks_CharacterStats ReadStats(const GameObject& root) {
-  ks_CharacterStats stats;
+CharacterStats ReadStats(const GameObject& root) {
+  CharacterStats stats;
   if (Ref<ks_PlayerDamageManager> health =
           root.getComponentInChildren<ks_PlayerDamageManager>(true)) {
     stats.health = health->health;
@@ -114,10 +114,10 @@ void ks_PlayerSelector::UseGameDataCharacters() {
   if (FFAPlayers.empty()) FFAPlayers = {recon, delta};
 }
 
-std::optional<ks_CharacterStats> ks_PlayerSelector::StatsOf(const std::string& prefab) {
+std::optional<CharacterStats> ks_PlayerSelector::StatsOf(const std::string& prefab) {
   auto& cache = *stats_;
   if (auto found = cache.find(prefab); found != cache.end()) return found->second;
-  std::optional<ks_CharacterStats> stats;
+  std::optional<CharacterStats> stats;
   engine::World& w = world();
   if (Ref<GameObject> root = w.templateRoot(prefab)) {
     stats = ReadStats(*root);

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "game/match/MatchParts.h"
 #include "game/match/ks_GameManager.h"
-#include "game/match/ks_MatchParts.h"
 #include "platform/engine/component.h"
 #include "platform/engine/transient.h"
 #include "platform/ui/rect_transform.h"
@@ -30,7 +30,7 @@ class ks_PlayerSelectorUI;
 
 // What a character's player template says about it; a value is absent when
 // the template lacks the component that carries it.
-struct ks_CharacterStats {
+struct CharacterStats {
   // Damage manager.
   std::optional<float> health;
   std::optional<float> RegenerationSpeed;
@@ -39,7 +39,7 @@ struct ks_CharacterStats {
   std::optional<float> FootStepVolume;
 };
 
-class ks_PlayerSelector : public engine::Component, public ks_ICharacterSelector {
+class ks_PlayerSelector : public engine::Component, public ICharacterSelector {
  public:
   std::vector<ks_PlayerSelectorInfo> DeltaPlayers;
   std::vector<ks_PlayerSelectorInfo> ReconPlayers;
@@ -61,7 +61,7 @@ class ks_PlayerSelector : public engine::Component, public ks_ICharacterSelector
   bool m_isChangeOfTeam = false;
   std::vector<engine::Ref<engine::GameObject>> cacheList;
 
-  // ---- ks_ICharacterSelector ----
+  // ---- ICharacterSelector ----
   bool IsSelected() const override { return isSelected; }
   bool isChangeOfTeam() const override { return m_isChangeOfTeam; }
   void OpenSelection(Team team) override;
@@ -82,12 +82,12 @@ class ks_PlayerSelector : public engine::Component, public ks_ICharacterSelector
   // The values of a character's player template, read once per template from
   // its stored root or from an instance that never wakes. None for a name no
   // template has (with a warning).
-  std::optional<ks_CharacterStats> StatsOf(const std::string& prefab);
+  std::optional<CharacterStats> StatsOf(const std::string& prefab);
 
   void awake() override;
 
  private:
-  engine::Transient<std::map<std::string, std::optional<ks_CharacterStats>>> stats_;
+  engine::Transient<std::map<std::string, std::optional<CharacterStats>>> stats_;
 };
 
 // Builds a selection screen on `canvas`: the hidden screen, the card list,

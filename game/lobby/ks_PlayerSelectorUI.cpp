@@ -36,7 +36,7 @@ void ks_PlayerSelectorUI::Set(const ks_PlayerSelectorInfo& info, ks_PlayerSelect
   if (PlayerNameText) PlayerNameText->text = fmt::format("<b>NAME:</b> {}", UpperCase(info.Name));
   Selector = script;
   if (info.Prefab.empty() || script == nullptr) return;
-  const std::optional<ks_CharacterStats> stats = script->StatsOf(info.Prefab);
+  const std::optional<CharacterStats> stats = script->StatsOf(info.Prefab);
   if (!stats) return;
   Fill(HealthText, stats->health, 125.0f);
   Fill(SpeedText, stats->WalkSpeed, 5.0f);

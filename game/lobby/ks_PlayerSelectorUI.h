@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/core/Curve.h"
-#include "game/match/ks_MatchParts.h"
+#include "game/match/MatchParts.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/component.h"
 #include "platform/engine/routine.h"

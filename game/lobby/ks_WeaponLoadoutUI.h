@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/weapons/ks_WeaponParts.h"
+#include "game/weapons/WeaponParts.h"
 #include "platform/engine/component.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/transient.h"
@@ -23,7 +23,7 @@ namespace zorn::game {
 
 struct ks_GunInfo;
 
-class ks_WeaponLoadoutUI : public engine::Component, public ks_IWeaponLoadoutDisplay {
+class ks_WeaponLoadoutUI : public engine::Component, public IWeaponLoadoutDisplay {
  public:
   // [Units: opacity per s]
   static constexpr float kFadeSpeed = 4.0f;
@@ -43,7 +43,7 @@ class ks_WeaponLoadoutUI : public engine::Component, public ks_IWeaponLoadoutDis
   // The highlighted slot.
   int current = 0;
 
-  // ---- ks_IWeaponLoadoutDisplay ----
+  // ---- IWeaponLoadoutDisplay ----
   void SetInitLoadout(const std::vector<engine::Ref<ks_Gun>>& guns) override;
   void ChangeWeapon(int nextSlot) override;
   void ReplaceSlot(int slot, engine::Ref<ks_Gun> newGun) override;

@@ -33,7 +33,7 @@ std::string ks_WeaponsUI::ClipsText(GunType type, int clips) {
 }
 
 void ks_WeaponsUI::awake() {
-  ks_Managed<ks_WeaponsUI>::awake();
+  Managed<ks_WeaponsUI>::awake();
   if (!GManager) GManager = getComponent<ks_GunManager>();
 }
 

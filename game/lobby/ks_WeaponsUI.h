@@ -17,7 +17,7 @@ namespace zorn::game {
 class ks_Gun;
 class ks_GunManager;
 
-class ks_WeaponsUI : public ks_Managed<ks_WeaponsUI> {
+class ks_WeaponsUI : public Managed<ks_WeaponsUI> {
  public:
   // [Units: colour progress per s, times the frame time]
   static constexpr float kTintSpeed = 8.0f;

@@ -22,9 +22,9 @@ struct BotsStats {
   std::int32_t ViewID = 0;
 };
 
-class ks_IBotStatistics {
+class IBotStatistics {
  public:
-  virtual ~ks_IBotStatistics() = default;
+  virtual ~IBotStatistics() = default;
   // The room plays with bots and they are up.
   virtual bool isBotsActive() const = 0;
   virtual const std::vector<BotsStats>& BotsStatistics() const = 0;

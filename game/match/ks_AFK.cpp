@@ -24,7 +24,7 @@ void ks_AFK::start() {
 
 void ks_AFK::awake() {
   engine::World::Scope scope(world());
-  ks_Managed<ks_AFK>::awake();
+  Managed<ks_AFK>::awake();
   FindHud();
   const ks_GameData* data = ks_GameData::Instance();
   if (data != nullptr) AFKTimeLimit = data->AFKTimeLimit;
@@ -54,7 +54,7 @@ void ks_AFK::OnUpdate() {
       input.touchCount() > 0
           ? engine::Vector3{input.touch(0).position.x, input.touch(0).position.y, 0.0f}
           : oldMousePosition;
-  ks_IRoomHud* hud = UIReferences.get();
+  IRoomHud* hud = UIReferences.get();
   if (InputSeen() || pointer != oldMousePosition) {
     lastInput = t;
     if (Watching) {

@@ -6,13 +6,13 @@
 // the last 10 s as a countdown.
 
 #include "game/core/ks_ManagedBehaviour.h"
-#include "game/match/ks_MatchParts.h"
+#include "game/match/MatchParts.h"
 #include "platform/engine/math.h"
 #include "platform/engine/scene_part.h"
 
 namespace zorn::game {
 
-class ks_AFK : public ks_Managed<ks_AFK> {
+class ks_AFK : public Managed<ks_AFK> {
  public:
   // Seconds before the kick when the warning appears.
   static constexpr float kWarningTime = 10.0f;
@@ -22,7 +22,7 @@ class ks_AFK : public ks_Managed<ks_AFK> {
   engine::Vector3 oldMousePosition{0.0f};
   bool Leaving = false;
   bool Watching = false;
-  engine::ScenePart<ks_IRoomHud> UIReferences;
+  engine::ScenePart<IRoomHud> UIReferences;
   // Replaced at creation by the game data's AFKTimeLimit. [Units: s] [Limit: > 0]
   float AFKTimeLimit = 60.0f;
 

@@ -5,8 +5,8 @@
 #include "game/config/TextFormat.h"
 #include "game/config/ks_GameTexts.h"
 #include "game/core/ks_EventHandler.h"
+#include "game/match/FlagCarrier.h"
 #include "game/match/PlayerProperties.h"
-#include "game/match/ks_FlagCarrier.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_RoundTime.h"
 #include "platform/engine/log.h"
@@ -49,9 +49,9 @@ ks_FlagInfo* ks_FlagInfo::OtherFlag() const {
   return nullptr;
 }
 
-ks_FlagCarrier* ks_FlagInfo::FindCarrier(std::int32_t view) const {
+FlagCarrier* ks_FlagInfo::FindCarrier(std::int32_t view) const {
   if (view == 0) return nullptr;
-  for (const engine::Ref<ks_FlagCarrier>& carrier : world().findObjectsOfType<ks_FlagCarrier>())
+  for (const engine::Ref<FlagCarrier>& carrier : world().findObjectsOfType<FlagCarrier>())
     if (carrier->CarrierView() == view) return carrier.get();
   return nullptr;
 }
@@ -92,7 +92,7 @@ void ks_FlagInfo::ReadState() {
   if (state_.Phase == FlagPhase::Dropped && (before != FlagPhase::Dropped || seen_ < 0))
     m_ReturnTimer = ReturnTime;
   if (state_.Phase != FlagPhase::Dropped) m_ReturnTimer = -1.0f;
-  m_CarryingPlayer = engine::Ref<ks_FlagCarrier>(FindCarrier(state_.CarrierView));
+  m_CarryingPlayer = engine::Ref<FlagCarrier>(FindCarrier(state_.CarrierView));
   if (state_.Sequence != seen_) {
     if (seen_ >= 0) Announce();
     seen_ = state_.Sequence;
@@ -118,7 +118,7 @@ void ks_FlagInfo::Decide(float delta) {
     return;
   }
   if (state_.Phase == FlagPhase::Carried) {
-    ks_FlagCarrier* carrier = m_CarryingPlayer.get();
+    FlagCarrier* carrier = m_CarryingPlayer.get();
     if (carrier == nullptr || !carrier->CarrierAlive()) {
       // Dead or gone: the flag lies where it was last carried.
       Write(FlagState{.Phase = FlagPhase::Dropped,
@@ -149,7 +149,7 @@ void ks_FlagInfo::Decide(float delta) {
 
 bool ks_FlagInfo::DecideTouch() {
   const Vector3 at = state_.Phase == FlagPhase::Home ? m_HomePosition : state_.Position;
-  for (const engine::Ref<ks_FlagCarrier>& carrier : world().findObjectsOfType<ks_FlagCarrier>()) {
+  for (const engine::Ref<FlagCarrier>& carrier : world().findObjectsOfType<FlagCarrier>()) {
     if (!carrier->CarrierAlive() || carrier->CarrierView() == 0) continue;
     if (!InReach(at, carrier->transform().position(), TouchRadius)) continue;
     const FlagTouch touch = TouchResult(m_Team, state_.Phase, carrier->CarrierTeam());

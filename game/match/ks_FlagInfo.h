@@ -23,7 +23,7 @@
 
 namespace zorn::game {
 
-class ks_FlagCarrier;
+class FlagCarrier;
 
 class ks_FlagInfo : public ks_NexoHelper {
  public:
@@ -46,7 +46,7 @@ class ks_FlagInfo : public ks_NexoHelper {
   float m_ReturnTimer = -1.0f;
   engine::Vector3 m_HomePosition{0.0f};
   // The carrier as this client knows it; none when nobody carries the flag.
-  engine::Ref<ks_FlagCarrier> m_CarryingPlayer;
+  engine::Ref<FlagCarrier> m_CarryingPlayer;
   std::uint32_t RandomSeed = 1;
 
   void awake() override;
@@ -68,7 +68,7 @@ class ks_FlagInfo : public ks_NexoHelper {
   void Write(FlagState next);
   void Announce();
   void Place();
-  ks_FlagCarrier* FindCarrier(std::int32_t view) const;
+  FlagCarrier* FindCarrier(std::int32_t view) const;
   bool MatchPlaying() const;
 
   FlagState state_;

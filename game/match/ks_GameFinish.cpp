@@ -49,13 +49,13 @@ void ks_GameFinish::CollectData() {
   const Ref<ks_GameManager> manager = ks_GameManager::Instance();
   const float played = manager ? manager->PlayedTime() : 0.0f;
   const int headshots = manager ? manager->Headshots : 0;
-  const ks_RoundState state = ks_RoundTime::RoundState(*this);
-  Winner = ks_MatchEnd::GetWinner(state, *data);
-  Results = ks_MatchEnd::CollectResults(*local, played, headshots,
-                                        ks_MatchEnd::LocalPlayerWon(state, Winner, *local), *data);
+  const RoundStanding state = ks_RoundTime::RoundState(*this);
+  Winner = MatchEnd::GetWinner(state, *data);
+  Results = MatchEnd::CollectResults(*local, played, headshots,
+                                     MatchEnd::LocalPlayerWon(state, Winner, *local), *data);
 
   const ks_Localization* texts = ks_Localization::Instance();
-  const ks_MatchResults& r = Results;
+  const MatchResults& r = Results;
   PlayerNameText = local->nickName;
   KillsText = fmt::format("{0}: <b>{1}</b>", Label(texts, TextId::Kills), r.Kills);
   DeathsText = fmt::format("{0}: <b>{1}</b>", Label(texts, TextId::Deaths), r.Deaths);
@@ -78,7 +78,7 @@ void ks_GameFinish::CollectData() {
 void ks_GameFinish::Show() {
   Shown = true;
   if (Content) Content->setActive(true);
-  if (auto* view = ks_MatchEnd::FindPart<ks_IGameFinishView>(world())) view->ShowResults(*this);
+  if (auto* view = MatchEnd::FindPart<IGameFinishView>(world())) view->ShowResults(*this);
   invoke("AutoLeave", kAutoLeave, [this] { GoToLobby(); });
 }
 

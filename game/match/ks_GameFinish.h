@@ -6,12 +6,12 @@
 // the lobby after a minute (or earlier, from its button).
 //
 // The texts are kept here as written; the HUD draws them through
-// ks_IGameFinishView. Content is the screen's root object, hidden until shown.
+// IGameFinishView. Content is the screen's root object, hidden until shown.
 
 #include <string>
 
 #include "game/core/ks_NexoHelper.h"
-#include "game/match/ks_MatchEnd.h"
+#include "game/match/MatchEnd.h"
 
 namespace zorn::game {
 
@@ -34,8 +34,8 @@ class ks_GameFinish : public ks_NexoHelper {
   engine::Ref<engine::GameObject> Content;
 
   // What CollectData found, for the screen and for tools.
-  ks_MatchResults Results;
-  ks_RoundWinner Winner;
+  MatchResults Results;
+  RoundWinner Winner;
   bool Collected = false;
   bool Shown = false;
 

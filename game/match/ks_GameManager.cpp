@@ -58,7 +58,7 @@ void ks_GameManager::awake() {
     statics.SuicideCount = 0;
     StartPlayTime = world().time().time();
     LocalActor.isRealPlayer = true;
-    if (auto* hud = Part<ks_IMatchHud>()) hud->ShowCrosshair(false);
+    if (auto* hud = Part<IMatchHud>()) hud->ShowCrosshair(false);
   }
   if (Ref<NetworkViewComponent> view = nexoView()) {
     view->addCall(this, &ks_GameManager::RPCMatchState);
@@ -103,7 +103,7 @@ void ks_GameManager::OnApplicationQuit() {
 // ---------------------------------------------------------------- spawning
 
 void ks_GameManager::SpawnPlayer(Team t_team) {
-  if (auto* menu = Part<ks_IRoomMenu>(); menu != nullptr && menu->isSpectatorMode()) {
+  if (auto* menu = Part<IRoomMenu>(); menu != nullptr && menu->isSpectatorMode()) {
     menu->SetWaitForSpectator(true);
     return;
   }
@@ -120,7 +120,7 @@ void ks_GameManager::SpawnPlayer(Team t_team) {
         {std::string(PropertiesKeys::TeamKey), Value(std::string(TeamName(t_team)))}});
   LocalPlayerTeam = t_team;
 
-  ks_ICharacterSelector* selector = Part<ks_ICharacterSelector>();
+  ICharacterSelector* selector = Part<ICharacterSelector>();
   if (selector == nullptr) {
     SpawnSelectedPlayer(DefaultCharacter(t_team), t_team);
   } else if (!selector->IsSelected() || selector->isChangeOfTeam()) {
@@ -169,9 +169,9 @@ void ks_GameManager::SpawnSelectedPlayer(const ks_PlayerSelectorInfo& info, Team
     LocalActor.ActorNumber = LocalActor.ActorView->ownerActor();
   }
 
-  if (auto* chat = Part<ks_IRoomChat>()) chat->Refresh();
+  if (auto* chat = Part<IRoomChat>()) chat->Refresh();
   if (m_RoomCamera) m_RoomCamera->setActive(false);
-  if (auto* hud = Part<ks_IMatchHud>()) hud->FinalFade(false, false, 0.0f);
+  if (auto* hud = Part<IMatchHud>()) hud->FinalFade(false, false, 0.0f);
   ks_UtilityHelper::LockCursor(true);
 
   Statics& statics = Static(world());
@@ -181,9 +181,9 @@ void ks_GameManager::SpawnSelectedPlayer(const ks_PlayerSelectorInfo& info, Team
   }
   EnterInGamePlay = true;
   // Every spawn goes through here, the character selector's included.
-  if (auto* menu = Part<ks_IRoomMenu>()) menu->SetPlaying(true);
+  if (auto* menu = Part<IRoomMenu>()) menu->SetPlaying(true);
   ks_EventHandler::Of(world()).OnLocalPlayerSpawn.Raise();
-  if (auto* hud = Part<ks_IMatchHud>()) hud->ShowCrosshair(true);
+  if (auto* hud = Part<IMatchHud>()) hud->ShowCrosshair(true);
 }
 
 void ks_GameManager::SpawnPlayerIfAlreadyInstanced() {
@@ -256,14 +256,14 @@ int ks_GameManager::PlayersInTeam(Team team) const {
   int count = 0;
   for (const net::Player* player : client->players())
     if (PlayerProperties::GetPlayerTeam(*player) == team) ++count;
-  if (const auto* bots = Part<ks_IBotScores>()) count += bots->TeamBotCount(team);
+  if (const auto* bots = Part<IBotScores>()) count += bots->TeamBotCount(team);
   return count;
 }
 
 int ks_GameManager::PlayersInMatch() const {
   const net::NetworkClient* client = Client();
   int count = client != nullptr ? client->playerCount() : 0;
-  if (const auto* bots = Part<ks_IBotScores>())
+  if (const auto* bots = Part<IBotScores>())
     count += bots->TeamBotCount(Team::Delta) + bots->TeamBotCount(Team::Recon);
   return count;
 }
@@ -301,12 +301,12 @@ void ks_GameManager::RPCSyncGame(const SyncGameCall& call, const net::MessageInf
   GameMatchState = state;
   const net::NetworkClient* client = Client();
   if (client != nullptr && !client->isMasterClient()) {
-    if (auto* timer = Part<ks_IRoundTimer>()) timer->Init();
+    if (auto* timer = Part<IRoundTimer>()) timer->Init();
   }
 }
 
 void ks_GameManager::ShowWaitingText() {
-  auto* hud = Part<ks_IMatchHud>();
+  auto* hud = Part<IMatchHud>();
   if (hud == nullptr) return;
   const int players = PlayersInMatch();
   hud->SetWaitingPlayersText(
@@ -314,7 +314,7 @@ void ks_GameManager::ShowWaitingText() {
 }
 
 void ks_GameManager::CheckPlayersInMatch() {
-  auto* timer = Part<ks_IRoundTimer>();
+  auto* timer = Part<IRoundTimer>();
   if ((timer != nullptr && timer->isInitialized()) || GameMatchState != MatchState::Waiting) return;
   net::NetworkClient* client = Client();
   const int players = PlayersInMatch();
@@ -323,7 +323,7 @@ void ks_GameManager::CheckPlayersInMatch() {
     return;
   }
   if (!isOneTeamMode() && (PlayersInTeam(Team::Delta) == 0 || PlayersInTeam(Team::Recon) == 0)) {
-    if (auto* hud = Part<ks_IMatchHud>()) {
+    if (auto* hud = Part<IMatchHud>()) {
       const ks_Localization* texts = ks_Localization::Instance();
       hud->SetWaitingPlayersText(texts != nullptr ? texts->GetText(TextId::WaitingForTeams) : "",
                                  true);
@@ -429,7 +429,7 @@ void ks_GameManager::onPlayerLeftRoom(const net::Player& player) {
 void ks_GameManager::onMasterClientSwitched(const net::Player& newMaster) {
   Log::info("The old masterclient left, we have a new masterclient: {}", newMaster.nickName);
   engine::World::Scope scope(world());
-  if (auto* chat = Part<ks_IRoomChat>())
+  if (auto* chat = Part<IRoomChat>())
     chat->AddLocalLine("We have a new masterclient: " + newMaster.nickName);
 }
 

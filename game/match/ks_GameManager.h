@@ -17,8 +17,8 @@
 
 #include "game/core/ks_NexoHelper.h"
 #include "game/match/MatchCalls.h"
+#include "game/match/MatchParts.h"
 #include "game/match/MatchTypes.h"
-#include "game/match/ks_MatchParts.h"
 #include "game/match/ks_SpawnPoint.h"
 #include "platform/engine/random.h"
 #include "platform/engine/transient.h"

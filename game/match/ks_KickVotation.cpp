@@ -1,6 +1,6 @@
 #include "game/match/ks_KickVotation.h"
 
-#include "game/match/ks_MatchParts.h"
+#include "game/match/MatchParts.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -58,8 +58,8 @@ bool ks_KickVotation::IsMaster() const {
   return client != nullptr && client->isMasterClient();
 }
 
-ks_IKickVotationPanel* ks_KickVotation::Panel() const {
-  return world().findInterface<ks_IKickVotationPanel>();
+IKickVotationPanel* ks_KickVotation::Panel() const {
+  return world().findInterface<IKickVotationPanel>();
 }
 
 // ---------------------------------------------------------------- asking
@@ -129,7 +129,7 @@ void ks_KickVotation::RpcOpenVotation(const OpenVotationCall& call, const net::M
   isAgainMy = local != nullptr && local->actorNumber == call.target;
   AllVoters = static_cast<int>(vote_->Voters().size());
   IsOpen = true;
-  if (ks_IKickVotationPanel* panel = Panel())
+  if (IKickVotationPanel* panel = Panel())
     panel->OpenVotatation(isAgainMy, NameOf(client, call.requester), NameOf(client, call.target));
 }
 
@@ -166,7 +166,7 @@ void ks_KickVotation::SendVote(bool yes) {
   Voted = true;
   if (engine::Ref<net::NetworkViewComponent> view = nexoView())
     view->rpc(ReceiveVoteCall{yes, vote_->Serial()}, net::RpcTarget::All);
-  if (ks_IKickVotationPanel* panel = Panel()) panel->OnSendLocalVote(yes);
+  if (IKickVotationPanel* panel = Panel()) panel->OnSendLocalVote(yes);
 }
 
 void ks_KickVotation::RPCReceiveVote(const ReceiveVoteCall& call, const net::MessageInfo& info) {
@@ -183,7 +183,7 @@ void ks_KickVotation::RPCReceiveVote(const ReceiveVoteCall& call, const net::Mes
   }
   YesCount = vote_->YesCount();
   NoCount = vote_->NoCount();
-  if (ks_IKickVotationPanel* panel = Panel()) panel->OnReceiveVote(YesCount, NoCount);
+  if (IKickVotationPanel* panel = Panel()) panel->OnReceiveVote(YesCount, NoCount);
   if (IsMaster()) CountVotes();
 }
 
@@ -191,7 +191,7 @@ void ks_KickVotation::CountVotes() {
   if (!vote_) return;
   switch (vote_->Count()) {
     case KickVoteOutcome::Kicked:
-      if (auto* kicker = world().findInterface<ks_IPlayerKicker>()) {
+      if (auto* kicker = world().findInterface<IPlayerKicker>()) {
         if (const net::Player* target = Client()->player(vote_->Target()))
           kicker->KickPlayer(*target);
       }
@@ -222,7 +222,7 @@ void ks_KickVotation::Close(bool kicked) {
   Voted = true;
   TargetPlayer = 0;
   vote_.reset();
-  if (ks_IKickVotationPanel* panel = Panel()) panel->OnFinish(kicked);
+  if (IKickVotationPanel* panel = Panel()) panel->OnFinish(kicked);
 }
 
 void ks_KickVotation::OnNexoPlayerDisconnected(const net::Player& player) {

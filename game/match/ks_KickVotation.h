@@ -9,7 +9,7 @@
 // which keeps one per stamped sender, so a new master counts the same votes.
 // Only the master ends a vote: on a majority, or "not kicked" after
 // VoteTime; the vote also closes when its target leaves. A yes asks the relay
-// to kick the target (ks_IPlayerKicker), which removes him for good.
+// to kick the target (IPlayerKicker), which removes him for good.
 //
 //   object->addComponent<net::NetworkViewComponent>()->sceneViewId = kKickVoteViewId;
 //   object->addComponent<ks_KickVotation>();
@@ -34,9 +34,9 @@ namespace zorn::game {
 inline constexpr std::int32_t kKickVoteViewId = 3;
 
 // What the vote shows: its panel (ks_KickVotationUI).
-class ks_IKickVotationPanel {
+class IKickVotationPanel {
  public:
-  virtual ~ks_IKickVotationPanel() = default;
+  virtual ~IKickVotationPanel() = default;
   // again: the local player is the target and does not answer.
   virtual void OpenVotatation(bool again, const std::string& by, const std::string& target) = 0;
   virtual void OnSendLocalVote(bool yes) = 0;
@@ -44,7 +44,7 @@ class ks_IKickVotationPanel {
   virtual void OnFinish(bool kicked) = 0;
 };
 
-class ks_KickVotation : public ks_Managed<ks_KickVotation> {
+class ks_KickVotation : public Managed<ks_KickVotation> {
  public:
   static constexpr int kMinPlayers = 3;
 
@@ -87,7 +87,7 @@ class ks_KickVotation : public ks_Managed<ks_KickVotation> {
   void Close(bool kicked);
   void OnNexoPlayerDisconnected(const net::Player& player);
   bool IsMaster() const;
-  ks_IKickVotationPanel* Panel() const;
+  IKickVotationPanel* Panel() const;
   double Now() const;
 
   std::optional<KickVote> vote_;

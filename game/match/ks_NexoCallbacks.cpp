@@ -18,19 +18,19 @@ ks_NexoCallbacks::Slots& ks_NexoCallbacks::Of(engine::World& world) {
   return world.local<Slots>();
 }
 
-auto ks_NexoCallbacks::PlayerPropertiesUpdate() -> ks_Event<PlayerPropertiesEvent>& {
+auto ks_NexoCallbacks::PlayerPropertiesUpdate() -> Event<PlayerPropertiesEvent>& {
   return CurrentSlots().PlayerPropertiesUpdate;
 }
-auto ks_NexoCallbacks::PlayerLeftRoom() -> ks_Event<PlayerEvent>& {
+auto ks_NexoCallbacks::PlayerLeftRoom() -> Event<PlayerEvent>& {
   return CurrentSlots().PlayerLeftRoom;
 }
-auto ks_NexoCallbacks::PlayerEnteredRoom() -> ks_Event<PlayerEvent>& {
+auto ks_NexoCallbacks::PlayerEnteredRoom() -> Event<PlayerEvent>& {
   return CurrentSlots().PlayerEnteredRoom;
 }
-auto ks_NexoCallbacks::RoomPropertiesUpdate() -> ks_Event<RoomPropertiesEvent>& {
+auto ks_NexoCallbacks::RoomPropertiesUpdate() -> Event<RoomPropertiesEvent>& {
   return CurrentSlots().RoomPropertiesUpdate;
 }
-auto ks_NexoCallbacks::LeftRoom() -> ks_Event<LeftRoomEvent>& {
+auto ks_NexoCallbacks::LeftRoom() -> Event<LeftRoomEvent>& {
   return CurrentSlots().LeftRoom;
 }
 

@@ -8,7 +8,7 @@
 // Events are reached through the current world and throw std::logic_error
 // when there is none. They outlive scene changes; the object does not.
 
-#include "game/core/ks_Event.h"
+#include "game/core/Event.h"
 #include "platform/engine/component.h"
 #include "platform/engine/transient.h"
 #include "platform/net/client.h"
@@ -27,19 +27,19 @@ class ks_NexoCallbacks : public engine::Component, public net::ClientListener {
   using LeftRoomEvent = void();
 
   struct Slots {
-    ks_Event<PlayerPropertiesEvent> PlayerPropertiesUpdate;
-    ks_Event<PlayerEvent> PlayerLeftRoom;
-    ks_Event<PlayerEvent> PlayerEnteredRoom;
-    ks_Event<RoomPropertiesEvent> RoomPropertiesUpdate;
-    ks_Event<LeftRoomEvent> LeftRoom;
+    Event<PlayerPropertiesEvent> PlayerPropertiesUpdate;
+    Event<PlayerEvent> PlayerLeftRoom;
+    Event<PlayerEvent> PlayerEnteredRoom;
+    Event<RoomPropertiesEvent> RoomPropertiesUpdate;
+    Event<LeftRoomEvent> LeftRoom;
   };
   static Slots& Of(engine::World& world);
 
-  static ks_Event<PlayerPropertiesEvent>& PlayerPropertiesUpdate();
-  static ks_Event<PlayerEvent>& PlayerLeftRoom();
-  static ks_Event<PlayerEvent>& PlayerEnteredRoom();
-  static ks_Event<RoomPropertiesEvent>& RoomPropertiesUpdate();
-  static ks_Event<LeftRoomEvent>& LeftRoom();
+  static Event<PlayerPropertiesEvent>& PlayerPropertiesUpdate();
+  static Event<PlayerEvent>& PlayerLeftRoom();
+  static Event<PlayerEvent>& PlayerEnteredRoom();
+  static Event<RoomPropertiesEvent>& RoomPropertiesUpdate();
+  static Event<LeftRoomEvent>& LeftRoom();
 
   void awake() override;
   void onDestroy() override;

@@ -2,17 +2,17 @@
 
 // The session object: made once by the lobby, kept across scene loads. It
 // asks the relay to kick a player (event 101, from the master client only;
-// the relay removes the player and tells him in its own name) and remembers why the player last left a room, so the lobby
-// can tell the player.
+// the relay removes the player and tells him in its own name) and remembers why the player last
+// left a room, so the lobby can tell the player.
 
 #include "game/core/ks_NexoHelper.h"
-#include "game/match/ks_MatchParts.h"
+#include "game/match/MatchParts.h"
 #include "platform/engine/transient.h"
 #include "platform/net/client.h"
 
 namespace zorn::game {
 
-class ks_NexoGame : public ks_NexoHelper, public net::ClientListener, public ks_IPlayerKicker {
+class ks_NexoGame : public ks_NexoHelper, public net::ClientListener, public IPlayerKicker {
  public:
   // The session object of the current world, searched in the loaded scenes
   // on first use.

@@ -57,7 +57,7 @@ void ks_RoomMenu::SetPlayerClass(game::PlayerClass playerClass) {
 
 // Searched at creation and again at start (the HUD canvas may be built after
 // the match object), not every frame.
-ks_IRoomHud* ks_RoomMenu::Hud() const {
+IRoomHud* ks_RoomMenu::Hud() const {
   return hud_.get();
 }
 
@@ -68,7 +68,7 @@ void ks_RoomMenu::FindHud() {
 void ks_RoomMenu::start() {
   if (hud_) return;
   FindHud();
-  ks_IRoomHud* hud = Hud();
+  IRoomHud* hud = Hud();
   if (hud == nullptr || !isConnected()) return;
   if (!ButtonsClassPlay) ButtonsClassPlay = hud->ClassPanel();
   hud->OnChangeClass(static_cast<int>(Static().PlayerClass));
@@ -98,11 +98,11 @@ void ks_RoomMenu::SetIMH(bool value) {
 void ks_RoomMenu::awake() {
   engine::World::Scope scope(world());
   if (!isConnected()) return;
-  ks_Managed<ks_RoomMenu>::awake();
+  Managed<ks_RoomMenu>::awake();
   GM = ks_GameManager::Instance();
   Mode = GetGameMode();
   FindHud();
-  ks_IRoomHud* hud = Hud();
+  IRoomHud* hud = Hud();
   if (hud != nullptr) ButtonsClassPlay = hud->ClassPanel();
   // Read here as well: the room settings may wake after the menu.
   if (const net::Room* room = Client()->currentRoom())
@@ -139,32 +139,32 @@ void ks_RoomMenu::onDisable() {
 
 void ks_RoomMenu::onDestroy() {
   onDisable();
-  ks_Managed<ks_RoomMenu>::onDestroy();
+  Managed<ks_RoomMenu>::onDestroy();
   SceneInstance<ks_RoomMenu>::Release(*this);
 }
 
 void ks_RoomMenu::OnLocalPlayerSpawn() {
-  if (ks_IRoomHud* hud = Hud()) hud->SetPlayerHudVisible(true);
+  if (IRoomHud* hud = Hud()) hud->SetPlayerHudVisible(true);
 }
 
 void ks_RoomMenu::OnLocalPlayerDeath() {
-  if (ks_IRoomHud* hud = Hud()) hud->SetPlayerHudVisible(false);
+  if (IRoomHud* hud = Hud()) hud->SetPlayerHudVisible(false);
 }
 
 // ---------------------------------------------------------------- per frame
 
 void ks_RoomMenu::TogglePauseMenu() {
   engine::World::Scope scope(world());
-  ks_IRoomHud* hud = Hud();
+  IRoomHud* hud = Hud();
   if (hud == nullptr || !GM || !GM->EnterInGamePlay || isFinish || SpectatorMode) return;
   const bool open = hud->isMenuActive();
   hud->ShowMenu(!open);
   ks_UtilityHelper::LockCursor(open);
-  if (auto* matchHud = world().findInterface<ks_IMatchHud>()) matchHud->ShowCrosshair(open);
+  if (auto* matchHud = world().findInterface<IMatchHud>()) matchHud->ShowCrosshair(open);
 }
 
 void ks_RoomMenu::HoldScoreboard(bool held) {
-  ks_IRoomHud* hud = Hud();
+  IRoomHud* hud = Hud();
   if (hud == nullptr || hud->isOnlyMenuActive() || isFinish) return;
   // Toggled on the way down and again on the way up: the board shows while held.
   if (held != hud->isScoreboardActive()) hud->ShowScoreboard(!hud->isScoreboardActive());
@@ -218,7 +218,7 @@ void ks_RoomMenu::AutoTeam() {
   engine::World::Scope scope(world());
   const bool oneTeam = Mode == GameMode::FFA;
   const std::string text = LocalizedText(oneTeam ? TextId::JoinedMatch : TextId::JoinedTeam);
-  ks_IRoomHud* hud = Hud();
+  IRoomHud* hud = Hud();
   if (!CanSpawn || isPlaying || AlredyAuto) {
     if (hud != nullptr) hud->AutoTeam(true);
     return;
@@ -406,11 +406,11 @@ void ks_RoomMenu::Suicide() {
   engine::World::Scope scope(world());
   ks_GameManager::Statics& statics = ks_GameManager::Static(world());
   const Ref<net::NetworkViewComponent> view = FindPlayerView(statics.m_view);
-  ks_ILocalPlayerDamage* damage = nullptr;
+  ILocalPlayerDamage* damage = nullptr;
   if (view) {
     for (const Ref<engine::Component>& part :
          view->gameObject().getComponentsInChildren<engine::Component>(true)) {
-      if ((damage = dynamic_cast<ks_ILocalPlayerDamage*>(part.get())) != nullptr) break;
+      if ((damage = dynamic_cast<ILocalPlayerDamage*>(part.get())) != nullptr) break;
     }
   }
   if (!view || damage == nullptr) {
@@ -456,9 +456,9 @@ void ks_RoomMenu::OnLeftRoom() {
   Log::info("OnLeftRoom (local)");
   // The round timer beside this menu stops with the room.
   for (const Ref<engine::Component>& part : gameObject().getComponents<engine::Component>()) {
-    if (dynamic_cast<ks_IRoundTimer*>(part.get()) != nullptr) part->setEnabled(false);
+    if (dynamic_cast<IRoundTimer*>(part.get()) != nullptr) part->setEnabled(false);
   }
-  if (ks_IMatchHud* fade = world().findInterface<ks_IMatchHud>(true)) {
+  if (IMatchHud* fade = world().findInterface<IMatchHud>(true)) {
     fade->FinalFade(true, true, 1.0f);
     return;
   }

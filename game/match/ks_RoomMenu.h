@@ -7,14 +7,14 @@
 // in the one-team mode, the current leader.
 //
 // Sits on the match object beside the manager; reaches the HUD through
-// ks_IRoomHud and the local player's damage through ks_ILocalPlayerDamage.
+// IRoomHud and the local player's damage through ILocalPlayerDamage.
 
 #include <string>
 #include <vector>
 
 #include "game/core/ks_ManagedBehaviour.h"
+#include "game/match/MatchParts.h"
 #include "game/match/MatchTypes.h"
-#include "game/match/ks_MatchParts.h"
 #include "platform/engine/input.h"
 #include "platform/engine/scene_part.h"
 #include "platform/engine/subscription.h"
@@ -28,7 +28,7 @@ namespace zorn::game {
 
 class ks_GameManager;
 
-class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
+class ks_RoomMenu : public Managed<ks_RoomMenu>, public IRoomMenu {
  public:
   // Per-world statics, kept across scene loads.
   struct Statics {
@@ -132,7 +132,7 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
   // updates PlayerStar.
   void SortPlayers();
 
-  // ks_IRoomMenu
+  // IRoomMenu
   bool isSpectatorMode() const override { return SpectatorMode; }
   void SetWaitForSpectator(bool wait) override { WaitForSpectator = wait; }
   bool isPlayingNow() const override { return isPlaying; }
@@ -151,7 +151,7 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
   void onDestroy() override;
 
   // The HUD controller, or none.
-  ks_IRoomHud* Hud() const;
+  IRoomHud* Hud() const;
 
  private:
   void Notice(const std::string& text, const std::string& team);
@@ -162,7 +162,7 @@ class ks_RoomMenu : public ks_Managed<ks_RoomMenu>, public ks_IRoomMenu {
   bool subscribed_ = false;
   // When the automatic assignment may happen in team modes [Units: s of game time].
   float canSpawnAt_ = -1.0f;
-  engine::ScenePart<ks_IRoomHud> hud_;
+  engine::ScenePart<IRoomHud> hud_;
 };
 
 }  // namespace zorn::game

@@ -6,9 +6,9 @@
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_GameTexts.h"
 #include "game/core/SceneInstance.h"
+#include "game/match/MatchEnd.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
-#include "game/match/ks_MatchEnd.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/match/ks_RoomMenu.h"
 #include "game/match/ks_RoundTime.h"
@@ -40,7 +40,7 @@ void ks_RoomSettings::FindParts() {
 void ks_RoomSettings::awake() {
   engine::World::Scope scope(world());
   if (!isRoomReady()) return;
-  ks_Managed<ks_RoomSettings>::awake();
+  Managed<ks_RoomSettings>::awake();
   FindParts();
   ResetRoom();
   GetRoomInfo();
@@ -91,7 +91,7 @@ void ks_RoomSettings::onDisable() {
 
 void ks_RoomSettings::onDestroy() {
   onDisable();
-  ks_Managed<ks_RoomSettings>::onDestroy();
+  Managed<ks_RoomSettings>::onDestroy();
   SceneInstance<ks_RoomSettings>::Release(*this);
 }
 
@@ -117,7 +117,7 @@ void ks_RoomSettings::GetRoomInfo() {
   if (client == nullptr || client->currentRoom() == nullptr) return;
   const net::Hashtable& room = client->currentRoom()->customProperties;
   m_GameMode = GetGameMode();
-  ks_IRoomHud* hud = UIReferences.get();
+  IRoomHud* hud = UIReferences.get();
   Ref<ks_GameManager> manager = ks_GameManager::Instance();
   switch (m_GameMode) {
     case GameMode::TDM:
@@ -220,7 +220,7 @@ void ks_RoomSettings::CheckScore() {
 std::string ks_RoomSettings::GetWinnerName() {
   const ks_GameData defaults;
   const ks_GameData& data = GameData != nullptr ? *GameData : defaults;
-  return ks_MatchEnd::GetWinner(ks_RoundTime::RoundState(*this), data).Name;
+  return MatchEnd::GetWinner(ks_RoundTime::RoundState(*this), data).Name;
 }
 
 void ks_RoomSettings::OnNexoCustomRoomPropertiesChanged(const net::Hashtable& changed) {

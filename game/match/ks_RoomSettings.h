@@ -14,7 +14,7 @@
 #include <string>
 
 #include "game/core/ks_ManagedBehaviour.h"
-#include "game/match/ks_MatchParts.h"
+#include "game/match/MatchParts.h"
 #include "platform/engine/scene_part.h"
 #include "platform/net/value.h"
 
@@ -28,7 +28,7 @@ class ks_GameData;
 class ks_RoomMenu;
 class ks_RoundTime;
 
-class ks_RoomSettings : public ks_Managed<ks_RoomSettings> {
+class ks_RoomSettings : public Managed<ks_RoomSettings> {
  public:
   // The settings of the current world's scene, found and cached on first use.
   static engine::Ref<ks_RoomSettings> Instance();
@@ -39,11 +39,11 @@ class ks_RoomSettings : public ks_Managed<ks_RoomSettings> {
   // The round timer beside this component; none skips the finish.
   engine::Ref<ks_RoundTime> TimeManager;
   GameMode m_GameMode = GameMode::TDM;
-  engine::ScenePart<ks_IRoomHud> UIReferences;
+  engine::ScenePart<IRoomHud> UIReferences;
   // The room's "RoomMaxKills"; below 1 there is no limit.
   int MaxKills = 0;
   const ks_GameData* GameData = nullptr;
-  engine::ScenePart<ks_IBotScores> AIMananger;
+  engine::ScenePart<IBotScores> AIMananger;
 
   void ResetRoom();
   void GetRoomInfo();

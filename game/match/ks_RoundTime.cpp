@@ -10,10 +10,10 @@
 #include "game/core/SceneInstance.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_UtilityHelper.h"
+#include "game/match/MatchEnd.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameFinish.h"
 #include "game/match/ks_GameManager.h"
-#include "game/match/ks_MatchEnd.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/match/ks_RoomMenu.h"
 #include "game/match/ks_RoomSettings.h"
@@ -42,14 +42,14 @@ Ref<ks_RoundTime> ks_RoundTime::Instance() {
 
 template <class T>
 T* ks_RoundTime::Part() const {
-  return ks_MatchEnd::FindPart<T>(world());
+  return MatchEnd::FindPart<T>(world());
 }
 
-ks_RoundState ks_RoundTime::RoundState(ks_NexoHelper& from) {
+RoundStanding ks_RoundTime::RoundState(ks_NexoHelper& from) {
   const net::NetworkClient* client = from.Client();
   if (client == nullptr) return {};
-  ks_RoundState state = ks_MatchEnd::StateOf(*client, from.GetGameMode(),
-                                             ks_MatchEnd::FindPart<ks_IBotScores>(from.world()));
+  RoundStanding state =
+      MatchEnd::StateOf(*client, from.GetGameMode(), MatchEnd::FindPart<IBotScores>(from.world()));
   engine::World::Scope scope(from.world());
   if (const Ref<ks_RoomSettings> settings = ks_RoomSettings::Instance()) {
     // DM measures teams by their kills as well; the limit is the settings' copy.
@@ -138,7 +138,7 @@ void ks_RoundTime::Init() {
   const Ref<ks_GameManager> manager = ks_GameManager::Instance();
   if (manager && manager->GameMatchState == MatchState::Waiting) {
     const net::NetworkClient* client = Client();
-    if (auto* hud = Part<ks_IMatchHud>())
+    if (auto* hud = Part<IMatchHud>())
       hud->SetWaitingPlayersText(fmt::format(fmt::runtime(ks_GameTexts::WaitingPlayers),
                                              client != nullptr ? client->playerCount() : 0, 2),
                                  true);
@@ -267,7 +267,7 @@ void ks_RoundTime::OnUpdate() {
   const double shown = std::ceil(static_cast<double>(CurrentTime));
   if (shown == shownSeconds_) return;
   shownSeconds_ = shown;
-  if (auto* hud = Part<ks_IRoundHud>()) hud->SetRoundTime(FormatTime(CurrentTime));
+  if (auto* hud = Part<IRoundHud>()) hud->SetRoundTime(FormatTime(CurrentTime));
 }
 
 // ---------------------------------------------------------------- starting
@@ -275,14 +275,14 @@ void ks_RoundTime::OnUpdate() {
 void ks_RoundTime::RpcStartTime(const StartTimeCall& call, const net::MessageInfo&) {
   const Ref<ks_GameManager> manager = ks_GameManager::Instance();
   if (!manager || manager->LocalPlayerTeam == Team::None) return;
-  if (auto* hud = Part<ks_IMatchHud>()) hud->SetWaitingPlayersText("Starting Match...", true);
+  if (auto* hud = Part<IMatchHud>()) hud->SetWaitingPlayersText("Starting Match...", true);
   invoke("StartTime", static_cast<float>(call.wait), [this] { StartTime(); });
 }
 
 void ks_RoundTime::StartTime() {
   GetTime(false);
   Pause = false;
-  if (auto* hud = Part<ks_IMatchHud>()) hud->SetWaitingPlayersText("", false);
+  if (auto* hud = Part<IMatchHud>()) hud->SetWaitingPlayersText("", false);
   if (const Ref<ks_GameManager> manager = ks_GameManager::Instance())
     manager->SpawnPlayer(manager->LocalPlayerTeam);
 }
@@ -321,15 +321,15 @@ void ks_RoundTime::FinishRound() {
       Log::warning("One-match round ended without a results screen in the scene");
   }
 
-  if (auto* hud = Part<ks_IRoundHud>()) hud->SetCountDown(m_countdown);
+  if (auto* hud = Part<IRoundHud>()) hud->SetCountDown(m_countdown);
   invokeRepeating("Countdown", 1.0f, 1.0f, [this] { Countdown(); });
 
   std::string winner(ks_GameTexts::NoOneWonName);
   const ks_GameData* data = ks_GameData::Instance();
   if (const net::NetworkClient* client = Client(); client != nullptr && data != nullptr)
-    winner = ks_MatchEnd::GetWinner(RoundState(*this), *data).Name;
-  if (auto* hud = Part<ks_IRoundHud>()) hud->SetFinalText(m_RoundStyle, winner);
-  if (auto* hud = Part<ks_IMatchHud>()) hud->ShowCrosshair(false);
+    winner = MatchEnd::GetWinner(RoundState(*this), *data).Name;
+  if (auto* hud = Part<IRoundHud>()) hud->SetFinalText(m_RoundStyle, winner);
+  if (auto* hud = Part<IMatchHud>()) hud->ShowCrosshair(false);
   Log::info("Round over, winner: {}", winner);
 
   if (manager) manager->SetGameState(MatchState::Finishing);
@@ -337,7 +337,7 @@ void ks_RoundTime::FinishRound() {
 
 void ks_RoundTime::Countdown() {
   m_countdown -= 1;
-  if (auto* hud = Part<ks_IRoundHud>()) hud->SetCountDown(m_countdown);
+  if (auto* hud = Part<IRoundHud>()) hud->SetCountDown(m_countdown);
   if (m_countdown > 0) return;
   cancelInvoke("Countdown");
   FinishGame();
@@ -364,9 +364,9 @@ void ks_RoundTime::FinishGame() {
     settings->ResetRoom();
   } else if (client != nullptr) {
     const ks_GameData* data = ks_GameData::Instance();
-    ks_MatchEnd::ResetRoom(*client, data != nullptr ? data->RolePrefix() : std::string());
+    MatchEnd::ResetRoom(*client, data != nullptr ? data->RolePrefix() : std::string());
   }
-  if (auto* bots = Part<ks_IBotScores>()) bots->StartNewRound();
+  if (auto* bots = Part<IBotScores>()) bots->StartNewRound();
   isFinish = false;
   if (const Ref<ks_GameManager> manager = ks_GameManager::Instance()) {
     manager->GameFinish = false;
@@ -374,8 +374,8 @@ void ks_RoundTime::FinishGame() {
   }
   if (const Ref<ks_RoomMenu> menu = ks_RoomMenu::Instance()) menu->StartNewRound();
   ks_UtilityHelper::LockCursor(false);
-  if (auto* hud = Part<ks_IRoundHud>()) hud->ResetRound();
-  if (auto* hud = Part<ks_IPlayerHealthHud>()) hud->OnKillCam(false, "", 0);
+  if (auto* hud = Part<IRoundHud>()) hud->ResetRound();
+  if (auto* hud = Part<IPlayerHealthHud>()) hud->OnKillCam(false, "", 0);
   m_countdown = kCountdown;
   // Closed again for the last seconds of this round too.
   roomClose = false;

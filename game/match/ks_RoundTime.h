@@ -18,9 +18,9 @@
 
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/match/MatchCalls.h"
-#include "game/match/ks_MatchEnd.h"
-#include "game/match/ks_MatchParts.h"
-#include "game/match/ks_RoundParts.h"
+#include "game/match/MatchEnd.h"
+#include "game/match/MatchParts.h"
+#include "game/match/RoundParts.h"
 #include "platform/net/network_view.h"
 #include "platform/net/value.h"
 
@@ -28,7 +28,7 @@ namespace zorn::game {
 
 class ks_GameManager;
 
-class ks_RoundTime : public ks_Managed<ks_RoundTime>, public ks_IRoundTimer, public ks_IRoundEnd {
+class ks_RoundTime : public Managed<ks_RoundTime>, public IRoundTimer, public IRoundEnd {
  public:
   static constexpr const char* StartTimeKey = "RoomTime";
   // [Units: s] a round's time is not up before the scene has been loaded this long.
@@ -58,7 +58,7 @@ class ks_RoundTime : public ks_Managed<ks_RoundTime>, public ks_IRoundTimer, pub
   // More than kServedTime seconds since the scene was loaded.
   bool GetTimeServed() const;
 
-  // ks_IRoundTimer
+  // IRoundTimer
   bool isInitialized() const override { return Initialized; }
   // The waiting text while the match waits for players, else GetTime(true).
   void Init() override;
@@ -77,7 +77,7 @@ class ks_RoundTime : public ks_Managed<ks_RoundTime>, public ks_IRoundTimer, pub
   // Restarts the clock and play keeping the scores; no flow calls it.
   void StartNewRoundAndKeepData();
 
-  // ks_IRoundEnd. Ends the round: raises OnRoundEnd on every call; only the
+  // IRoundEnd. Ends the round: raises OnRoundEnd on every call; only the
   // first call of a round does the finishing work.
   void FinishRound() override;
   void SetRoundStyle(RoundStyle style) override { m_RoundStyle = style; }
@@ -89,7 +89,7 @@ class ks_RoundTime : public ks_Managed<ks_RoundTime>, public ks_IRoundTimer, pub
   // The round as the match end reads it on `from`'s client: the room, with
   // the room settings' team scores and kill limit when the scene has them,
   // and the scene's bot scores.
-  static ks_RoundState RoundState(ks_NexoHelper& from);
+  static RoundStanding RoundState(ks_NexoHelper& from);
 
   // "mm:ss" of a time left, rounded up to whole seconds; minutes wrap after 59.
   static std::string FormatTime(float seconds);

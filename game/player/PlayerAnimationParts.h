@@ -12,7 +12,7 @@
 
 namespace zorn::game {
 
-class ks_IPlayerAnimations : public ks_ManagedBehaviour {
+class IPlayerAnimations : public ks_ManagedBehaviour {
  public:
   // The weapon type the body last showed; restored when weapons unblock.
   int cacheWeaponType = 1;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "game/player/ks_PlayerAssembly.h"
+#include "game/player/PlayerAssembly.h"
 
 namespace zorn::game {
 

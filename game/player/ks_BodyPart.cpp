@@ -4,12 +4,12 @@
 
 #include "game/config/AnimatorContent.h"
 #include "game/config/ks_GameData.h"
+#include "game/match/MatchParts.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
-#include "game/match/ks_MatchParts.h"
+#include "game/player/PlayerFlagCarrier.h"
 #include "game/player/ks_PlayerAnimations.h"
 #include "game/player/ks_PlayerDamageManager.h"
-#include "game/player/ks_PlayerFlagCarrier.h"
 #include "game/player/ks_PlayerIK.h"
 #include "game/player/ks_PlayerSync.h"
 #include "game/player/ks_Ragdoll.h"
@@ -192,10 +192,10 @@ engine::Routine ks_BodyPartManager::RespawnCountdown() {
   const ks_GameData* data = ks_GameData::Instance();
   const float t = (data != nullptr ? data->PlayerRespawnTime : 5.0f) / 3.0f;
   co_await engine::wait::seconds(2.0 * t);
-  const ks_IMatchFinish* finish = world().findInterface<ks_IMatchFinish>();
+  const IMatchFinish* finish = world().findInterface<IMatchFinish>();
   const bool finished = finish != nullptr && finish->isFinish();
   if (!finished)
-    if (auto* hud = world().findInterface<ks_IMatchHud>()) hud->FinalFade(true, false, 1.0f);
+    if (auto* hud = world().findInterface<IMatchHud>()) hud->FinalFade(true, false, 1.0f);
   co_await engine::wait::seconds(t);
 
   if (Ref<ks_GameManager> manager = ks_GameManager::Instance()) {
@@ -207,7 +207,7 @@ engine::Routine ks_BodyPartManager::RespawnCountdown() {
     manager->SpawnPlayer(team);
   }
   if (KillCameraCache) world().destroy(KillCameraCache);
-  if (auto* hud = world().findInterface<ks_IPlayerHealthHud>()) hud->OnKillCam(false, "", 0);
+  if (auto* hud = world().findInterface<IPlayerHealthHud>()) hud->OnKillCam(false, "", 0);
   world().destroy(gameObject().ref());
 }
 
@@ -328,7 +328,7 @@ void AddPlayerBody(engine::GameObject& root) {
   Ref<ks_PlayerDamageManager> damage = root.getComponent<ks_PlayerDamageManager>();
   if (!damage) damage = root.addComponent<ks_PlayerDamageManager>();
   // The flags of a capture-the-flag match see the player through it.
-  if (!root.getComponent<ks_PlayerFlagCarrier>()) root.addComponent<ks_PlayerFlagCarrier>();
+  if (!root.getComponent<PlayerFlagCarrier>()) root.addComponent<PlayerFlagCarrier>();
   damage->BodyManager = manager;
   damage->HitsSound = {"hit_body_1", "hit_body_2", "hit_body_3"};
   damage->InjuredSounds = {"hurt_1", "hurt_2"};

@@ -69,7 +69,7 @@ class ks_BodyPartManager : public ks_NexoHelper {
 
   std::vector<Part> HitBoxs;
   std::vector<engine::Ref<physics::Rigidbody>> mRigidBody;
-  engine::Ref<ks_IPlayerAnimations> PlayerAnimation;
+  engine::Ref<IPlayerAnimations> PlayerAnimation;
   engine::Ref<engine::GameObject> RightHand;
   engine::Ref<engine::GameObject> PelvisBone;
   engine::Ref<engine::GameObject> KillCameraCache;

@@ -13,7 +13,7 @@
 
 namespace zorn::game {
 
-class ks_CameraShaker : public ks_Managed<ks_CameraShaker> {
+class ks_CameraShaker : public Managed<ks_CameraShaker> {
  public:
   engine::Vector3 OrigiPosition{0.0f};
   engine::Quaternion DefaultCamRot{1.0f, 0.0f, 0.0f, 0.0f};

@@ -90,7 +90,7 @@ void ks_DrawName::Draw(Shown shown) {
   if (engine::Ref<ks_PlayerDamageManager> damage = getComponent<ks_PlayerDamageManager>()) {
     full = damage->maxHealth;
     health = damage->health;
-  } else if (const ks_IPlateHealth* bot = gameObject().findInterface<ks_IPlateHealth>()) {
+  } else if (const IPlateHealth* bot = gameObject().findInterface<IPlateHealth>()) {
     health = bot->PlateHealth();
   }
   const float fill = std::clamp(health, 0.0f, full);

@@ -22,13 +22,13 @@ namespace zorn::game {
 class ks_PlayerDamageManager;
 
 // A bot's health as its plate shows it (the bot's health component).
-class ks_IPlateHealth {
+class IPlateHealth {
  public:
-  virtual ~ks_IPlateHealth() = default;
+  virtual ~IPlateHealth() = default;
   virtual float PlateHealth() const = 0;
 };
 
-class ks_DrawName : public ks_IDrawName {
+class ks_DrawName : public IDrawName {
  public:
   bool isBot = false;
   // [Units: pixels]

@@ -6,7 +6,7 @@
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/player/FootSteps.h"
-#include "game/player/ks_MapParts.h"
+#include "game/player/MapParts.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
@@ -49,7 +49,7 @@ bool chatOpen() {
 
 // --- MouseLook ---
 
-void MouseLook::Init(engine::Transform& character, engine::Transform* camera, ks_IGunManager* gm) {
+void MouseLook::Init(engine::Transform& character, engine::Transform* camera, IGunManager* gm) {
   m_CharacterTargetRot = character.localRotation();
   m_CameraTargetRot = camera ? camera->localRotation() : engine::quat::identity;
   GunManager = gm;
@@ -93,7 +93,7 @@ void MouseLook::LookRotation(engine::Transform& character, engine::Transform* ca
 // --- ks_FirstPersonController ---
 
 ks_FirstPersonController::ks_FirstPersonController(const ks_FirstPersonController& other) noexcept
-    : ks_Managed(other),
+    : Managed(other),
       physics::ContactReceiver(other),
       WalkSpeed(other.WalkSpeed),
       m_RunSpeed(other.m_RunSpeed),
@@ -144,7 +144,7 @@ void ks_FirstPersonController::start() {
 }
 
 void ks_FirstPersonController::onEnable() {
-  ks_Managed::onEnable();
+  Managed::onEnable();
   if (subscribed_) return;
   ks_EventHandler::OnRoundEnd().Subscribe(this, &ks_FirstPersonController::OnRoundEnd);
   ks_EventHandler::OnChangeWeapon().Subscribe(this, &ks_FirstPersonController::OnChangeWeapon);
@@ -152,7 +152,7 @@ void ks_FirstPersonController::onEnable() {
 }
 
 void ks_FirstPersonController::onDisable() {
-  ks_Managed::onDisable();
+  Managed::onDisable();
   if (!subscribed_) return;
   ks_EventHandler::OnRoundEnd().Unsubscribe(this, &ks_FirstPersonController::OnRoundEnd);
   ks_EventHandler::OnChangeWeapon().Unsubscribe(this, &ks_FirstPersonController::OnChangeWeapon);
@@ -454,7 +454,7 @@ void ks_FirstPersonController::OnCrouchClicked() {
     Hud->ShowPlayerStateIcon(Crounching ? CrouchIcon : StandIcon);
     Hud->SetCrouch(Crounching);
   }
-  if (auto* report = world().findInterface<ks_ICrouchReport>()) report->OnCrouch(Crounching);
+  if (auto* report = world().findInterface<ICrouchReport>()) report->OnCrouch(Crounching);
 }
 
 void ks_FirstPersonController::OnJump() {
@@ -492,8 +492,8 @@ void ks_FirstPersonController::PlayFootStepAudio(bool /*b*/) {
   if (const std::optional<std::string> clip = NextFootStep(*list, random_)) play(*clip);
 }
 
-ks_PlayerMotion ks_FirstPersonController::Motion() const {
-  ks_PlayerMotion motion;
+PlayerMotion ks_FirstPersonController::Motion() const {
+  PlayerMotion motion;
   motion.Position = transform().position();
   motion.Rotation = transform().rotation();
   motion.Look = HeatRoot ? HeatRoot->transform().localRotation() : engine::quat::identity;

@@ -15,7 +15,7 @@
 
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/player/PlayerState.h"
-#include "game/player/ks_PlayerWeaponParts.h"
+#include "game/player/PlayerWeaponParts.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
@@ -38,9 +38,9 @@ class ks_Ladder;
 // The movement stick and the look pad. Without one the controller reads the
 // world's InputState: axes "Horizontal" and "Vertical" for movement, "Mouse X"
 // and "Mouse Y" for looking, Space for jump and C for crouch.
-class ks_IMoveInput {
+class IMoveInput {
  public:
-  virtual ~ks_IMoveInput() = default;
+  virtual ~IMoveInput() = default;
   virtual float Horizontal() const = 0;
   virtual float Vertical() const = 0;
   // Look input for this frame, already scaled by the caller's sensitivity.
@@ -49,16 +49,16 @@ class ks_IMoveInput {
 
 // The player's damage manager: grants or refuses a fall's damage (spawn
 // protection, waiting for players).
-class ks_IFallDamage {
+class IFallDamage {
  public:
-  virtual ~ks_IFallDamage() = default;
+  virtual ~IFallDamage() = default;
   virtual void GetFallDamage(int damage) = 0;
 };
 
 // The HUD and crosshair reactions to movement.
-class ks_IPlayerHud {
+class IPlayerHud {
  public:
-  virtual ~ks_IPlayerHud() = default;
+  virtual ~IPlayerHud() = default;
   // Icon name: the controller's StandIcon or CrouchIcon.
   virtual void ShowPlayerStateIcon(const std::string& icon) = 0;
   virtual void ShowLadderJump(bool show) = 0;
@@ -67,9 +67,9 @@ class ks_IPlayerHud {
 
 // The scene part told when the local player crouches or stands: the
 // crosshair, which the guns ask for the crouch that halves their spread.
-class ks_ICrouchReport {
+class ICrouchReport {
  public:
-  virtual ~ks_ICrouchReport() = default;
+  virtual ~ICrouchReport() = default;
   virtual void OnCrouch(bool crouch) = 0;
 };
 
@@ -92,7 +92,7 @@ class MouseLook {
   float smoothTime = 5.0f;
   engine::Quaternion m_CharacterTargetRot{1.0f, 0.0f, 0.0f, 0.0f};
   engine::Quaternion m_CameraTargetRot{1.0f, 0.0f, 0.0f, 0.0f};
-  engine::ScenePart<ks_IGunManager> GunManager;
+  engine::ScenePart<IGunManager> GunManager;
   bool InvertVertical = false;
   bool InvertHorizontal = false;
   // Sensitivities used while the weapon is and is not aimed; the controller
@@ -100,7 +100,7 @@ class MouseLook {
   float NormalSensitivity = 2.0f;
   float AimSensitivity = 1.0f;
 
-  void Init(engine::Transform& character, engine::Transform* camera, ks_IGunManager* gm);
+  void Init(engine::Transform& character, engine::Transform* camera, IGunManager* gm);
   // look: raw look input (x yaw, y pitch) before sensitivity.
   void LookRotation(engine::Transform& character, engine::Transform* camera, engine::Vector2 look,
                     float deltaTime);
@@ -109,7 +109,7 @@ class MouseLook {
 };
 
 // What the owner's player stream writes each send.
-struct ks_PlayerMotion {
+struct PlayerMotion {
   engine::Vector3 Position{0.0f};
   engine::Quaternion Rotation{1.0f, 0.0f, 0.0f, 0.0f};  // body yaw
   engine::Quaternion Look{1.0f, 0.0f, 0.0f, 0.0f};      // head pitch, local
@@ -118,7 +118,7 @@ struct ks_PlayerMotion {
   engine::Vector3 Velocity{0.0f};
 };
 
-class ks_FirstPersonController : public ks_Managed<ks_FirstPersonController>,
+class ks_FirstPersonController : public Managed<ks_FirstPersonController>,
                                  public physics::ContactReceiver {
  public:
   ks_FirstPersonController() = default;
@@ -158,19 +158,19 @@ class ks_FirstPersonController : public ks_Managed<ks_FirstPersonController>,
   engine::Ref<audio::AudioSource> m_AudioSource;
   engine::Vector3 Velocity{0.0f};
   float VelocityMagnitude = 0.0f;
-  engine::ScenePart<ks_IGunManager> GunManager;
+  engine::ScenePart<IGunManager> GunManager;
   bool Finish = false;
   engine::Vector3 defaultCameraRPosition{0.0f};
   bool isClimbing = false;
   engine::Ref<ks_Ladder> m_Ladder;
   bool MoveToStarted = false;
-  engine::ScenePart<ks_IMoveInput> Joystick;
+  engine::ScenePart<IMoveInput> Joystick;
   float PostGroundVerticalPos = 0.0f;
   bool isFalling = false;
   int JumpDirection = 0;
   float HigherPointOnJump = 0.0f;
-  engine::ScenePart<ks_IFallDamage> DamageManager;
-  engine::ScenePart<ks_IPlayerHud> Hud;
+  engine::ScenePart<IFallDamage> DamageManager;
+  engine::ScenePart<IPlayerHud> Hud;
   float lastJumpTime = 0.0f;
   int WeaponWeight = 1;
   bool hasTouchGround = false;
@@ -191,7 +191,7 @@ class ks_FirstPersonController : public ks_Managed<ks_FirstPersonController>,
   void setSpeed(float value) { _speed = value; }
   bool isGrounded() const;
   // The state the player stream carries.
-  ks_PlayerMotion Motion() const;
+  PlayerMotion Motion() const;
   // Seeds the footstep choice (tests, replays).
   void SeedFootsteps(std::uint32_t seed) { random_.seed(seed); }
 

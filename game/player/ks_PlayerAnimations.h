@@ -29,7 +29,7 @@ inline constexpr float kPlayerShownSpeedLimit = 25.0f;
 // A streamed velocity as the body may show it: finite, at most a runner's.
 engine::Vector3 ShownPlayerVelocity(const engine::Vector3& streamed);
 
-class ks_PlayerAnimations : public ks_Managed<ks_PlayerAnimations, ks_IPlayerAnimations> {
+class ks_PlayerAnimations : public Managed<ks_PlayerAnimations, IPlayerAnimations> {
  public:
   bool m_Update = true;
   engine::Ref<anim::Animator> m_animator;

@@ -10,13 +10,13 @@
 #include "game/config/ks_Localization.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_ObjectPooling.h"
+#include "game/match/MatchParts.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
-#include "game/match/ks_MatchParts.h"
 #include "game/match/ks_NexoCallbacks.h"
+#include "game/player/PlayerWeaponParts.h"
 #include "game/player/ks_BodyPart.h"
 #include "game/player/ks_PlayerSync.h"
-#include "game/player/ks_PlayerWeaponParts.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -83,7 +83,7 @@ const net::Player* PlayerNamed(const net::NetworkClient& client, const std::stri
 
 }  // namespace
 
-Color ks_ColorGradient::Evaluate(float t) const {
+Color ColorGradient::Evaluate(float t) const {
   if (Keys.empty()) return Color::white();
   if (t <= Keys.front().time) return Keys.front().color;
   for (std::size_t i = 1; i < Keys.size(); ++i) {
@@ -451,13 +451,13 @@ void ks_PlayerDamageManager::ApplyDamage(float damage, const std::string& killer
       if (local) {
         m_alpha += m_UIIntensity * damage;
         ks_EventHandler::PlayerLocalShakeEvent(ShakeAmount, ShakeTime, 0.25f, false);
-        if (auto* indicator = gameObject().findInterface<ks_IDamageIndicator>())
+        if (auto* indicator = gameObject().findInterface<IDamageIndicator>())
           indicator->AttackFrom(m_direction);
         TimeToRegenerate = StartRegenerateIn;
       } else if (const net::NetworkClient* client = Client();
                  client != nullptr && senderActor != 0 && client->localPlayer() != nullptr &&
                  senderActor == client->localPlayer()->actorNumber) {
-        if (auto* marker = world().findInterface<ks_IHitMarker>()) marker->OnHit();
+        if (auto* marker = world().findInterface<IHitMarker>()) marker->OnHit();
       }
     }
     playSound(cause == DamageCause::FallDamage || cause == DamageCause::Fire ? InjuredSounds
@@ -491,9 +491,9 @@ void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
   const bool local = isLocalPlayer();
   const ks_GameData* data = ks_GameData::Instance();
   const bool dropGun = data != nullptr && data->DropGunOnDeath;
-  ks_IGunManager* gunManager = nullptr;
+  IGunManager* gunManager = nullptr;
   for (const Ref<engine::Component>& c : getComponentsInChildren<engine::Component>(true)) {
-    if ((gunManager = dynamic_cast<ks_IGunManager*>(c.get())) != nullptr) break;
+    if ((gunManager = dynamic_cast<IGunManager*>(c.get())) != nullptr) break;
   }
 
   if (BodyManager) {
@@ -505,7 +505,7 @@ void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
       Ref<engine::GameObject> netRoot;
       if (!dropGun) {
         const int current = gunManager != nullptr ? gunManager->GetCurrentGunID() : -1;
-        for (const Ref<ks_INetworkGun>& gun : getComponentsInChildren<ks_INetworkGun>(true)) {
+        for (const Ref<INetworkGun>& gun : getComponentsInChildren<INetworkGun>(true)) {
           if (!netRoot && gun->transform().parent() != nullptr)
             netRoot = gun->transform().parent()->gameObject().ref();
           if (gun->GetWeaponID() == current) gun->gameObject().setActive(true);
@@ -548,7 +548,7 @@ void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
       if (hasRing) {
         if (Ref<engine::GameObject> icon =
                 pool->Instantiate("deathicon", transform().position(), transform().rotation())) {
-          if (auto* clamp = icon->findInterface<ks_IClampIcon>())
+          if (auto* clamp = icon->findInterface<IClampIcon>())
             clamp->SetTempIcon(DeathIcon, DeathIconShowTime, kDeathIconSize);
         }
       }
@@ -563,7 +563,7 @@ void ks_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
             world().instantiate(KillCamPrefab, transform().position(), transform().rotation())) {
       engine::Transform* pelvis =
           BodyManager && BodyManager->PelvisBone ? &BodyManager->PelvisBone->transform() : nullptr;
-      if (auto* killCam = cam->findInterface<ks_IKillCam>())
+      if (auto* killCam = cam->findInterface<IKillCam>())
         killCam->SetTarget(senderActor, cause, killer, pelvis);
       if (BodyManager) BodyManager->KillCameraCache = cam;
     }
@@ -622,7 +622,7 @@ void ks_PlayerDamageManager::CountBotKill(const std::string& bot) {
   if (client != nullptr && (master == nullptr || local == nullptr || master != local)) return;
   Ref<net::NetworkViewComponent> view = nexoView();
   const net::Player* victim = view ? view->owner() : nullptr;
-  auto* bots = world().findInterface<ks_IBotKills>();
+  auto* bots = world().findInterface<IBotKills>();
   // With teams only an enemy's death is a kill (a bot's blast can fell its own side).
   if (bots != nullptr && victim != nullptr && GetGameMode() != GameMode::FFA) {
     const std::optional<Team> botTeam = bots->BotTeam(bot);
@@ -659,7 +659,7 @@ void ks_PlayerDamageManager::AddKill(bool m_heat, const std::string& m_weapon, i
   const std::string how = fmt::format("{0} [{1}]", text, m_weapon);
   const std::string victim = victimName();
   const std::string team = myTeam().value_or("");
-  if (auto* feed = world().findInterface<ks_IKillFeed>())
+  if (auto* feed = world().findInterface<IKillFeed>())
     feed->OnKillFeed(LocalName(), victim, how, team, m_heat ? kHeadshotGunId : W_id,
                      m_heat ? kKillFeedHeadshotMarker : kKillLineMarker);
 
@@ -752,8 +752,8 @@ void ks_PlayerDamageManager::RegenerateHealth() {
 
 // ---------------------------------------------------------------- presentation
 
-ks_IPlayerHealthHud* ks_PlayerDamageManager::healthHud() {
-  if (ks_IPlayerHealthHud* hud = healthHud_->get()) return hud;
+IPlayerHealthHud* ks_PlayerDamageManager::healthHud() {
+  if (IPlayerHealthHud* hud = healthHud_->get()) return hud;
   const float now = world().time().time();
   if (now < nextHudLookup_) return nullptr;
   nextHudLookup_ = now + 1.0f;

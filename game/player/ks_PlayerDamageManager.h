@@ -35,7 +35,7 @@
 #include "game/core/DamageCause.h"
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/core/ks_OnDamageInfo.h"
-#include "game/match/ks_MatchParts.h"
+#include "game/match/MatchParts.h"
 #include "game/player/PlayerCalls.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "platform/engine/math.h"
@@ -60,10 +60,10 @@ namespace zorn::game {
 class ks_BodyPartManager;
 class ks_PlayerSync;
 class ks_GameData;
-class ks_IPlayerHealthHud;
+class IPlayerHealthHud;
 
 // Colour by a fraction in 0..1, straight lines between keys sorted by time.
-struct ks_ColorGradient {
+struct ColorGradient {
   struct Key {
     float time = 0.0f;
     Color color;
@@ -73,9 +73,9 @@ struct ks_ColorGradient {
   Color Evaluate(float t) const;
 };
 
-class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>,
-                               public ks_IFallDamage,
-                               public ks_ILocalPlayerDamage {
+class ks_PlayerDamageManager : public Managed<ks_PlayerDamageManager>,
+                               public IFallDamage,
+                               public ILocalPlayerDamage {
  public:
   // Weapon id that fall damage travels with.
   static constexpr int kFallWeaponID = 103;
@@ -109,7 +109,7 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>,
   std::string PaintFlash;
   std::string DeathIcon;
   Color PaintFlashColor = Color::white();
-  ks_ColorGradient HealthColorGradient;
+  ColorGradient HealthColorGradient;
   Color CurColor{0.0f, 0.0f, 0.0f, 0.0f};
   float m_alpha = 0.0f;
   float m_FadeSpeed = 3.0f;
@@ -231,7 +231,7 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>,
   std::string victimName() const;
   engine::Routine DestroyThis();
   // The HUD's player panel, looked up at most once a second until found.
-  ks_IPlayerHealthHud* healthHud();
+  IPlayerHealthHud* healthHud();
 
   int refused_ = 0;
   int damageCalls_ = 0;
@@ -240,7 +240,7 @@ class ks_PlayerDamageManager : public ks_Managed<ks_PlayerDamageManager>,
   // An owner value that counts damage calls not arrived here yet.
   std::optional<OwnerHealth> pendingOwnerHealth_;
   engine::Transient<engine::Random> random_;
-  engine::Transient<engine::ScenePart<ks_IPlayerHealthHud>> healthHud_;
+  engine::Transient<engine::ScenePart<IPlayerHealthHud>> healthHud_;
   float nextHudLookup_ = 0.0f;
   // Regeneration not yet counted in health (it counts when sent).
   float regenerated_ = 0.0f;

@@ -14,7 +14,7 @@ namespace zorn::game {
 class ks_PlayerAnimations;
 class ks_PlayerSync;
 
-class ks_PlayerIK : public ks_Managed<ks_PlayerIK>, public anim::AnimatorIkListener {
+class ks_PlayerIK : public Managed<ks_PlayerIK>, public anim::AnimatorIkListener {
  public:
   engine::Ref<engine::GameObject> Target;
   float Weight = 1.0f, Body = 0.3f, Head = 1.0f, Eyes = 1.0f, Clamp = 0.5f;

@@ -5,8 +5,8 @@
 
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
+#include "game/match/MatchParts.h"
 #include "game/match/ks_GameManager.h"
-#include "game/match/ks_MatchParts.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/player/PoseStream.h"
 #include "game/player/ks_BodyPart.h"
@@ -80,8 +80,8 @@ std::string_view GunTypeName(GunType type) {
   return "Unknown";
 }
 
-void ks_SyncPositionControl::Receive(Vector3 position, Vector3 current, double time,
-                                     float sendInterval) {
+void SyncPositionControl::Receive(Vector3 position, Vector3 current, double time,
+                                  float sendInterval) {
   // Speed that covers the remaining way in one send interval: the copy never
   // stalls short of a target the owner has stopped at.
   estimatedSpeed_ = engine::distance(current, position) / std::max(sendInterval, 1e-3f);
@@ -93,8 +93,8 @@ void ks_SyncPositionControl::Receive(Vector3 position, Vector3 current, double t
   while (stored_.size() > keep) stored_.pop_front();
 }
 
-Vector3 ks_SyncPositionControl::extrapolated(double now) const {
-  using Ex = ks_SyncPositionModel::ExtrapolateOptions;
+Vector3 SyncPositionControl::extrapolated(double now) const {
+  using Ex = SyncPositionModel::ExtrapolateOptions;
   // Never guess further ahead than half a second of silence.
   const float elapsed = static_cast<float>(std::clamp(now - receivedAt_, 0.0, 0.5));
   switch (model_.ExtrapolateOption) {
@@ -120,8 +120,8 @@ Vector3 ks_SyncPositionControl::extrapolated(double now) const {
   return target_;
 }
 
-Vector3 ks_SyncPositionControl::UpdatePosition(Vector3 current, float deltaTime, double now) const {
-  using In = ks_SyncPositionModel::InterpolateOptions;
+Vector3 SyncPositionControl::UpdatePosition(Vector3 current, float deltaTime, double now) const {
+  using In = SyncPositionModel::InterpolateOptions;
   const Vector3 target = extrapolated(now);
   if (model_.TeleportEnabled &&
       engine::distance(current, target) > model_.TeleportIfDistanceGreaterThan)
@@ -143,8 +143,8 @@ Vector3 ks_SyncPositionControl::UpdatePosition(Vector3 current, float deltaTime,
   return target;
 }
 
-Quaternion ks_SyncRotationControl::UpdateRotation(Quaternion current, float deltaTime) const {
-  using In = ks_SyncRotationModel::InterpolateOptions;
+Quaternion SyncRotationControl::UpdateRotation(Quaternion current, float deltaTime) const {
+  using In = SyncRotationModel::InterpolateOptions;
   switch (model_.InterpolateOption) {
     case In::Disabled:
       return target_;
@@ -157,7 +157,7 @@ Quaternion ks_SyncRotationControl::UpdateRotation(Quaternion current, float delt
 }
 
 ks_PlayerSync::ks_PlayerSync(const ks_PlayerSync& other) noexcept
-    : ks_Managed(other),
+    : Managed(other),
       SmoothingDelay(other.SmoothingDelay),
       m_PositionModel(other.m_PositionModel),
       m_RotationModel(other.m_RotationModel),
@@ -170,8 +170,8 @@ ks_PlayerSync::ks_PlayerSync(const ks_PlayerSync& other) noexcept
       ExtrapolationLimit(other.ExtrapolationLimit),
       CorrectionTime(other.CorrectionTime) {}
 
-net::StreamLayout ks_PlayerSync::StreamLayout(const ks_SyncPositionModel& position,
-                                              const ks_SyncRotationModel& rotation) {
+net::StreamLayout ks_PlayerSync::StreamLayout(const SyncPositionModel& position,
+                                              const SyncRotationModel& rotation) {
   net::StreamLayout layout;
   if (position.SynchronizeEnabled) {
     layout.position();
@@ -191,7 +191,7 @@ net::StreamLayout ks_PlayerSync::StreamLayout(const ks_SyncPositionModel& positi
 }
 
 void ks_PlayerSync::awake() {
-  ks_Managed::awake();
+  Managed::awake();
   if (engine::Ref<net::NetworkViewComponent> view = nexoView()) {
     view->observe(this, &ks_PlayerSync::OnNexoSerializeView);
     view->setStreamLayout(
@@ -205,7 +205,7 @@ void ks_PlayerSync::awake() {
 }
 
 void ks_PlayerSync::onDisable() {
-  ks_Managed::onDisable();
+  Managed::onDisable();
   if (subscribed_) {
     ks_NexoCallbacks::PlayerEnteredRoom().Unsubscribe(this, &ks_PlayerSync::OnNexoPlayerConnected);
     subscribed_ = false;
@@ -228,14 +228,14 @@ void ks_PlayerSync::start() {
     ks_NexoCallbacks::PlayerEnteredRoom().Subscribe(this, &ks_PlayerSync::OnNexoPlayerConnected);
     subscribed_ = true;
   }
-  m_PositionControl = ks_SyncPositionControl(m_PositionModel);
-  m_RotationControl = ks_SyncRotationControl(m_RotationModel);
+  m_PositionControl = SyncPositionControl(m_PositionModel);
+  m_RotationControl = SyncRotationControl(m_RotationModel);
   poses_ = makePoseBuffer();
   Controller = getComponent<ks_FirstPersonController>();
   if (!PDM) PDM = getComponent<ks_PlayerDamageManager>();
   if (!m_CController) m_CController = getComponent<physics::CharacterController>();
-  if (!DrawName) DrawName = getComponentInChildren<ks_IDrawName>(true);
-  if (!m_PlayerAnimation) m_PlayerAnimation = getComponentInChildren<ks_IPlayerSyncAnimation>(true);
+  if (!DrawName) DrawName = getComponentInChildren<IDrawName>(true);
+  if (!m_PlayerAnimation) m_PlayerAnimation = getComponentInChildren<IPlayerSyncAnimation>(true);
   findWeaponParts();
   remote_ = !isMine();
   if (remote_ && HeatTarget) HeatTarget->setActive(true);
@@ -265,11 +265,11 @@ void ks_PlayerSync::SlowLoop() {
 }
 
 void ks_PlayerSync::findWeaponParts() {
-  if (NetworkGuns.empty()) NetworkGuns = getComponentsInChildren<ks_INetworkGun>(true);
+  if (NetworkGuns.empty()) NetworkGuns = getComponentsInChildren<INetworkGun>(true);
   if (GManager != nullptr) return;
   for (const engine::Ref<engine::Component>& part :
        getComponentsInChildren<engine::Component>(true))
-    if (auto* manager = dynamic_cast<ks_IGunManager*>(part.get())) {
+    if (auto* manager = dynamic_cast<IGunManager*>(part.get())) {
       GManager = manager;
       return;
     }
@@ -302,8 +302,8 @@ void ks_PlayerSync::OnUpdate() {
   else
     TeamMate();
   if (!isWeaponBlocked && GManager != nullptr) {
-    engine::Ref<ks_INetworkGun> shown;
-    for (const engine::Ref<ks_INetworkGun>& gun : NetworkGuns) {
+    engine::Ref<INetworkGun> shown;
+    for (const engine::Ref<INetworkGun>& gun : NetworkGuns) {
       if (!gun) continue;
       if (!shown && gun->GetWeaponID() == CurNetGun) {
         shown = gun;
@@ -356,7 +356,7 @@ void ks_PlayerSync::CurrentTPVGun(bool local) {
   if (GManager == nullptr) return;
   const int id = local ? GManager->GetCurrentGunID() : CurNetGun;
   bool found = false;
-  for (const engine::Ref<ks_INetworkGun>& gun : NetworkGuns) {
+  for (const engine::Ref<INetworkGun>& gun : NetworkGuns) {
     if (!gun) continue;
     if (!found && gun->GetWeaponID() == id) {
       found = true;
@@ -466,7 +466,7 @@ void ks_PlayerSync::SyncOffAmmoGrenade(bool active) {
 void ks_PlayerSync::RPCSetWBlocked(bool isBlocked) {
   isWeaponBlocked = isBlocked;
   if (isBlocked)
-    for (const engine::Ref<ks_INetworkGun>& gun : NetworkGuns)
+    for (const engine::Ref<INetworkGun>& gun : NetworkGuns)
       if (gun) gun->gameObject().setActive(false);
   if (m_PlayerAnimation) {
     m_PlayerAnimation->isWeaponsBlocked = isBlocked;
@@ -543,7 +543,7 @@ void ks_PlayerSync::write(net::NetworkStream& stream) {
   if (m_RotationModel.SynchronizeEnabled) stream.sendNext(t.localRotation());
   stream.sendNext(HeatTarget ? HeatTarget->transform().position() : t.position());
   stream.sendNext(HeatTarget ? HeatTarget->transform().rotation() : t.rotation());
-  ks_PlayerMotion motion;
+  PlayerMotion motion;
   if (Controller) motion = Controller->Motion();
   stream.sendNext(static_cast<std::int32_t>(motion.State));
   stream.sendNext(motion.Grounded);

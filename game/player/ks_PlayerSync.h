@@ -43,8 +43,8 @@
 #include "game/player/PlayerAnimationParts.h"
 #include "game/player/PlayerCalls.h"
 #include "game/player/PlayerState.h"
+#include "game/player/PlayerWeaponParts.h"
 #include "game/player/PoseBuffer.h"
-#include "game/player/ks_PlayerWeaponParts.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/scene_part.h"
@@ -64,7 +64,7 @@ class CharacterController;
 namespace zorn::game {
 
 class ks_FirstPersonController;
-class ks_IRoomMenu;
+class IRoomMenu;
 class ks_PlayerDamageManager;
 
 // "Shotgun", "Machinegun", ... ; "Unknown" outside the enumeration.
@@ -81,7 +81,7 @@ enum class PlayerFPState {
 };
 
 // Options of the position half of the transform synchroniser.
-struct ks_SyncPositionModel {
+struct SyncPositionModel {
   enum class InterpolateOptions { Disabled, FixedSpeed, EstimatedSpeed, SynchronizeValues, Lerp };
   enum class ExtrapolateOptions { Disabled, SynchronizeValues, EstimateSpeedAndTurn, FixedSpeed };
 
@@ -104,7 +104,7 @@ struct ks_SyncPositionModel {
 };
 
 // Options of the rotation half.
-struct ks_SyncRotationModel {
+struct SyncRotationModel {
   enum class InterpolateOptions { Disabled, RotateTowards, Lerp };
 
   bool SynchronizeEnabled = false;
@@ -114,9 +114,9 @@ struct ks_SyncRotationModel {
 };
 
 // Received position and its smoothing state.
-class ks_SyncPositionControl {
+class SyncPositionControl {
  public:
-  explicit ks_SyncPositionControl(ks_SyncPositionModel model = {}) : model_(model) {}
+  explicit SyncPositionControl(SyncPositionModel model = {}) : model_(model) {}
 
   // A new target, received at `time` seconds; `current` is where the copy is now.
   void Receive(engine::Vector3 position, engine::Vector3 current, double time, float sendInterval);
@@ -129,12 +129,12 @@ class ks_SyncPositionControl {
   engine::Vector3 NetworkPosition() const { return target_; }
   engine::Vector3 SynchronizedSpeed() const { return synchronizedSpeed_; }
   float SynchronizedTurnSpeed() const { return synchronizedTurnSpeed_; }
-  const ks_SyncPositionModel& Model() const { return model_; }
+  const SyncPositionModel& Model() const { return model_; }
 
  private:
   engine::Vector3 extrapolated(double now) const;
 
-  ks_SyncPositionModel model_;
+  SyncPositionModel model_;
   engine::Vector3 target_{0.0f};
   double receivedAt_ = 0.0;
   float estimatedSpeed_ = 0.0f;
@@ -148,58 +148,58 @@ class ks_SyncPositionControl {
 };
 
 // Received rotation and its smoothing.
-class ks_SyncRotationControl {
+class SyncRotationControl {
  public:
-  explicit ks_SyncRotationControl(ks_SyncRotationModel model = {}) : model_(model) {}
+  explicit SyncRotationControl(SyncRotationModel model = {}) : model_(model) {}
   void Receive(engine::Quaternion rotation) { target_ = rotation; }
   engine::Quaternion UpdateRotation(engine::Quaternion current, float deltaTime) const;
   engine::Quaternion NetworkRotation() const { return target_; }
-  const ks_SyncRotationModel& Model() const { return model_; }
+  const SyncRotationModel& Model() const { return model_; }
 
  private:
-  ks_SyncRotationModel model_;
+  SyncRotationModel model_;
   engine::Quaternion target_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 // The body's animation as the sync drives it. Absent: the sync skips every
 // animation step.
-using ks_IPlayerSyncAnimation = ks_IPlayerAnimations;
+using IPlayerSyncAnimation = IPlayerAnimations;
 
 // The name plate over a remote copy (enabled and disabled by the team role).
-class ks_IDrawName : public engine::Component {
+class IDrawName : public engine::Component {
  public:
   virtual void SetName(const std::string& name) = 0;
 };
 
-class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
+class ks_PlayerSync : public Managed<ks_PlayerSync> {
  public:
   ks_PlayerSync() = default;
   ks_PlayerSync(const ks_PlayerSync& other) noexcept;
 
   // The fields of the player stream as these models write them; what the
   // server's rules read it with (PoseStreamReader).
-  static net::StreamLayout StreamLayout(const ks_SyncPositionModel& position,
-                                        const ks_SyncRotationModel& rotation);
+  static net::StreamLayout StreamLayout(const SyncPositionModel& position,
+                                        const SyncRotationModel& rotation);
 
   Team RemoteTeam = Team::None;
   PlayerFPState FPState = PlayerFPState::Idle;
   engine::Ref<engine::GameObject> HeatTarget;
   float SmoothingDelay = 8.0f;
-  ks_SyncPositionModel m_PositionModel;
-  ks_SyncRotationModel m_RotationModel;
-  ks_SyncPositionControl m_PositionControl;
-  ks_SyncRotationControl m_RotationControl;
+  SyncPositionModel m_PositionModel;
+  SyncRotationModel m_RotationModel;
+  SyncPositionControl m_PositionControl;
+  SyncRotationControl m_RotationControl;
   // Third-person weapon models under one common parent; found below the
   // player at start when left empty.
-  std::vector<engine::Ref<ks_INetworkGun>> NetworkGuns;
+  std::vector<engine::Ref<INetworkGun>> NetworkGuns;
   bool m_ReceivedNetworkUpdate = false;
   // The weapon manager; found below the player at start when unset.
-  engine::ScenePart<ks_IGunManager> GManager;
-  engine::Ref<ks_IPlayerSyncAnimation> m_PlayerAnimation;
+  engine::ScenePart<IGunManager> GManager;
+  engine::Ref<IPlayerSyncAnimation> m_PlayerAnimation;
   engine::Ref<ks_FirstPersonController> Controller;
   engine::Ref<ks_PlayerDamageManager> PDM;
-  engine::Ref<ks_IDrawName> DrawName;
-  engine::Ref<ks_INetworkGun> CurrenGun;
+  engine::Ref<IDrawName> DrawName;
+  engine::Ref<INetworkGun> CurrenGun;
   bool FrienlyFire = false;
   // The team-mate collision set-up is done.
   bool SendInfo = false;
@@ -313,7 +313,7 @@ class ks_PlayerSync : public ks_Managed<ks_PlayerSync> {
   // The local player object the team-mate collision set-up was done for.
   std::int32_t ignoredForView_ = 0;
   // The room menu of the scene, looked up once a second.
-  engine::ScenePart<ks_IRoomMenu> roomMenu_;
+  engine::ScenePart<IRoomMenu> roomMenu_;
   PoseBuffer poses_;
   std::int32_t timeBaseMs_ = 0;
   // Shown minus sampled position, eased to zero.

@@ -9,7 +9,7 @@
 namespace zorn::game {
 
 ks_PlayerVoice::ks_PlayerVoice(const ks_PlayerVoice& other) noexcept
-    : ks_Managed<ks_PlayerVoice>(other),
+    : Managed<ks_PlayerVoice>(other),
       PushButton(other.PushButton),
       RecorderIcon(other.RecorderIcon),
       View(other.View) {}

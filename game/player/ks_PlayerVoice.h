@@ -17,7 +17,7 @@ class NetworkViewComponent;
 
 namespace zorn::game {
 
-class ks_PlayerVoice : public ks_Managed<ks_PlayerVoice> {
+class ks_PlayerVoice : public Managed<ks_PlayerVoice> {
  public:
   ks_PlayerVoice() = default;
   // A copy subscribes afresh.

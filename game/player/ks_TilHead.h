@@ -10,7 +10,7 @@
 
 namespace zorn::game {
 
-class ks_TilHead : public ks_Managed<ks_TilHead> {
+class ks_TilHead : public Managed<ks_TilHead> {
  public:
   engine::Ref<engine::GameObject> m_transform;
   float smooth = 4.0f;

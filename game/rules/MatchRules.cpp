@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "game/bots/BotCalls.h"
-#include "game/bots/ks_BotTemplate.h"
+#include "game/bots/BotTemplate.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/DamageCause.h"
 #include "game/match/MatchCalls.h"

@@ -29,7 +29,7 @@ class ks_AirInstantiator : public engine::Component {
   float m_SpeedIntance = 100.0f;
 };
 
-class AirDrops : public ks_Managed<AirDrops> {
+class AirDrops : public Managed<AirDrops> {
  public:
   static constexpr const char* kClassKey = "PlayerClass";
 

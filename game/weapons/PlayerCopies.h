@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/match/ks_FlagCarrier.h"
+#include "game/match/FlagCarrier.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/world.h"
 
@@ -15,7 +15,7 @@ namespace zorn::game {
 inline const engine::Transform* PlayerCopy(const engine::World& world, std::int32_t actor,
                                            bool mustLive) {
   if (actor == 0) return nullptr;
-  for (const engine::Ref<ks_FlagCarrier>& copy : world.findObjectsOfType<ks_FlagCarrier>())
+  for (const engine::Ref<FlagCarrier>& copy : world.findObjectsOfType<FlagCarrier>())
     if (copy->CarrierActor() == actor && (!mustLive || copy->CarrierAlive()))
       return &copy->transform();
   return nullptr;

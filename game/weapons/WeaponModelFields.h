@@ -6,7 +6,7 @@
 //
 //   ForEachWeaponModelField([&](const auto& field) { gun.*field.gun = model.*field.model; });
 //
-// A field added to ks_WeaponModel without its row fails the build below, and
+// A field added to WeaponModel without its row fails the build below, and
 // a row whose gun member has another type does not compile.
 
 #include <cstddef>
@@ -14,8 +14,8 @@
 #include <tuple>
 #include <type_traits>
 
+#include "game/weapons/WeaponModels.h"
 #include "game/weapons/ks_Gun.h"
-#include "game/weapons/ks_WeaponModels.h"
 #include "platform/net/schema.h"
 
 namespace zorn::game {
@@ -33,7 +33,7 @@ struct WeaponModelLimit {
   std::string_view names;
   // NotBelow: the other field, by key and by value.
   std::string_view floorKey;
-  double (*floor)(const ks_WeaponModel&) = nullptr;
+  double (*floor)(const WeaponModel&) = nullptr;
 };
 
 constexpr WeaponModelLimit NotEmpty(std::string_view names) {
@@ -62,7 +62,7 @@ constexpr WeaponModelLimit Between(double low, double high, std::string_view uni
   return limit;
 }
 template <auto Member>
-double ModelValue(const ks_WeaponModel& model) {
+double ModelValue(const WeaponModel& model) {
   return static_cast<double>(model.*Member);
 }
 template <auto FloorMember>
@@ -77,13 +77,13 @@ constexpr WeaponModelLimit NotBelow(std::string_view floorKey) {
 template <typename T>
 struct WeaponModelField {
   std::string_view key;
-  T ks_WeaponModel::*model;
+  T WeaponModel::*model;
   T ks_Gun::*gun;
   WeaponModelLimit limit;
 };
 
 template <typename T>
-constexpr WeaponModelField<T> ModelField(std::string_view key, T ks_WeaponModel::*model,
+constexpr WeaponModelField<T> ModelField(std::string_view key, T WeaponModel::*model,
                                          T ks_Gun::*gun, WeaponModelLimit limit = {}) {
   return {key, model, gun, limit};
 }
@@ -91,54 +91,52 @@ constexpr WeaponModelField<T> ModelField(std::string_view key, T ks_WeaponModel:
 // Every authored setting but the weapon itself ("Weapon", read into GunID by
 // table name or id), in the order the loader reports problems.
 inline constexpr std::tuple kWeaponModelFields{
-    ModelField("SoundReloadByAnim", &ks_WeaponModel::SoundReloadByAnim, &ks_Gun::SoundReloadByAnim),
-    ModelField("TakeSound", &ks_WeaponModel::TakeSound, &ks_Gun::TakeSound),
-    ModelField("FireSound", &ks_WeaponModel::FireSound, &ks_Gun::FireSound),
-    ModelField("DryFireSound", &ks_WeaponModel::DryFireSound, &ks_Gun::DryFireSound),
-    ModelField("ReloadSound", &ks_WeaponModel::ReloadSound, &ks_Gun::ReloadSound),
-    ModelField("ReloadSound2", &ks_WeaponModel::ReloadSound2, &ks_Gun::ReloadSound2),
-    ModelField("ReloadSound3", &ks_WeaponModel::ReloadSound3, &ks_Gun::ReloadSound3),
-    ModelField("BulletName", &ks_WeaponModel::BulletName, &ks_Gun::BulletName,
+    ModelField("SoundReloadByAnim", &WeaponModel::SoundReloadByAnim, &ks_Gun::SoundReloadByAnim),
+    ModelField("TakeSound", &WeaponModel::TakeSound, &ks_Gun::TakeSound),
+    ModelField("FireSound", &WeaponModel::FireSound, &ks_Gun::FireSound),
+    ModelField("DryFireSound", &WeaponModel::DryFireSound, &ks_Gun::DryFireSound),
+    ModelField("ReloadSound", &WeaponModel::ReloadSound, &ks_Gun::ReloadSound),
+    ModelField("ReloadSound2", &WeaponModel::ReloadSound2, &ks_Gun::ReloadSound2),
+    ModelField("ReloadSound3", &WeaponModel::ReloadSound3, &ks_Gun::ReloadSound3),
+    ModelField("BulletName", &WeaponModel::BulletName, &ks_Gun::BulletName,
                NotEmpty("pooled bullet")),
-    ModelField("AimPosition", &ks_WeaponModel::AimPosition, &ks_Gun::AimPosition),
-    ModelField("useSmooth", &ks_WeaponModel::useSmooth, &ks_Gun::useSmooth),
-    ModelField("AimSmooth", &ks_WeaponModel::AimSmooth, &ks_Gun::AimSmooth, Positive()),
-    ModelField("ShakeIntense", &ks_WeaponModel::ShakeIntense, &ks_Gun::ShakeIntense, NotNegative()),
-    ModelField("AimFog", &ks_WeaponModel::AimFog, &ks_Gun::AimFog, Between(1, 179, " degrees")),
-    ModelField("CanAuto", &ks_WeaponModel::CanAuto, &ks_Gun::CanAuto),
-    ModelField("CanSemi", &ks_WeaponModel::CanSemi, &ks_Gun::CanSemi),
-    ModelField("CanSingle", &ks_WeaponModel::CanSingle, &ks_Gun::CanSingle),
-    ModelField("pelletsPerShot", &ks_WeaponModel::pelletsPerShot, &ks_Gun::pelletsPerShot,
+    ModelField("AimPosition", &WeaponModel::AimPosition, &ks_Gun::AimPosition),
+    ModelField("useSmooth", &WeaponModel::useSmooth, &ks_Gun::useSmooth),
+    ModelField("AimSmooth", &WeaponModel::AimSmooth, &ks_Gun::AimSmooth, Positive()),
+    ModelField("ShakeIntense", &WeaponModel::ShakeIntense, &ks_Gun::ShakeIntense, NotNegative()),
+    ModelField("AimFog", &WeaponModel::AimFog, &ks_Gun::AimFog, Between(1, 179, " degrees")),
+    ModelField("CanAuto", &WeaponModel::CanAuto, &ks_Gun::CanAuto),
+    ModelField("CanSemi", &WeaponModel::CanSemi, &ks_Gun::CanSemi),
+    ModelField("CanSingle", &WeaponModel::CanSingle, &ks_Gun::CanSingle),
+    ModelField("pelletsPerShot", &WeaponModel::pelletsPerShot, &ks_Gun::pelletsPerShot,
                Between(1, 64)),
-    ModelField("delayForSecondFireSound", &ks_WeaponModel::delayForSecondFireSound,
+    ModelField("delayForSecondFireSound", &WeaponModel::delayForSecondFireSound,
                &ks_Gun::delayForSecondFireSound, NotNegative()),
-    ModelField("roundsPerBurst", &ks_WeaponModel::roundsPerBurst, &ks_Gun::roundsPerBurst,
+    ModelField("roundsPerBurst", &WeaponModel::roundsPerBurst, &ks_Gun::roundsPerBurst,
                Between(1, 16)),
-    ModelField("lagBetweenShots", &ks_WeaponModel::lagBetweenShots, &ks_Gun::lagBetweenShots,
+    ModelField("lagBetweenShots", &WeaponModel::lagBetweenShots, &ks_Gun::lagBetweenShots,
                NotNegative()),
-    ModelField("impactForce", &ks_WeaponModel::impactForce, &ks_Gun::impactForce, NotNegative()),
-    ModelField("bulletSpeed", &ks_WeaponModel::bulletSpeed, &ks_Gun::bulletSpeed, Positive(" m/s")),
-    ModelField("AutoReload", &ks_WeaponModel::AutoReload, &ks_Gun::AutoReload),
-    ModelField("SplitReloadAnimation", &ks_WeaponModel::SplitReloadAnimation,
+    ModelField("impactForce", &WeaponModel::impactForce, &ks_Gun::impactForce, NotNegative()),
+    ModelField("bulletSpeed", &WeaponModel::bulletSpeed, &ks_Gun::bulletSpeed, Positive(" m/s")),
+    ModelField("AutoReload", &WeaponModel::AutoReload, &ks_Gun::AutoReload),
+    ModelField("SplitReloadAnimation", &WeaponModel::SplitReloadAnimation,
                &ks_Gun::SplitReloadAnimation),
-    ModelField("bulletsPerClip", &ks_WeaponModel::bulletsPerClip, &ks_Gun::bulletsPerClip,
+    ModelField("bulletsPerClip", &WeaponModel::bulletsPerClip, &ks_Gun::bulletsPerClip,
                Between(1, 1000)),
-    ModelField("numberOfClips", &ks_WeaponModel::numberOfClips, &ks_Gun::numberOfClips,
+    ModelField("numberOfClips", &WeaponModel::numberOfClips, &ks_Gun::numberOfClips, NotNegative()),
+    ModelField("maxNumberOfClips", &WeaponModel::maxNumberOfClips, &ks_Gun::maxNumberOfClips,
+               NotBelow<&WeaponModel::numberOfClips>("numberOfClips")),
+    ModelField("DelayFire", &WeaponModel::DelayFire, &ks_Gun::DelayFire, NotNegative()),
+    ModelField("baseSpread", &WeaponModel::baseSpread, &ks_Gun::baseSpread, NotNegative()),
+    ModelField("maxSpread", &WeaponModel::maxSpread, &ks_Gun::maxSpread,
+               NotBelow<&WeaponModel::baseSpread>("baseSpread")),
+    ModelField("spreadPerSecond", &WeaponModel::spreadPerSecond, &ks_Gun::spreadPerSecond,
                NotNegative()),
-    ModelField("maxNumberOfClips", &ks_WeaponModel::maxNumberOfClips, &ks_Gun::maxNumberOfClips,
-               NotBelow<&ks_WeaponModel::numberOfClips>("numberOfClips")),
-    ModelField("DelayFire", &ks_WeaponModel::DelayFire, &ks_Gun::DelayFire, NotNegative()),
-    ModelField("baseSpread", &ks_WeaponModel::baseSpread, &ks_Gun::baseSpread, NotNegative()),
-    ModelField("maxSpread", &ks_WeaponModel::maxSpread, &ks_Gun::maxSpread,
-               NotBelow<&ks_WeaponModel::baseSpread>("baseSpread")),
-    ModelField("spreadPerSecond", &ks_WeaponModel::spreadPerSecond, &ks_Gun::spreadPerSecond,
-               NotNegative()),
-    ModelField("decreaseSpreadPerSec", &ks_WeaponModel::decreaseSpreadPerSec,
+    ModelField("decreaseSpreadPerSec", &WeaponModel::decreaseSpreadPerSec,
                &ks_Gun::decreaseSpreadPerSec, NotNegative()),
-    ModelField("AimSwayAmount", &ks_WeaponModel::AimSwayAmount, &ks_Gun::AimSwayAmount,
-               NotNegative()),
-    ModelField("RecoilAmount", &ks_WeaponModel::RecoilAmount, &ks_Gun::RecoilAmount, NotNegative()),
-    ModelField("RecoilSpeed", &ks_WeaponModel::RecoilSpeed, &ks_Gun::RecoilSpeed, NotNegative()),
+    ModelField("AimSwayAmount", &WeaponModel::AimSwayAmount, &ks_Gun::AimSwayAmount, NotNegative()),
+    ModelField("RecoilAmount", &WeaponModel::RecoilAmount, &ks_Gun::RecoilAmount, NotNegative()),
+    ModelField("RecoilSpeed", &WeaponModel::RecoilSpeed, &ks_Gun::RecoilSpeed, NotNegative()),
 };
 
 // Calls `visit` with every row of kWeaponModelFields, in order.
@@ -170,9 +168,9 @@ constexpr bool EveryFieldOnce() {
 }  // namespace weapon_model_fields_detail
 
 // The wire schema's member count serves any aggregate.
-static_assert(net::schema::memberCount<ks_WeaponModel> ==
+static_assert(net::schema::memberCount<WeaponModel> ==
                   std::tuple_size_v<decltype(kWeaponModelFields)> + 1,
-              "every member of ks_WeaponModel but GunID needs its row in kWeaponModelFields");
+              "every member of WeaponModel but GunID needs its row in kWeaponModelFields");
 static_assert(weapon_model_fields_detail::EveryFieldOnce(),
               "a key, model member or gun member appears in two rows of kWeaponModelFields");
 

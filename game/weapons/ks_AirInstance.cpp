@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "game/weapons/PlacedKit.h"
 #include "game/weapons/ks_ItemManager.h"
-#include "game/weapons/ks_PlacedKit.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
 
@@ -31,7 +31,7 @@ void ks_AirInstance::Arrive() {
     engine::Ref<engine::GameObject> object =
         world().createObject(fmt::format("Kit{}", KitId), items->gameObject().ref());
     object->transform().setPosition(m_Position);
-    engine::Ref<ks_PlacedKit> kit;
+    engine::Ref<PlacedKit> kit;
     if (m_type == 1)
       kit = object->addComponent<ks_AmmoKit>();
     else

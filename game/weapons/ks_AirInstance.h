@@ -11,7 +11,7 @@
 
 namespace zorn::game {
 
-class ks_AirInstance : public ks_Managed<ks_AirInstance> {
+class ks_AirInstance : public Managed<ks_AirInstance> {
  public:
   engine::Vector3 m_Position{0.0f};
   // [Units: 1/s] how fast the carrier closes the distance (100 arrives in one frame).

@@ -4,7 +4,7 @@
 // to shoot once the view has rested on an enemy for WaitToFireTime, filling
 // a bar meanwhile. Every death of the local player empties the bar.
 
-#include "game/weapons/ks_WeaponParts.h"
+#include "game/weapons/WeaponParts.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transient.h"
 
@@ -16,7 +16,7 @@ namespace zorn::game {
 
 class ks_GameManager;
 
-class ks_AutoWeaponFire : public ks_IAutoWeaponFire {
+class ks_AutoWeaponFire : public IAutoWeaponFire {
  public:
   // [Units: s]
   float WaitToFireTime = 1.0f;

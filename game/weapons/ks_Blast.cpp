@@ -8,7 +8,7 @@
 #include "game/core/ks_OnDamageInfo.h"
 #include "game/match/ks_GameManager.h"
 #include "game/player/ks_PlayerDamageManager.h"
-#include "game/weapons/ks_AIDamage.h"
+#include "game/weapons/AIDamage.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
@@ -131,15 +131,15 @@ void ks_Blast::DoDamage() {
     GameObject& root = collider->transform().root().gameObject();
     if (handled.count(root.name()) != 0) continue;
     const int damage = CalculatePlayerDamage(root.transform(), nullptr);
-    Ref<ks_IAIShooterHealth> bot = collider->getComponent<ks_IAIShooterHealth>();
+    Ref<IAIShooterHealth> bot = collider->getComponent<IAIShooterHealth>();
     // A blast is no head hit: through a hit box its multiplier (a head box
     // deals 100) would turn the fall-off into a kill whenever the head is
     // the first collider caught.
-    if (!bot) bot = root.getComponent<ks_IAIShooterHealth>();
+    if (!bot) bot = root.getComponent<IAIShooterHealth>();
     if (bot) {
       handled.insert(root.name());
       bot->DoDamage(damage, kExplodeWeapon, position, AIViewID, isFromBot, team, false);
-    } else if (Ref<ks_IAIHitBox> box = collider->getComponent<ks_IAIHitBox>()) {
+    } else if (Ref<IAIHitBox> box = collider->getComponent<IAIHitBox>()) {
       handled.insert(root.name());
       box->DoDamage(damage, kExplodeWeapon, position, AIViewID, isFromBot, team);
     }

@@ -9,8 +9,8 @@
 #include "game/match/ks_GameManager.h"
 #include "game/player/ks_BodyPart.h"
 #include "game/player/ks_PlayerDamageManager.h"
+#include "game/weapons/AIDamage.h"
 #include "game/weapons/DecalDestroyer.h"
-#include "game/weapons/ks_AIDamage.h"
 #include "platform/engine/random.h"
 #include "platform/engine/world.h"
 #include "platform/net/client.h"
@@ -189,9 +189,9 @@ void ks_Bullet::HitBot(const physics::PhysicsHit& hit, engine::GameObject& targe
     const int points = static_cast<int>(damage);
     const bool fromBot = !AIFrom.empty();
     const Team team = fromBot ? AITeam : GetTeamEnum(LocalPlayer());
-    if (engine::Ref<ks_IAIShooterHealth> health = target.getComponent<ks_IAIShooterHealth>())
+    if (engine::Ref<IAIShooterHealth> health = target.getComponent<IAIShooterHealth>())
       health->DoDamage(points, GunName, DirectionFrom, AIViewID, fromBot, team, false);
-    else if (engine::Ref<ks_IAIHitBox> box = target.getComponent<ks_IAIHitBox>())
+    else if (engine::Ref<IAIHitBox> box = target.getComponent<IAIHitBox>())
       box->DoDamage(points, GunName, DirectionFrom, AIViewID, fromBot, team);
   }
   SpawnBlood(hit);

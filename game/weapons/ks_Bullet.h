@@ -12,14 +12,14 @@
 
 #include "game/core/ks_BulletSettings.h"
 #include "game/core/ks_ManagedBehaviour.h"
-#include "game/weapons/ks_BulletTemplates.h"
+#include "game/weapons/BulletTemplates.h"
 #include "platform/engine/math.h"
 #include "platform/physics/physics_system.h"
 #include "platform/render/renderer.h"
 
 namespace zorn::game {
 
-class ks_Bullet : public ks_Managed<ks_Bullet> {
+class ks_Bullet : public Managed<ks_Bullet> {
  public:
   // Longest flight, whatever the weapon's range [Units: s].
   static constexpr float kMaxFlightTime = 5.0f;

@@ -4,7 +4,7 @@
 
 #include "game/config/ks_GameData.h"
 #include "game/player/ks_PlayerDamageManager.h"
-#include "game/weapons/ks_AIDamage.h"
+#include "game/weapons/AIDamage.h"
 #include "game/weapons/ks_DeathZone.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -25,8 +25,8 @@ namespace {
 // Seconds between the hits of repeating damage.
 constexpr int kRepeatEvery = 1;
 
-engine::Ref<ks_IAIShooterHealth> BotHealthOf(const physics::Collider& collider) {
-  return collider.transform().root().gameObject().getComponent<ks_IAIShooterHealth>();
+engine::Ref<IAIShooterHealth> BotHealthOf(const physics::Collider& collider) {
+  return collider.transform().root().gameObject().getComponent<IAIShooterHealth>();
 }
 
 // Remote copies carry the tag too; each client hurts its own player only.
@@ -96,7 +96,7 @@ void ks_DamageArea::onTriggerEnter(physics::Collider& other) {
   }
   if (other.compareTag("AI")) {
     if (!isPlayerCaused || isNetwork) return;
-    Ref<ks_IAIShooterHealth> bot = BotHealthOf(other);
+    Ref<IAIShooterHealth> bot = BotHealthOf(other);
     if (!bot) return;
     // A bot is many colliders: it burns from its first in to its last out.
     auto inside = std::find_if(botColliders_.begin(), botColliders_.end(),
@@ -120,7 +120,7 @@ void ks_DamageArea::onTriggerExit(physics::Collider& other) {
     return;
   }
   if (other.compareTag("AI") && !isNetwork) {
-    Ref<ks_IAIShooterHealth> bot = BotHealthOf(other);
+    Ref<IAIShooterHealth> bot = BotHealthOf(other);
     if (!bot) return;
     auto inside = std::find_if(botColliders_.begin(), botColliders_.end(),
                                [&](const BotInside& b) { return b.health == bot; });
@@ -138,7 +138,7 @@ void ks_DamageArea::onDisable() {
     if (player) player->CancelRepetingDamage();
   AllHitted.clear();
   // A burnt-out fire stops burning the bots in it too.
-  for (const Ref<ks_IAIShooterHealth>& bot : AIHitted)
+  for (const Ref<IAIShooterHealth>& bot : AIHitted)
     if (bot) bot->CancelRepetingDamage();
   AIHitted.clear();
   botColliders_.clear();

@@ -27,7 +27,7 @@ struct MapSceneOptions;
 namespace zorn::game {
 
 class ks_PlayerDamageManager;
-class ks_IAIShooterHealth;
+class IAIShooterHealth;
 
 class ks_DamageArea : public ks_NexoHelper, public physics::ContactReceiver {
  public:
@@ -40,7 +40,7 @@ class ks_DamageArea : public ks_NexoHelper, public physics::ContactReceiver {
   // The record of player-caused repeating damage (who and which weapon).
   std::optional<ks_OnDamageInfo> cacheInformation;
   std::vector<engine::Ref<ks_PlayerDamageManager>> AllHitted;
-  std::vector<engine::Ref<ks_IAIShooterHealth>> AIHitted;
+  std::vector<engine::Ref<IAIShooterHealth>> AIHitted;
   bool isNetwork = false;
 
   // Marks the area as left by `from`'s fire bomb (a bot's when fromBot);
@@ -55,7 +55,7 @@ class ks_DamageArea : public ks_NexoHelper, public physics::ContactReceiver {
 
  private:
   struct BotInside {
-    engine::Ref<ks_IAIShooterHealth> health;
+    engine::Ref<IAIShooterHealth> health;
     int colliders = 0;
   };
   // cacheInformation aimed from here with the fire weapon's id.

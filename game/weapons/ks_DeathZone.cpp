@@ -4,7 +4,7 @@
 
 #include "game/match/ks_GameManager.h"
 #include "game/player/ks_PlayerDamageManager.h"
-#include "game/weapons/ks_WeaponParts.h"
+#include "game/weapons/WeaponParts.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/transform.h"
@@ -34,8 +34,7 @@ void ks_DeathZone::awake() {
 void ks_DeathZone::start() {
   CountDown = TimeToDeath;
   if (!KillZoneUI)
-    if (const auto* hud = FindScenePart<ks_IKillZoneHud>(world()))
-      KillZoneUI = hud->KillZonePanel();
+    if (const auto* hud = FindScenePart<IKillZoneHud>(world())) KillZoneUI = hud->KillZonePanel();
 }
 
 std::string ks_DeathZone::WarningText() const {

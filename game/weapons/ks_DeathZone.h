@@ -3,7 +3,7 @@
 // An out-of-bounds volume: the local player who enters it sees a warning
 // with a countdown and dies when it reaches zero, unless he leaves first.
 // The warning panel is KillZoneUI, else the one the HUD offers through
-// ks_IKillZoneHud; without either the countdown runs silently.
+// IKillZoneHud; without either the countdown runs silently.
 
 #include <string>
 
@@ -14,9 +14,9 @@
 namespace zorn::game {
 
 // What the HUD implements to show the death zone's warning.
-class ks_IKillZoneHud {
+class IKillZoneHud {
  public:
-  virtual ~ks_IKillZoneHud() = default;
+  virtual ~IKillZoneHud() = default;
   // The panel to show; its first text (ui::Text) among its children gets the warning.
   virtual engine::Ref<engine::GameObject> KillZonePanel() const = 0;
 };

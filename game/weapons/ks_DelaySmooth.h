@@ -6,14 +6,14 @@
 // frame rate.
 
 #include "game/player/HeadKick.h"
-#include "game/weapons/ks_WeaponParts.h"
+#include "game/weapons/WeaponParts.h"
 #include "platform/engine/random.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transient.h"
 
 namespace zorn::game {
 
-class ks_DelaySmooth : public ks_ISwaySmooth {
+class ks_DelaySmooth : public ISwaySmooth {
  public:
   ks_DelaySmooth() {
     Smoothness = 3.0f;

@@ -19,8 +19,8 @@
 
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_BulletSettings.h"
+#include "game/weapons/WeaponParts.h"
 #include "game/weapons/ks_GunBase.h"
-#include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
 #include "platform/engine/routine.h"
@@ -38,9 +38,9 @@ class ks_GunManager;
 class ks_ObjectPooling;
 class ks_PlayerSync;
 class ks_SyncWeapon;
-struct ks_WeaponInput;
+struct WeaponInput;
 
-class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
+class ks_Gun : public Managed<ks_Gun, ks_GunBase> {
  public:
   ks_Gun() = default;
   // A copy takes every field; handles into the copied tree are remapped.
@@ -63,9 +63,9 @@ class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
   std::string BulletName = "bullet";
   // Template name of the projectile a Grenade-type weapon throws.
   std::string grenade;
-  engine::Ref<ks_WeaponEffect> muzzleFlash;
+  engine::Ref<WeaponEffect> muzzleFlash;
   engine::Ref<engine::GameObject> muzzlePoint;
-  engine::Ref<ks_WeaponEffect> shell;
+  engine::Ref<WeaponEffect> shell;
   // Local position of the model while aiming.
   engine::Vector3 AimPosition{0.0f};
   // Local position at rest; captured at set-up.
@@ -138,13 +138,13 @@ class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
   bool m_enable = true;
 
   // ---- collaborators, found at initialisation ----
-  engine::Ref<ks_IGunBob> GunBob;
-  engine::Ref<ks_ISwaySmooth> SwayGun;
+  engine::Ref<IGunBob> GunBob;
+  engine::Ref<ISwaySmooth> SwayGun;
   engine::Ref<ks_SyncWeapon> Sync;
-  engine::Ref<ks_IRecoil> RecoilManager;
-  engine::ScenePart<ks_ICrosshair> Crosshair;
-  ks_WeaponInput* TouchHelper = nullptr;
-  engine::Ref<ks_IAutoWeaponFire> AutoFire;
+  engine::Ref<IRecoil> RecoilManager;
+  engine::ScenePart<ICrosshair> Crosshair;
+  WeaponInput* TouchHelper = nullptr;
+  engine::Ref<IAutoWeaponFire> AutoFire;
 
   // ---- runtime state ----
   bool activeGrenade = true;
@@ -152,7 +152,7 @@ class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
   engine::Ref<audio::AudioSource> Source;
   // The first child of the player camera.
   engine::Ref<engine::GameObject> WeaponCamera;
-  engine::ScenePart<ks_IWeaponHud> FireTypeText;
+  engine::ScenePart<IWeaponHud> FireTypeText;
   // An interrupted reload resumes when the weapon is drawn again.
   bool inReloadMode = false;
   AmmunitionType AmmoType = AmmunitionType::Bullets;
@@ -217,7 +217,7 @@ class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
   float BaseSpread() const;
   GunType Type() const { return Info != nullptr ? Info->Type : GunType::Machinegun; }
   ks_GunManager* GManager() const;
-  ks_IWeaponAnimation* Animat();
+  IWeaponAnimation* Animat();
   ks_FirstPersonController* controller();
   ks_PlayerSync* PlayerSync();
   // A reload request is waiting out its delay.
@@ -271,7 +271,7 @@ class ks_Gun : public ks_Managed<ks_Gun, ks_GunBase> {
   void SetFieldOfView(float fov);
   float FieldOfView() const;
 
-  engine::Ref<ks_IWeaponAnimation> anim_;
+  engine::Ref<IWeaponAnimation> anim_;
   bool animLooked_ = false;
   engine::Ref<ks_FirstPersonController> controller_;
   engine::Ref<ks_PlayerSync> sync_;

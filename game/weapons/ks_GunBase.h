@@ -6,7 +6,7 @@
 namespace zorn::game {
 
 // What every first-person weapon exposes to the rest of the game.
-class ks_GunBase : public ks_Managed<ks_GunBase> {
+class ks_GunBase : public Managed<ks_GunBase> {
  public:
   // The game data's own record for GunID, shared, not a copy: the fire-mode
   // switch writes its Type for every user. None until the gun is set up.

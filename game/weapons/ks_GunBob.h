@@ -5,13 +5,13 @@
 // chosen every frame from the controller's speed and state; the phase moves
 // a fixed amount each physics step, so its pace does not follow the frame rate.
 
-#include "game/weapons/ks_WeaponParts.h"
+#include "game/weapons/WeaponParts.h"
 
 namespace zorn::game {
 
 class ks_FirstPersonController;
 
-class ks_GunBob : public ks_IGunBob {
+class ks_GunBob : public IGunBob {
  public:
   float WalkSpeedMultiplier = 1.0f, RunSpeedMultiplier = 1.0f;
   float EulerZAmount = 5.0f, RunEulerZAmount = 5.0f, EulerXAmount = 5.0f, RunEulerXAmount = 5.0f;

@@ -9,7 +9,7 @@
 #include "game/core/ks_ObjectPooling.h"
 #include "game/match/ks_GameManager.h"
 #include "game/player/ks_BodyPart.h"
-#include "game/weapons/ks_AIDamage.h"
+#include "game/weapons/AIDamage.h"
 #include "game/weapons/ks_Bullet.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
@@ -58,7 +58,7 @@ void ks_Gun::FireOnClock(Shot shot) {
 void ks_Gun::MachineGun_Fire() {
   FireOnClock([this] {
     FireOneShot();
-    if (ks_IWeaponAnimation* animation = Animat()) {
+    if (IWeaponAnimation* animation = Animat()) {
       if (isAimed)
         animation->AimFire();
       else
@@ -83,7 +83,7 @@ void ks_Gun::ShotGun_Fire() {
       if (Sync) Sync->Firing(GunType::Shotgun, spread, MuzzlePosition(), ParentRotation());
     }
     startRoutine(DelayFireSound());
-    if (ks_IWeaponAnimation* animation = Animat()) animation->Fire();
+    if (IWeaponAnimation* animation = Animat()) animation->Fire();
     Shake();
     EjectShell();
     nextFireTime += FireInterval();
@@ -96,7 +96,7 @@ void ks_Gun::ShotGun_Fire() {
 void ks_Gun::Sniper_Fire() {
   FireOnClock([this] {
     FireOneShot();
-    if (ks_IWeaponAnimation* animation = Animat()) animation->Fire();
+    if (IWeaponAnimation* animation = Animat()) animation->Fire();
     if (Sync) Sync->Firing(GunType::Sniper, spread, MuzzlePosition(), ParentRotation());
     startRoutine(DelayFireSound());
     bulletsLeft -= 1;
@@ -128,7 +128,7 @@ engine::Routine ks_Gun::Burst_Fire() {
       Shake();
       MuzzleFlash();
       if (Sync) Sync->Firing(GunType::Burst, spread, MuzzlePosition(), ParentRotation());
-      if (ks_IWeaponAnimation* animation = Animat()) animation->Fire();
+      if (IWeaponAnimation* animation = Animat()) animation->Fire();
       PlayFireAudio();
       co_await engine::wait::seconds(lagBetweenShots);
     }
@@ -168,7 +168,7 @@ void ks_Gun::FireOneShot() {
       }
     }
   }
-  if (ks_ICrosshair* crosshair = Crosshair.get()) crosshair->OnFire();
+  if (ICrosshair* crosshair = Crosshair.get()) crosshair->OnFire();
   Noises::Report(world(), gameObject());
   if (Type() != GunType::Grenade && Source) {
     Source->clip = FireSound;
@@ -249,7 +249,7 @@ void ks_Gun::GrenadeFire(bool fastFire) {
 
 engine::Routine ks_Gun::ThrowGrenade(bool fastFire) {
   nextFireTime = world().time().time() + Info->FireRate;
-  ks_IWeaponAnimation* animation = Animat();
+  IWeaponAnimation* animation = Animat();
   const float throwLength = animation != nullptr ? animation->FireGrenade(fastFire) : 0.0f;
   float wait = DelayFire;
   if (fastFire && animation != nullptr) wait += animation->GetDrawLenght();
@@ -281,7 +281,7 @@ void ks_Gun::FireOneProjectile(engine::Vector3 angular) {
     if (projectile) {
       if (engine::Ref<physics::Rigidbody> body = projectile->getComponent<physics::Rigidbody>())
         body->setAngularVelocity(angular);
-      if (engine::Ref<ks_IProjectile> shot = projectile->getComponentInChildren<ks_IProjectile>())
+      if (engine::Ref<IProjectile> shot = projectile->getComponentInChildren<IProjectile>())
         shot->SetUp(BulletSettings);
     }
   }
@@ -289,7 +289,7 @@ void ks_Gun::FireOneProjectile(engine::Vector3 angular) {
 }
 
 engine::Routine ks_Gun::FastGrenadeFire(std::function<void()> callBack) {
-  ks_IWeaponAnimation* animation = Animat();
+  IWeaponAnimation* animation = Animat();
   const float length = animation != nullptr ? animation->GetFirePlusDrawLenght() : 0.0f;
   GrenadeFire(true);
   co_await engine::wait::seconds(length);
@@ -329,11 +329,11 @@ float ks_Gun::Knife_Fire(bool quickFire) {
         const int view = ks_GameManager::Static(world()).m_view;
         const Team team = LocalTeam();
         bool damaged = false;
-        if (engine::Ref<ks_IAIShooterHealth> health = target.getComponent<ks_IAIShooterHealth>()) {
+        if (engine::Ref<IAIShooterHealth> health = target.getComponent<IAIShooterHealth>()) {
           health->DoDamage(Info->Damage, Info->Name, transform().position(), view, false, team,
                            false);
           damaged = true;
-        } else if (engine::Ref<ks_IAIHitBox> box = target.getComponent<ks_IAIHitBox>()) {
+        } else if (engine::Ref<IAIHitBox> box = target.getComponent<IAIHitBox>()) {
           box->DoDamage(Info->Damage, Info->Name, transform().position(), view, false, team);
           damaged = true;
         }
@@ -343,13 +343,13 @@ float ks_Gun::Knife_Fire(bool quickFire) {
       }
     }
 
-    if (ks_IWeaponAnimation* animation = Animat()) result = animation->KnifeFire(quickFire);
+    if (IWeaponAnimation* animation = Animat()) result = animation->KnifeFire(quickFire);
     if (Sync) Sync->Firing(GunType::Knife, 0.0f, CameraPosition(), ParentRotation());
     PlayFireAudio();
     nextFireTime += FireInterval();
     Kick();
     Shake();
-    if (ks_ICrosshair* crosshair = Crosshair.get()) crosshair->OnFire();
+    if (ICrosshair* crosshair = Crosshair.get()) crosshair->OnFire();
     isFiring = false;
   });
   return result;

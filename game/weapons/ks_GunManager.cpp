@@ -72,7 +72,7 @@ void ks_GunManager::start() {
     if (gun) gun->Setup(true);
   for (const engine::Ref<ks_Gun>& gun : AllGuns)
     if (gun) gun->gameObject().setActive(false);
-  if (ks_IWeaponLoadoutDisplay* display = LoadoutDisplay()) display->SetInitLoadout(PlayerEquip);
+  if (IWeaponLoadoutDisplay* display = LoadoutDisplay()) display->SetInitLoadout(PlayerEquip);
   if (engine::Ref<ks_Gun> held = PlayerEquip[static_cast<std::size_t>(m_Current)]) {
     TakeWeapon(held);
     ks_EventHandler::ChangeWeaponEvent(held->GunID);
@@ -166,7 +166,7 @@ void ks_GunManager::InputControl() {
 engine::Routine ks_GunManager::ChangeGun(int IDfrom, engine::Ref<ks_Gun> t_next, int newID) {
   CanSwich = false;
   if (HeadAnimator) HeadAnimator->Play("SwichtGun", 0, 0.0f);
-  if (ks_IWeaponLoadoutDisplay* display = LoadoutDisplay()) display->ChangeWeapon(newID);
+  if (IWeaponLoadoutDisplay* display = LoadoutDisplay()) display->ChangeWeapon(newID);
   // A replaced switch has put the held weapon away already; the slot it was
   // heading for was never drawn.
   if (engine::Ref<ks_Gun> from = PlayerEquip[static_cast<std::size_t>(IDfrom)];
@@ -183,7 +183,7 @@ engine::Routine ks_GunManager::ChangeGun(int IDfrom, engine::Ref<ks_Gun> t_next,
 void ks_GunManager::StartChange(int next, engine::Ref<ks_Gun> gun) {
   if (isFastFire) {
     PreviousGun = next;
-    if (ks_IWeaponLoadoutDisplay* display = LoadoutDisplay()) display->ChangeWeapon(next);
+    if (IWeaponLoadoutDisplay* display = LoadoutDisplay()) display->ChangeWeapon(next);
     return;
   }
   StopSwitch();
@@ -339,7 +339,7 @@ void ks_GunManager::PickUpGun(const ks_OnPickUpInfo& e) {
   picked->numberOfClips =
       picked->AmmoType == AmmunitionType::Bullets ? e.Clips * picked->bulletsPerClip : e.Clips;
   picked->Setup(true);
-  if (ks_IWeaponLoadoutDisplay* display = LoadoutDisplay()) display->ReplaceSlot(m_Current, picked);
+  if (IWeaponLoadoutDisplay* display = LoadoutDisplay()) display->ReplaceSlot(m_Current, picked);
   startRoutine(PickUpRoutine(previous, picked, replace, oldID, std::move(oldInfo)));
 }
 
@@ -353,7 +353,7 @@ engine::Routine ks_GunManager::PickUpRoutine(engine::Ref<ks_Gun> previous,
   DeactivateAll();
   TakeWeapon(picked);
   if (replace) {
-    if (ks_IPickGunManager* manager = PUM.get())
+    if (IPickGunManager* manager = PUM.get())
       manager->TrownGun(oldID, TrowPosition(), oldInfo, false);
   }
 }
@@ -362,7 +362,7 @@ void ks_GunManager::ThrwoCurrent(bool AutoDestroy) {
   engine::Ref<ks_Gun> gun = PlayerEquip[static_cast<std::size_t>(m_Current)];
   if (!gun) return;
   if (!PUM) PUM.resolve(world());
-  ks_IPickGunManager* manager = PUM.get();
+  IPickGunManager* manager = PUM.get();
   if (manager == nullptr) {
     engine::Log::error(kNoPickUpManager);
     return;
@@ -388,7 +388,7 @@ void ks_GunManager::BlockAllWeapons() {
   EndQuickAction();
   for (const engine::Ref<ks_Gun>& gun : PlayerEquip)
     if (gun) gun->gameObject().setActive(false);
-  if (ks_ICrosshair* crosshair = CrosshairPart()) {
+  if (ICrosshair* crosshair = CrosshairPart()) {
     crosshair->Show(false);
     crosshair->SetBlock(true);
   }
@@ -398,7 +398,7 @@ void ks_GunManager::BlockAllWeapons() {
 
 void ks_GunManager::ReleaseWeapons(bool takeFirst) {
   CanSwich = true;
-  if (ks_ICrosshair* crosshair = CrosshairPart()) {
+  if (ICrosshair* crosshair = CrosshairPart()) {
     crosshair->SetBlock(false);
     crosshair->Show(true);
   }
@@ -443,12 +443,12 @@ void ks_GunManager::HeadAnimation(int state, float /*speed*/) {
     HeadAnimator->CrossFade("Insert", 0.2f);
 }
 
-ks_IWeaponLoadoutDisplay* ks_GunManager::LoadoutDisplay() const {
-  return FindScenePart<ks_IWeaponLoadoutDisplay>(world());
+IWeaponLoadoutDisplay* ks_GunManager::LoadoutDisplay() const {
+  return FindScenePart<IWeaponLoadoutDisplay>(world());
 }
 
-ks_ICrosshair* ks_GunManager::CrosshairPart() const {
-  return FindScenePart<ks_ICrosshair>(world());
+ICrosshair* ks_GunManager::CrosshairPart() const {
+  return FindScenePart<ICrosshair>(world());
 }
 
 // The player's weapon sync, the one its guns use.

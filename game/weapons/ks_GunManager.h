@@ -16,8 +16,8 @@
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/core/ks_OnPickUpInfo.h"
 #include "game/match/MatchTypes.h"
-#include "game/player/ks_PlayerWeaponParts.h"
-#include "game/weapons/ks_WeaponParts.h"
+#include "game/player/PlayerWeaponParts.h"
+#include "game/weapons/WeaponParts.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/scene_part.h"
 
@@ -26,7 +26,7 @@ namespace zorn::game {
 class ks_Gun;
 class ks_SyncWeapon;
 
-class ks_GunManager : public ks_Managed<ks_GunManager>, public ks_IGunManager {
+class ks_GunManager : public Managed<ks_GunManager>, public IGunManager {
  public:
   // One class's loadout: weapon ids (GunID) of guns in AllGuns.
   struct PlayerClassLoadOut {
@@ -55,10 +55,10 @@ class ks_GunManager : public ks_Managed<ks_GunManager>, public ks_IGunManager {
   engine::Ref<ks_Gun> CurrentGun;
   // Switching and quick actions are allowed.
   bool CanSwich = true;
-  engine::Ref<ks_IHeadAnimator> HeadAnimator;
+  engine::Ref<IHeadAnimator> HeadAnimator;
   // Where dropped weapons appear.
   engine::Ref<engine::GameObject> TrowPoint;
-  engine::ScenePart<ks_IPickGunManager> PUM;
+  engine::ScenePart<IPickGunManager> PUM;
   // The slot to return to after a quick action.
   int PreviousGun = -1;
   bool isFastFire = false;
@@ -70,7 +70,7 @@ class ks_GunManager : public ks_Managed<ks_GunManager>, public ks_IGunManager {
   void onDestroy() override;
   void OnUpdate() override;
 
-  // ---- ks_IGunManager ----
+  // ---- IGunManager ----
   bool isAimed() const override;
   int GetCurrentGunID() const override;
   void ThrwoCurrent(bool AutoDestroy) override;
@@ -113,8 +113,8 @@ class ks_GunManager : public ks_Managed<ks_GunManager>, public ks_IGunManager {
   void EndQuickAction();
   // The slot the player is on: during a quick action, the one it returns to.
   int HeldSlot() const { return isFastFire ? PreviousGun : m_Current; }
-  ks_IWeaponLoadoutDisplay* LoadoutDisplay() const;
-  ks_ICrosshair* CrosshairPart() const;
+  IWeaponLoadoutDisplay* LoadoutDisplay() const;
+  ICrosshair* CrosshairPart() const;
   ks_SyncWeapon* OwnSync() const;
   engine::Vector3 TrowPosition() const;
 

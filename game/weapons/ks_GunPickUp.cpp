@@ -34,7 +34,7 @@ void ks_GunPickUp::OnUpdate() {
 void ks_GunPickUp::Offer(bool inside) {
   if (inside == Into) return;
   Into = inside;
-  auto* prompt = world().findInterface<ks_IPickUpPrompt>();
+  auto* prompt = world().findInterface<IPickUpPrompt>();
   if (!inside) {
     if (prompt != nullptr) prompt->SetPickUp(false, 0, {}, false);
     return;
@@ -56,14 +56,13 @@ void ks_GunPickUp::PickUp() {
   if (SentPickup || Equiped) return;
   SentPickup = true;
   if (Ref<ks_PickGunManager> pickUps = ks_PickGunManager::Instance()) pickUps->SendPickUp(ItemId);
-  if (auto* prompt = world().findInterface<ks_IPickUpPrompt>())
-    prompt->SetPickUp(false, 0, {}, false);
+  if (auto* prompt = world().findInterface<IPickUpPrompt>()) prompt->SetPickUp(false, 0, {}, false);
   SentPickup = false;
 }
 
 void ks_GunPickUp::onDestroy() {
   if (Into)
-    if (auto* prompt = world().findInterface<ks_IPickUpPrompt>())
+    if (auto* prompt = world().findInterface<IPickUpPrompt>())
       prompt->SetPickUp(false, 0, {}, false);
   ks_ManagedBehaviour::onDestroy();
 }

@@ -8,14 +8,14 @@
 #include <cstdint>
 
 #include "game/core/ks_ManagedBehaviour.h"
-#include "game/weapons/ks_PickUpParts.h"
+#include "game/weapons/PickUpParts.h"
 #include "platform/engine/input.h"
 
 namespace zorn::game {
 
 class ks_PickGunManager;
 
-class ks_GunPickUp : public ks_Managed<ks_GunPickUp>, public ks_IWeaponPickUp {
+class ks_GunPickUp : public Managed<ks_GunPickUp>, public IWeaponPickUp {
  public:
   struct m_Info {
     int Clips = 0;    // whole magazines

@@ -93,7 +93,7 @@ engine::Routine ks_Gun::reload(float waitTime) {
   }
   isReloading = true;
 
-  if (ks_IWeaponAnimation* animation = Animat()) {
+  if (IWeaponAnimation* animation = Animat()) {
     if (Type() == GunType::Shotgun || SplitReloadAnimation) {
       // The animation inserts the bullets and ends the reload (FinishReload).
       animation->SplitReload(Info->ReloadTime,
@@ -135,7 +135,7 @@ void ks_Gun::FinishReload() {
 }
 
 void ks_Gun::CancelReloading() {
-  if (ks_IWeaponAnimation* animation = Animat()) animation->CancelReload();
+  if (IWeaponAnimation* animation = Animat()) animation->CancelReload();
 }
 
 void ks_Gun::PlayReloadAudio(int part) {
@@ -204,13 +204,13 @@ void ks_Gun::OnPickUpAmmo(int bullets, int t_clips, int projectiles) {
   const std::string name = Info != nullptr ? Info->Name : std::string();
   if (type == GunType::Grenade) {
     numberOfClips += projectiles;
-    if (ks_IWeaponHud* hud = FireTypeText.get())
+    if (IWeaponHud* hud = FireTypeText.get())
       hud->AddLeftNotifier(fmt::format("+{} {}", projectiles, name));
     return;
   }
   const int added = bullets + t_clips * bulletsPerClip;
   numberOfClips += added;
-  if (ks_IWeaponHud* hud = FireTypeText.get())
+  if (IWeaponHud* hud = FireTypeText.get())
     hud->AddLeftNotifier(fmt::format("+{} {} Bullets", added, name));
 }
 

@@ -10,10 +10,10 @@
 #include "game/core/ks_ObjectPooling.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "game/player/ks_PlayerSync.h"
+#include "game/weapons/WeaponInput.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_SyncWeapon.h"
-#include "game/weapons/ks_WeaponInput.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
@@ -34,10 +34,10 @@ void ks_Gun::awake() {
 void ks_Gun::Initialized() {
   if (isInitialized) return;
   engine::GameObject& root = transform().root().gameObject();
-  GunBob = root.getComponentInChildren<ks_IGunBob>(true);
-  SwayGun = root.getComponentInChildren<ks_ISwaySmooth>(true);
+  GunBob = root.getComponentInChildren<IGunBob>(true);
+  SwayGun = root.getComponentInChildren<ISwaySmooth>(true);
   Sync = root.getComponentInChildren<ks_SyncWeapon>(true);
-  RecoilManager = root.getComponentInChildren<ks_IRecoil>(true);
+  RecoilManager = root.getComponentInChildren<IRecoil>(true);
   Pooling = ks_ObjectPooling::Instance(world());
 
   Source = getComponent<audio::AudioSource>();
@@ -49,8 +49,8 @@ void ks_Gun::Initialized() {
   Crosshair.resolve(world());
   FireTypeText.resolve(world());
   PlayerCamera = root.getComponentInChildren<engine::Camera>(true);
-  TouchHelper = &world().local<ks_WeaponInput>();
-  AutoFire = world().findObjectOfType<ks_IAutoWeaponFire>();
+  TouchHelper = &world().local<WeaponInput>();
+  AutoFire = world().findObjectOfType<IAutoWeaponFire>();
   // Cached now: the const queries read the movement state through the cache.
   controller();
   PlayerSync();
@@ -58,7 +58,7 @@ void ks_Gun::Initialized() {
   DefaultSpreat = baseSpread;
   DefaultMaxSpread = maxSpread;
   if (const ks_GameData* data = ks_GameData::Instance()) AmmoType = data->AmmoType;
-  if (ks_ICrosshair* crosshair = Crosshair.get()) crosshair->SetBlock(false);
+  if (ICrosshair* crosshair = Crosshair.get()) crosshair->SetBlock(false);
 
   Setup(false);
   isInitialized = true;
@@ -98,7 +98,7 @@ void ks_Gun::onEnable() {
   FireTypeText.resolve(world());
   PlaySound(TakeSound);
   CanFire = false;
-  if (ks_IWeaponAnimation* animation = Animat()) {
+  if (IWeaponAnimation* animation = Animat()) {
     const float duration = animation->DrawWeapon();
     startRoutine([](ks_Gun* gun, float wait) -> engine::Routine {
       co_await engine::wait::seconds(wait);
@@ -116,7 +116,7 @@ void ks_Gun::onEnable() {
     *subscribed_ = true;
   }
 
-  if (ks_ICrosshair* crosshair = Crosshair.get()) {
+  if (ICrosshair* crosshair = Crosshair.get()) {
     switch (Type()) {
       case GunType::Knife:
         crosshair->Change(1);
@@ -166,7 +166,7 @@ void ks_Gun::DisableWeapon(bool isFastKill) {
     isReloading = false;
   }
   CanFire = false;
-  if (ks_IWeaponAnimation* animation = Animat()) animation->HideWeapon();
+  if (IWeaponAnimation* animation = Animat()) animation->HideWeapon();
   if (ks_GunManager* manager = GManager()) manager->HeadAnimation(0, 1.0f);
   SetFieldOfView(DefaultFog);
   if (!isFastKill) StopGunRoutines();
@@ -210,7 +210,7 @@ void ks_Gun::InputUpdate() {
   }
 
   isAimed = TouchHelper->isAim && m_CamAim();
-  if (ks_ICrosshair* crosshair = Crosshair.get()) crosshair->OnAim(isAimed);
+  if (ICrosshair* crosshair = Crosshair.get()) crosshair->OnAim(isAimed);
 
   const engine::InputState& keys = world().local<engine::InputState>();
   if (keys.getKeyDown(engine::KeyCode::R) && m_CanReload()) Reload(0.2f);
@@ -258,7 +258,7 @@ void ks_Gun::UpdateSpread() {
 }
 
 void ks_Gun::SetFireTypeName() {
-  ks_IWeaponHud* hud = FireTypeText.get();
+  IWeaponHud* hud = FireTypeText.get();
   if (hud == nullptr) return;
   switch (Type()) {
     case GunType::Machinegun:
@@ -322,9 +322,9 @@ ks_GunManager* ks_Gun::GManager() const {
   return transform().root().gameObject().getComponentInChildren<ks_GunManager>(true).get();
 }
 
-ks_IWeaponAnimation* ks_Gun::Animat() {
+IWeaponAnimation* ks_Gun::Animat() {
   if (!animLooked_) {
-    anim_ = gameObject().getComponentInChildren<ks_IWeaponAnimation>(true);
+    anim_ = gameObject().getComponentInChildren<IWeaponAnimation>(true);
     animLooked_ = true;
   }
   return anim_.get();

@@ -48,12 +48,11 @@ void ks_ItemManager::onDestroy() {
 void ks_ItemManager::Collect() {
   collected_ = true;
   store.clear();
-  for (const Ref<ks_PlacedKit>& kit : world().findObjectsOfType<ks_PlacedKit>(true))
+  for (const Ref<PlacedKit>& kit : world().findObjectsOfType<PlacedKit>(true))
     if (kit->typekit == 1) store.push_back(kit);
   // By name: every client numbers the map's kits alike.
-  std::sort(store.begin(), store.end(), [](const Ref<ks_PlacedKit>& a, const Ref<ks_PlacedKit>& b) {
-    return a->name() < b->name();
-  });
+  std::sort(store.begin(), store.end(),
+            [](const Ref<PlacedKit>& a, const Ref<PlacedKit>& b) { return a->name() < b->name(); });
   for (std::size_t i = 0; i < store.size(); ++i) store[i]->m_id = static_cast<int>(i);
 }
 
@@ -80,23 +79,23 @@ float ks_ItemManager::RespawnLeft(int id) const {
 void ks_ItemManager::OnUpdate() {
   if (!collected_) Collect();
   if (Client() == nullptr || !Client()->inRoom()) return;
-  for (const Ref<ks_PlacedKit>& kit : store) {
+  for (const Ref<PlacedKit>& kit : store) {
     if (!kit) continue;
     const bool shown = RespawnLeft(kit->m_id) <= 0.0f;
     if (kit->gameObject().activeSelf() != shown) kit->gameObject().setActive(shown);
   }
 }
 
-void ks_ItemManager::AddDropped(Ref<ks_PlacedKit> kit) {
+void ks_ItemManager::AddDropped(Ref<PlacedKit> kit) {
   if (kit) dropped_[kit->m_id] = kit;
 }
 
-Ref<ks_PlacedKit> ks_ItemManager::Kit(int id) const {
+Ref<PlacedKit> ks_ItemManager::Kit(int id) const {
   if (id >= kFirstDroppedKit) {
     auto it = dropped_.find(id);
-    return it != dropped_.end() ? it->second : Ref<ks_PlacedKit>{};
+    return it != dropped_.end() ? it->second : Ref<PlacedKit>{};
   }
-  return id >= 0 && id < static_cast<int>(store.size()) ? store[id] : Ref<ks_PlacedKit>{};
+  return id >= 0 && id < static_cast<int>(store.size()) ? store[id] : Ref<PlacedKit>{};
 }
 
 void ks_ItemManager::RequestKit(int id) {
@@ -105,7 +104,7 @@ void ks_ItemManager::RequestKit(int id) {
 }
 
 std::string ks_ItemManager::TakeProblem(int id, const net::MessageInfo& info) {
-  const Ref<ks_PlacedKit> kit = Kit(id);
+  const Ref<PlacedKit> kit = Kit(id);
   if (!kit) return fmt::format("kit {} is not in the map", id);
   if (RespawnLeft(id) > 0.0f || !kit->gameObject().activeSelf())
     return fmt::format("kit {} is taken", id);
@@ -141,7 +140,7 @@ bool ks_ItemManager::TakeForBot(int id, engine::Vector3 at) {
   const net::NetworkClient* client = Client();
   if (client == nullptr || !client->isMasterClient()) return false;
   if (!collected_) Collect();
-  const Ref<ks_PlacedKit> kit = Kit(id);
+  const Ref<PlacedKit> kit = Kit(id);
   if (!kit || !kit->gameObject().activeSelf() || RespawnLeft(id) > 0.0f) return false;
   const engine::Vector3 to = at - kit->transform().position();
   if (std::hypot(to.x, to.z) > Reach || std::abs(to.y) > 3.5f) return false;
@@ -180,7 +179,7 @@ void ks_ItemManager::Grant(int id, std::int32_t actor) {
 void ks_ItemManager::DisableGO(const DisableKitCall& call, const net::MessageInfo& info) {
   engine::World::Scope scope(world());
   if (!collected_) Collect();
-  Ref<ks_PlacedKit> kit = Kit(call.id);
+  Ref<PlacedKit> kit = Kit(call.id);
   if (!kit && call.id < kFirstDroppedKit && call.id >= static_cast<int>(store.size()))
     return net::logDroppedCall(DisableKitCall::name, info.senderActor,
                                fmt::format("kit {} is not in the map", call.id));

@@ -18,7 +18,7 @@
 
 #include "game/core/ks_ManagedBehaviour.h"
 #include "game/weapons/KitCalls.h"
-#include "game/weapons/ks_PlacedKit.h"
+#include "game/weapons/PlacedKit.h"
 #include "platform/map/map_scene.h"
 #include "platform/net/network_view.h"
 #include "platform/net/token_bucket.h"
@@ -27,7 +27,7 @@ namespace zorn::game {
 
 inline constexpr std::int32_t kItemManagerViewId = 5;
 
-class ks_ItemManager : public ks_Managed<ks_ItemManager> {
+class ks_ItemManager : public Managed<ks_ItemManager> {
  public:
   static constexpr const char* kKitsKey = "Kits";
 
@@ -38,7 +38,7 @@ class ks_ItemManager : public ks_Managed<ks_ItemManager> {
   // [Units: 1/s] requests of one player, with a burst.
   float RequestRate = 2.0f;
   float RequestBurst = 4.0f;
-  std::vector<engine::Ref<ks_PlacedKit>> store;
+  std::vector<engine::Ref<PlacedKit>> store;
 
   static engine::Ref<ks_ItemManager> Instance();
 
@@ -49,12 +49,12 @@ class ks_ItemManager : public ks_Managed<ks_ItemManager> {
   // Seconds until the kit is back; 0 when it is there.
   float RespawnLeft(int id) const;
   // A kit an air drop left (its id from kFirstDroppedKit up): taken once, then gone.
-  void AddDropped(engine::Ref<ks_PlacedKit> kit);
+  void AddDropped(engine::Ref<PlacedKit> kit);
   // The master's own bots: a bot at `at` takes the kit if it is there and
   // within reach (true); the bot gives itself the content.
   bool TakeForBot(int id, engine::Vector3 at);
   // The placed or dropped kit of that id; none when there is no such kit.
-  engine::Ref<ks_PlacedKit> Kit(int id) const;
+  engine::Ref<PlacedKit> Kit(int id) const;
 
  private:
   void RpcTakeKit(const TakeKitCall& call, const net::MessageInfo& info);
@@ -67,7 +67,7 @@ class ks_ItemManager : public ks_Managed<ks_ItemManager> {
   std::map<int, std::int32_t> Returns() const;
 
   bool collected_ = false;
-  std::map<int, engine::Ref<ks_PlacedKit>> dropped_;
+  std::map<int, engine::Ref<PlacedKit>> dropped_;
   std::map<int, double> botTakes_;  // when the master's bots took each kit
   net::SenderRates requests_;
 };

@@ -5,9 +5,9 @@
 #include "game/core/ks_BulletSettings.h"
 #include "game/core/ks_ObjectPooling.h"
 #include "game/player/ks_PlayerSync.h"
+#include "game/weapons/WeaponParts.h"
 #include "game/weapons/ks_Bullet.h"
 #include "game/weapons/ks_Gun.h"
-#include "game/weapons/ks_WeaponParts.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -22,7 +22,7 @@ using engine::Ref;
 using engine::Vector3;
 
 ks_NetworkGun::ks_NetworkGun(const ks_NetworkGun& other) noexcept
-    : ks_INetworkGun(other),
+    : INetworkGun(other),
       LocalGun(other.LocalGun),
       Bullet(other.Bullet),
       MuzzleFlash(other.MuzzleFlash),
@@ -100,7 +100,7 @@ void ks_NetworkGun::GrenadeFire(float s, Vector3 position, Quaternion rotation, 
   if (Ref<engine::GameObject> thrown = world().instantiate(Bullet, position, rotation)) {
     if (Ref<physics::Rigidbody> body = thrown->getComponent<physics::Rigidbody>())
       body->setAngularVelocity(angular);
-    if (Ref<ks_IProjectile> projectile = thrown->getComponent<ks_IProjectile>())
+    if (Ref<IProjectile> projectile = thrown->getComponent<IProjectile>())
       projectile->SetUp(replicaShot(s));
     ++ReplayedThrows;
   }

@@ -10,7 +10,7 @@
 
 #include "game/config/ks_GunInfo.h"
 #include "game/core/ks_BulletSettings.h"
-#include "game/player/ks_PlayerWeaponParts.h"
+#include "game/player/PlayerWeaponParts.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 
@@ -23,7 +23,7 @@ namespace zorn::game {
 class ks_Gun;
 class ks_PlayerSync;
 
-class ks_NetworkGun : public ks_INetworkGun {
+class ks_NetworkGun : public INetworkGun {
  public:
   // [Units: s] how long the muzzle flash object stays shown.
   static constexpr float kMuzzleFlashTime = 0.05f;

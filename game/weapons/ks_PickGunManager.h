@@ -20,8 +20,8 @@
 
 #include "game/core/ks_NexoHelper.h"
 #include "game/weapons/GroundWeaponCalls.h"
+#include "game/weapons/WeaponParts.h"
 #include "game/weapons/ks_GunPickUp.h"
-#include "game/weapons/ks_WeaponParts.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transient.h"
 #include "platform/net/network_view.h"
@@ -31,7 +31,7 @@ namespace zorn::game {
 
 inline constexpr std::int32_t kPickUpViewId = 4;
 
-class ks_PickGunManager : public ks_NexoHelper, public ks_IPickGunManager {
+class ks_PickGunManager : public ks_NexoHelper, public IPickGunManager {
  public:
   // [Units: m] a throw this far from the thrower's copy is refused.
   float ThrowReach = 6.0f;

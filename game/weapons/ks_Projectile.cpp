@@ -7,7 +7,7 @@
 #include "game/config/ks_GameData.h"
 #include "game/match/ks_GameManager.h"
 #include "game/player/ks_PlayerDamageManager.h"
-#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ArmedPlayer.h"
 #include "game/weapons/ks_Blast.h"
 #include "game/weapons/ks_DamageArea.h"
 #include "game/weapons/ks_ParticleFader.h"

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "game/core/ks_NexoHelper.h"
-#include "game/weapons/ks_WeaponParts.h"
+#include "game/weapons/WeaponParts.h"
 #include "platform/engine/math.h"
 #include "platform/physics/contact_receiver.h"
 
@@ -37,7 +37,7 @@ inline constexpr const char* kExplosionTemplate = "explosion";
 inline constexpr const char* kFireExplosionTemplate = "fireexplosion";
 inline constexpr const char* kSmokeExplosionTemplate = "smokeexplosion";
 
-class ks_Projectile : public ks_IProjectile, public physics::ContactReceiver {
+class ks_Projectile : public IProjectile, public physics::ContactReceiver {
  public:
   enum class ProjectileType { Grenade = 0, Molotov = 1, Smoke = 2 };
 

@@ -4,13 +4,13 @@
 // a pivot made at start carries the holder; each shot raises the tilt target
 // (capped by MaxRecoil), by frame time.
 
-#include "game/weapons/ks_WeaponParts.h"
+#include "game/weapons/WeaponParts.h"
 
 namespace zorn::game {
 
 class ks_GunManager;
 
-class ks_Recoil : public ks_IRecoil {
+class ks_Recoil : public IRecoil {
  public:
   // [Units: degrees]
   float MaxRecoil = 5.0f;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/weapons/ks_WeaponParts.h"
+#include "game/weapons/WeaponParts.h"
 #include "platform/anim/clip_player.h"
 #include "platform/engine/random.h"
 #include "platform/engine/routine.h"
@@ -26,7 +26,7 @@ class ks_Gun;
 class ks_GunManager;
 struct WeaponClipSet;
 
-class ks_WeaponAnimation : public ks_IWeaponAnimation, public anim::AnimationEventReceiver {
+class ks_WeaponAnimation : public IWeaponAnimation, public anim::AnimationEventReceiver {
  public:
   // Clip names; empty: the model has no such clip.
   std::string DrawName, TakeOut;
@@ -37,7 +37,7 @@ class ks_WeaponAnimation : public ks_IWeaponAnimation, public anim::AnimationEve
   // [Units: s per inserted bullet] [Limit: > 0]
   float InsertSpeed = 1.0f;
   std::string QuickFireAnim;
-  std::vector<engine::Ref<ks_WeaponEffect>> Particles;
+  std::vector<engine::Ref<WeaponEffect>> Particles;
   float ParticleRate = 5.0f;
   engine::Ref<audio::AudioSource> m_source;
   std::string Reload_1, Reload_2, Reload_3, m_Fire;

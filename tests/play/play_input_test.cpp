@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/headless_match.h"
-#include "game/controls/ks_TouchControls.h"
+#include "game/controls/TouchControls.h"
 #include "game/match/ks_GameManager.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
@@ -120,12 +120,12 @@ TEST_F(PlayInputTest, LeftButtonHeldFiresUntilLetGo) {
 }
 
 TEST_F(PlayInputTest, ATouchOrAFreeMouseOnTheFireButtonFires) {
-  engine::Ref<game::ks_TouchControls> controls =
-      match_->world(0).findObjectOfType<game::ks_TouchControls>();
+  engine::Ref<game::TouchControls> controls =
+      match_->world(0).findObjectOfType<game::TouchControls>();
   ASSERT_TRUE(controls);
   // The button's centre in window pixels from the top-left, and as a fraction.
   const engine::Vector2 canvas = controls->Canvas->size;
-  const engine::Vector2 centre = controls->Center(game::ks_TouchControls::Control::Fire);
+  const engine::Vector2 centre = controls->Center(game::TouchControls::Control::Fire);
   const engine::Vector2 fraction{centre.x / canvas.x, 1.0f - centre.y / canvas.y};
   struct Case {
     const char* name;

@@ -13,7 +13,7 @@
 #include "game/hud/ks_UIReferences.h"
 #include "game/match/ks_GameManager.h"
 #include "game/player/ks_PlayerDamageManager.h"
-#include "game/weapons/ks_WeaponInput.h"
+#include "game/weapons/WeaponInput.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
 #include "platform/ui/canvas_group.h"
@@ -80,7 +80,7 @@ TEST_F(PlayInMatch, ABurstAtABotShowsTheMuzzleFlashAndTracers) {
   {
     // The drawn gun hears the button inside its world, as from the touch controls.
     engine::World::Scope scope(world());
-    world().local<game::ks_WeaponInput>().PressFire();
+    world().local<game::WeaponInput>().PressFire();
   }
   int most = 0;
   for (int frame = 0; frame < 20; ++frame) {
@@ -89,7 +89,7 @@ TEST_F(PlayInMatch, ABurstAtABotShowsTheMuzzleFlashAndTracers) {
   }
   // The flash and at least one bullet's streak in one frame.
   EXPECT_GE(most, 2);
-  world().local<game::ks_WeaponInput>().ReleaseFire();
+  world().local<game::WeaponInput>().ReleaseFire();
   for (int frame = 0; frame < 30; ++frame) match_->run(HeadlessMatch::kFrame);
   EXPECT_EQ(flashes(), 0) << "the flash and the tracers end with the burst";
 }

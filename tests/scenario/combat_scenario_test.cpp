@@ -19,9 +19,9 @@
 #include "game/match/ks_GameManager.h"
 #include "game/player/ks_BodyPart.h"
 #include "game/player/ks_PlayerDamageManager.h"
+#include "game/weapons/WeaponInput.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
-#include "game/weapons/ks_WeaponInput.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/transform.h"
@@ -106,9 +106,7 @@ class Combat : public ::testing::Test {
     World::Scope scope(match_->world(0));
     return *game::ks_GameData::Instance();
   }
-  game::ks_WeaponInput& Input(int index) {
-    return match_->world(index).local<game::ks_WeaponInput>();
-  }
+  game::WeaponInput& Input(int index) { return match_->world(index).local<game::WeaponInput>(); }
 
   void Place(int index, Vector3 at) {
     World::Scope scope(match_->world(index));

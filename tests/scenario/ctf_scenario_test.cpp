@@ -103,8 +103,7 @@ TEST_F(CaptureTheFlag, ACarrierWhoDiesDropsTheFlagAndItGoesHomeOnItsOwn) {
   Stand(field);
   {
     World::Scope scope(match_->world(kFlagPlayer));
-    if (auto* menu = match_->world(kFlagPlayer).findInterface<game::ks_IRoomMenu>())
-      menu->Suicide();
+    if (auto* menu = match_->world(kFlagPlayer).findInterface<game::IRoomMenu>()) menu->Suicide();
   }
   RunHoldingFire(*match_, kFlagMaster, 1.0);
   const game::FlagState dropped = Flag(kFlagMaster, Team::Recon);

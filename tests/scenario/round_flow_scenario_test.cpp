@@ -224,7 +224,7 @@ TEST_F(RoundFlow, OneMatchShowsTheResultsWithRewardsAndStoresTheCoins) {
     EXPECT_TRUE(finish->Shown);
     ASSERT_TRUE(finish->Content);
     EXPECT_TRUE(finish->Content->activeSelf());
-    const game::ks_MatchResults& r = finish->Results;
+    const game::MatchResults& r = finish->Results;
     EXPECT_EQ(r.Score, rows[i].score.score);
     EXPECT_EQ(r.Kills, rows[i].score.kills);
     EXPECT_GT(r.TimeBonus, 0);

@@ -22,17 +22,17 @@
 #include <string>
 #include <vector>
 
+#include "game/bots/BotTemplate.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterHealth.h"
 #include "game/bots/ks_AIShooterWeapon.h"
-#include "game/bots/ks_BotTemplate.h"
 #include "game/config/PropertiesKeys.h"
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_UpdateManager.h"
 #include "game/match/ks_GameManager.h"
 #include "game/match/ks_NexoCallbacks.h"
-#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ArmedPlayer.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"

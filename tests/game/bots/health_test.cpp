@@ -6,13 +6,13 @@
 
 #include <map>
 
+#include "game/bots/BotTemplate.h"
 #include "game/bots/ks_AIHitBox.h"
 #include "game/bots/ks_AIShooterHealth.h"
-#include "game/bots/ks_BotTemplate.h"
 #include "game/core/LocalKillInfo.h"
 #include "game/core/ks_ObjectPooling.h"
+#include "game/match/MatchParts.h"
 #include "game/match/PlayerProperties.h"
-#include "game/match/ks_MatchParts.h"
 #include "game/weapons/ks_Bullet.h"
 #include "platform/engine/subscription.h"
 #include "platform/engine/transient.h"
@@ -25,7 +25,7 @@ constexpr const char* kProbeBot = "ProbeBot";
 
 // What one client credited: bot kills asked of the bot statistics, kill-feed
 // lines and local kill pop-ups raised here.
-struct Credits : engine::Component, ks_IBotKills {
+struct Credits : engine::Component, IBotKills {
   std::vector<std::string> botKills;
   int feedLines = 0;
   // Killer and killed of each kill-feed line.

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "game/bots/BotTemplate.h"
 #include "game/bots/ks_AICoverPoint.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterAgent.h"
 #include "game/bots/ks_AIShooterHealth.h"
-#include "game/bots/ks_BotTemplate.h"
 #include "game/config/AnimatorContent.h"
 #include "game/core/ks_UpdateManager.h"
 #include "game/match/ks_GameManager.h"
@@ -27,7 +27,7 @@
 #include "game/match/ks_RoomSettings.h"
 #include "game/match/ks_RoundTime.h"
 #include "game/match/ks_SpawnPoint.h"
-#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ArmedPlayer.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
+#include "game/bots/BotSkill.h"
 #include "game/bots/ks_AIMananger.h"
-#include "game/bots/ks_BotSkill.h"
 #include "tests/game/bots/agent_fixture.h"
 #include "tests/game/bots/manager_fixture.h"
 
@@ -39,9 +39,9 @@ TEST(BotSkillRoom, TheManagerTakesTheRoomsLevelAndNormalWhenAbsentOrUnknown) {
 }
 
 TEST(BotSkillLevels, EasierLevelsReactSlowerAimWorseAndMoveSlower) {
-  const ks_BotSkillLevel& easy = SkillLevel(BotSkill::Easy);
-  const ks_BotSkillLevel& normal = SkillLevel(BotSkill::Normal);
-  const ks_BotSkillLevel& hard = SkillLevel(BotSkill::Hard);
+  const BotSkillLevel& easy = SkillLevel(BotSkill::Easy);
+  const BotSkillLevel& normal = SkillLevel(BotSkill::Normal);
+  const BotSkillLevel& hard = SkillLevel(BotSkill::Hard);
   EXPECT_GT(easy.ReactionTime, normal.ReactionTime);
   EXPECT_GT(normal.ReactionTime, hard.ReactionTime);
   EXPECT_GT(easy.AimError, normal.AimError);

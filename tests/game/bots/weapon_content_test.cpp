@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "game/bots/BotTemplate.h"
 #include "game/bots/ks_AIShooterWeapon.h"
-#include "game/bots/ks_BotTemplate.h"
 #include "game/config/ks_GameData.h"
-#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ArmedPlayer.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/world.h"
@@ -29,12 +29,12 @@ class BotGunContent : public ::testing::Test {
 
 TEST_F(BotGunContent, TheShippedFileGivesGunsOfTheGameData) {
   engine::LogCapture logs;
-  const std::vector<ks_BotGun> guns =
+  const std::vector<BotGun> guns =
       LoadBotGuns((zorn::engine::Resources::defaultRoot() / "bots" / "weapons.json").string());
   EXPECT_EQ(logs.count(engine::LogLevel::Error), 0u);
   ASSERT_GE(guns.size(), 1u);
   const ks_GameData& data = *ks_GameData::Instance();
-  for (const ks_BotGun& gun : guns) {
+  for (const BotGun& gun : guns) {
     SCOPED_TRACE(gun.Name);
     const ks_GunInfo& info = data.GetWeapon(gun.GunID);
     EXPECT_NE(info.Type, GunType::Grenade);

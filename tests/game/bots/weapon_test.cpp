@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/bots/BotSkill.h"
+#include "game/bots/BotTemplate.h"
 #include "game/bots/ks_AIMananger.h"
 #include "game/bots/ks_AIShooterWeapon.h"
-#include "game/bots/ks_BotSkill.h"
-#include "game/bots/ks_BotTemplate.h"
 #include "game/config/AnimatorContent.h"
 #include "game/weapons/ks_Bullet.h"
 #include "game/weapons/ks_Projectile.h"

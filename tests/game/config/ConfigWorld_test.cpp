@@ -7,7 +7,7 @@
 #include "game/config/PersistedSettings.h"
 #include "game/config/ks_GameData.h"
 #include "game/config/ks_Localization.h"
-#include "game/core/ks_GameDataAnswers.h"
+#include "game/core/GameDataAnswers.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
@@ -62,7 +62,7 @@ TEST(ConfigWorld, AsyncLoadDataRunsAsARoutineAcrossFrames) {
   World::Scope scope(client.world);
   client.world.startRoutine(ks_GameData::AsyncLoadData());
   EXPECT_TRUE(ks_GameData::isCaching());
-  EXPECT_FALSE(ks_GameDataAnswers::Of(client.world).DataCached());
+  EXPECT_FALSE(GameDataAnswers::Of(client.world).DataCached());
   EXPECT_EQ(ks_GameData::Instance(), nullptr);
   int frames = 0;
   while (!ks_GameData::isDataCached()) {
@@ -72,8 +72,8 @@ TEST(ConfigWorld, AsyncLoadDataRunsAsARoutineAcrossFrames) {
   EXPECT_GE(frames, 2);
   EXPECT_FALSE(ks_GameData::isCaching());
   // The core layer hears the same through its per-world answers.
-  EXPECT_TRUE(ks_GameDataAnswers::Of(client.world).DataCached());
-  EXPECT_TRUE(ks_GameDataAnswers::Of(client.world).VoiceChat());
+  EXPECT_TRUE(GameDataAnswers::Of(client.world).DataCached());
+  EXPECT_TRUE(GameDataAnswers::Of(client.world).VoiceChat());
   ASSERT_NE(ks_GameData::Instance(), nullptr);
   EXPECT_EQ(ks_GameData::Instance()->GetWeaponID("Combat Knife"), 3);
   fs::remove_all(root);

@@ -9,15 +9,15 @@
 #include <filesystem>
 #include <memory>
 
+#include "game/controls/TouchControls.h"
 #include "game/controls/ks_Joystick.h"
 #include "game/controls/ks_TouchBloquer.h"
-#include "game/controls/ks_TouchControls.h"
 #include "game/controls/ks_TouchHelper.h"
 #include "game/controls/ks_TouchPad.h"
 #include "game/controls/ks_WeaponMobileSwitcher.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_UpdateManager.h"
-#include "game/weapons/ks_WeaponInput.h"
+#include "game/weapons/WeaponInput.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/key_value_store.h"
@@ -29,7 +29,7 @@
 
 namespace zorn::game::controls_testing {
 
-using Control = ks_TouchControls::Control;
+using Control = TouchControls::Control;
 using engine::Vector2;
 
 inline constexpr double kStep = 1.0 / 50.0;
@@ -69,14 +69,14 @@ class ControlsWorld : public ::testing::Test {
   ks_TouchHelper& helper() { return *controls->Helper; }
   ks_Joystick& stick() { return *controls->Joystick; }
   ks_TouchPad& pad() { return *controls->TouchPad; }
-  ks_WeaponInput& weapons() { return world.local<ks_WeaponInput>(); }
+  WeaponInput& weapons() { return world.local<WeaponInput>(); }
   ks_TouchHelper::Shared& shared() { return ks_TouchHelper::Of(world); }
   float halfStick() const { return controls->RectOf(Control::Joystick)->rect().size.x * 0.5f; }
 
   engine::LogCapture logs;
   engine::World world{engine::WorldOptions{"controls test"}};
   engine::World::Scope scope;
-  engine::Ref<ks_TouchControls> controls;
+  engine::Ref<TouchControls> controls;
   Fingers fingers{&world};
 };
 

@@ -107,7 +107,7 @@ TEST_F(ControlsWorld, EachActionButtonRaisesItsEventOncePerPress) {
 }
 
 // What the room menu hears from the menu buttons.
-struct MenuStub : engine::Component, ks_IRoomMenu {
+struct MenuStub : engine::Component, IRoomMenu {
   int pauses = 0;
   std::vector<bool> scoreboard;
   int classPanels = 0;

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "game/config/PersistedSettings.h"
+#include "game/controls/TouchControls.h"
 #include "game/controls/ks_Joystick.h"
-#include "game/controls/ks_TouchControls.h"
 #include "game/controls/ks_TouchHelper.h"
 #include "game/controls/ks_TouchPad.h"
 #include "platform/engine/key_value_store.h"
@@ -17,10 +17,10 @@
 namespace zorn::game::testing {
 namespace {
 
-using Control = ks_TouchControls::Control;
+using Control = TouchControls::Control;
 using engine::Vector2;
 
-struct AimSwitch : engine::Component, ks_IGunManager {
+struct AimSwitch : engine::Component, IGunManager {
   bool aimed = false;
   bool isAimed() const override { return aimed; }
   int GetCurrentGunID() const override { return -1; }
@@ -63,7 +63,7 @@ class TouchPlayer : public PlayerWorld {
     world.step(kFrame);
   }
 
-  engine::Ref<ks_TouchControls> controls;
+  engine::Ref<TouchControls> controls;
   engine::Ref<AimSwitch> gun;
   Vector2 look{640.0f, 400.0f};
 };
@@ -74,7 +74,7 @@ float wrapped(float degrees) {
 
 TEST_F(TouchPlayer, TheStickWalksThePlayerAndItsReleaseStopsIt) {
   start();
-  ASSERT_EQ(player->Joystick, &ks_TouchMoveInput::Of(world));
+  ASSERT_EQ(player->Joystick, &TouchMoveInput::Of(world));
   const Vector3 from = position();
   input().beginTouch(1, at(Control::Joystick) + Vector2{0.0f, 0.6f * halfStick()});
   run(1.0);
@@ -183,7 +183,7 @@ TEST_F(TouchPlayer, ARespawnedPlayerIsBoundAfreshAndTheOldOneLetGo) {
 
   ks_FirstPersonController& second = spawn({2.0f, 0.0f, -8.0f});
   controls->Helper->BindPlayer(second.gameObject().ref());
-  EXPECT_EQ(second.Joystick, &ks_TouchMoveInput::Of(world));
+  EXPECT_EQ(second.Joystick, &TouchMoveInput::Of(world));
   controls->Helper->BindPlayer({});
   EXPECT_EQ(second.Joystick, nullptr);
 }

@@ -1,7 +1,7 @@
 // The controls in a match scene: hidden until the local player spawns, then
 // bound to the player the match manager spawned, and again after a respawn.
 
-#include "game/controls/ks_TouchControls.h"
+#include "game/controls/TouchControls.h"
 #include "game/controls/ks_TouchHelper.h"
 #include "game/controls/ks_WeaponMobileSwitcher.h"
 #include "game/player/ks_FirstPersonController.h"
@@ -27,7 +27,7 @@ TEST_F(TouchSpawn, EachLocalSpawnShowsTheControlsAndBindsThePlayer) {
     });
   }
   ui::EventSystem::install(world);
-  engine::Ref<ks_TouchControls> controls = BuildTouchControls(world);
+  engine::Ref<TouchControls> controls = BuildTouchControls(world);
   run(0.1);
   EXPECT_FALSE(controls->Canvas->enabled());
 
@@ -37,7 +37,7 @@ TEST_F(TouchSpawn, EachLocalSpawnShowsTheControlsAndBindsThePlayer) {
   engine::Ref<ks_FirstPersonController> first =
       a.gm().OurPlayer->getComponent<ks_FirstPersonController>();
   EXPECT_EQ(controls->Helper->BoundController(), first);
-  EXPECT_EQ(first->Joystick, &ks_TouchMoveInput::Of(world));
+  EXPECT_EQ(first->Joystick, &TouchMoveInput::Of(world));
   // No weapon manager on this player: the switch buttons stay idle.
   EXPECT_FALSE(controls->Switcher->GunManager);
 
@@ -48,7 +48,7 @@ TEST_F(TouchSpawn, EachLocalSpawnShowsTheControlsAndBindsThePlayer) {
       a.gm().OurPlayer->getComponent<ks_FirstPersonController>();
   EXPECT_NE(second, first);
   EXPECT_EQ(controls->Helper->BoundController(), second);
-  EXPECT_EQ(second->Joystick, &ks_TouchMoveInput::Of(world));
+  EXPECT_EQ(second->Joystick, &TouchMoveInput::Of(world));
 }
 
 TEST_F(TouchSpawn, ControlsBuiltAfterTheSpawnShowAndBindAtOnce) {
@@ -63,7 +63,7 @@ TEST_F(TouchSpawn, ControlsBuiltAfterTheSpawnShowAndBindAtOnce) {
   a.gm().SpawnPlayer(Team::Delta);
   ASSERT_TRUE(a.gm().OurPlayer);
   ui::EventSystem::install(world);
-  engine::Ref<ks_TouchControls> controls = BuildTouchControls(world);
+  engine::Ref<TouchControls> controls = BuildTouchControls(world);
   run(0.05);
   EXPECT_TRUE(controls->Canvas->enabled());
   EXPECT_EQ(controls->Helper->BoundController(),

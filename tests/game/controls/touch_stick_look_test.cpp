@@ -166,7 +166,7 @@ TEST_F(ControlsWorld, StickAndLookPadWorkWithTwoFingersAtOnce) {
   EXPECT_EQ(pad().m_TouchID, 2);
   EXPECT_FLOAT_EQ(pad().Horizontal, -15.0f);
   EXPECT_FLOAT_EQ(pad().Vertical, 5.0f);
-  const ks_TouchMoveInput& move = ks_TouchMoveInput::Of(world);
+  const TouchMoveInput& move = TouchMoveInput::Of(world);
   EXPECT_FLOAT_EQ(move.Vertical(), 1.0f);
   EXPECT_FLOAT_EQ(move.Look().x, -15.0f * static_cast<float>(kStep));
 }

@@ -3,7 +3,7 @@
 // view is the gun's rest view.
 
 #include "game/config/PersistedSettings.h"
-#include "game/controls/ks_TouchControls.h"
+#include "game/controls/TouchControls.h"
 #include "game/controls/ks_TouchHelper.h"
 #include "game/controls/ks_WeaponMobileSwitcher.h"
 #include "platform/ui/event_system.h"
@@ -14,7 +14,7 @@
 namespace zorn::game::testing {
 namespace {
 
-using Control = ks_TouchControls::Control;
+using Control = TouchControls::Control;
 using engine::Vector2;
 
 class TouchGun : public GunWorld {
@@ -33,7 +33,7 @@ class TouchGun : public GunWorld {
   }
   engine::KeyValueStore& store() { return world.local<engine::KeyValueStore>(); }
 
-  engine::Ref<ks_TouchControls> controls;
+  engine::Ref<TouchControls> controls;
 };
 
 TEST_F(TouchGun, FireButtonFiresThePistolOncePerTap) {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "game/core/GameDataAnswers.h"
 #include "game/core/ks_AudioFader.h"
-#include "game/core/ks_GameDataAnswers.h"
 #include "game/core/ks_MaterialOffset.h"
 #include "game/core/ks_NexoAudioDisabler.h"
 #include "platform/audio/audio_source.h"
@@ -125,7 +125,7 @@ TEST(NexoAudioDisabler, WaitsForTheDataThenKeepsOrDropsTheVoiceObject) {
     ASSERT_TRUE(voice) << "gone before the data was loaded";
 
     bool loaded = false;
-    ks_GameDataAnswers& answers = ks_GameDataAnswers::Of(world);
+    GameDataAnswers& answers = GameDataAnswers::Of(world);
     answers.isDataCached = [&loaded] { return loaded; };
     answers.UseVoiceChat = [&c] { return c.voice; };
     world.step(0.1);

@@ -18,7 +18,7 @@ using Lines = std::vector<std::string>;
 
 // Writes "<object>:<tick>" for every tick it receives.
 template <class Self, class Base = ks_ManagedBehaviour>
-class Noting : public ks_Managed<Self, Base> {
+class Noting : public Managed<Self, Base> {
  protected:
   void noteTick(const char* tick) { note(this->world(), this->name() + ":" + tick); }
 };
@@ -37,7 +37,7 @@ class Regular : public Noting<Regular> {
   std::function<void(Regular&)> onUpdate;
 };
 // Overrides nothing itself; its base does.
-class RegularChild : public ks_Managed<RegularChild, Regular> {};
+class RegularChild : public Managed<RegularChild, Regular> {};
 class SlowOnly : public Noting<SlowOnly> {
  public:
   void OnSlowUpdate() override {
@@ -120,7 +120,7 @@ TEST(UpdateDispatch, ClassThatDoesNotNameItselfIsReportedAndTicksAsItsBase) {
   CoreWorld w;
   engine::LogCapture log;
   w.spawn<Unnamed>("a");
-  EXPECT_TRUE(log.contains(engine::LogLevel::Error, "without ks_Managed<"));
+  EXPECT_TRUE(log.contains(engine::LogLevel::Error, "without Managed<"));
   EXPECT_EQ(countsOf(*w.manager), (Counts{0, 0, 0, 0}));
 }
 

@@ -18,10 +18,10 @@
 #include "game/hud/HudLayout.h"
 #include "game/hud/ks_DamageIndicator.h"
 #include "game/hud/ks_UCrosshair.h"
-#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ArmedPlayer.h"
+#include "game/weapons/WeaponModels.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
-#include "game/weapons/ks_WeaponModels.h"
 #include "platform/engine/input.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
@@ -66,7 +66,7 @@ class CrosshairHud : public ::testing::Test {
 
 TEST_F(CrosshairHud, TheShapeFollowsTheWeaponAndIdsOutsideTheListAreRefused) {
   ASSERT_TRUE(crosshair_);
-  EXPECT_EQ(FindScenePart<ks_ICrosshair>(world_), crosshair_.get());
+  EXPECT_EQ(FindScenePart<ICrosshair>(world_), crosshair_.get());
   struct Case {
     int id;
     int shown;  // the shape shown afterwards

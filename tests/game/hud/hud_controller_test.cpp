@@ -15,17 +15,17 @@ namespace {
 
 using engine::Ref;
 
-struct KillPanelStub : engine::Component, ks_IKillCamPanel {
+struct KillPanelStub : engine::Component, IKillCamPanel {
   std::vector<std::pair<std::string, int>> shown;
   void Show(const std::string& killer, int gunId) override { shown.emplace_back(killer, gunId); }
 };
 
-struct MatchFinishStub : engine::Component, ks_IMatchFinish {
+struct MatchFinishStub : engine::Component, IMatchFinish {
   bool finished = true;
   bool isFinish() const override { return finished; }
 };
 
-struct RoomMenuStub : engine::Component, ks_IRoomMenu {
+struct RoomMenuStub : engine::Component, IRoomMenu {
   bool playing = false;
   std::vector<Team> joined;
   std::vector<PlayerClass> classes;

@@ -8,7 +8,7 @@
 
 #include "game/config/TextFormat.h"
 #include "game/hud/HudLayout.h"
-#include "game/hud/ks_HudParts.h"
+#include "game/hud/HudParts.h"
 #include "game/match/ks_NexoGame.h"
 #include "game/match/ks_RoomMenu.h"
 #include "game/match/ks_RoundTime.h"
@@ -19,7 +19,7 @@
 namespace zorn::game::testing {
 namespace {
 
-struct ScoreboardStub : engine::Component, ks_IScoreboard {
+struct ScoreboardStub : engine::Component, IScoreboard {
   int refreshes = 0;
   std::vector<std::string> removed;
   void UpdateScoreboard() override { ++refreshes; }

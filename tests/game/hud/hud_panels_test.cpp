@@ -20,13 +20,13 @@ namespace {
 
 using engine::Ref;
 
-struct ScoreboardCounter : engine::Component, ks_IScoreboard {
+struct ScoreboardCounter : engine::Component, IScoreboard {
   int refreshes = 0;
   void UpdateScoreboard() override { ++refreshes; }
   void RemovePlayer(const net::Player&) override {}
 };
 
-struct PickUpStub : engine::Component, ks_IWeaponPickUp {
+struct PickUpStub : engine::Component, IWeaponPickUp {
   int picked = 0;
   void PickUp() override { ++picked; }
 };
@@ -154,8 +154,8 @@ namespace zorn::game::testing {
 namespace {
 
 TEST_F(HudPanelsTest, RoomMenuAndRoundTimerFillThePlayerPanel) {
-  ks_IRoomHud& room = hud();
-  ks_IRoundHud& round = hud();
+  IRoomHud& room = hud();
+  IRoundHud& round = hud();
   room.SetScorePanels(true, false, true);
   EXPECT_TRUE(bank().TwoTeamsScoreboard->activeSelf());
   EXPECT_FALSE(bank().FFAScoreboard->activeSelf());

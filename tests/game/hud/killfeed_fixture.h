@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "game/hud/KillFeedPanel.h"
+#include "game/hud/Scoreboard.h"
 #include "game/hud/ks_KillFeed.h"
-#include "game/hud/ks_KillFeedPanel.h"
-#include "game/hud/ks_Scoreboard.h"
 #include "game/match/PlayerProperties.h"
 #include "platform/engine/log.h"
 #include "platform/ui/ui.h"
@@ -22,8 +22,8 @@ namespace zorn::game::testing {
 struct HudPeer {
   Peer* peer = nullptr;
   Ref<ks_KillFeed> feed;
-  Ref<ks_KillFeedPanel> panel;
-  Ref<ks_Scoreboard> board;
+  Ref<KillFeedPanel> panel;
+  Ref<Scoreboard> board;
 
   // The feed lines on screen, top first, as "killer|how|killed".
   std::vector<std::string> Lines() const {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/hud/KillFeedPanel.h"
 #include "game/hud/ks_KillFeed.h"
-#include "game/hud/ks_KillFeedPanel.h"
 #include "platform/ui/ui.h"
 #include "tests/game/player/damage_fixture.h"
 
@@ -11,7 +11,7 @@ namespace zorn::game::testing {
 namespace {
 
 // The fixture's recording HUD without its kill feed part.
-struct HudStub : engine::Component, ks_IMatchHud, ks_IRoundTimer, ks_IRoomChat {
+struct HudStub : engine::Component, IMatchHud, IRoundTimer, IRoomChat {
   void SetWaitingPlayersText(const std::string&, bool) override {}
   void FinalFade(bool, bool, float) override {}
   void ShowCrosshair(bool) override {}
@@ -26,7 +26,7 @@ class KillFeedMatchTest : public DamageFixture {
  protected:
   struct Feed {
     Ref<ks_KillFeed> feed;
-    Ref<ks_KillFeedPanel> panel;
+    Ref<KillFeedPanel> panel;
   };
   // Swaps the fixture's recording kill feed for the real one on that client.
   Feed AddFeed(DamagePeer& peer) {

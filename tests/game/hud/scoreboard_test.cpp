@@ -12,7 +12,7 @@ namespace {
 using engine::LogCapture;
 
 // Stand-ins of the bot manager, the room's kick and the HUD's row pop-up.
-struct FakeParts : engine::Component, ks_IBotStatistics, ks_IPlayerKicker, ks_IScoreboardPopUp {
+struct FakeParts : engine::Component, IBotStatistics, IPlayerKicker, IScoreboardPopUp {
   bool active = true;
   std::vector<BotsStats> bots;
   std::vector<std::int32_t> kicked;

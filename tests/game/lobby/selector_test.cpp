@@ -5,11 +5,11 @@
 
 #include "platform/anim/animator.h"
 
+#include "game/lobby/SelectionPilot.h"
 #include "game/lobby/ks_PlayerSelector.h"
 #include "game/lobby/ks_PlayerSelectorUI.h"
-#include "game/lobby/ks_SelectionPilot.h"
+#include "game/player/PlayerAssembly.h"
 #include "game/player/ks_FirstPersonController.h"
-#include "game/player/ks_PlayerAssembly.h"
 #include "game/player/ks_PlayerDamageManager.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
@@ -209,7 +209,7 @@ TEST_F(SelectorTest, WithoutAuthoredListsTheGameDataCharactersAreOffered) {
 TEST_F(SelectorTest, AHeadlessClientsPilotTapsACardAndSpawnsOnce) {
   Peer& a = JoinWithSelector();
   World::Scope scope(*a.world);
-  Ref<ks_SelectionPilot> pilot = canvas->gameObject().addComponent<ks_SelectionPilot>();
+  Ref<SelectionPilot> pilot = canvas->gameObject().addComponent<SelectionPilot>();
   a.gm().SpawnPlayer(Team::Delta);
   run(0.4);
   EXPECT_EQ(selector->cacheList.size(), 2u);  // still looking

@@ -17,7 +17,7 @@ net::Hashtable VoteRoom() {
 }
 
 // What the vote showed on one client.
-struct VotePanel : engine::Component, ks_IKickVotationPanel {
+struct VotePanel : engine::Component, IKickVotationPanel {
   int opened = 0;
   bool again = false;
   std::string by, target;

@@ -14,8 +14,8 @@
 
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_EventHandler.h"
+#include "game/match/MatchParts.h"
 #include "game/match/ks_GameManager.h"
-#include "game/match/ks_MatchParts.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/match/ks_SpawnPoint.h"
 #include "platform/engine/key_value_store.h"
@@ -58,7 +58,7 @@ struct TestActor : engine::Component {
 };
 
 // Stand-ins of the HUD, the round timer and the chat.
-struct TestParts : engine::Component, ks_IMatchHud, ks_IRoundTimer, ks_IRoomChat {
+struct TestParts : engine::Component, IMatchHud, IRoundTimer, IRoomChat {
   std::vector<std::string> waitingTexts;
   std::vector<std::string> chatLines;
   int inits = 0;

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "game/config/PropertiesKeys.h"
+#include "game/match/MatchScene.h"
 #include "game/match/PlayerProperties.h"
-#include "game/match/ks_MatchScene.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"

@@ -16,10 +16,10 @@
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_UpdateManager.h"
+#include "game/match/MatchParts.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_AFK.h"
 #include "game/match/ks_GameManager.h"
-#include "game/match/ks_MatchParts.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/match/ks_NexoGame.h"
 #include "game/match/ks_RoomMenu.h"
@@ -44,7 +44,7 @@ using net::NetworkViewComponent;
 
 // The local player's damage as the menu reaches it: counts suicides and
 // keeps the manager's view id, as the damage manager does.
-struct SuicideStub : engine::Component, ks_ILocalPlayerDamage {
+struct SuicideStub : engine::Component, ILocalPlayerDamage {
   int suicides = 0;
   void start() override {
     Ref<NetworkViewComponent> view = getComponent<NetworkViewComponent>();
@@ -64,7 +64,7 @@ struct ClassReader : engine::Component {
 };
 
 // What the HUD was asked, and how often the round ended.
-struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud {
+struct RoomParts : engine::Component, IMatchHud, IRoomHud {
   struct Notice {
     std::string who, text, team;
     int gunId = 0;
@@ -98,13 +98,13 @@ struct RoomParts : engine::Component, ks_IMatchHud, ks_IRoomHud {
                 const std::string& team, int gunId, int marker) {
     notices.push_back({who, text, team, gunId, marker});
   }
-  // ks_IMatchHud
+  // IMatchHud
   void SetWaitingPlayersText(const std::string&, bool) override {}
   void FinalFade(bool fadeIn, bool goToLobby, float) override {
     if (fadeIn && goToLobby) ++lobbyFades;
   }
   void ShowCrosshair(bool) override {}
-  // ks_IRoomHud
+  // IRoomHud
   bool isMenuActive() const override { return menu; }
   void ShowMenu(bool active) override { menu = active; }
   bool isScoreboardActive() const override { return scoreboard; }

@@ -367,7 +367,7 @@ TEST_F(RoomMenuTest, SpectatorModeHoldsTheSpawnAndSwitchesTheCamera) {
 namespace zorn::game::testing {
 namespace {
 
-struct BotStatsStub : engine::Component, ks_IBotScores {
+struct BotStatsStub : engine::Component, IBotScores {
   std::string name = "Bot 7";
   int kills = 0;
   int deltaKills = 0;

@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "game/match/MatchEnd.h"
 #include "game/match/PlayerProperties.h"
-#include "game/match/ks_MatchEnd.h"
 #include "platform/engine/log.h"
 #include "tests/game/match/round_fixture.h"
 
@@ -138,7 +138,7 @@ TEST_F(RoundEndTest, TheKillLimitsFinishCallEndsTheRoundOnceAndRaisesRoundEndEac
 
 // --- the rules, apart from the network
 
-struct FakeBots : ks_IBotScores {
+struct FakeBots : IBotScores {
   std::string name;
   int kills = 0;
   bool HasActiveBots() const override { return true; }
@@ -197,10 +197,10 @@ TEST(RoundRules, WinnerAndKillLimitPerMode) {
     }
     std::vector<const net::Player*> players{&ann, &bob, &cat};
     if (c.withDan) players.push_back(&dan);
-    const ks_RoundState state{c.limit, c.delta, c.recon, players, c.mode, c.bot ? &bots : nullptr};
-    const ks_RoundWinner winner = ks_MatchEnd::GetWinner(state, data);
+    const RoundStanding state{c.limit, c.delta, c.recon, players, c.mode, c.bot ? &bots : nullptr};
+    const RoundWinner winner = MatchEnd::GetWinner(state, data);
     EXPECT_EQ(winner.Name, c.winner);
-    EXPECT_EQ(ks_MatchEnd::ScoreLimitReached(state), c.limitReached);
+    EXPECT_EQ(MatchEnd::ScoreLimitReached(state), c.limitReached);
   }
 }
 
@@ -208,19 +208,19 @@ TEST(RoundRules, TheWinBonusGoesToTheWinnerByActorOrToTheWinningTeam) {
   const net::Player twinA = RoomPlayer(1, "twin", 2, Team::Delta);
   const net::Player twinB = RoomPlayer(2, "twin", 9, Team::Recon);
   ks_GameData data;
-  const ks_RoundState ffa{0, 3, 8, {&twinA, &twinB}, GameMode::FFA, nullptr};
-  const ks_RoundWinner star = ks_MatchEnd::GetWinner(ffa, data);
+  const RoundStanding ffa{0, 3, 8, {&twinA, &twinB}, GameMode::FFA, nullptr};
+  const RoundWinner star = MatchEnd::GetWinner(ffa, data);
   EXPECT_EQ(star.Actor, 2);
-  EXPECT_TRUE(ks_MatchEnd::LocalPlayerWon(ffa, star, twinB));
-  EXPECT_FALSE(ks_MatchEnd::LocalPlayerWon(ffa, star, twinA));  // same name, not the winner
+  EXPECT_TRUE(MatchEnd::LocalPlayerWon(ffa, star, twinB));
+  EXPECT_FALSE(MatchEnd::LocalPlayerWon(ffa, star, twinA));  // same name, not the winner
 
-  ks_RoundState tdm{0, 3, 8, {&twinA, &twinB}, GameMode::TDM, nullptr};
-  const ks_RoundWinner team = ks_MatchEnd::GetWinner(tdm, data);
-  EXPECT_TRUE(ks_MatchEnd::LocalPlayerWon(tdm, team, twinB));
-  EXPECT_FALSE(ks_MatchEnd::LocalPlayerWon(tdm, team, twinA));
+  RoundStanding tdm{0, 3, 8, {&twinA, &twinB}, GameMode::TDM, nullptr};
+  const RoundWinner team = MatchEnd::GetWinner(tdm, data);
+  EXPECT_TRUE(MatchEnd::LocalPlayerWon(tdm, team, twinB));
+  EXPECT_FALSE(MatchEnd::LocalPlayerWon(tdm, team, twinA));
   tdm.DeltaScore = 8;
-  EXPECT_FALSE(ks_MatchEnd::LocalPlayerWon(tdm, ks_MatchEnd::GetWinner(tdm, data), twinA));
-  EXPECT_FALSE(ks_MatchEnd::LocalPlayerWon(tdm, ks_MatchEnd::GetWinner(tdm, data), twinB));
+  EXPECT_FALSE(MatchEnd::LocalPlayerWon(tdm, MatchEnd::GetWinner(tdm, data), twinA));
+  EXPECT_FALSE(MatchEnd::LocalPlayerWon(tdm, MatchEnd::GetWinner(tdm, data), twinB));
 }
 
 }  // namespace

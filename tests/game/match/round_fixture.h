@@ -17,11 +17,11 @@
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_UpdateManager.h"
+#include "game/match/MatchParts.h"
+#include "game/match/RoundParts.h"
 #include "game/match/ks_GameFinish.h"
 #include "game/match/ks_GameManager.h"
-#include "game/match/ks_MatchParts.h"
 #include "game/match/ks_NexoCallbacks.h"
-#include "game/match/ks_RoundParts.h"
 #include "game/match/ks_RoundTime.h"
 #include "game/match/ks_SpawnPoint.h"
 #include "platform/engine/key_value_store.h"
@@ -35,11 +35,7 @@
 namespace zorn::game::testing {
 
 // Stand-in of the HUD and the results view.
-struct RoundHud : engine::Component,
-                  ks_IMatchHud,
-                  ks_IRoundHud,
-                  ks_IPlayerHealthHud,
-                  ks_IGameFinishView {
+struct RoundHud : engine::Component, IMatchHud, IRoundHud, IPlayerHealthHud, IGameFinishView {
   std::vector<std::string> waitingTexts;
   std::string clock;
   std::vector<int> countdowns;

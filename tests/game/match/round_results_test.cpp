@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "game/match/MatchEnd.h"
 #include "game/match/PlayerProperties.h"
-#include "game/match/ks_MatchEnd.h"
 #include "platform/engine/log.h"
 #include "tests/game/match/round_fixture.h"
 
@@ -36,7 +36,7 @@ TEST_F(RoundResultsTest, OneMatchPlayShowsTheResultsWithRewardsAndStoresTheCoins
   EXPECT_FALSE(winner.finish->Content->activeSelf());
   EXPECT_EQ(winner.hud->finals.at(0), std::make_pair(RoundStyle::OneMacht, std::string("Delta")));
 
-  const ks_MatchResults& w = winner.finish->Results;
+  const MatchResults& w = winner.finish->Results;
   EXPECT_EQ(w.Kills, 7);
   EXPECT_EQ(w.Deaths, 2);
   EXPECT_EQ(w.KDR, 3);
@@ -62,7 +62,7 @@ TEST_F(RoundResultsTest, OneMatchPlayShowsTheResultsWithRewardsAndStoresTheCoins
             fmt::format("TIME PLAYED <b>00:{:02}</b> +{}", w.SecondsPlayed, w.TimeBonus));
   EXPECT_EQ(winner.finish->TotalScoreText, fmt::format("{}\n<size=9>TOTAL SCORE</size>", w.Total));
 
-  const ks_MatchResults& l = loser.finish->Results;
+  const MatchResults& l = loser.finish->Results;
   EXPECT_EQ(l.KDR, -4);
   EXPECT_EQ(l.WinBonus, 0);
   EXPECT_EQ(l.Coins, 0);
@@ -99,15 +99,14 @@ TEST(RoundRewards, RatioCoinsAndPlayedTime) {
     int kills, deaths, ratio;
   } ratios[] = {{0, 4, -4}, {7, 0, 7}, {7, 2, 3}, {0, 0, 0}, {-1, 3, -3}, {1, 3, 0}};
   for (const auto& c : ratios)
-    EXPECT_EQ(ks_MatchEnd::KillDeathRatio(c.kills, c.deaths), c.ratio)
-        << c.kills << "/" << c.deaths;
+    EXPECT_EQ(MatchEnd::KillDeathRatio(c.kills, c.deaths), c.ratio) << c.kills << "/" << c.deaths;
 
   const struct {
     int total, value, coins;
   } coins[] = {{1000, 1000, 0}, {1001, 1000, 1}, {2999, 1000, 2}, {0, 1000, 0},
                {-5, 1000, 0},   {50, 0, 0},      {50, 1, 50},     {1, 1, 0}};
   for (const auto& c : coins)
-    EXPECT_EQ(ks_MatchEnd::CoinsFor(c.total, c.value), c.coins) << c.total << "/" << c.value;
+    EXPECT_EQ(MatchEnd::CoinsFor(c.total, c.value), c.coins) << c.total << "/" << c.value;
 
   EXPECT_EQ(ks_GameFinish::FormatPlayed(125), "02:05");
   EXPECT_EQ(ks_GameFinish::FormatPlayed(0), "00:00");
@@ -116,7 +115,7 @@ TEST(RoundRewards, RatioCoinsAndPlayedTime) {
   net::Player rich;
   rich.customProperties = Hashtable{{"Score", 2147483000}};
   ks_GameData data;
-  const ks_MatchResults r = ks_MatchEnd::CollectResults(rich, 600.4f, 0, true, data);
+  const MatchResults r = MatchEnd::CollectResults(rich, 600.4f, 0, true, data);
   EXPECT_EQ(r.SecondsPlayed, 600);
   EXPECT_EQ(r.Total, 2147483647);
   EXPECT_EQ(r.Coins, 2147483);

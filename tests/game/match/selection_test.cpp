@@ -9,7 +9,7 @@
 namespace zorn::game::testing {
 namespace {
 
-struct TestSelector : engine::Component, ks_ICharacterSelector {
+struct TestSelector : engine::Component, ICharacterSelector {
   bool selected = false;
   bool changingTeam = false;
   std::vector<Team> opened;
@@ -34,7 +34,7 @@ struct TestSelector : engine::Component, ks_ICharacterSelector {
   }
 };
 
-struct TestRoomMenu : engine::Component, ks_IRoomMenu {
+struct TestRoomMenu : engine::Component, IRoomMenu {
   bool spectator = false;
   bool waitForSpectator = false;
   bool isSpectatorMode() const override { return spectator; }

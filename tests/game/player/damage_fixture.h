@@ -18,15 +18,15 @@
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_ObjectPooling.h"
 #include "game/core/ks_UpdateManager.h"
+#include "game/match/MatchParts.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/ks_GameManager.h"
-#include "game/match/ks_MatchParts.h"
 #include "game/match/ks_NexoCallbacks.h"
 #include "game/match/ks_SpawnPoint.h"
+#include "game/player/PlayerAssembly.h"
+#include "game/player/PlayerWeaponParts.h"
 #include "game/player/ks_BodyPart.h"
-#include "game/player/ks_PlayerAssembly.h"
 #include "game/player/ks_PlayerDamageManager.h"
-#include "game/player/ks_PlayerWeaponParts.h"
 #include "platform/engine/key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
@@ -52,12 +52,12 @@ inline const Vector3 kReconSpawn{-6.0f, 0.0f, 0.0f};
 
 // What the HUD, kill feed, crosshair and round timer were asked, per client.
 struct DamageHud : engine::Component,
-                   ks_IMatchHud,
-                   ks_IRoundTimer,
-                   ks_IRoomChat,
-                   ks_IKillFeed,
-                   ks_IPlayerHealthHud,
-                   ks_IHitMarker {
+                   IMatchHud,
+                   IRoundTimer,
+                   IRoomChat,
+                   IKillFeed,
+                   IPlayerHealthHud,
+                   IHitMarker {
   struct KillLine {
     std::string killer, victim, how, team;
     int gunId = 0;
@@ -92,7 +92,7 @@ struct DamageHud : engine::Component,
 
 // The kill camera, the death marker, the bot statistics, a weapon manager,
 // the damage indicator and the body's animation, recording their calls.
-struct KillCamStub : engine::Component, ks_IKillCam {
+struct KillCamStub : engine::Component, IKillCam {
   std::int32_t sender = -1;
   DamageCause cause = DamageCause::Self;
   std::string killer;
@@ -105,7 +105,7 @@ struct KillCamStub : engine::Component, ks_IKillCam {
     pelvis = p;
   }
 };
-struct ClampIconStub : engine::Component, ks_IClampIcon {
+struct ClampIconStub : engine::Component, IClampIcon {
   std::string icon;
   float seconds = 0.0f;
   float size = 0.0f;
@@ -115,7 +115,7 @@ struct ClampIconStub : engine::Component, ks_IClampIcon {
     size = z;
   }
 };
-struct BotKillsStub : engine::Component, ks_IBotKills {
+struct BotKillsStub : engine::Component, IBotKills {
   std::vector<std::string> kills;
   std::map<std::string, Team> teams;  // the bots' records
   void SetBotKill(const std::string& botName) override { kills.push_back(botName); }
@@ -124,17 +124,17 @@ struct BotKillsStub : engine::Component, ks_IBotKills {
     return it == teams.end() ? std::nullopt : std::optional<Team>(it->second);
   }
 };
-struct GunManagerStub : engine::Component, ks_IGunManager {
+struct GunManagerStub : engine::Component, IGunManager {
   std::vector<bool> thrown;
   bool isAimed() const override { return false; }
   int GetCurrentGunID() const override { return 0; }
   void ThrwoCurrent(bool autoDestroy) override { thrown.push_back(autoDestroy); }
 };
-struct IndicatorStub : engine::Component, ks_IDamageIndicator {
+struct IndicatorStub : engine::Component, IDamageIndicator {
   std::vector<Vector3> from;
   void AttackFrom(Vector3 position) override { from.push_back(position); }
 };
-struct AnimationStub : ks_IPlayerAnimations {
+struct AnimationStub : IPlayerAnimations {
   int hits = 0;
   void OnGetHit() override { ++hits; }
   void SetRemoteInputs(PlayerState, bool, engine::Vector3, int) override {}

@@ -25,7 +25,7 @@ TEST_P(WalkSpeed, StateAndSpeedFollowTheStick) {
   stick(0.0f, c.vertical);
   run(0.5);
   EXPECT_EQ(p.State, c.state);
-  const ks_PlayerMotion motion = p.Motion();
+  const PlayerMotion motion = p.Motion();
   EXPECT_EQ(motion.State, c.state);
   EXPECT_TRUE(motion.Grounded);
   EXPECT_EQ(motion.Position, position());

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "game/core/ks_EventHandler.h"
-#include "game/player/ks_BloodOverlay.h"
+#include "game/player/BloodOverlay.h"
 #include "game/player/ks_DrawName.h"
 #include "game/player/ks_PlayerDamageManager.h"
 #include "platform/engine/camera.h"
@@ -123,7 +123,7 @@ TEST_F(NamePlate, TheBloodOverlayCoversTheScreenAsOpaqueAsTheHurt) {
   Ref<engine::GameObject> player = world_.createObject("Local");
   Ref<ks_PlayerDamageManager> damage = player->addComponent<ks_PlayerDamageManager>();
   damage->Blood = "blood_overlay";
-  player->addComponent<ks_BloodOverlay>();
+  player->addComponent<BloodOverlay>();
   damage->m_alpha = 0.0f;
   EXPECT_TRUE(Drawn().empty());
   damage->m_alpha = 4.0f;

@@ -15,9 +15,9 @@
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_UpdateManager.h"
+#include "game/player/MapParts.h"
+#include "game/player/PlayerAssembly.h"
 #include "game/player/ks_FirstPersonController.h"
-#include "game/player/ks_MapParts.h"
-#include "game/player/ks_PlayerAssembly.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
@@ -117,7 +117,7 @@ inline std::unique_ptr<engine::World> MakeRangeWorld(const std::string& name,
 }
 
 // Records the fall damage asked for.
-struct FallRecorder : engine::Component, ks_IFallDamage {
+struct FallRecorder : engine::Component, IFallDamage {
   std::vector<int> damages;
   void GetFallDamage(int damage) override { damages.push_back(damage); }
 };

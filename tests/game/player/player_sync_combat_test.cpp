@@ -24,14 +24,14 @@ using engine::Quaternion;
 using engine::Ref;
 using net::Value;
 
-struct FakeGunManager : engine::Component, ks_IGunManager {
+struct FakeGunManager : engine::Component, IGunManager {
   int current = 1;
   bool isAimed() const override { return false; }
   int GetCurrentGunID() const override { return current; }
   void ThrwoCurrent(bool) override {}
 };
 
-struct FakeNetworkGun : ks_INetworkGun {
+struct FakeNetworkGun : INetworkGun {
   int id = 0;
   GunType type = GunType::Machinegun;
   int fires = 0;
@@ -65,7 +65,7 @@ struct FakeNetworkGun : ks_INetworkGun {
   }
 };
 
-struct FakeAnimation : ks_IPlayerSyncAnimation {
+struct FakeAnimation : IPlayerSyncAnimation {
   int gunType = -2;
   std::vector<std::string> fired;
   int inputs = 0;

@@ -144,9 +144,9 @@ TEST_F(PlayerSyncTest, MalformedUpdatesAreDroppedWhole) {
 }
 
 TEST(SyncPositionControl, TeleportsPastTheThresholdAndEasesBelowIt) {
-  ks_SyncPositionModel model;
+  SyncPositionModel model;
   model.SynchronizeEnabled = true;
-  ks_SyncPositionControl control(model);
+  SyncPositionControl control(model);
   control.Receive(Vector3{1.0f, 0.0f, 0.0f}, Vector3{0.0f}, 0.0, 0.1f);
   const Vector3 step = control.UpdatePosition(Vector3{0.0f}, 0.05f, 0.05);
   EXPECT_NEAR(step.x, 0.5f, 1e-4f);  // half the way in half a send interval
@@ -155,8 +155,8 @@ TEST(SyncPositionControl, TeleportsPastTheThresholdAndEasesBelowIt) {
 }
 
 TEST(SyncRotationControl, RotatesTowardsAtItsSpeed) {
-  ks_SyncRotationModel model;
-  ks_SyncRotationControl control(model);
+  SyncRotationModel model;
+  SyncRotationControl control(model);
   control.Receive(engine::quat::euler(0.0f, 90.0f, 0.0f));
   const Quaternion half = control.UpdateRotation(engine::quat::identity, 0.25f);
   EXPECT_NEAR(engine::quat::angle(engine::quat::identity, half), 45.0f, 0.5f);

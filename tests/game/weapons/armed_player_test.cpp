@@ -3,7 +3,7 @@
 // loadouts of the content, the third-person models match the guns, the body
 // routes into this copy's damage manager, and a shot leaves the pool.
 
-#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ArmedPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +17,13 @@
 #include "game/player/ks_FirstPersonController.h"
 #include "game/player/ks_PlayerDamageManager.h"
 #include "game/player/ks_PlayerSync.h"
+#include "game/weapons/WeaponInput.h"
+#include "game/weapons/WeaponModels.h"
 #include "game/weapons/ks_Blast.h"
 #include "game/weapons/ks_Bullet.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_NetworkGun.h"
-#include "game/weapons/ks_WeaponInput.h"
-#include "game/weapons/ks_WeaponModels.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
@@ -62,7 +62,7 @@ class ArmedPlayer : public ::testing::Test {
 TEST_F(ArmedPlayer, EveryWeaponIsAGunAuthoredFromItsModelAndTheLoadoutsComeFromContent) {
   ASSERT_TRUE(player_);
   const ks_GameData& data = *ks_GameData::Instance();
-  std::shared_ptr<const ks_WeaponModels> models = WorldWeaponModels();
+  std::shared_ptr<const WeaponModels> models = WorldWeaponModels();
   ASSERT_NE(models, nullptr);
   Ref<ks_GunManager> manager = Manager();
   ASSERT_TRUE(manager);
@@ -70,7 +70,7 @@ TEST_F(ArmedPlayer, EveryWeaponIsAGunAuthoredFromItsModelAndTheLoadoutsComeFromC
   std::set<int> ids;
   for (const Ref<ks_Gun>& gun : manager->AllGuns) {
     ids.insert(gun->GunID);
-    const ks_WeaponModel& model = models->ForWeapon(gun->GunID);
+    const WeaponModel& model = models->ForWeapon(gun->GunID);
     SCOPED_TRACE(data.GetWeapon(gun->GunID).Name);
     EXPECT_EQ(gun->bulletsPerClip, model.bulletsPerClip);
     EXPECT_FLOAT_EQ(gun->bulletSpeed, model.bulletSpeed);
@@ -80,10 +80,10 @@ TEST_F(ArmedPlayer, EveryWeaponIsAGunAuthoredFromItsModelAndTheLoadoutsComeFromC
   }
   EXPECT_EQ(ids.size(), data.AllWeapons.size());
 
-  const ks_ClassLoadout& recon = models->ForClass(PlayerClass::Recon);
+  const ClassLoadout& recon = models->ForClass(PlayerClass::Recon);
   EXPECT_EQ(manager->m_ReconClass.primary, recon.primary);
   EXPECT_EQ(manager->m_ReconClass.Special, recon.Special);
-  const ks_ClassLoadout& assault = models->ForClass(PlayerClass::Assault);
+  const ClassLoadout& assault = models->ForClass(PlayerClass::Assault);
   ASSERT_TRUE(manager->PlayerEquip[0]);
   EXPECT_EQ(manager->PlayerEquip[0]->GunID, assault.primary);
   EXPECT_EQ(manager->PlayerEquip[3]->GunID, assault.Knife);
@@ -121,9 +121,9 @@ TEST_F(ArmedPlayer, HoldingFireTakesBulletsFromTheScenesPool) {
   Ref<ks_Gun> gun = Manager()->GetCurrentWeapon();
   ASSERT_TRUE(gun);
   const int before = gun->bulletsLeft;
-  world_.local<ks_WeaponInput>().PressFire();
+  world_.local<WeaponInput>().PressFire();
   run(0.5);
-  world_.local<ks_WeaponInput>().ReleaseFire();
+  world_.local<WeaponInput>().ReleaseFire();
   EXPECT_LT(gun->bulletsLeft, before);
   EXPECT_FALSE(world_.findObjectsOfType<ks_Bullet>().empty());
   Ref<ks_ObjectPooling> pool = ks_ObjectPooling::Instance();
@@ -143,11 +143,11 @@ TEST_F(ArmedPlayer, AThrownGrenadeFliesAndExplodesAfterItsFuse) {
   ASSERT_EQ(grenade->Type(), GunType::Grenade);
   ASSERT_TRUE(grenade->gameObject().activeInHierarchy());
   const int before = grenade->bulletsLeft;
-  world_.local<ks_WeaponInput>().PressFire();
-  world_.local<ks_WeaponInput>().ReleaseFire();
+  world_.local<WeaponInput>().PressFire();
+  world_.local<WeaponInput>().ReleaseFire();
   run(grenade->DelayFire + 0.2);
   EXPECT_EQ(grenade->bulletsLeft, before - 1);
-  std::vector<Ref<ks_IProjectile>> flying = world_.findObjectsOfType<ks_IProjectile>();
+  std::vector<Ref<IProjectile>> flying = world_.findObjectsOfType<IProjectile>();
   ASSERT_EQ(flying.size(), 1u);
   const float startHeight = flying[0]->transform().position().y;
   run(1.0);

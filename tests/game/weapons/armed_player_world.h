@@ -5,7 +5,7 @@
 // content and pool registered, the team's template instantiated.
 
 #include "game/core/ks_ObjectPooling.h"
-#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ArmedPlayer.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
 #include "platform/physics/collider.h"

@@ -14,8 +14,8 @@
 #include "game/config/ks_GameData.h"
 #include "game/core/ks_EventHandler.h"
 #include "game/core/ks_UpdateManager.h"
-#include "game/weapons/ks_AIDamage.h"
-#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/AIDamage.h"
+#include "game/weapons/ArmedPlayer.h"
 #include "game/weapons/ks_Blast.h"
 #include "game/weapons/ks_Projectile.h"
 #include "platform/engine/clock.h"
@@ -41,7 +41,7 @@ struct BotHit {
   Team team = Team::None;
 };
 
-struct RecordingBotHealth : ks_IAIShooterHealth {
+struct RecordingBotHealth : IAIShooterHealth {
   std::vector<BotHit> hits;
   int repeating = 0;
   int cancels = 0;

@@ -43,7 +43,7 @@ TEST_F(BlastTest, EachBotInRangeIsHurtOnceByItsFirstAICollider) {
 }
 
 // A head box that, like a bot's, turns any hit into a kill.
-struct HeadBox : ks_IAIHitBox {
+struct HeadBox : IAIHitBox {
   int hits = 0;
   void DoDamage(int, const std::string&, Vector3, int, bool, Team) override { ++hits; }
 };

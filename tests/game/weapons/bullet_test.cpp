@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/match/ks_GameManager.h"
-#include "game/weapons/ks_AIDamage.h"
+#include "game/weapons/AIDamage.h"
 #include "tests/game/weapons/bullet_fixture.h"
 
 namespace zorn::game::testing {
@@ -298,7 +298,7 @@ struct BotDamage {
   std::string by;
 };
 
-struct TestBotHealth : ks_IAIShooterHealth {
+struct TestBotHealth : IAIShooterHealth {
   std::vector<BotDamage> taken;
   void DoDamage(int damage, const std::string& wn, Vector3 direction, int vi, bool fromBot,
                 Team team, bool ishead) override {
@@ -307,7 +307,7 @@ struct TestBotHealth : ks_IAIShooterHealth {
   void DoRepetingDamage(int, int, const ks_OnDamageInfo*) override {}
   void CancelRepetingDamage() override {}
 };
-struct TestBotHitBox : ks_IAIHitBox {
+struct TestBotHitBox : IAIHitBox {
   std::vector<BotDamage> taken;
   void DoDamage(int damage, const std::string& wn, Vector3 direction, int viewID, bool fromBot,
                 Team team) override {

@@ -2,7 +2,7 @@
 // of view, and the knife's centre ray.
 
 #include "game/player/ks_BodyPart.h"
-#include "game/weapons/ks_AIDamage.h"
+#include "game/weapons/AIDamage.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
 #include "tests/game/weapons/gun_fixture.h"
@@ -123,7 +123,7 @@ TEST_F(GunWorld, AReloadEndsTheAimAndPuttingAwayRestoresTheView) {
 
 // ---------------------------------------------------------------- knife
 
-struct AimBotHealth : ks_IAIShooterHealth {
+struct AimBotHealth : IAIShooterHealth {
   std::vector<int> damages;
   void DoDamage(int damage, const std::string&, Vector3, int, bool, Team, bool) override {
     damages.push_back(damage);
@@ -132,7 +132,7 @@ struct AimBotHealth : ks_IAIShooterHealth {
   void CancelRepetingDamage() override {}
 };
 
-struct AimBotHitBox : ks_IAIHitBox {
+struct AimBotHitBox : IAIHitBox {
   std::vector<int> damages;
   void DoDamage(int damage, const std::string&, Vector3, int, bool, Team) override {
     damages.push_back(damage);
@@ -251,7 +251,7 @@ TEST_F(GunWorld, TheFirstPersonStateFollowsFiringAimingAndReloading) {
 
 // ---------------------------------------------------------------- automatic fire
 
-struct AlwaysOnTarget : ks_IAutoWeaponFire {
+struct AlwaysOnTarget : IAutoWeaponFire {
   bool Fire() override { return true; }
 };
 

@@ -20,12 +20,12 @@
 #include "game/core/ks_ObjectPooling.h"
 #include "game/core/ks_UpdateManager.h"
 #include "game/player/ks_PlayerSync.h"
+#include "game/weapons/WeaponInput.h"
+#include "game/weapons/WeaponModel.h"
+#include "game/weapons/WeaponParts.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_SyncWeapon.h"
-#include "game/weapons/ks_WeaponInput.h"
-#include "game/weapons/ks_WeaponModel.h"
-#include "game/weapons/ks_WeaponParts.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
@@ -90,11 +90,7 @@ struct RecordingSync : ks_SyncWeapon {
 };
 
 // The HUD pieces the weapons talk to.
-struct TestHud : engine::Component,
-                 ks_ICrosshair,
-                 ks_IWeaponHud,
-                 ks_IWeaponLoadoutDisplay,
-                 ks_IPickGunManager {
+struct TestHud : engine::Component, ICrosshair, IWeaponHud, IWeaponLoadoutDisplay, IPickGunManager {
   bool crouch = false;
   bool shown = true;
   bool block = false;
@@ -135,7 +131,7 @@ struct TestHud : engine::Component,
 };
 
 // A weapon animation whose clips take no time; tests override what they time.
-struct StubWeaponAnimation : ks_IWeaponAnimation {
+struct StubWeaponAnimation : IWeaponAnimation {
   float DrawWeapon() override { return 0.0f; }
   void HideWeapon() override {}
   float Fire() override { return 0.0f; }
@@ -155,7 +151,7 @@ struct ThrownCount {
 };
 
 // What a thrown grenade carries: counts its set-ups.
-struct TestProjectile : ks_IProjectile {
+struct TestProjectile : IProjectile {
   void SetUp(const ks_BulletSettings&) override { ++world().local<ThrownCount>().setUps; }
 };
 
@@ -235,7 +231,7 @@ class GunWorld : public ::testing::Test {
   }
 
   ks_Gun& gun(std::size_t i = 0) { return *guns.at(i); }
-  ks_WeaponInput& input() { return world.local<ks_WeaponInput>(); }
+  WeaponInput& input() { return world.local<WeaponInput>(); }
   engine::InputState& keys() { return world.local<engine::InputState>(); }
   float now() const { return world.time().time(); }
 

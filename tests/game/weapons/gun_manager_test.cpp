@@ -418,7 +418,7 @@ TEST_F(Manager, AMatchWaitingForPlayersStartsBlocked) {
 }
 
 TEST_F(Manager, TheHeadRigFollowsReloadPhases) {
-  struct Head : ks_IHeadAnimator {
+  struct Head : IHeadAnimator {
     std::vector<std::string> calls;
     void Play(const std::string& state, int, float) override { calls.push_back("play " + state); }
     void CrossFade(const std::string& state, float) override { calls.push_back("fade " + state); }

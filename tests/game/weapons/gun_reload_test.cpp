@@ -1,8 +1,8 @@
 // Reloading in both ammunition models, the automatic reload after a shot, the
 // per-bullet reload with its cancel, and ammunition kits.
 
+#include "game/weapons/ArmedPlayer.h"
 #include "game/weapons/WeaponClips.h"
-#include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_WeaponAnimation.h"
 #include "tests/game/weapons/gun_fixture.h"
 

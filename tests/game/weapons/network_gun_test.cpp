@@ -15,19 +15,19 @@
 #include "game/core/ks_ObjectPooling.h"
 #include "game/core/ks_UpdateManager.h"
 #include "game/match/ks_NexoCallbacks.h"
+#include "game/player/MapParts.h"
+#include "game/player/PlayerAssembly.h"
 #include "game/player/ks_BodyPart.h"
-#include "game/player/ks_MapParts.h"
-#include "game/player/ks_PlayerAssembly.h"
 #include "game/player/ks_PlayerDamageManager.h"
 #include "game/player/ks_PlayerSync.h"
+#include "game/weapons/BulletTemplates.h"
+#include "game/weapons/WeaponInput.h"
+#include "game/weapons/WeaponModel.h"
+#include "game/weapons/WeaponParts.h"
 #include "game/weapons/ks_Bullet.h"
-#include "game/weapons/ks_BulletTemplates.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
 #include "game/weapons/ks_NetworkGun.h"
-#include "game/weapons/ks_WeaponInput.h"
-#include "game/weapons/ks_WeaponModel.h"
-#include "game/weapons/ks_WeaponParts.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/key_value_store.h"
@@ -58,12 +58,12 @@ constexpr int kKnifeId = 3;
 constexpr int kShotgunId = 5;
 constexpr int kPistolId = 1;
 
-struct RecordingProjectile : ks_IProjectile {
+struct RecordingProjectile : IProjectile {
   std::vector<ks_BulletSettings> setUps;
   void SetUp(const ks_BulletSettings& settings) override { setUps.push_back(settings); }
 };
 
-struct RecordingAnimation : ks_IPlayerSyncAnimation {
+struct RecordingAnimation : IPlayerSyncAnimation {
   void SetRemoteInputs(PlayerState, bool, Vector3, int) override {}
   void SetGunType(int) override {}
   void PlayFire(std::string_view) override {}
@@ -278,9 +278,9 @@ TEST_F(NetworkGunTest, TheShootersGunFiresThroughTheSyncIntoTheCopy) {
   ASSERT_TRUE(shotgun);
   ASSERT_EQ(shotgun->GunID, kShotgunId);
   run(2.0);
-  shooter.world->local<ks_WeaponInput>().PressFire();
+  shooter.world->local<WeaponInput>().PressFire();
   run(kReplayFrame);
-  shooter.world->local<ks_WeaponInput>().ReleaseFire();
+  shooter.world->local<WeaponInput>().ReleaseFire();
   run(0.5);
   EXPECT_EQ(model(shooterCopy, kShotgunId)->ReplayedBullets, shotgun->pelletsPerShot);
   EXPECT_EQ(shooterCopy->getComponent<ks_PlayerSync>()->RefusedCalls(), 0);

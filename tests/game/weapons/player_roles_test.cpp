@@ -16,7 +16,7 @@
 #include "game/player/ks_PlayerSettings.h"
 #include "game/player/ks_PlayerVoice.h"
 #include "game/player/ks_TilHead.h"
-#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ArmedPlayer.h"
 #include "game/weapons/ks_GunManager.h"
 #include "platform/engine/camera.h"
 #include "platform/physics/layers.h"

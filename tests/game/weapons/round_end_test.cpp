@@ -14,7 +14,7 @@
 #include "game/match/ks_SpawnPoint.h"
 #include "game/player/ks_FirstPersonController.h"
 #include "game/player/ks_PlayerDamageManager.h"
-#include "game/weapons/ks_ArmedPlayer.h"
+#include "game/weapons/ArmedPlayer.h"
 #include "game/weapons/ks_Gun.h"
 #include "game/weapons/ks_GunManager.h"
 #include "platform/engine/key_value_store.h"

@@ -2,8 +2,8 @@
 // reload, a stab and a throw take is the clip's length over its speed, per
 // gun type; and the clip events that sound and show the weapon.
 
+#include "game/weapons/ArmedPlayer.h"
 #include "game/weapons/WeaponClips.h"
-#include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_WeaponAnimation.h"
 #include "tests/game/weapons/gun_fixture.h"
 
@@ -135,7 +135,7 @@ TEST_F(GunWorld, ClipEventsSoundTheWeaponAndSwitchItsParticles) {
                            {"StopParticle", 0.1f, 0},
                            {"ReloadSound", 0.15f, 2}};
     animation = AddWeaponAnimation(g, set);
-    Ref<ks_WeaponEffect> flash = g.gameObject().addComponent<ks_WeaponEffect>();
+    Ref<WeaponEffect> flash = g.gameObject().addComponent<WeaponEffect>();
     animation->Particles = {flash};
     animation->m_Fire = "fire_rifle";
     animation->Reload_3 = "bolt";

@@ -104,8 +104,8 @@ TEST_F(AutoFire, SwitchedOffInTheGameDataItDisablesItself) {
 }  // namespace
 }  // namespace zorn::game::testing
 
+#include "game/player/PlayerAssembly.h"
 #include "game/player/ks_FirstPersonController.h"
-#include "game/player/ks_PlayerAssembly.h"
 #include "game/weapons/ks_GunBob.h"
 
 namespace zorn::game::testing {

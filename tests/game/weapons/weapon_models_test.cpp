@@ -1,4 +1,4 @@
-#include "game/weapons/ks_WeaponModels.h"
+#include "game/weapons/WeaponModels.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <type_traits>
 
 #include "game/config/ks_GameData.h"
+#include "game/weapons/ArmedPlayer.h"
 #include "game/weapons/WeaponModelFields.h"
-#include "game/weapons/ks_ArmedPlayer.h"
 #include "game/weapons/ks_Gun.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
@@ -29,7 +29,7 @@ class WeaponModelsContent : public ::testing::Test {
   void SetUp() override {
     data_ = ks_GameData::Load(resources_);
     ASSERT_NE(data_, nullptr);
-    auto resource = resources_.loadJson(ks_WeaponModels::kResourceName);
+    auto resource = resources_.loadJson(WeaponModels::kResourceName);
     ASSERT_NE(resource, nullptr);
     shipped_ = resource->json;
   }
@@ -37,7 +37,7 @@ class WeaponModelsContent : public ::testing::Test {
   // Loads a variant of the shipped file; returns the error lines.
   std::vector<std::string> Problems(const json& document) {
     LogCapture log;
-    models_ = ks_WeaponModels::FromJson(document, "models.json", *data_);
+    models_ = WeaponModels::FromJson(document, "models.json", *data_);
     std::vector<std::string> lines;
     for (const auto& entry : log.entries())
       if (entry.level == LogLevel::Error) lines.push_back(entry.message);
@@ -46,18 +46,18 @@ class WeaponModelsContent : public ::testing::Test {
 
   engine::Resources resources_{kContent};
   std::shared_ptr<ks_GameData> data_;
-  std::shared_ptr<const ks_WeaponModels> models_;
+  std::shared_ptr<const WeaponModels> models_;
   json shipped_;
 };
 
 TEST_F(WeaponModelsContent, TheShippedFileGivesEveryWeaponItsModelAndEveryClassItsLoadout) {
   LogCapture log;
-  auto models = ks_WeaponModels::Load(resources_, *data_);
+  auto models = WeaponModels::Load(resources_, *data_);
   ASSERT_NE(models, nullptr);
   EXPECT_TRUE(log.entries().empty()) << log.entries().front().message;
   ASSERT_EQ(models->Models.size(), data_->AllWeapons.size());
   for (std::size_t id = 0; id < models->Models.size(); ++id) {
-    const ks_WeaponModel& model = models->Models[id];
+    const WeaponModel& model = models->Models[id];
     const ks_GunInfo& gun = data_->AllWeapons[id];
     EXPECT_EQ(model.GunID, static_cast<int>(id)) << gun.Name;
     EXPECT_FALSE(model.FireSound.empty()) << gun.Name;
@@ -70,10 +70,10 @@ TEST_F(WeaponModelsContent, TheShippedFileGivesEveryWeaponItsModelAndEveryClassI
       EXPECT_LT(model.AimFog, 30.0f) << gun.Name;
     }
   }
-  const ks_ClassLoadout& assault = models->ForClass(PlayerClass::Assault);
+  const ClassLoadout& assault = models->ForClass(PlayerClass::Assault);
   EXPECT_EQ(data_->GetWeapon(assault.primary).Name, "Kestrel Carbine");
   EXPECT_EQ(data_->GetWeapon(models->ForClass(PlayerClass::Recon).primary).Type, GunType::Sniper);
-  for (const ks_ClassLoadout& loadout : models->Loadouts) {
+  for (const ClassLoadout& loadout : models->Loadouts) {
     EXPECT_EQ(data_->GetWeapon(loadout.Special).Type, GunType::Grenade);
     EXPECT_EQ(data_->GetWeapon(loadout.Knife).Type, GunType::Knife);
   }
@@ -144,7 +144,7 @@ TEST_F(WeaponModelsContent, AnUnknownKeyIsAWarningOnly) {
   json document = shipped_;
   document["Models"][0]["bulletsPerclip"] = 40;
   LogCapture log;
-  models_ = ks_WeaponModels::FromJson(document, "models.json", *data_);
+  models_ = WeaponModels::FromJson(document, "models.json", *data_);
   ASSERT_NE(models_, nullptr);
   ASSERT_EQ(log.entries().size(), 1u);
   EXPECT_EQ(log.entries()[0].level, LogLevel::Warning);
@@ -166,14 +166,14 @@ T Changed(const T& value) {
 }
 
 TEST(WeaponModelFields, AModelAtItsDefaultsLeavesAFreshGunAsConstructed) {
-  const ks_WeaponModel model;
+  const WeaponModel model;
   const ks_Gun gun;
   ForEachWeaponModelField(
       [&](const auto& field) { EXPECT_EQ(model.*field.model, gun.*field.gun) << field.key; });
 }
 
 TEST_F(WeaponModelsContent, EveryKeyOfAModelReachesItsGunMember) {
-  ks_WeaponModel authored;
+  WeaponModel authored;
   json& model = shipped_["Models"][0];
   ForEachWeaponModelField([&](const auto& field) {
     auto& value = authored.*field.model;
