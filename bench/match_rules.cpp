@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "game/config/ks_GameData.h"
+#include "game/player/PlayerAssembly.h"
 #include "game/rules/MatchRules.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/log.h"
@@ -19,6 +20,7 @@
 #include "platform/map/map_loader.h"
 #include "platform/net/loopback.h"
 #include "platform/net/room_server.h"
+#include "platform/net/stream_layout.h"
 
 namespace zorn {
 namespace {
@@ -65,10 +67,12 @@ std::vector<Value> HitValues(const std::string& killer, std::int32_t actor) {
           Value(false), Value(std::int32_t{0}), Value(net::PlayerRef{actor})};
 }
 
-// One room of 16 raw clients on an in-process relay.
+// One room of 16 raw clients on an in-process relay. `packed`: the poses
+// travel packed in the player's stream layout, as the player sync sends them;
+// otherwise boxed, value by value.
 class Room16 {
  public:
-  explicit Room16(bool rules) : server_(*serverEnd_, clock_, Settings(rules)) {
+  Room16(bool rules, bool packed) : server_(*serverEnd_, clock_, Settings(rules)), packed_(packed) {
     for (int i = 0; i < kPlayers; ++i) clients_.push_back(network_.connect());
     Step();
     for (int i = 0; i < kPlayers; ++i)
@@ -101,9 +105,10 @@ class Room16 {
       // Back and forth at 5 m/s, as far as the spawn area goes.
       positions_[i].x += (tick_ / 10 % 2 == 0 ? 0.5f : -0.5f);
       auto& client = *clients_[static_cast<std::size_t>(i)];
+      std::vector<Value> pose = PoseValues(positions_[i], nowMs - 20);
+      if (packed_) pose = {Value(*layout_.pack(pose))};
       client.send(net::Channel::Unreliable,
-                  net::encode(net::StreamUpdate{(i + 1) * 1000 + 1,
-                                                PoseValues(positions_[i], nowMs - 20)}));
+                  net::encode(net::StreamUpdate{(i + 1) * 1000 + 1, std::move(pose)}));
       // Half the players hit the enemy after them.
       if (i % 2 == 0)
         client.send(net::Channel::Reliable,
@@ -155,12 +160,14 @@ class Room16 {
   std::vector<net::TransportEvent> events_;
   std::vector<Vector3> positions_;
   int tick_ = 0;
+  bool packed_ = false;
+  net::StreamLayout layout_ = game::AssembledPlayerStreamLayout();
 };
 
 // raw: the relay alone (the baseline); ours: with the match rules.
-void BM_RelayRoomOf16(benchmark::State& state, bool rules) {
+void RelayRoomOf16(benchmark::State& state, bool rules, bool packed) {
   engine::LogCapture quiet;
-  Room16 room(rules);
+  Room16 room(rules, packed);
   for (auto _ : state) {
     state.PauseTiming();
     room.Drain();
@@ -171,8 +178,16 @@ void BM_RelayRoomOf16(benchmark::State& state, bool rules) {
   state.counters["refused"] = static_cast<double>(room.Counters().refused);
   state.SetItemsProcessed(state.iterations() * (kPlayers + kPlayers / 2));
 }
+void BM_RelayRoomOf16(benchmark::State& state, bool rules) {
+  RelayRoomOf16(state, rules, false);
+}
 BENCHMARK_CAPTURE(BM_RelayRoomOf16, raw, false);
 BENCHMARK_CAPTURE(BM_RelayRoomOf16, ours, true);
+void BM_RelayPackedRoomOf16(benchmark::State& state, bool rules) {
+  RelayRoomOf16(state, rules, true);
+}
+BENCHMARK_CAPTURE(BM_RelayPackedRoomOf16, raw, false);
+BENCHMARK_CAPTURE(BM_RelayPackedRoomOf16, ours, true);
 
 // The rules alone: one pose update, and one damage check on top of it.
 struct RulesAlone {
@@ -186,33 +201,57 @@ struct RulesAlone {
     rules.onProperties({1, 1, &delta});
     rules.onProperties({2, 2, &recon});
     at = {SpawnOf(0), SpawnOf(1)};  // 5 m apart, in sight
-    for (int i = 0; i < 50; ++i) Pose(0), Pose(1);
+    for (int i = 0; i < 50; ++i) {
+      Send(Next(0));
+      Send(Next(1));
+    }
   }
-  net::RuleVerdict Pose(int player) {
+  // The next update of a player, encoded as the relay shows it (not timed).
+  struct Update {
+    int player = 0;
+    std::int32_t nowMs = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+  Update Next(int player) {
     nowMs += player == 0 ? 100 : 0;
     at[player].x += (nowMs / 1000 % 2 == 0 ? 0.5f : -0.5f);
-    values = PoseValues(at[player], nowMs - 20);
-    return rules.onStream({player + 1, nowMs, (player + 1) * 1000 + 1, player + 1, false, values});
+    return {player, nowMs, net::encodeRelayedValues(PoseValues(at[player], nowMs - 20))};
+  }
+  net::RuleVerdict Send(const Update& update) {
+    const std::int32_t actor = update.player + 1;
+    return rules.onStream(
+        {actor, update.nowMs, actor * 1000 + 1, actor, false, net::RelayedValues(update.bytes)});
   }
   game::MatchRules rules;
   std::vector<Vector3> at;
-  std::vector<Value> values;
   std::int32_t nowMs = 1000;
 };
 
 void BM_RulesPoseUpdate(benchmark::State& state) {
   RulesAlone room;
-  for (auto _ : state) benchmark::DoNotOptimize(room.Pose(0));
+  std::vector<RulesAlone::Update> updates;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    if (next == updates.size()) {
+      state.PauseTiming();
+      updates.clear();
+      for (int i = 0; i < 4096; ++i) updates.push_back(room.Next(0));
+      next = 0;
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(room.Send(updates[next++]));
+  }
 }
 BENCHMARK(BM_RulesPoseUpdate);
 
 void BM_RulesDamageCheck(benchmark::State& state) {
   RulesAlone room;
-  const std::vector<Value> hit = HitValues("P0", 1);
+  const std::vector<std::uint8_t> hit = net::encodeRelayedValues(HitValues("P0", 1));
   for (auto _ : state) {
     room.nowMs += 100;  // within the carbine's rate
-    benchmark::DoNotOptimize(room.rules.onCall(
-        {1, room.nowMs, 2001, 2, false, "SyncDamage", net::RpcTarget::AllBufferedViaServer, hit}));
+    benchmark::DoNotOptimize(
+        room.rules.onCall({1, room.nowMs, 2001, 2, false, "SyncDamage",
+                           net::RpcTarget::AllBufferedViaServer, net::RelayedValues(hit)}));
   }
 }
 BENCHMARK(BM_RulesDamageCheck);

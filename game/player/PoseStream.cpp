@@ -1,44 +1,136 @@
 #include "game/player/PoseStream.h"
 
+#include <array>
+
 #include "game/player/PlayerAssembly.h"
-#include "platform/net/stream_layout.h"
 
 namespace zorn::game {
 
-std::optional<PoseUpdate> ReadPoseUpdate(std::span<const net::Value> values) {
-  // A packed update reads as the values its copies unpack.
-  if (const std::vector<std::uint8_t>* bits = net::packedStream(values)) {
-    const std::optional<std::vector<net::Value>> unpacked =
-        AssembledPlayerStreamLayout().unpack(*bits);
-    if (!unpacked) return std::nullopt;
-    return ReadPoseUpdate(*unpacked);
-  }
-  using engine::Quaternion;
-  using engine::Vector3;
+using engine::Quaternion;
+using engine::Vector3;
+
+namespace {
+
+// Where a pose's values stand, counted back from the end of the update
+// (before its send time): the player sync writes them last, after the blocks
+// that its models switch on and off.
+constexpr std::size_t kEye = 7;
+constexpr std::size_t kEyeRotation = 6;
+constexpr std::size_t kState = 5;
+constexpr std::size_t kGrounded = 4;
+constexpr std::size_t kGun = 3;
+constexpr std::size_t kWeaponState = 2;
+constexpr std::size_t kVelocity = 1;
+constexpr std::size_t kFixedValues = 8;  // from the eye to the velocity, and the send time
+constexpr std::size_t kTailValues = kFixedValues + 1;
+
+// A pose from values by index: `values.size()`, `is<T>(i)`, `get(i, T&)`.
+template <typename Values>
+std::optional<PoseUpdate> ReadPose(const Values& values) {
   std::size_t tail = values.size();
   PoseUpdate update;
   // The send time is optional: an int after the velocity.
-  if (tail >= 2 && values[tail - 1].is<std::int32_t>() && values[tail - 2].is<Vector3>()) {
-    update.sendTime = *values[tail - 1].as<std::int32_t>();
+  if (tail >= 2 && values.template is<std::int32_t>(tail - 1) &&
+      values.template is<Vector3>(tail - 2)) {
+    std::int32_t sent = 0;
+    if (!values.get(tail - 1, sent)) return std::nullopt;
+    update.sendTime = sent;
     --tail;
   }
-  if (tail < 8) return std::nullopt;
-  const auto at = [&](std::size_t fromEnd) -> const net::Value& { return values[tail - fromEnd]; };
-  const Vector3* eye = at(7).as<Vector3>();
-  const std::int32_t* state = at(5).as<std::int32_t>();
-  const bool* grounded = at(4).as<bool>();
-  const std::int32_t* gun = at(3).as<std::int32_t>();
-  const Vector3* position = values[0].as<Vector3>();
-  if (eye == nullptr || !at(6).is<Quaternion>() || state == nullptr || grounded == nullptr ||
-      gun == nullptr || !at(2).is<std::int32_t>() || !at(1).is<Vector3>() || position == nullptr ||
-      !engine::mathf::isFinite(*position) || !engine::mathf::isFinite(*eye))
+  if (tail < kFixedValues) return std::nullopt;
+  const auto at = [&](std::size_t fromEnd) { return tail - fromEnd; };
+  if (!values.get(0, update.position) || !values.get(at(kEye), update.eye) ||
+      !values.template is<Quaternion>(at(kEyeRotation)) || !values.get(at(kState), update.state) ||
+      !values.get(at(kGrounded), update.grounded) || !values.get(at(kGun), update.gun) ||
+      !values.template is<std::int32_t>(at(kWeaponState)) ||
+      !values.template is<Vector3>(at(kVelocity)) || !engine::mathf::isFinite(update.position) ||
+      !engine::mathf::isFinite(update.eye))
     return std::nullopt;
-  update.position = *position;
-  update.eye = *eye;
-  update.state = *state;
-  update.grounded = *grounded;
-  update.gun = *gun;
   return update;
+}
+
+// Boxed values, as the packed ones unpack.
+struct BoxedValues {
+  std::span<const net::Value> values;
+
+  std::size_t size() const { return values.size(); }
+  template <typename T>
+  bool is(std::size_t i) const {
+    return values[i].is<T>();
+  }
+  template <typename T>
+  bool get(std::size_t i, T& out) const {
+    const T* held = values[i].as<T>();
+    if (held != nullptr) out = *held;
+    return held != nullptr;
+  }
+};
+
+// The relayed values themselves: a reader left at the first one and at each
+// of the last few, so a pose reads what it needs and boxes nothing.
+class RelayedPoseValues {
+ public:
+  explicit RelayedPoseValues(const net::RelayedValues& values) : count_(values.size()) {
+    net::RelayedValues::Reader reader = values.reader();
+    const std::size_t firstKept = count_ > kTailValues ? count_ - kTailValues : 0;
+    for (std::size_t i = 0; i < count_ && ok_; ++i) {
+      if (i == 0) first_ = reader;
+      if (i >= firstKept) kept_[i - firstKept] = reader;
+      ok_ = reader.skip();
+    }
+    firstKept_ = firstKept;
+  }
+
+  bool ok() const { return ok_; }
+  std::size_t size() const { return count_; }
+  template <typename T>
+  bool is(std::size_t i) const {
+    return at(i).nextTag() == net::valueTagOf<T>();
+  }
+  template <typename T>
+  bool get(std::size_t i, T& out) const {
+    net::RelayedValues::Reader reader = at(i);
+    return reader.read(out);
+  }
+
+ private:
+  // Only the first value and the last kTailValues are asked for.
+  const net::RelayedValues::Reader& at(std::size_t i) const {
+    return i >= firstKept_ ? kept_[i - firstKept_] : first_;
+  }
+
+  std::size_t count_ = 0;
+  std::size_t firstKept_ = 0;
+  bool ok_ = true;
+  net::RelayedValues::Reader first_;
+  std::array<net::RelayedValues::Reader, kTailValues> kept_;
+};
+
+// The layout's fields a pose reads that cost a decoding: the position and
+// the eye (the layout ends in the send time).
+std::uint64_t PoseFields(const net::StreamLayout& layout) {
+  const std::size_t count = layout.fields().size();
+  std::uint64_t wanted = 1;
+  if (count >= kTailValues) wanted |= std::uint64_t{1} << (count - 1 - kEye);
+  return wanted;
+}
+
+}  // namespace
+
+PoseStreamReader::PoseStreamReader()
+    : layout_(AssembledPlayerStreamLayout()), wanted_(PoseFields(layout_)) {}
+
+std::optional<PoseUpdate> PoseStreamReader::Read(const net::RelayedValues& values) {
+  // A packed update reads as the values its copies unpack.
+  net::RelayedValues::Reader reader = values.reader();
+  std::span<const std::uint8_t> bits;
+  if (values.size() == 1 && reader.readBytes(bits)) {
+    if (!layout_.unpack(bits, unpacked_, wanted_)) return std::nullopt;
+    return ReadPose(BoxedValues{unpacked_});
+  }
+  const RelayedPoseValues relayed(values);
+  if (!relayed.ok()) return std::nullopt;
+  return ReadPose(relayed);
 }
 
 }  // namespace zorn::game

@@ -7,10 +7,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <string_view>
+#include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/net/relayed_values.h"
+#include "platform/net/stream_layout.h"
 #include "platform/net/value.h"
 
 namespace zorn::game {
@@ -24,7 +25,18 @@ struct PoseUpdate {
   std::optional<std::int32_t> sendTime;  // [Units: ms] service time, wrapping
 };
 
-// None when the values do not have the layout, or a position is not finite.
-std::optional<PoseUpdate> ReadPoseUpdate(std::span<const net::Value> values);
+// Reads updates as the relay holds them, packed in the assembled player's
+// layout or boxed, decoding only the values a pose needs.
+class PoseStreamReader {
+ public:
+  PoseStreamReader();
+  // None when the values do not have the layout, or a position is not finite.
+  std::optional<PoseUpdate> Read(const net::RelayedValues& values);
+
+ private:
+  net::StreamLayout layout_;
+  std::uint64_t wanted_ = 0;          // the layout's fields a pose decodes
+  std::vector<net::Value> unpacked_;  // reused between updates
+};
 
 }  // namespace zorn::game

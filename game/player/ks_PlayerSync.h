@@ -177,7 +177,7 @@ class ks_PlayerSync : public Managed<ks_PlayerSync> {
   ks_PlayerSync(const ks_PlayerSync& other) noexcept;
 
   // The fields of the player stream as these models write them; what the
-  // server's rules decode it with (net::decodeRelayedStream).
+  // server's rules read it with (PoseStreamReader).
   static net::StreamLayout StreamLayout(const SyncPositionModel& position,
                                         const SyncRotationModel& rotation);
 

@@ -12,17 +12,14 @@ RuleVerdict ChatRules::Judge(const net::RuledCall& call, double now,
   if (call.target != net::RpcTarget::AllViaServer)
     return RuleVerdict::refuse(rule::kChatNotViaServer);
   // Length first, so an over-long line is named as one even past the byte bound.
-  if (const std::string* raw = call.args.empty() ? nullptr : call.args[0].as<std::string>();
-      raw != nullptr &&
-      (raw->size() > kMaxChatBytes || ChatCharacterCount(*raw) > kMaxChatCharacters))
+  if (std::string raw; call.args.reader().read(raw) &&
+                       (raw.size() > kMaxChatBytes || ChatCharacterCount(raw) > kMaxChatCharacters))
     return RuleVerdict::refuse(rule::kChatTooLong);
   const net::DecodedCall<ChatCall> line = net::decodeCall<ChatCall>(call.args);
   if (!line) return RuleVerdict::refuse(rule::kChatMalformed);
   if (!CleanChatLine(line->text)) return RuleVerdict::refuse(rule::kChatEmpty);
-  auto [rate, added] =
-      rates_.try_emplace(call.sender, settings_.chatLinesPerSecond, settings_.chatBurst, now);
-  (void)added;
-  if (!rate->second.take(now)) return RuleVerdict::refuse(rule::kChatRate);
+  if (!rates_.take(call.sender, now, settings_.chatLinesPerSecond, settings_.chatBurst))
+    return RuleVerdict::refuse(rule::kChatRate);
   if (line->target == 0) return RuleVerdict::accept();
   // A team line: the sender's team mates and the sender; a sender without a
   // team reaches only itself.

@@ -36,11 +36,11 @@ class ChatRules {
   // text by actor number.
   net::RuleVerdict Judge(const net::RuledCall& call, double now,
                          const std::map<std::int32_t, std::string>& teams);
-  void Forget(std::int32_t actor) { rates_.erase(actor); }
+  void Forget(std::int32_t actor) { rates_.forget(actor); }
 
  private:
   MatchRulesSettings settings_;
-  std::map<std::int32_t, net::TokenBucket> rates_;
+  net::SenderRates rates_;
 };
 
 }  // namespace zorn::game

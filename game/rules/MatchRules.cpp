@@ -290,7 +290,8 @@ RuleVerdict MatchRules::onPlayerDamage(const net::RuledCall& call) {
   const double alive = now - victim->spawnedAt;
   if (alive >= settings_.spawnProtection - settings_.copyProtectionLead)
     victim->floorHealth -= hit.damage;
-  Player* killerPlayer = playerNamed(hit.killer);
+  // Names are unique in a room: most hits name their sender.
+  Player* killerPlayer = sender->nickname == hit.killer ? sender : playerNamed(hit.killer);
   if (alive < settings_.spawnProtection) {
     onPlayerHit(*victim, killerPlayer, hit.isHeatShot, false, now);
     return verdict;
@@ -411,23 +412,27 @@ RuleVerdict MatchRules::judgeBotDamage(const net::RuledCall& call) {
 
 RuleVerdict MatchRules::onStream(const net::RuledStream& stream) {
   if (stream.viewOwner == 0) {
-    // A bot's pose (streamed by the master): followed, not judged.
-    std::span<const net::Value> values = stream.values;
-    std::optional<std::vector<net::Value>> unpacked;
-    if (const std::vector<std::uint8_t>* bits = net::packedStream(values)) {
-      unpacked = botLayout_.unpack(*bits);
-      values = unpacked ? std::span<const net::Value>(*unpacked) : std::span<const net::Value>();
+    // A bot's pose (streamed by the master): followed, not judged. Only its
+    // feet are read.
+    net::RelayedValues::Reader reader = stream.values.reader();
+    std::span<const std::uint8_t> bits;
+    const Vector3* position = nullptr;
+    Vector3 boxed{0.0f};
+    if (stream.values.size() == 1 && reader.readBytes(bits)) {
+      if (botLayout_.unpack(bits, unpacked_) && !unpacked_.empty())
+        position = unpacked_[0].as<Vector3>();
+    } else if (reader.read(boxed)) {
+      position = &boxed;
     }
-    if (!values.empty())
-      if (const Vector3* position = values[0].as<Vector3>()) {
-        std::unique_ptr<Bot>& bot = bots_[stream.viewId];
-        if (!bot) bot = std::make_unique<Bot>();
-        bot->position = *position;
-        bot->seen = true;
-        const double now = seconds(stream.serverTime);
-        bot->history.push_back(Pose{now, now, *position + kBotChest, *position + kBotHead});
-        while (now - bot->history.front().at > kPoseHistory) bot->history.pop_front();
-      }
+    if (position != nullptr) {
+      std::unique_ptr<Bot>& bot = bots_[stream.viewId];
+      if (!bot) bot = std::make_unique<Bot>();
+      bot->position = *position;
+      bot->seen = true;
+      const double now = seconds(stream.serverTime);
+      bot->history.push_back(Pose{now, now, *position + kBotChest, *position + kBotHead});
+      while (now - bot->history.front().at > kPoseHistory) bot->history.pop_front();
+    }
     return RuleVerdict::accept();
   }
   Player* owner = playerOf(stream.sender);
@@ -436,7 +441,7 @@ RuleVerdict MatchRules::onStream(const net::RuledStream& stream) {
 }
 
 RuleVerdict MatchRules::onPlayerPose(Player& owner, const net::RuledStream& stream) {
-  const std::optional<PoseUpdate> pose = ReadPoseUpdate(stream.values);
+  const std::optional<PoseUpdate> pose = poses_.Read(stream.values);
   if (!pose) return RuleVerdict::accept();  // every copy drops it as malformed
   const double now = seconds(stream.serverTime);
   const double age = pose->sendTime

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "game/bots/ks_AIShooterAgent.h"
+#include "game/player/PoseStream.h"
 #include "game/rules/ChatRules.h"
 #include "game/rules/MatchRulesSettings.h"
 #include "game/rules/StaticGeometry.h"
@@ -140,6 +141,8 @@ class MatchRules : public net::RoomRules {
   std::map<std::int32_t, std::unique_ptr<Bot>> bots_;  // by view id
   // Bots' streams travel packed in this layout.
   net::StreamLayout botLayout_ = ks_AIShooterAgent::StreamLayout();
+  std::vector<net::Value> unpacked_;  // a bot's update, reused
+  PoseStreamReader poses_;
   ChatRules chat_{settings_};
   // The service clock in seconds, unwrapped from the first message.
   std::int32_t timeBase_ = 0;

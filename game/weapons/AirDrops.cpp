@@ -101,9 +101,8 @@ std::string AirDrops::CallProblem(const CallAirDropCall& call, const net::Messag
   const int used = call.type == kMedicalDrop ? life.medical : life.ammo;
   if (used >= (call.type == kMedicalDrop ? MedkitAmount : AmmoKitAmount))
     return "no calls of that kind left in this life";
-  const double now = world().time().timeAsDouble();
-  auto bucket = requests_.try_emplace(info.senderActor, RequestRate, RequestBurst, now).first;
-  if (!bucket->second.take(now)) return "requests too fast";
+  if (!requests_.take(info.senderActor, world().time().timeAsDouble(), RequestRate, RequestBurst))
+    return "requests too fast";
   return {};
 }
 

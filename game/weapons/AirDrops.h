@@ -68,7 +68,7 @@ class AirDrops : public Managed<AirDrops> {
   std::optional<CallAirDropCall> pending_;
   double sendAt_ = 0.0;
   std::int32_t nextKit_ = kFirstDroppedKit;
-  std::map<std::int32_t, net::TokenBucket> requests_;
+  net::SenderRates requests_;
 };
 
 // Map objects "AirInstantiator" (m_SpeedIntance).

@@ -114,11 +114,8 @@ std::string ks_ItemManager::TakeProblem(int id, const net::MessageInfo& info) {
   const engine::Vector3 to = taker->position() - at;
   if (std::hypot(to.x, to.z) > Reach || std::abs(to.y) > 3.5f)
     return fmt::format("the taker is farther than {} m from it", Reach);
-  auto bucket =
-      requests_
-          .try_emplace(info.senderActor, RequestRate, RequestBurst, world().time().timeAsDouble())
-          .first;
-  if (!bucket->second.take(world().time().timeAsDouble())) return "requests too fast";
+  if (!requests_.take(info.senderActor, world().time().timeAsDouble(), RequestRate, RequestBurst))
+    return "requests too fast";
   return {};
 }
 

@@ -75,7 +75,7 @@ class ks_ItemManager : public Managed<ks_ItemManager> {
   bool collected_ = false;
   std::map<int, engine::Ref<PlacedKit>> dropped_;
   std::map<int, double> botTakes_;  // when the master's bots took each kit
-  std::map<std::int32_t, net::TokenBucket> requests_;
+  net::SenderRates requests_;
 };
 
 // Map objects "AmmoKit" (Bullets, Clips, Projectiles), "MedicalKit" (m_amount)

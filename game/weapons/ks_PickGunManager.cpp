@@ -76,11 +76,8 @@ engine::Ref<ks_GunPickUp> ks_PickGunManager::Item(std::int32_t item) const {
   return it != items_.end() ? it->second : engine::Ref<ks_GunPickUp>{};
 }
 
-bool ks_PickGunManager::WithinRate(std::map<std::int32_t, net::TokenBucket>& buckets,
-                                   std::int32_t sender) {
-  const double now = world().time().timeAsDouble();
-  auto it = buckets.try_emplace(sender, RequestRate, RequestBurst, now).first;
-  return it->second.take(now);
+bool ks_PickGunManager::WithinRate(net::SenderRates& rates, std::int32_t sender) {
+  return rates.take(sender, world().time().timeAsDouble(), RequestRate, RequestBurst);
 }
 
 // ---------------------------------------------------------------- throwing

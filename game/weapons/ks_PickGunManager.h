@@ -68,7 +68,7 @@ class ks_PickGunManager : public ks_NexoHelper, public IPickGunManager {
   // Why the master turns a request down; empty: it grants it.
   std::string ThrowProblem(const ThrowGunCall& call, const net::MessageInfo& info) const;
   std::string PickUpProblem(const PickUpCall& call, const net::MessageInfo& info) const;
-  bool WithinRate(std::map<std::int32_t, net::TokenBucket>& buckets, std::int32_t sender);
+  bool WithinRate(net::SenderRates& rates, std::int32_t sender);
   void SendTake(std::int32_t item, std::int32_t actor);
   // The master puts what lies on the ground on a joiner's client.
   void OnNexoPlayerConnected(const net::Player& player);
@@ -77,8 +77,8 @@ class ks_PickGunManager : public ks_NexoHelper, public IPickGunManager {
   std::map<std::int32_t, engine::Ref<ks_GunPickUp>> items_;
   std::deque<std::int32_t> order_;  // oldest first, on the master
   std::int32_t nextItem_ = 1;
-  std::map<std::int32_t, net::TokenBucket> throws_;
-  std::map<std::int32_t, net::TokenBucket> pickUps_;
+  net::SenderRates throws_;
+  net::SenderRates pickUps_;
   engine::Transient<std::vector<engine::Subscription>> subscriptions_;
 };
 

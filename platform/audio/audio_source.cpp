@@ -19,8 +19,8 @@ struct Listener {
 void AudioSource::record(Call::Kind kind, const std::string& what) {
   if (calls_.size() == kCallsKept) calls_.pop_front();
   ++callCount_;
-  calls_.push_back(Call{kind, what, volume, pitch, spatialBlend, maxDistance, spread,
-                        world().time().timeAsDouble()});
+  const AudioSettings& now = *this;
+  calls_.push_back(Call{now, kind, what, world().time().timeAsDouble()});
 }
 
 float AudioSource::heardVolume(const engine::Vector3& listener) const {

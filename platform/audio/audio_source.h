@@ -16,10 +16,8 @@ class World;
 
 namespace zorn::audio {
 
-class AudioSource : public engine::Component {
- public:
-  // Name of the clip resource; empty plays nothing.
-  std::string clip;
+// How a source sounds: its settings, and what each call it records kept of them.
+struct AudioSettings {
   // [Limit: 0..1]
   float volume = 1.0f;
   // Playback rate and so the tone: 2 is an octave up. [Limit: > 0]
@@ -30,6 +28,12 @@ class AudioSource : public engine::Component {
   float maxDistance = 500.0f;
   // How wide a placed sound spreads between the ears. [Units: degrees] [Limit: 0..360]
   float spread = 0.0f;
+};
+
+class AudioSource : public engine::Component, public AudioSettings {
+ public:
+  // Name of the clip resource; empty plays nothing.
+  std::string clip;
   bool loop = false;
   // Starts the clip whenever the component becomes enabled.
   bool playOnAwake = true;
@@ -54,15 +58,10 @@ class AudioSource : public engine::Component {
 
   // What was asked of this source, oldest first (the last kCallsKept), with
   // the settings in force at the time: what tests and tools hear.
-  struct Call {
+  struct Call : AudioSettings {
     enum class Kind { Play, Stop, Pause, OneShot };
     Kind kind = Kind::Play;
     std::string clip;
-    float volume = 1.0f;
-    float pitch = 1.0f;
-    float spatialBlend = 0.0f;
-    float maxDistance = 500.0f;
-    float spread = 0.0f;
     double time = 0.0;  // [Units: s] game time
   };
   static constexpr std::size_t kCallsKept = 64;

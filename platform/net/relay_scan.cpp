@@ -27,13 +27,6 @@ static_assert(std::is_same_v<ValueAt<7>, std::string> && std::is_same_v<ValueAt<
               std::is_same_v<ValueAt<19>, std::vector<std::string>> &&
               std::is_same_v<ValueAt<23>, std::vector<Value>>);
 
-// Bytes of one fixed-size value or list element by tag; 0 for the others.
-constexpr std::size_t fixedSize(std::uint8_t tag) {
-  constexpr std::size_t sizes[valueTagCount] = {0, 1, 1, 4, 8, 4, 8, 0, 8, 12, 16, 4,
-                                                0, 1, 1, 4, 8, 4, 8, 0, 8, 12, 16, 0};
-  return sizes[tag];
-}
-
 struct Cursor {
   std::span<const std::uint8_t> data;
   std::size_t offset = 0;
@@ -144,9 +137,9 @@ struct Cursor {
         }
         return true;
       default:
-        if (tag < 12) return skip(fixedSize(tag));
-        return count(n, ByteReader::maxValueElements, 1) && n <= remaining() / fixedSize(tag) &&
-               skip(n * fixedSize(tag));
+        if (tag < 12) return skip(fixedValueBytes(tag));
+        return count(n, ByteReader::maxValueElements, 1) &&
+               n <= remaining() / fixedValueBytes(tag) && skip(n * fixedValueBytes(tag));
     }
   }
 

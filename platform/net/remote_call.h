@@ -20,6 +20,7 @@
 // Trailing entries made with optionalArg may be left off by the sender and
 // then keep the member's default.
 
+#include "platform/net/relayed_values.h"
 #include "platform/net/schema.h"
 #include "platform/net/value.h"
 
@@ -201,15 +202,19 @@ struct DecodedCall {
   const T* operator->() const { return &*call; }
 };
 
-template <RemoteCall T>
-DecodedCall<T> decodeCall(std::span<const Value> args) {
+namespace call_detail {
+
+// Decodes a call from `count` arguments; `fetch(member)` takes the next one
+// into a member of its declared type, false when it holds another type.
+template <RemoteCall T, typename Fetch>
+DecodedCall<T> decodeWith(std::size_t count, Fetch&& fetch) {
   checkSignature<T>();
   constexpr auto entries = T::args();
   constexpr std::size_t total = std::tuple_size_v<decltype(entries)>;
-  constexpr std::size_t required = call_detail::requiredCount<T>();
+  constexpr std::size_t required = requiredCount<T>();
   DecodedCall<T> result;
-  if (args.size() < required || args.size() > total) {
-    result.problem = call_detail::countProblem(args.size(), required, total);
+  if (count < required || count > total) {
+    result.problem = countProblem(count, required, total);
     return result;
   }
   T call{};
@@ -218,15 +223,13 @@ DecodedCall<T> decodeCall(std::span<const Value> args) {
       [&](const auto&... entry) {
         [[maybe_unused]] auto one = [&](const auto& e) {
           using M = typename std::remove_cvref_t<decltype(e)>::MemberType;
-          if (!result.problem.empty() || index >= args.size()) return;
-          const M* held = args[index].template as<M>();
-          if (held == nullptr) {
-            result.problem = call_detail::argProblem(
-                index, e.name, "is not " + std::string(call_detail::typeName<M>()));
+          if (!result.problem.empty() || index >= count) return;
+          M value{};
+          if (!fetch(value)) {
+            result.problem = argProblem(index, e.name, "is not " + std::string(typeName<M>()));
             return;
           }
-          M value = *held;
-          result.problem = call_detail::check(index, e, value);
+          result.problem = check(index, e, value);
           if (result.problem.empty()) call.*(e.member) = std::move(value);
           ++index;
         };
@@ -235,6 +238,26 @@ DecodedCall<T> decodeCall(std::span<const Value> args) {
       entries);
   if (result.problem.empty()) result.call = std::move(call);
   return result;
+}
+
+}  // namespace call_detail
+
+template <RemoteCall T>
+DecodedCall<T> decodeCall(std::span<const Value> args) {
+  std::size_t next = 0;
+  return call_detail::decodeWith<T>(args.size(), [&](auto& member) {
+    const auto* held = args[next++].template as<std::remove_cvref_t<decltype(member)>>();
+    if (held != nullptr) member = *held;
+    return held != nullptr;
+  });
+}
+
+// The same from the arguments as they travel: only this call's members are
+// read, none boxed.
+template <RemoteCall T>
+DecodedCall<T> decodeCall(const RelayedValues& args) {
+  RelayedValues::Reader reader = args.reader();
+  return call_detail::decodeWith<T>(args.size(), [&](auto& member) { return reader.read(member); });
 }
 
 // The call's arguments in wire order: every declared argument is sent.

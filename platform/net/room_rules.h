@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "platform/net/protocol.h"
+#include "platform/net/relayed_values.h"
 
 namespace zorn::net {
 
-// What the rules are shown of one message. Spans and views live for the call only.
+// What the rules are shown of one message. Views live for the call only.
 struct RuledCall {
   std::int32_t sender = 0;      // service-stamped actor number
   std::int32_t serverTime = 0;  // [Units: ms] when the server received it, wrapping
@@ -27,8 +28,9 @@ struct RuledCall {
   bool fromMaster = false;     // the sender is the room's master client
   std::string_view method;
   RpcTarget target = RpcTarget::All;
-  // Decoded only for methods the rules read (RoomRules::readsCall); empty otherwise.
-  std::span<const Value> args;
+  // As they travel, for methods the rules read (RoomRules::readsCall); none
+  // otherwise. The rules decode the arguments they judge.
+  RelayedValues args;
 };
 
 struct RuledStream {
@@ -37,8 +39,8 @@ struct RuledStream {
   std::int32_t viewId = 0;
   std::int32_t viewOwner = 0;
   bool fromMaster = false;
-  // Decoded only when the rules read streams (RoomRules::readsStreams).
-  std::span<const Value> values;
+  // As they travel, when the rules read streams (RoomRules::readsStreams).
+  RelayedValues values;
 };
 
 struct RuledProperties {
@@ -115,7 +117,5 @@ using RoomRulesFactory =
 // The values of a relayed argument list or stream (count, then values), as
 // they travel; nullopt when they do not decode.
 std::optional<std::vector<Value>> decodeRelayedValues(std::span<const std::uint8_t> bytes);
-// The same into `out`, reusing its storage; false (out unspecified) when they do not decode.
-bool decodeRelayedValues(std::span<const std::uint8_t> bytes, std::vector<Value>& out);
 
 }  // namespace zorn::net

@@ -1064,11 +1064,11 @@ bool RoomServer::ruledCall(Client& client, Room& room, const ScannedCall& call) 
   RuledCall ruled{client.actor,           serverTime(), call.viewId, room.ownerOf(call.viewId),
                   isMaster(client, room), call.method,  call.target, {}};
   if (room.rules->readsCall(call.method)) {
-    if (!decodeRelayedValues(call.args, ruledValues_)) {
+    ruled.args = RelayedValues(call.args);
+    if (!ruled.args.valid()) {
       refusedByRules(client, call.method, "arguments do not decode");
       return false;
     }
-    ruled.args = ruledValues_;
   }
   RuleVerdict verdict = room.rules->onCall(ruled);
   if (!verdict.accepted) {
@@ -1085,11 +1085,11 @@ bool RoomServer::ruledStream(Client& client, Room& room, const ScannedStream& st
                     stream.viewId,          room.ownerOf(stream.viewId),
                     isMaster(client, room), {}};
   if (room.rules->readsStreams()) {
-    if (!decodeRelayedValues(stream.values, ruledValues_)) {
+    ruled.values = RelayedValues(stream.values);
+    if (!ruled.values.valid()) {
       refusedByRules(client, "a stream update", "values do not decode");
       return false;
     }
-    ruled.values = ruledValues_;
   }
   RuleVerdict verdict = room.rules->onStream(ruled);
   if (!verdict.accepted) {

@@ -238,7 +238,6 @@ class RoomServer {
   Scanned scanned_;
   std::vector<std::uint8_t> deltaBlob_, deltaValues_, deltaScratch_;
   std::vector<std::uint8_t> reencoded_;  // a decoded relay message in its shortest form
-  std::vector<Value> ruledValues_;       // what the rules are shown, reused
   // The receivers the rules narrowed the last accepted call to; none: its target's.
   std::optional<std::vector<std::int32_t>> ruledReceivers_;
   RefusalLog admissionLog_;

@@ -36,13 +36,20 @@ class BitWriter {
 class BitReader {
  public:
   explicit BitReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  // Up to 32 bits, from the (at most five) bytes under the cursor; bits past
+  // the end read as zero.
   std::uint32_t read(int bits) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < bits; ++i, ++used_) {
-      if (used_ / 8 < bytes_.size() && ((bytes_[used_ / 8] >> (used_ % 8)) & 1u)) value |= 1u << i;
-    }
+    const std::size_t first = used_ / 8;
+    const std::size_t last = std::min(bytes_.size(), first + 5);
+    std::uint64_t window = 0;
+    for (std::size_t i = first; i < last; ++i)
+      window |= static_cast<std::uint64_t>(bytes_[i]) << (8 * (i - first));
+    const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+    const auto value = static_cast<std::uint32_t>((window >> (used_ % 8)) & mask);
+    used_ += static_cast<std::size_t>(bits);
     return value;
   }
+  void skip(int bits) { used_ += static_cast<std::size_t>(bits); }
   // Every bit read, none missing, and only padding left in the last byte.
   bool exact() const { return (used_ + 7) / 8 == bytes_.size(); }
 
@@ -175,30 +182,47 @@ std::optional<std::vector<std::uint8_t>> StreamLayout::pack(std::span<const Valu
   return out.take();
 }
 
-std::optional<std::vector<Value>> StreamLayout::unpack(std::span<const std::uint8_t> bits) const {
+bool StreamLayout::unpack(std::span<const std::uint8_t> bits, std::vector<Value>& values,
+                          std::uint64_t wanted) const {
   const Vector3 speed{bounds_.maxSpeed};
   BitReader in(bits);
-  std::vector<Value> values;
-  values.reserve(fields_.size());
-  for (const Field& field : fields_) {
+  values.clear();
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const Field& field = fields_[i];
+    // Any bits restore to some vector or rotation: one not wanted is stepped over.
+    const bool skipped = i < 64 && (wanted >> i & 1u) == 0;
     switch (field.kind) {
       case Kind::Position:
-        values.emplace_back(readVector(in, bounds_.min, bounds_.max));
-        break;
       case Kind::Velocity:
-        values.emplace_back(readVector(in, -speed, speed));
+        if (skipped) {
+          in.skip(3 * kAxisBits);
+          values.emplace_back(Vector3{0.0f});
+        } else if (field.kind == Kind::Position) {
+          values.emplace_back(readVector(in, bounds_.min, bounds_.max));
+        } else {
+          values.emplace_back(readVector(in, -speed, speed));
+        }
         break;
       case Kind::Rotation:
-        values.emplace_back(readRotation(in));
+        if (skipped) {
+          in.skip(2 + 3 * kComponentBits);
+          values.emplace_back(Quaternion{1.0f, 0.0f, 0.0f, 0.0f});
+        } else {
+          values.emplace_back(readRotation(in));
+        }
         break;
-      case Kind::Scalar:
-        values.emplace_back(std::bit_cast<float>(in.read(32)));
+      case Kind::Scalar: {
+        // A scalar is raw bits: a forged NaN or infinity is refused here, not by every reader.
+        const auto f = std::bit_cast<float>(in.read(32));
+        if (!std::isfinite(f)) return false;
+        values.emplace_back(f);
         break;
+      }
       case Kind::Integer: {
         const auto span =
             static_cast<std::uint32_t>(field.max) - static_cast<std::uint32_t>(field.min);
         const std::uint32_t offset = in.read(bitsFor(span));
-        if (offset > span) return std::nullopt;
+        if (offset > span) return false;
         values.emplace_back(
             static_cast<std::int32_t>(static_cast<std::uint32_t>(field.min) + offset));
         break;
@@ -211,11 +235,13 @@ std::optional<std::vector<Value>> StreamLayout::unpack(std::span<const std::uint
         break;
     }
   }
-  if (!in.exact()) return std::nullopt;
-  // A scalar is raw bits: a forged NaN or infinity is refused here, not by every reader.
-  for (const Value& value : values) {
-    if (const float* f = value.as<float>(); f != nullptr && !std::isfinite(*f)) return std::nullopt;
-  }
+  return in.exact();
+}
+
+std::optional<std::vector<Value>> StreamLayout::unpack(std::span<const std::uint8_t> bits) const {
+  std::vector<Value> values;
+  values.reserve(fields_.size());
+  if (!unpack(bits, values)) return std::nullopt;
   return values;
 }
 

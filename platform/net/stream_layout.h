@@ -51,6 +51,12 @@ class StreamLayout {
   std::optional<std::vector<std::uint8_t>> pack(std::span<const Value> values) const;
   // The values back as the writer's types; none when the bits are not this layout's.
   std::optional<std::vector<Value>> unpack(std::span<const std::uint8_t> bits) const;
+  // The same into `values`, reusing their storage; false (values
+  // unspecified) when the bits are not this layout's. Vectors and rotations
+  // outside `wanted` (bit i: field i) are stepped over and read as zero and
+  // as no turn; every field is still checked, so the bits pass or fail as a whole.
+  bool unpack(std::span<const std::uint8_t> bits, std::vector<Value>& values,
+              std::uint64_t wanted = ~std::uint64_t{0}) const;
 
  private:
   StreamLayout& add(Field field) {

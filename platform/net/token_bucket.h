@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 
 namespace zorn::net {
 
@@ -25,6 +27,21 @@ class TokenBucket {
   double burst_ = 0.0;
   double tokens_ = 0.0;
   double last_ = 0.0;
+};
+
+// One rate limit per sender: the requests of one kind that each actor may
+// make, a burst at once and then a steady rate (pick-ups, kits, air drops,
+// chat lines). A sender's first request sets its limit.
+class SenderRates {
+ public:
+  // Takes one request of `sender` at `now` [s]; `rate` per second after a burst of `burst`.
+  bool take(std::int32_t sender, double now, double rate, double burst) {
+    return buckets_.try_emplace(sender, rate, burst, now).first->second.take(now);
+  }
+  void forget(std::int32_t sender) { buckets_.erase(sender); }
+
+ private:
+  std::map<std::int32_t, TokenBucket> buckets_;
 };
 
 }  // namespace zorn::net

@@ -4,12 +4,22 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zorn::net {
+
+// Bytes of one value of a fixed-size type, or of one element of a list of
+// them, by its tag (Value::tag()); 0 for the types whose size varies.
+constexpr std::size_t fixedValueBytes(std::size_t tag) {
+  constexpr std::size_t sizes[] = {0, 1, 1, 4, 8, 4, 8, 0, 8, 12, 16, 4,
+                                   0, 1, 1, 4, 8, 4, 8, 0, 8, 12, 16, 0};
+  static_assert(std::size(sizes) == valueTagCount, "give the new value type its size");
+  return tag < valueTagCount ? sizes[tag] : 0;
+}
 
 // Little-endian, fixed-width scalars; lengths and counts as unsigned LEB128.
 class ByteWriter {

@@ -12,8 +12,8 @@
 
 #include "game/config/ks_GameData.h"
 #include "game/core/DamageCause.h"
-#include "game/player/PlayerCalls.h"
 #include "game/match/FlagState.h"
+#include "game/player/PlayerCalls.h"
 #include "game/player/PoseStream.h"
 #include "game/rules/MatchRules.h"
 #include "platform/engine/resources.h"
@@ -101,7 +101,15 @@ struct RulesRoom {
                               Value(sendMs < 0 ? nowMs_ - 50 : sendMs)};
     positions_[actor] = at;
     guns_[actor] = gun;
-    return rules_->onStream({actor, nowMs_, ViewOf(actor), actor, actor == kMaster, values});
+    return Stream(actor, ViewOf(actor), values);
+  }
+
+  // A stream update as the relay shows it.
+  net::RuleVerdict Stream(std::int32_t actor, std::int32_t viewId,
+                          const std::vector<Value>& values) {
+    bytes_ = net::encodeRelayedValues(values);
+    return rules_->onStream(
+        {actor, nowMs_, viewId, actor, actor == kMaster, net::RelayedValues(bytes_)});
   }
 
   // Every player streams ten times a second where it stands.
@@ -115,9 +123,9 @@ struct RulesRoom {
 
   net::RuleVerdict Call(std::int32_t sender, std::int32_t viewId, std::int32_t owner,
                         std::string_view method, std::vector<Value> args) {
-    args_ = std::move(args);
+    bytes_ = net::encodeRelayedValues(args);
     return rules_->onCall({sender, nowMs_, viewId, owner, sender == kMaster, method,
-                           net::RpcTarget::AllViaServer, args_});
+                           net::RpcTarget::AllViaServer, net::RelayedValues(bytes_)});
   }
 
   net::RuleVerdict Hit(std::int32_t sender, std::int32_t victim, int weapon, float damage = 20.0f,
@@ -153,7 +161,7 @@ struct RulesRoom {
   std::int32_t nowMs_ = 5000;
   std::map<std::int32_t, Vector3> positions_;
   std::map<std::int32_t, int> guns_;
-  std::vector<Value> args_;
+  std::vector<std::uint8_t> bytes_;  // the last call or update, as it travelled
 };
 
 class MatchRulesTest : public ::testing::Test, public RulesRoom {};
@@ -358,13 +366,12 @@ TEST(MatchRulesForged, EachForgedActionIsRefusedByItsRuleAndTheHonestOnePasses) 
       {"a new player object away from every spawn", false, 0.0f, kCarbine,
        [](RulesRoom& t) { t.Hit(kVictim, kShooter, kCarbine, 200.0f); },
        [](RulesRoom& t) {
-         return t.rules_->onStream(
-             {kShooter, t.nowMs_, ViewOf(kShooter) + 1, kShooter, false,
-              std::vector<Value>{Value(Vector3{0, 1, 0}), Value(engine::Quaternion{1, 0, 0, 0}),
-                                 Value(Vector3{0, 1.6f, 0}), Value(engine::Quaternion{1, 0, 0, 0}),
-                                 Value(std::int32_t{0}), Value(true), Value(std::int32_t{0}),
-                                 Value(std::int32_t{0}), Value(Vector3{0.0f}),
-                                 Value(t.nowMs_ - 50)}});
+         return t.Stream(kShooter, ViewOf(kShooter) + 1,
+                         std::vector<Value>{
+                             Value(Vector3{0, 1, 0}), Value(engine::Quaternion{1, 0, 0, 0}),
+                             Value(Vector3{0, 1.6f, 0}), Value(engine::Quaternion{1, 0, 0, 0}),
+                             Value(std::int32_t{0}), Value(true), Value(std::int32_t{0}),
+                             Value(std::int32_t{0}), Value(Vector3{0.0f}), Value(t.nowMs_ - 50)});
        },
        rule::kOutsideSpawn},
   };

@@ -3,9 +3,9 @@
 // accept.
 
 #include "platform/net/room_rules.h"
-#include "platform/net/text_rules.h"
 #include "platform/engine/log.h"
 #include "platform/net/room_server.h"
+#include "platform/net/text_rules.h"
 #include "tests/platform/net/net_harness.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +41,12 @@ struct MarkerRules : RoomRules {
   }
   RuleVerdict onStream(const RuledStream& stream) override {
     seen.push_back({"stream", stream.sender, stream.values.size()});
-    const std::string* text =
-        stream.values.empty() ? nullptr : stream.values.front().as<std::string>();
-    if (!text || (*text != "forged" && *text != "too far")) return RuleVerdict::accept();
+    std::string text;
+    if (!stream.values.reader().read(text) || (text != "forged" && text != "too far"))
+      return RuleVerdict::accept();
     RuleVerdict verdict = RuleVerdict::refuse("marked forged");
     // A pose too far is answered with the last good one.
-    if (*text == "too far")
+    if (text == "too far")
       verdict.correction = RuledCorrection{stream.viewId, "Corrected", {Value(7)}};
     return verdict;
   }
@@ -132,7 +132,7 @@ TEST_F(RoomRulesTest, EveryCallStreamAndPropertyWriteIsJudgedWithTheStampedSende
   ASSERT_EQ(rules.seen.size(), 4u);
   for (const auto& s : rules.seen) EXPECT_EQ(s.sender, rawActor) << s.what;
   EXPECT_EQ(rules.seen[0].what, "SyncDamage");
-  EXPECT_EQ(rules.seen[0].values, 2u);  // read: its arguments decoded
+  EXPECT_EQ(rules.seen[0].values, 2u);  // read: shown its arguments
   EXPECT_EQ(rules.seen[1].values, 0u);  // not read: judged by name
   EXPECT_EQ(rules.seen[2].values, 2u);
   EXPECT_EQ(hits, 2);

@@ -111,6 +111,29 @@ TEST(StreamLayout, RefusesWhatDoesNotFit) {
   EXPECT_FALSE(small.unpack(std::vector<std::uint8_t>{0x07}));
 }
 
+// A reader that wants only some fields gets those as a full unpack does and
+// the others as zero; the bits still pass or fail as a whole.
+TEST(StreamLayout, AnUnpackOfSomeFieldsChecksThemAll) {
+  const StreamLayout layout = poseLayout();
+  const std::vector<Value> values =
+      pose({1, 2, 3}, glm::normalize(Quaternion{0.9f, 0.1f, 0.3f, 0.0f}), {4, 0, 1});
+  const std::vector<std::uint8_t> packed = *layout.pack(values);
+  const std::vector<Value> full = *layout.unpack(packed);
+  std::vector<Value> some;
+  ASSERT_TRUE(layout.unpack(packed, some, 1u));  // the position alone
+  ASSERT_EQ(some.size(), full.size());
+  EXPECT_EQ(some[0], full[0]);
+  EXPECT_EQ(some[1], Value(Quaternion{1, 0, 0, 0}));
+  EXPECT_EQ(some[5], Value(Vector3{0.0f}));
+  for (std::size_t i : {2u, 3u, 4u, 6u, 7u}) EXPECT_EQ(some[i], full[i]) << i;
+
+  StreamLayout ints;
+  ints.integer(0, 4).position();
+  const std::vector<std::uint8_t> badInteger{0x07, 0, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(ints.unpack(badInteger, some, 0u));
+  EXPECT_FALSE(layout.unpack(std::span(packed).first(packed.size() - 1), some, 1u));
+}
+
 // The owner's stream travels packed; readers and the server's rules see the
 // values the writer wrote.
 TEST(StreamLayout, ViewsWithALayoutStreamPackedEndToEnd) {
