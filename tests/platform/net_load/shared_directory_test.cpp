@@ -329,5 +329,90 @@ TEST_F(SharedDirectoryTest, ChatChannelsPrivateLinesAndFriendsReachAcrossRelays)
   EXPECT_EQ(copies, 1);
 }
 
+TEST_F(SharedDirectoryTest, APlayerKickedFromARoomCannotComeBackThroughAnotherRelay) {
+  engine::LogCapture log;
+  engine::SystemClock clock;
+  const std::uint16_t east = startRelay("east");
+  const std::uint16_t west = startRelay("west");
+  DirectoryPlayer host(clock, east, "Host");
+  auto eve = std::make_unique<DirectoryPlayer>(clock, west, "Eve");
+  auto step = [&] {
+    host.client->service();
+    eve->client->service();
+  };
+  ASSERT_TRUE(pollUntil(step, [&] {
+    return host.client->isConnectedAndReady() && eve->client->isConnectedAndReady();
+  }));
+  ASSERT_TRUE(host.client->createRoom(FarRoom()));
+  ASSERT_TRUE(pollUntil(step, [&] { return host.client->inRoom(); }));
+  ASSERT_TRUE(eve->client->joinLobby());
+  ASSERT_TRUE(pollUntil(step, [&] { return eve->lists("far"); }));
+  ASSERT_TRUE(eve->client->joinRoom("far"));
+  ASSERT_TRUE(pollUntil(step, [&] { return host.client->playerCount() == 2; }));
+  const std::int32_t actor = eve->client->localPlayer()->actorNumber;
+  ASSERT_TRUE(host.client->raiseEvent(101, Value(), EventOptions{EventReceivers::Others, {actor}}));
+  ASSERT_TRUE(pollUntil(step, [&] { return host.client->playerCount() == 1; }));
+
+  // Back in the other relay's lobby under the same name, by name and at random.
+  for (const bool random : {false, true}) {
+    eve = std::make_unique<DirectoryPlayer>(clock, west, "Eve");
+    ASSERT_TRUE(pollUntil(step, [&] { return eve->client->isConnectedAndReady(); }));
+    ASSERT_TRUE(eve->client->joinLobby());
+    ASSERT_TRUE(pollUntil(step, [&] { return eve->lists("far"); }));
+    ASSERT_TRUE(random ? eve->client->joinRandomRoom() : eve->client->joinRoom("far"));
+    ASSERT_TRUE(pollUntil(step, [&] { return eve->client->inRoom() || eve->failed; }));
+    EXPECT_FALSE(eve->client->inRoom()) << random;
+    EXPECT_NE(eve->failure.find("kicked"), std::string::npos) << random << ": " << eve->failure;
+    EXPECT_EQ(host.client->playerCount(), 1) << random;
+  }
+}
+
+TEST_F(SharedDirectoryTest, ADeviceIsTheSameUserOnEveryRelayAndItsFriendsFindItThere) {
+  engine::SystemClock clock;
+  const std::uint16_t east = startRelay("east");
+  const std::uint16_t west = startRelay("west");
+  std::string identity;
+  std::string key;
+  {
+    DirectoryPlayer first(clock, east, "Ada");
+    first.client->openSession();
+    ASSERT_TRUE(pollUntil([&] { first.client->service(); },
+                          [&] { return !first.client->identity().empty(); }));
+    identity = first.client->identity();
+    key = first.client->settings().deviceKey;
+  }
+  ASSERT_FALSE(key.empty());
+
+  // Back on the other relay with the key she kept; Bo is where she was.
+  DirectoryPlayer ada(clock, west, "Ada", key);
+  DirectoryPlayer bo(clock, east, "Bo");
+  auto step = [&] {
+    ada.client->service();
+    bo.client->service();
+  };
+  ada.client->openSession();
+  bo.client->openSession();
+  ASSERT_TRUE(pollUntil(
+      step, [&] { return !ada.client->identity().empty() && !bo.client->identity().empty(); }));
+  EXPECT_EQ(ada.client->identity(), identity);
+  EXPECT_EQ(ada.client->settings().deviceKey, key);
+
+  ASSERT_TRUE(pollUntil(step, [&] {
+    bo.heard.clear();
+    bo.client->sendSocial(FriendLookup{{identity}});
+    if (!pollUntil(step, [&] { return bo.heardOne<FriendStates>() != nullptr; })) return false;
+    return bo.heardOne<FriendStates>()->friends.at(0).online;
+  }));
+  EXPECT_EQ(bo.heardOne<FriendStates>()->friends.at(0).nickname, "Ada");
+
+  // A key no relay issued is a new device on every relay.
+  DirectoryPlayer forger(clock, east, "Eve", std::string(key.size(), 'a'));
+  forger.client->openSession();
+  ASSERT_TRUE(pollUntil([&] { forger.client->service(); },
+                        [&] { return !forger.client->identity().empty(); }));
+  EXPECT_NE(forger.client->identity(), identity);
+  EXPECT_NE(forger.client->settings().deviceKey, key);
+}
+
 }  // namespace
 }  // namespace zorn::net
