@@ -65,6 +65,13 @@ SessionStore::Opened SessionStore::open(std::string_view deviceKey) {
       node.key() = ++serial_;
       it->second.first = serial_;
       byAge_.insert(std::move(node));
+      // Its use keeps it in the shared store too, or puts it back there (it
+      // was issued while the store was away, or its time there ran out).
+      if (shared_.find) {
+        const std::optional<std::string> held = shared_.find(hexOf(digest));
+        if (held && held->empty() && shared_.remember)
+          shared_.remember(hexOf(digest), it->second.second);
+      }
       return {it->second.second, {}, true};
     }
     if (shared_.find) {

@@ -51,6 +51,22 @@ TEST(SharedSessionTest, AKeyIssuedByOneRelayOpensTheSameIdentityOnAnother) {
   EXPECT_EQ(west.open(issued.newKey).identity, issued.identity);
 }
 
+TEST(SharedSessionTest, AKeyIssuedWhileTheStoreWasAwayIsSharedAtItsNextUse) {
+  SharedStore store;
+  store.reachable = false;
+  SessionStore east;
+  SessionStore west;
+  east.share(store.sessions());
+  west.share(store.sessions());
+  const SessionStore::Opened issued = east.open("");
+  ASSERT_FALSE(issued.newKey.empty());
+  EXPECT_TRUE(store.identities.empty());
+
+  store.reachable = true;
+  EXPECT_TRUE(east.open(issued.newKey).restored);
+  EXPECT_EQ(west.open(issued.newKey).identity, issued.identity);
+}
+
 TEST(SharedSessionTest, AnUnknownKeyIsANewDeviceUnlessTheStoreCannotBeAsked) {
   struct Case {
     const char* name;
