@@ -32,12 +32,20 @@ struct SharedStore {
   }
 };
 
-TEST(SharedSessionTest, AKeyIssuedByOneRelayOpensTheSameIdentityOnAnother) {
+// Two relays' sessions on one shared store.
+struct TwoRelays {
   SharedStore store;
   SessionStore east;
   SessionStore west;
-  east.share(store.sessions());
-  west.share(store.sessions());
+  TwoRelays() {
+    east.share(store.sessions());
+    west.share(store.sessions());
+  }
+};
+
+TEST(SharedSessionTest, AKeyIssuedByOneRelayOpensTheSameIdentityOnAnother) {
+  TwoRelays relays;
+  auto& [store, east, west] = relays;
   const SessionStore::Opened issued = east.open("");
   ASSERT_FALSE(issued.newKey.empty());
   ASSERT_EQ(store.identities.size(), 1u);
@@ -52,12 +60,9 @@ TEST(SharedSessionTest, AKeyIssuedByOneRelayOpensTheSameIdentityOnAnother) {
 }
 
 TEST(SharedSessionTest, AKeyIssuedWhileTheStoreWasAwayIsSharedAtItsNextUse) {
-  SharedStore store;
+  TwoRelays relays;
+  auto& [store, east, west] = relays;
   store.reachable = false;
-  SessionStore east;
-  SessionStore west;
-  east.share(store.sessions());
-  west.share(store.sessions());
   const SessionStore::Opened issued = east.open("");
   ASSERT_FALSE(issued.newKey.empty());
   EXPECT_TRUE(store.identities.empty());

@@ -1,11 +1,14 @@
 // Two `zorn server` processes sharing one Redis as their room directory: a
 // room made on one is listed and joined from the other (the join goes there
 // with a one-time ticket), a random join lands on the relay that has a room,
-// a forged or reused ticket is refused, and a killed relay's rooms leave
-// the list within its time to live.
+// a forged or reused ticket is refused, a killed relay's rooms leave the
+// list within its time to live, a kicked player stays out whatever relay he
+// comes through, and a device is the same user on every relay.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +115,19 @@ struct FarRoomOnEast {
   DirectoryPlayer host;
   DirectoryPlayer looker;
 };
+
+// Opens every player's session and steps them until each has its identity.
+bool OpenSessions(std::initializer_list<DirectoryPlayer*> players) {
+  for (DirectoryPlayer* player : players) player->client->openSession();
+  return pollUntil(
+      [&] {
+        for (DirectoryPlayer* player : players) player->client->service();
+      },
+      [&] {
+        return std::all_of(players.begin(), players.end(),
+                           [](DirectoryPlayer* p) { return !p->client->identity().empty(); });
+      });
+}
 
 std::string Address(std::uint16_t port) {
   return "127.0.0.1:" + std::to_string(port);
@@ -291,10 +307,7 @@ TEST_F(SharedDirectoryTest, ChatChannelsPrivateLinesAndFriendsReachAcrossRelays)
     ada.client->service();
     bo.client->service();
   };
-  ada.client->openSession();
-  bo.client->openSession();
-  ASSERT_TRUE(pollUntil(
-      step, [&] { return !ada.client->identity().empty() && !bo.client->identity().empty(); }));
+  ASSERT_TRUE(OpenSessions({&ada, &bo}));
   ASSERT_TRUE(bo.client->createRoom(FarRoom()));
   ASSERT_TRUE(ada.client->sendSocial(ChatSubscribe{{"global"}, 0}));
   ASSERT_TRUE(bo.client->sendSocial(ChatSubscribe{{"global"}, 0}));
@@ -375,9 +388,7 @@ TEST_F(SharedDirectoryTest, ADeviceIsTheSameUserOnEveryRelayAndItsFriendsFindItT
   std::string key;
   {
     DirectoryPlayer first(clock, east, "Ada");
-    first.client->openSession();
-    ASSERT_TRUE(pollUntil([&] { first.client->service(); },
-                          [&] { return !first.client->identity().empty(); }));
+    ASSERT_TRUE(OpenSessions({&first}));
     identity = first.client->identity();
     key = first.client->settings().deviceKey;
   }
@@ -390,10 +401,7 @@ TEST_F(SharedDirectoryTest, ADeviceIsTheSameUserOnEveryRelayAndItsFriendsFindItT
     ada.client->service();
     bo.client->service();
   };
-  ada.client->openSession();
-  bo.client->openSession();
-  ASSERT_TRUE(pollUntil(
-      step, [&] { return !ada.client->identity().empty() && !bo.client->identity().empty(); }));
+  ASSERT_TRUE(OpenSessions({&ada, &bo}));
   EXPECT_EQ(ada.client->identity(), identity);
   EXPECT_EQ(ada.client->settings().deviceKey, key);
 
@@ -407,9 +415,7 @@ TEST_F(SharedDirectoryTest, ADeviceIsTheSameUserOnEveryRelayAndItsFriendsFindItT
 
   // A key no relay issued is a new device on every relay.
   DirectoryPlayer forger(clock, east, "Eve", std::string(key.size(), 'a'));
-  forger.client->openSession();
-  ASSERT_TRUE(pollUntil([&] { forger.client->service(); },
-                        [&] { return !forger.client->identity().empty(); }));
+  ASSERT_TRUE(OpenSessions({&forger}));
   EXPECT_NE(forger.client->identity(), identity);
   EXPECT_NE(forger.client->settings().deviceKey, key);
 }
