@@ -2,9 +2,11 @@
 // 127.0.0.1, each streaming a player's pose at the default rates, driven from
 // several worker processes for a bounded time. Prints the stream latency
 // (owner's write to a reader's read, p50 and p99), the share of updates lost,
-// and the server's CPU and memory over the measured seconds.
+// and the server's CPU and memory over the measured seconds. With --relays,
+// several servers sharing one Redis directory, the rooms dealt out in turn.
 //
 //   build/bench/load/zorn_net_load --zorn build/app/zorn-bin --clients 1000
+//   build/bench/load/zorn_net_load --clients 3000 --relays 3 --directory redis://127.0.0.1:6379
 
 #include <fcntl.h>
 #include <signal.h>
@@ -48,7 +50,9 @@ struct Options {
   int workers = 4;
   double seconds = 10.0;       // [Units: s] measured
   double setupSeconds = 60.0;  // [Units: s] to connect and fill the rooms
-  std::uint16_t port = 7391;
+  std::uint16_t port = 7391;   // the first relay's; the others take the next ones
+  int relays = 1;
+  std::string directory;  // the servers' --directory; empty: none
 };
 
 // [Units: 0.1 ms] latency buckets; the last holds everything slower.
@@ -87,7 +91,8 @@ WorkerResult runWorker(const Options& options, int first, int count, int started
   for (int i = 0; i < count; ++i) {
     auto& c = *clients.emplace_back(std::make_unique<LoadClient>());
     ClientSettings settings;
-    settings.serverAddress = fmt::format("127.0.0.1:{}", options.port);
+    const int room = (first + i) / options.roomSize;
+    settings.serverAddress = fmt::format("127.0.0.1:{}", options.port + room % options.relays);
     settings.nickname = fmt::format("load{}", first + i);
     c.client = std::make_unique<NetworkClient>(clock, enetTransportFactory(), settings);
     c.client->setInstantiateHandler([&](NetworkView& view, const InstantiateInfo&) {
@@ -211,21 +216,24 @@ long residentKb(pid_t pid) {
   return 0;
 }
 
-pid_t startServer(const Options& options) {
-  // The server admits at most 4,000 clients.
-  const std::string peers = std::to_string(std::min(options.clients + 64, 4000));
+pid_t startServer(const Options& options, int relay) {
+  // A server admits at most 4,000 clients.
+  const std::string peers = std::to_string(std::min(options.clients / options.relays + 64, 4000));
   std::vector<std::string> args = {options.zorn,
                                    "server",
                                    "--bind",
                                    "127.0.0.1",
                                    "--port",
-                                   std::to_string(options.port),
+                                   std::to_string(options.port + relay),
                                    "--max-clients",
                                    peers,
                                    "--max-peers-per-address",
                                    peers,
                                    "--max-pending-hellos",
                                    peers};
+  if (!options.directory.empty()) {
+    args.insert(args.end(), {"--directory", options.directory, "--status-query", "false"});
+  }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -240,6 +248,14 @@ pid_t startServer(const Options& options) {
 }
 
 int run(const Options& options) {
+  if (options.clients > 4000 * options.relays) {
+    std::fprintf(stderr, "zorn_net_load: at most 4000 --clients a relay\n");
+    return 2;
+  }
+  if (options.relays > 1 && options.directory.empty()) {
+    std::fprintf(stderr, "zorn_net_load: several --relays share a --directory\n");
+    return 2;
+  }
   if (options.clients % options.roomSize != 0 ||
       options.clients / options.roomSize < options.workers) {
     std::fprintf(
@@ -247,15 +263,30 @@ int run(const Options& options) {
         "zorn_net_load: --clients must be a multiple of --room-size, a room per worker at least\n");
     return 2;
   }
-  const pid_t server = startServer(options);
-  if (server <= 0) {
-    std::fprintf(stderr, "zorn_net_load: cannot start %s\n", options.zorn.c_str());
-    return 1;
+  std::vector<pid_t> servers;
+  const auto stopServers = [&] {
+    for (pid_t server : servers) kill(server, SIGTERM);
+    for (pid_t server : servers) waitpid(server, nullptr, 0);
+  };
+  for (int relay = 0; relay < options.relays; ++relay) {
+    const pid_t server = startServer(options, relay);
+    if (server <= 0) {
+      std::fprintf(stderr, "zorn_net_load: cannot start %s\n", options.zorn.c_str());
+      stopServers();
+      return 1;
+    }
+    servers.push_back(server);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  if (waitpid(server, nullptr, WNOHANG) == server) {
-    std::fprintf(stderr, "zorn_net_load: the server did not start (try it by hand: %s server)\n",
+  for (pid_t& server : servers) {
+    if (waitpid(server, nullptr, WNOHANG) != server) continue;
+    server = 0;
+    std::fprintf(stderr, "zorn_net_load: a server did not start (try it by hand: %s server)\n",
                  options.zorn.c_str());
+  }
+  if (std::count(servers.begin(), servers.end(), 0) > 0) {
+    std::erase(servers, 0);
+    stopServers();
     return 1;
   }
   // Whole rooms per worker.
@@ -292,10 +323,12 @@ int run(const Options& options) {
     char mark = 0;
     if (read(worker.fd, &mark, 1) != 1) worker.fd = -1;
   }
-  const long ticksBefore = cpuTicks(server);
+  std::vector<long> ticksBefore;
+  for (pid_t server : servers) ticksBefore.push_back(cpuTicks(server));
   const auto began = std::chrono::steady_clock::now();
-  double cpuShare = 0.0;
-  long rssKb = 0;
+  std::vector<double> cpuShare(servers.size(), 0.0);
+  std::vector<long> rssKb(servers.size(), 0);
+  bool measured = false;
   std::array<std::uint64_t, kBuckets> latency{};
   std::uint64_t writes = 0, expected = 0, reads = 0;
   int ready = 0;
@@ -308,11 +341,14 @@ int run(const Options& options) {
       if (n <= 0) break;
       at += static_cast<std::size_t>(n);
     }
-    if (rssKb == 0) {
+    if (!measured) {
+      measured = true;
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
-      cpuShare = static_cast<double>(cpuTicks(server) - ticksBefore) /
-                 static_cast<double>(sysconf(_SC_CLK_TCK)) / took.count();
-      rssKb = residentKb(server);
+      for (std::size_t s = 0; s < servers.size(); ++s) {
+        cpuShare[s] = static_cast<double>(cpuTicks(servers[s]) - ticksBefore[s]) /
+                      static_cast<double>(sysconf(_SC_CLK_TCK)) / took.count();
+        rssKb[s] = residentKb(servers[s]);
+      }
     }
     if (worker.fd >= 0) close(worker.fd);
     waitpid(worker.pid, nullptr, 0);
@@ -323,8 +359,7 @@ int run(const Options& options) {
     ready += result->ready;
     for (std::size_t i = 0; i < kBuckets; ++i) latency[i] += result->latency[i];
   }
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
+  stopServers();
   const double loss =
       expected > 0 ? 1.0 - static_cast<double>(reads) / static_cast<double>(expected) : 1.0;
   std::printf("clients %d in rooms of %d (%d in full rooms), %d worker processes, %.0f s\n",
@@ -334,8 +369,12 @@ int run(const Options& options) {
               static_cast<unsigned long long>(expected), 100.0 * std::max(0.0, loss));
   std::printf("stream latency: p50 %.1f ms, p99 %.1f ms\n", percentile(latency, reads, 0.5),
               percentile(latency, reads, 0.99));
-  std::printf("server: %.0f %% of a core, %ld KiB resident (%.1f KiB a client)\n", 100.0 * cpuShare,
-              rssKb, static_cast<double>(rssKb) / options.clients);
+  const double perServer = static_cast<double>(options.clients) / options.relays;
+  for (std::size_t s = 0; s < servers.size(); ++s) {
+    std::printf("server %zu (port %d): %.0f %% of a core, %ld KiB resident (%.1f KiB a client)\n",
+                s + 1, options.port + static_cast<int>(s), 100.0 * cpuShare[s], rssKb[s],
+                static_cast<double>(rssKb[s]) / perServer);
+  }
   return 0;
 }
 
@@ -344,9 +383,10 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
   zorn::net::Options options;
-  CLI::App app{"Drives clients in rooms against one zorn server on 127.0.0.1"};
+  CLI::App app{"Drives clients in rooms against zorn servers on 127.0.0.1"};
   app.add_option("--zorn", options.zorn, "the zorn program")->check(CLI::ExistingFile);
-  app.add_option("--clients", options.clients, "clients in all")->check(CLI::Range(8, 4000));
+  app.add_option("--clients", options.clients, "clients in all (at most 4000 a relay)")
+      ->check(CLI::Range(8, 32000));
   app.add_option("--room-size", options.roomSize, "players per room")->check(CLI::Range(2, 32));
   app.add_option("--workers", options.workers, "client processes")->check(CLI::Range(1, 64));
   app.add_option("--seconds", options.seconds, "seconds measured")->check(CLI::Range(1.0, 300.0));
@@ -354,6 +394,10 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1.0, 300.0));
   app.add_option("--port", options.port, "the server's UDP port on 127.0.0.1")
       ->check(CLI::Range(1024, 65535));
+  app.add_option("--relays", options.relays, "servers, on consecutive ports")
+      ->check(CLI::Range(1, 8));
+  app.add_option("--directory", options.directory,
+                 "the servers' shared room directory, redis://127.0.0.1:PORT");
   CLI11_PARSE(app, argc, argv);
   return zorn::net::run(options);
 }

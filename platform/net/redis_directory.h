@@ -7,7 +7,8 @@
 // dies drops out of every list when its key expires. A worker thread does
 // all the store's talking for the lists; the relay's loop reads a snapshot
 // and never waits on the store for a list. Join tickets are one short
-// command each, with short timeouts, on a connection of their own.
+// command each, with short timeouts, on a connection of their own; so is a
+// device session looked up or told when a device opens one.
 
 #include <condition_variable>
 #include <cstdint>
@@ -35,6 +36,8 @@ struct RedisDirectorySettings {
   double readInterval = 0.5;
   // [Units: s] [Limit: 1..600] how long an issued join ticket may wait to be shown.
   double ticketLifetime = 30.0;
+  // [Units: s] [Limit: >= 1] a device session unused this long is forgotten by every relay.
+  double sessionLifetime = 90.0 * 24 * 3600;
   RedisConnection::Timing timing;
 };
 
@@ -59,6 +62,10 @@ class RedisRoomDirectory final : public RoomDirectory {
   std::optional<FriendState> remoteUser(const std::string& identity) const override;
   void forwardChat(const Message& line) override;
   std::vector<Message> takeForwardedChat() override;
+  // redis_sessions.cpp
+  bool sharesSessions() const override { return true; }
+  std::optional<std::string> sharedIdentity(const std::string& keyDigest) override;
+  void shareIdentity(const std::string& keyDigest, const std::string& identity) override;
 
  private:
   // One relay's entry as read back.

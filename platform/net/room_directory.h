@@ -99,6 +99,16 @@ class RoomDirectory {
   virtual std::optional<FriendState> remoteUser(const std::string& /*identity*/) const {
     return std::nullopt;
   }
+  // Whether device sessions are shared: without, each relay keeps its own.
+  virtual bool sharesSessions() const { return false; }
+  // Device sessions every relay of the directory shares, by the hash of the
+  // device key (hex). What the store holds for one; none when it could not
+  // be asked (or nothing is shared), an empty identity when it is not known.
+  virtual std::optional<std::string> sharedIdentity(const std::string& /*keyDigest*/) {
+    return std::nullopt;
+  }
+  // Tells every relay a device's identity; an identity already held stays.
+  virtual void shareIdentity(const std::string& /*keyDigest*/, const std::string& /*identity*/) {}
   // A channel's line (ChatMessage) or a private one (ChatPrivateMessage) for the other relays.
   virtual void forwardChat(const Message& /*line*/) {}
   // What the other relays forwarded since the last call, in order.

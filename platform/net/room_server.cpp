@@ -152,6 +152,14 @@ RoomServer::RoomServer(ServerTransport& transport, const engine::Clock& clock,
   social_->setReach(
       {[this](const Message& line) { settings_.directory->forwardChat(line); },
        [this](const std::string& identity) { return settings_.directory->remoteUser(identity); }});
+  if (settings_.directory->sharesSessions()) {
+    RoomDirectory& directory = *settings_.directory;
+    social_->shareSessions(
+        {[&directory](const std::string& digest) { return directory.sharedIdentity(digest); },
+         [&directory](const std::string& digest, const std::string& identity) {
+           directory.shareIdentity(digest, identity);
+         }});
+  }
 }
 
 RoomServer::~RoomServer() = default;

@@ -56,7 +56,12 @@ std::string SocialService::openSession(PeerId peer, const std::string& nickname,
   user.nickname = nickname;
   user.lines = TokenBucket(limits_.linesPerSecond, limits_.lineBurst, clock_.now());
   peersOf_.emplace(user.identity, peer);
-  if (!open.deviceKey.empty() && !opened.restored)
+  if (opened.forNow)
+    Log::warning(
+        "Client {} showed a device key the shared sessions cannot be asked about now: "
+        "identity {} for this connection only",
+        peer, user.identity);
+  else if (!open.deviceKey.empty() && !opened.restored)
     Log::info("Client {} showed an unknown device key: new identity {}", peer, user.identity);
   send_(peer, SessionOpened{opened.identity, opened.newKey, opened.restored});
   tellWatchers(user, user.status);

@@ -62,6 +62,8 @@ class SocialService {
 
   // social_reach.cpp
   void setReach(SocialReach reach) { reach_ = std::move(reach); }
+  // Device sessions shared with the other relays instead of kept here alone.
+  void shareSessions(SharedSessions shared) { store_.share(std::move(shared)); }
   // Who shows as online here, with the room others may see.
   std::vector<FriendState> onlineUsers() const;
   // A line another relay forwarded, to this relay's readers of it.

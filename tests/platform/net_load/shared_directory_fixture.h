@@ -142,10 +142,12 @@ class SharedDirectoryTest : public ::testing::Test {
 
 // A player of this process on one of the relays.
 struct DirectoryPlayer : ClientListener {
-  DirectoryPlayer(const engine::Clock& clock, std::uint16_t port, const std::string& nickname) {
+  DirectoryPlayer(const engine::Clock& clock, std::uint16_t port, const std::string& nickname,
+                  const std::string& deviceKey = {}) {
     ClientSettings settings;
     settings.serverAddress = "127.0.0.1:" + std::to_string(port);
     settings.nickname = nickname;
+    settings.deviceKey = deviceKey;
     client = std::make_unique<NetworkClient>(clock, enetTransportFactory({}), settings);
     subscription = client->addListener(*this);
     client->connect();

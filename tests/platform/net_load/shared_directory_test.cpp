@@ -1,11 +1,14 @@
 // Two `zorn server` processes sharing one Redis as their room directory: a
 // room made on one is listed and joined from the other (the join goes there
 // with a one-time ticket), a random join lands on the relay that has a room,
-// a forged or reused ticket is refused, and a killed relay's rooms leave
-// the list within its time to live.
+// a forged or reused ticket is refused, a killed relay's rooms leave the
+// list within its time to live, a kicked player stays out whatever relay he
+// comes through, and a device is the same user on every relay.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +115,19 @@ struct FarRoomOnEast {
   DirectoryPlayer host;
   DirectoryPlayer looker;
 };
+
+// Opens every player's session and steps them until each has its identity.
+bool OpenSessions(std::initializer_list<DirectoryPlayer*> players) {
+  for (DirectoryPlayer* player : players) player->client->openSession();
+  return pollUntil(
+      [&] {
+        for (DirectoryPlayer* player : players) player->client->service();
+      },
+      [&] {
+        return std::all_of(players.begin(), players.end(),
+                           [](DirectoryPlayer* p) { return !p->client->identity().empty(); });
+      });
+}
 
 std::string Address(std::uint16_t port) {
   return "127.0.0.1:" + std::to_string(port);
@@ -291,10 +307,7 @@ TEST_F(SharedDirectoryTest, ChatChannelsPrivateLinesAndFriendsReachAcrossRelays)
     ada.client->service();
     bo.client->service();
   };
-  ada.client->openSession();
-  bo.client->openSession();
-  ASSERT_TRUE(pollUntil(
-      step, [&] { return !ada.client->identity().empty() && !bo.client->identity().empty(); }));
+  ASSERT_TRUE(OpenSessions({&ada, &bo}));
   ASSERT_TRUE(bo.client->createRoom(FarRoom()));
   ASSERT_TRUE(ada.client->sendSocial(ChatSubscribe{{"global"}, 0}));
   ASSERT_TRUE(bo.client->sendSocial(ChatSubscribe{{"global"}, 0}));
@@ -327,6 +340,84 @@ TEST_F(SharedDirectoryTest, ChatChannelsPrivateLinesAndFriendsReachAcrossRelays)
   int copies = 0;
   for (const Message& message : ada.heard) copies += std::holds_alternative<ChatMessage>(message);
   EXPECT_EQ(copies, 1);
+}
+
+TEST_F(SharedDirectoryTest, APlayerKickedFromARoomCannotComeBackThroughAnotherRelay) {
+  engine::LogCapture log;
+  engine::SystemClock clock;
+  const std::uint16_t east = startRelay("east");
+  const std::uint16_t west = startRelay("west");
+  DirectoryPlayer host(clock, east, "Host");
+  auto eve = std::make_unique<DirectoryPlayer>(clock, west, "Eve");
+  auto step = [&] {
+    host.client->service();
+    eve->client->service();
+  };
+  ASSERT_TRUE(pollUntil(step, [&] {
+    return host.client->isConnectedAndReady() && eve->client->isConnectedAndReady();
+  }));
+  ASSERT_TRUE(host.client->createRoom(FarRoom()));
+  ASSERT_TRUE(pollUntil(step, [&] { return host.client->inRoom(); }));
+  ASSERT_TRUE(eve->client->joinLobby());
+  ASSERT_TRUE(pollUntil(step, [&] { return eve->lists("far"); }));
+  ASSERT_TRUE(eve->client->joinRoom("far"));
+  ASSERT_TRUE(pollUntil(step, [&] { return host.client->playerCount() == 2; }));
+  const std::int32_t actor = eve->client->localPlayer()->actorNumber;
+  ASSERT_TRUE(host.client->raiseEvent(101, Value(), EventOptions{EventReceivers::Others, {actor}}));
+  ASSERT_TRUE(pollUntil(step, [&] { return host.client->playerCount() == 1; }));
+
+  // Back in the other relay's lobby under the same name, by name and at random.
+  for (const bool random : {false, true}) {
+    eve = std::make_unique<DirectoryPlayer>(clock, west, "Eve");
+    ASSERT_TRUE(pollUntil(step, [&] { return eve->client->isConnectedAndReady(); }));
+    ASSERT_TRUE(eve->client->joinLobby());
+    ASSERT_TRUE(pollUntil(step, [&] { return eve->lists("far"); }));
+    ASSERT_TRUE(random ? eve->client->joinRandomRoom() : eve->client->joinRoom("far"));
+    ASSERT_TRUE(pollUntil(step, [&] { return eve->client->inRoom() || eve->failed; }));
+    EXPECT_FALSE(eve->client->inRoom()) << random;
+    EXPECT_NE(eve->failure.find("kicked"), std::string::npos) << random << ": " << eve->failure;
+    EXPECT_EQ(host.client->playerCount(), 1) << random;
+  }
+}
+
+TEST_F(SharedDirectoryTest, ADeviceIsTheSameUserOnEveryRelayAndItsFriendsFindItThere) {
+  engine::SystemClock clock;
+  const std::uint16_t east = startRelay("east");
+  const std::uint16_t west = startRelay("west");
+  std::string identity;
+  std::string key;
+  {
+    DirectoryPlayer first(clock, east, "Ada");
+    ASSERT_TRUE(OpenSessions({&first}));
+    identity = first.client->identity();
+    key = first.client->settings().deviceKey;
+  }
+  ASSERT_FALSE(key.empty());
+
+  // Back on the other relay with the key she kept; Bo is where she was.
+  DirectoryPlayer ada(clock, west, "Ada", key);
+  DirectoryPlayer bo(clock, east, "Bo");
+  auto step = [&] {
+    ada.client->service();
+    bo.client->service();
+  };
+  ASSERT_TRUE(OpenSessions({&ada, &bo}));
+  EXPECT_EQ(ada.client->identity(), identity);
+  EXPECT_EQ(ada.client->settings().deviceKey, key);
+
+  ASSERT_TRUE(pollUntil(step, [&] {
+    bo.heard.clear();
+    bo.client->sendSocial(FriendLookup{{identity}});
+    if (!pollUntil(step, [&] { return bo.heardOne<FriendStates>() != nullptr; })) return false;
+    return bo.heardOne<FriendStates>()->friends.at(0).online;
+  }));
+  EXPECT_EQ(bo.heardOne<FriendStates>()->friends.at(0).nickname, "Ada");
+
+  // A key no relay issued is a new device on every relay.
+  DirectoryPlayer forger(clock, east, "Eve", std::string(key.size(), 'a'));
+  ASSERT_TRUE(OpenSessions({&forger}));
+  EXPECT_NE(forger.client->identity(), identity);
+  EXPECT_NE(forger.client->settings().deviceKey, key);
 }
 
 }  // namespace
