@@ -97,13 +97,18 @@ class PlayLobby : public testing::Test {
     return done();
   }
 
-  // Through the name window into the main menu under `name`.
-  void EnterName(int client, const std::string& name) {
-    // The start-up's black and loading screens take the clicks while they show.
-    ASSERT_TRUE(RunUntil(8.0, [&] {
+  // The name window shows and the start-up's black and loading screens,
+  // which take the clicks while they show, are gone.
+  bool NameWindowTakesClicks(int client) {
+    return RunUntil(8.0, [&] {
       return Widget(client, "Play") && !Widget(client, "BlackScreen") &&
              !Widget(client, "LoadingScreen");
-    }));
+    });
+  }
+
+  // Through the name window into the main menu under `name`.
+  void EnterName(int client, const std::string& name) {
+    ASSERT_TRUE(NameWindowTakesClicks(client));
     engine::Ref<game::ks_Lobby> lobby = Lobby(client);
     Click(client, lobby->PlayerNameField->gameObject().ref());
     ASSERT_TRUE(lobby->PlayerNameField->isFocused());
@@ -189,9 +194,10 @@ TEST_F(PlayLobby, ARegionPickedInTheDropDownReconnectsThereAndIsKept) {
 }
 
 TEST_F(PlayLobby, AWrongNameStaysOnTheNameWindow) {
-  ASSERT_TRUE(RunUntil(8.0, [&] { return static_cast<bool>(Widget(0, "Play")); }));
+  ASSERT_TRUE(NameWindowTakesClicks(0));
   engine::Ref<game::ks_Lobby> lobby = Lobby(0);
   Click(0, lobby->PlayerNameField->gameObject().ref());
+  ASSERT_TRUE(lobby->PlayerNameField->isFocused());
   while (!lobby->PlayerNameField->text().empty()) Key(0, engine::KeyCode::Backspace);
   Type(0, "[bad");
   Click(0, Widget(0, "Play"));
