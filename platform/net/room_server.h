@@ -229,6 +229,7 @@ class RoomServer {
   StreamBatcher batcher_;
   StreamBatcher::Sink deliverBatch_;
   double nextStreamTick_ = 0.0;
+  double nextHousekeeping_ = 0.0;
   RelayScanner scanner_;
   Scanned scanned_;
   std::vector<std::uint8_t> reencoded_;  // a decoded relay message in its shortest form

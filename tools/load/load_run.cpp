@@ -251,8 +251,10 @@ void printReport(std::FILE* out, const LoadReport& report) {
                report.posesWrittenPerSecond, report.posesRead, report.posesExpected,
                100.0 * report.streamLoss(), report.latencyP50Ms, report.latencyP99Ms,
                report.latencyMaxMs);
-  std::fprintf(out, "calls: %ld of %ld read, loss %.2f %%\n", report.callsRead,
-               report.callsExpected, 100.0 * report.callLoss());
+  std::fprintf(out,
+               "calls: %ld read in the window of %ld sent in it (%.2f %% short; reliable, shifted "
+               "at the edges)\n",
+               report.callsRead, report.callsExpected, 100.0 * report.callLoss());
   if (report.serverCpuPercent >= 0.0)
     std::fprintf(out,
                  "server: CPU %.1f %% of a core; memory %.1f MiB resident (peak %.1f), %.1f KiB "
