@@ -46,6 +46,11 @@ int main(int argc, char** argv) {
   app.add_option("--zorn", settings.zornBinary, "the program started as `zorn server`")
       ->excludes(server);
   app.add_option("--server-log", settings.serverLog, "where the started server logs");
+  app.add_option("--server-arg", settings.serverArgs,
+                 "an option for the started server, one word each (--server-arg=--stream-tick-ms "
+                 "--server-arg=50)")
+      ->excludes(server)
+      ->allow_extra_args(false);
   CLI11_PARSE(app, argc, argv);
 
   zorn::engine::Log::setLevel(zorn::engine::LogLevel::Error);

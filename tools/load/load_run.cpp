@@ -151,14 +151,13 @@ LoadReport runLoad(const LoadSettings& settings) {
   if (address.empty()) {
     const std::uint16_t port = freeUdpPort();
     const int maxClients = std::clamp(settings.clients + 16, 256, 4000);
-    server = std::make_unique<ServerProcess>(
-        settings.zornBinary, port,
-        std::vector<std::string>{"--max-clients", std::to_string(maxClients),
-                                 // Every client comes from 127.0.0.1.
-                                 "--max-peers-per-address", std::to_string(settings.clients + 32),
-                                 "--max-pending-hellos", std::to_string(std::max(1024, maxClients)),
-                                 "--status-query", "false"},
-        settings.serverLog);
+    std::vector<std::string> args{
+        "--max-clients", std::to_string(maxClients),
+        // Every client comes from 127.0.0.1.
+        "--max-peers-per-address", std::to_string(settings.clients + 32), "--max-pending-hellos",
+        std::to_string(std::max(1024, maxClients)), "--status-query", "false"};
+    args.insert(args.end(), settings.serverArgs.begin(), settings.serverArgs.end());
+    server = std::make_unique<ServerProcess>(settings.zornBinary, port, args, settings.serverLog);
     if (!server->running()) {
       report.error = "could not start " + settings.zornBinary;
       return report;

@@ -4,6 +4,7 @@
 // long, from how many client processes, against which server.
 
 #include <string>
+#include <vector>
 
 namespace zorn::load {
 
@@ -22,6 +23,7 @@ struct LoadSettings {
   int serverPid = 0;       // of a running server, for its CPU and memory (0: not measured)
   std::string zornBinary;  // the program started as `zorn server`
   std::string serverLog;   // where the started server's log goes
+  std::vector<std::string> serverArgs;  // more options for the started server
 };
 
 // The time a run gives its clients to connect and meet in their rooms. [Units: s]
