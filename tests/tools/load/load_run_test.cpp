@@ -54,24 +54,33 @@ TEST_P(LoadRunSizes, SixtyFourClientsInRoomsOfSixteenStreamAtTheGamesRate) {
   EXPECT_LT(report.latencyP99Ms, 100.0);
   EXPECT_GT(report.serverCpuPercent, 0.0);
   EXPECT_GT(report.serverResidentMb, 1.0);
+  // The rooms of one map share its collision world (some 4 MiB); one world
+  // a room was 300 KiB a client.
+  EXPECT_LT(report.serverKbPerClient, 150.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientProcesses, LoadRunSizes, ::testing::Values(1, 2));
 
-TEST(LoadRun, AServerThatDoesNotStartFailsTheRunWithItsReason) {
-  LoadSettings settings = smallRun(1);
-  settings.zornBinary = "/nonexistent/zorn";
-  const LoadReport report = runLoad(settings);
-  EXPECT_FALSE(report.ok);
-  EXPECT_NE(report.error.find("/nonexistent/zorn"), std::string::npos) << report.error;
-}
-
-TEST(LoadRun, AMapWithoutSpawnPointsIsRefusedBeforeAnythingStarts) {
-  LoadSettings settings = smallRun(1);
-  settings.map = "no-such-map";
-  const LoadReport report = runLoad(settings);
-  EXPECT_FALSE(report.ok);
-  EXPECT_NE(report.error.find("no-such-map"), std::string::npos) << report.error;
+// A server that does not start, or a map without spawn points, fails the run
+// with a reason that names it, before any client connects.
+TEST(LoadRun, WhatCannotStartFailsTheRunWithItsReason) {
+  struct BadStart {
+    const char* what;
+    std::string LoadSettings::*field;
+    const char* value;
+  };
+  const BadStart cases[] = {
+      {"server binary", &LoadSettings::zornBinary, "/nonexistent/zorn"},
+      {"map", &LoadSettings::map, "no-such-map"},
+  };
+  for (const BadStart& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadSettings settings = smallRun(1);
+    settings.*c.field = c.value;
+    const LoadReport report = runLoad(settings);
+    EXPECT_FALSE(report.ok);
+    EXPECT_NE(report.error.find(c.value), std::string::npos) << report.error;
+  }
 }
 
 TEST(LoadSliceResult, GoesThroughThePipeWholeAndATruncatedOneIsRefused) {
