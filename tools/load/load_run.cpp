@@ -207,6 +207,10 @@ LoadReport runLoad(const LoadSettings& settings) {
     report.serverDroppedClients = droppedClientsFromLog(server->log());
   }
   if (!ran) return report;
+  if (total.inRooms == 0) {
+    report.error = "no client got into its room (" + total.firstFailure + ")";
+    return report;
+  }
 
   report.ok = true;
   report.inRooms = total.inRooms;

@@ -9,6 +9,7 @@
 #include "platform/engine/log.h"
 #include "tools/load/load_run.h"
 #include "tools/load/load_slice.h"
+#include "tools/load/server_process.h"
 
 namespace zorn::load {
 namespace {
@@ -62,7 +63,8 @@ TEST_P(LoadRunSizes, SixtyFourClientsInRoomsOfSixteenStreamAtTheGamesRate) {
 INSTANTIATE_TEST_SUITE_P(ClientProcesses, LoadRunSizes, ::testing::Values(1, 2));
 
 // A server that does not start, or a map without spawn points, fails the run
-// with a reason that names it, before any client connects.
+// with a reason that names it, before any client connects; so does a server
+// that no client reaches.
 TEST(LoadRun, WhatCannotStartFailsTheRunWithItsReason) {
   struct BadStart {
     const char* what;
@@ -81,6 +83,13 @@ TEST(LoadRun, WhatCannotStartFailsTheRunWithItsReason) {
     EXPECT_FALSE(report.ok);
     EXPECT_NE(report.error.find(c.value), std::string::npos) << report.error;
   }
+  LoadSettings nobody = smallRun(1);
+  nobody.clients = 16;
+  nobody.seconds = 1.0;
+  nobody.server = "127.0.0.1:" + std::to_string(freeUdpPort());
+  const LoadReport report = runLoad(nobody);
+  EXPECT_FALSE(report.ok);
+  EXPECT_NE(report.error.find("no client got into its room"), std::string::npos) << report.error;
 }
 
 TEST(LoadSliceResult, GoesThroughThePipeWholeAndATruncatedOneIsRefused) {
