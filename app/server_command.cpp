@@ -40,6 +40,8 @@ struct ServerOptions {
   std::uint16_t port = 7000;
   std::string bind = "127.0.0.1";
   std::size_t maxClients = 256;
+  // Stream updates wait up to this for their client's one datagram a tick. [Units: ms]
+  double streamTickMs = net::ServerSettings{}.streamTick * 1000.0;
   std::string region = "local";
   std::string logLevel = std::string(engine::logLevelName(Log::levelFromEnvironment()));
   std::string logFile;
@@ -182,6 +184,12 @@ void addServerOptions(CLI::App* command, ServerOptions* options) {
   command->add_option("--max-clients", options->maxClients, "most clients connected at once")
       ->check(CLI::Range(1, 4000))
       ->capture_default_str();
+  command
+      ->add_option("--stream-tick-ms", options->streamTickMs,
+                   "stream updates go to each client once a tick, in one datagram (0: each at "
+                   "once); longer ticks send fewer datagrams and add latency")
+      ->check(CLI::Range(0.0, 100.0))
+      ->capture_default_str();
   command->add_option("--region", options->region, "region name told to clients")
       ->capture_default_str();
   command->add_option("--log-level", options->logLevel, "lowest level of log lines written")
@@ -253,6 +261,7 @@ net::ServerSettings relaySettingsOf(const ServerOptions& options) {
   settings.masterOnlyRoomKeys = game::MatchMasterOnlyRoomKeys();
   settings.roomWideMethods = game::MatchRoomWideMethods();
   settings.limits = options.limits;
+  settings.streamTick = options.streamTickMs / 1000.0;
   settings.chat = options.chat;
   if (!options.staff.empty()) {
     std::string error;

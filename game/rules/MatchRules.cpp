@@ -46,7 +46,7 @@ float horizontal(Vector3 v) {
 
 MatchRules::MatchRules(std::shared_ptr<const ks_GameData> data,
                        const net::Hashtable& roomProperties, std::vector<Vector3> spawns,
-                       MatchRulesSettings settings, std::unique_ptr<StaticGeometry> walls)
+                       MatchRulesSettings settings, std::shared_ptr<const StaticGeometry> walls)
     : data_(std::move(data)),
       settings_(settings),
       spawns_(std::move(spawns)),

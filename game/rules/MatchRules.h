@@ -64,7 +64,7 @@ class MatchRules : public net::RoomRules {
   // `walls`: the map's static collision; none turns the line of sight off.
   MatchRules(std::shared_ptr<const ks_GameData> data, const net::Hashtable& roomProperties,
              std::vector<engine::Vector3> spawns, MatchRulesSettings settings = {},
-             std::unique_ptr<StaticGeometry> walls = nullptr);
+             std::shared_ptr<const StaticGeometry> walls = nullptr);
   ~MatchRules() override;
 
   bool readsCall(std::string_view method) const override;
@@ -131,7 +131,7 @@ class MatchRules : public net::RoomRules {
   std::shared_ptr<const ks_GameData> data_;
   MatchRulesSettings settings_;
   std::vector<engine::Vector3> spawns_;
-  std::unique_ptr<StaticGeometry> walls_;
+  std::shared_ptr<const StaticGeometry> walls_;  // shared by the rooms of one map
   bool oneTeam_ = false;
   bool teamDeathmatch_ = false;
   bool friendlyFire_ = false;

@@ -37,33 +37,37 @@ net::RoomRulesFactory MatchRulesFactory(std::shared_ptr<const ks_GameData> data,
                                         std::filesystem::path contentRoot,
                                         MatchRulesSettings settings) {
   if (!data) return {};
-  // Each map is read once, by the first room that plays it.
+  // Each map is read, and its collision built, once, by the first room that
+  // plays it: a collision world is some 4 MiB, a room of 16 a few hundred KiB.
+  struct Loaded {
+    std::shared_ptr<const map::MapData> map;
+    std::shared_ptr<const StaticGeometry> walls;
+  };
   struct Maps {
     std::mutex mutex;
-    std::map<std::string, std::shared_ptr<const map::MapData>> loaded;
+    std::map<std::string, Loaded> loaded;
   };
   auto maps = std::make_shared<Maps>();
   return [data, contentRoot = std::move(contentRoot), settings, maps](
              const std::string&, const net::Hashtable& properties) {
     const std::string level = properties.get("LevelName").valueOr<std::string>("");
-    std::shared_ptr<const map::MapData> map;
+    Loaded loaded;
     {
       std::lock_guard lock(maps->mutex);
       auto it = maps->loaded.find(level);
-      if (it == maps->loaded.end())
-        it = maps->loaded.emplace(level, MapOf(*data, contentRoot, level)).first;
-      map = it->second;
+      if (it == maps->loaded.end()) {
+        Loaded fresh{MapOf(*data, contentRoot, level), nullptr};
+        if (fresh.map) fresh.walls = StaticGeometry::FromMap(*fresh.map);
+        it = maps->loaded.emplace(level, std::move(fresh)).first;
+      }
+      loaded = it->second;
     }
     std::vector<engine::Vector3> spawns;
-    std::unique_ptr<StaticGeometry> walls;
-    if (map) {
-      for (const map::MapObject* point : map->objectsOf("SpawnPoint"))
+    if (loaded.map)
+      for (const map::MapObject* point : loaded.map->objectsOf("SpawnPoint"))
         spawns.push_back(point->position);
-      // Each room its own world: rooms of different servers may ask at once.
-      walls = StaticGeometry::FromMap(*map);
-    }
     return std::make_unique<MatchRules>(data, properties, std::move(spawns), settings,
-                                        std::move(walls));
+                                        std::move(loaded.walls));
   };
 }
 

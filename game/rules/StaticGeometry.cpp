@@ -68,7 +68,9 @@ bool StaticGeometry::Clear(engine::Vector3 from, engine::Vector3 to) const {
                        box[0].x > high.x || box[0].y > high.y || box[0].z > high.z;
     return !apart && Crosses(from, to, box);
   });
-  return !near || !world_.linecast(from, to, physics::kAllLayers).has_value();
+  if (!near) return true;
+  std::lock_guard lock(linecast_);
+  return !world_.linecast(from, to, physics::kAllLayers).has_value();
 }
 
 }  // namespace zorn::game

@@ -85,6 +85,10 @@ struct RoomServer::Room {
 
 namespace {
 
+// How often the scans of every client (hello and idle timeouts, room lists
+// due) run. [Units: s]
+constexpr double kHousekeepingSeconds = 0.02;
+
 // Length first, so no version and name pair can spell another's key.
 std::string roomKeyOf(const std::string& appVersion, const std::string& name) {
   return fmt::format("{}:{}{}", appVersion.size(), appVersion, name);
@@ -200,15 +204,20 @@ void RoomServer::service() {
     dropSlowReaders();
   }
   double now = clock_.now();
-  std::vector<PeerId> silent;
-  for (auto& [peer, client] : clients_) {
-    if (!client->greeted && now - client->connectedAt > settings_.helloTimeout)
-      silent.push_back(peer);
+  if (now >= nextHousekeeping_) {
+    // Scans of every client, a few times a tick at most: run on every poll they
+    // were a sixth of the relay's time with a thousand clients.
+    nextHousekeeping_ = now + kHousekeepingSeconds;
+    std::vector<PeerId> silent;
+    for (auto& [peer, client] : clients_) {
+      if (!client->greeted && now - client->connectedAt > settings_.helloTimeout)
+        silent.push_back(peer);
+    }
+    for (PeerId peer : silent) drop(*clients_[peer], "no hello received");
+    dropIdleClients();
+    sendRoomLists(false);
   }
-  for (PeerId peer : silent) drop(*clients_[peer], "no hello received");
-  dropIdleClients();
   shareWithOtherRelays(now);
-  sendRoomLists(false);
   flushStreamsWhenDue();
   for (auto& [key, room] : rooms_)
     if (!room->replay.empty()) pumpReplay(*room);

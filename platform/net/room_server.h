@@ -234,6 +234,7 @@ class RoomServer {
   StreamBatcher batcher_;
   StreamBatcher::Sink deliverBatch_;
   double nextStreamTick_ = 0.0;
+  double nextHousekeeping_ = 0.0;
   RelayScanner scanner_;
   Scanned scanned_;
   std::vector<std::uint8_t> deltaBlob_, deltaValues_, deltaScratch_;
