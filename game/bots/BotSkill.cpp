@@ -7,7 +7,7 @@ namespace {
 constexpr BotSkillLevel kLevels[] = {
     {0.9f, 3.8f, 1.5f, 0.85f},  // easy
     {0.35f, 2.0f, 1.3f, 1.0f},  // normal
-    {0.15f, 0.9f, 1.1f, 1.1f},  // hard
+    {0.1f, 0.55f, 2.8f, 1.1f},  // hard
 };
 
 }  // namespace

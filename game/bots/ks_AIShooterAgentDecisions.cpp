@@ -347,7 +347,9 @@ bool ks_AIShooterAgent::Cover(bool overridePoint, bool toTarget) {
     bool chose = true;
     if (overridePoint) {
       if (PathComplete())
-        CoverPoint = covers->GetCloseCover(anchor, CoverPoint.get());
+        CoverPoint =
+            NearestOffPiece(ks_AICovertPointManager::AllCovers(world()),
+                            anchor.transform().position(), covers->MaxDistance, CoverPoint.get());
       else
         chose = false;
     } else {

@@ -42,6 +42,20 @@ TEST_F(AgentFixture, ABotTakesTheSideOfACrateAwayFromItsThreat) {
   }
 }
 
+TEST_F(AgentFixture, ASwitchOfCoverGoesToAnotherCrateNotRoundThisOne) {
+  // A crate just ahead with a point on either side, and a second crate 5 m off.
+  Ref<ks_AICoverPoint> nearSide = AddCover(ground + Vector3{0.0f, 0.0f, 0.5f});
+  Ref<ks_AICoverPoint> farSide = AddCover(ground + Vector3{0.0f, 0.0f, 3.0f});
+  Ref<ks_AICoverPoint> otherCrate = AddCover(ground + Vector3{5.0f, 0.0f, 1.0f});
+  PlaceTarget(-10.0f);
+  ASSERT_TRUE(agent->Cover(false, false));
+  ASSERT_EQ(agent->CoverPoint.get(), farSide.get());
+  run(0.2);
+  ASSERT_TRUE(agent->Cover(true, false));
+  EXPECT_EQ(agent->CoverPoint.get(), otherCrate.get());
+  EXPECT_NE(agent->CoverPoint.get(), nearSide.get());
+}
+
 TEST_F(AgentFixture, ABotInCoverFlanksAnEnemyWhoStaysHidden) {
   Ref<ks_AICoverPoint> here = AddCover(ground + Vector3{0.0f, 0.0f, 0.5f});
   Ref<ks_AICoverPoint> byTheEnemy = AddCover(ground + Vector3{3.0f, 0.0f, 29.0f});
