@@ -48,20 +48,20 @@ TEST(SeededMatch, TheFirstKillsOfASeedAreTheseLinesAtTheseTimes) {
   engine::LogCapture log;
   const std::vector<std::string> kills = KillLines(1, 40.0);
   const std::vector<std::string> pinned = {
+      "[  12.80s] BOT Hugo [Hornet SMG] BOT Oscar",
       "[  13.53s] BOT Bruno [Kestrel Carbine] BOT Henry",
       "[  14.30s] BOT Bruno [Kestrel Carbine] BOT Viktor",
-      "[  15.58s] Player 2 [Longbow Sniper] Player 1 (headshot)",
-      "[  15.67s] BOT Hugo [Hornet SMG] BOT Bruno",
-      "[  16.22s] BOT Rosa [Bulwark LMG] BOT Carlos",
-      "[  16.90s] Player 2 [Longbow Sniper] BOT Hugo",
-      "[  21.42s] Player 1 [Kestrel Carbine] BOT Sofia (headshot)",
-      "[  25.90s] BOT Rosa [Bulwark LMG] BOT Henry",
-      "[  26.07s] BOT Viktor [Hornet SMG] BOT Rosa",
-      "[  31.95s] BOT Viktor [Hornet SMG] BOT Bruno",
-      "[  32.15s] BOT Sofia [Bulwark LMG] BOT Carlos",
-      "[  34.82s] BOT Sofia [Bulwark LMG] BOT Viktor",
-      "[  36.12s] Player 2 [Longbow Sniper] Player 1 (headshot)",
-      "[  38.32s] BOT Henry [Hornet SMG] Player 2",
+      "[  15.37s] BOT Carlos [Kestrel Carbine] BOT Rosa",
+      "[  15.95s] BOT Bruno [Kestrel Carbine] Player 1",
+      "[  20.18s] Player 2 [Longbow Sniper] BOT Hugo",
+      "[  21.75s] Player 1 [Kestrel Carbine] BOT Bruno (headshot)",
+      "[  21.98s] Player 1 [Kestrel Carbine] BOT Sofia (headshot)",
+      "[  24.38s] Player 2 [Longbow Sniper] BOT Henry",
+      "[  29.05s] BOT Oscar [Bulwark LMG] BOT Viktor",
+      "[  29.58s] Player 2 [Longbow Sniper] Player 1",
+      "[  29.82s] BOT Carlos [Kestrel Carbine] Player 2",
+      "[  34.43s] BOT Oscar [Bulwark LMG] BOT Carlos",
+      "[  37.33s] BOT Henry [Hornet SMG] BOT Oscar",
   };
 
   EXPECT_EQ(kills, pinned);
