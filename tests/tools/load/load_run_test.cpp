@@ -14,6 +14,14 @@
 namespace zorn::load {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's shadow memory and 256 MiB quarantine swamp a
+// per-client figure; there it only has to stay sane.
+constexpr double kServerKbPerClientCap = 4096.0;
+#else
+constexpr double kServerKbPerClientCap = 150.0;
+#endif
+
 LoadSettings smallRun(int processes) {
   LoadSettings settings;
   settings.clients = 64;
@@ -57,7 +65,7 @@ TEST_P(LoadRunSizes, SixtyFourClientsInRoomsOfSixteenStreamAtTheGamesRate) {
   EXPECT_GT(report.serverResidentMb, 1.0);
   // The rooms of one map share its collision world (some 4 MiB); one world
   // a room was 300 KiB a client.
-  EXPECT_LT(report.serverKbPerClient, 150.0);
+  EXPECT_LT(report.serverKbPerClient, kServerKbPerClientCap);
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientProcesses, LoadRunSizes, ::testing::Values(1, 2));
