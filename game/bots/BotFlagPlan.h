@@ -69,4 +69,10 @@ std::optional<engine::Vector3> PlanFlagErrand(const FlagBot& bot, const FlagSigh
                                               const engine::Vector3 (&flanks)[2],
                                               const FlagPlanSettings& settings);
 
+// True while the bot's errand is a run for the enemy flag or home with it
+// (carrying, attacking or running beside the carrier): a fight on the way is
+// fought on the move, not from a cover. A returner and a guard fight as usual.
+bool FlagErrandPresses(const FlagBot& bot, const FlagSight& own, const FlagSight& enemy,
+                       const FlagPlanSettings& settings);
+
 }  // namespace zorn::game
