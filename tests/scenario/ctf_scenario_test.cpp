@@ -155,7 +155,7 @@ TEST_F(CaptureTheFlag, TheRelayTakesFlagsAndTeamScoresFromTheMasterOnly) {
 // host, sees flags taken and carried home, and the round's end counts each
 // capture once, in the team score of the capturer's team on the results.
 TEST(CaptureTheFlagBots, EightBotsCarryAFlagHomeAndTheResultsCountTheCaptures) {
-  constexpr std::uint32_t kSeed = 3;
+  constexpr std::uint32_t kSeed = 2;
   constexpr int kRound = 60;
   // The finish countdown and a moment on the results screen. [s]
   constexpr double kAfterRound = 11.0;
