@@ -94,10 +94,25 @@ bool AIFlagGoal::Carrying() const {
          enemy->State().CarrierView == view;
 }
 
-std::optional<Vector3> AIFlagGoal::Errand() const {
+bool AIFlagGoal::Plays() const {
   const ks_GameData* data = ks_GameData::Instance();
-  if (data != nullptr && !data->BotsPlayFlags) return std::nullopt;
-  if (!CarrierAlive()) return std::nullopt;
+  if (data != nullptr && !data->BotsPlayFlags) return false;
+  return CarrierAlive();
+}
+
+FlagBot AIFlagGoal::Self() const {
+  return FlagBot{.Position = transform().position(), .View = CarrierView(), .Seat = Seat()};
+}
+
+bool AIFlagGoal::Pressing() const {
+  if (!Plays()) return false;
+  const auto [own, enemy] = OwnAndEnemy();
+  if (own == nullptr || enemy == nullptr) return false;
+  return FlagErrandPresses(Self(), SightOf(*own), SightOf(*enemy), Plan);
+}
+
+std::optional<Vector3> AIFlagGoal::Errand() const {
+  if (!Plays()) return std::nullopt;
   const Team team = CarrierTeam();
   const auto [own, enemy] = OwnAndEnemy();
   if (own == nullptr || enemy == nullptr) return std::nullopt;
@@ -117,8 +132,7 @@ std::optional<Vector3> AIFlagGoal::Errand() const {
     known.flanks = flanks;
   }
   const Vector3 flanks[2] = {(*known.flanks)[0], (*known.flanks)[1]};
-  const FlagBot bot{.Position = transform().position(), .View = CarrierView(), .Seat = Seat()};
-  return PlanFlagErrand(bot, SightOf(*own), SightOf(*enemy), flanks, Plan);
+  return PlanFlagErrand(Self(), SightOf(*own), SightOf(*enemy), flanks, Plan);
 }
 
 const std::vector<engine::Ref<ks_FlagInfo>>& AIFlagGoal::Flags() const {
@@ -144,7 +158,7 @@ void AIFlagGoal::lateUpdate() {
     lastErrand_.reset();
     return;
   }
-  // A bot on its way to a kit goes on there first, unless it carries the flag.
+  // A bot on its way to a kit goes on there first, unless it runs for the flag.
   if (const engine::Ref<BotKitGoal> kits = getComponent<BotKitGoal>(); kits && kits->Wanted())
     return;
   // On an errand the bot runs, firing as it goes, rather than crouching to trade shots.

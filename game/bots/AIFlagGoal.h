@@ -35,6 +35,9 @@ class AIFlagGoal : public FlagCarrier {
   std::optional<engine::Vector3> Errand() const;
   // True while the bot carries the enemy flag: nothing else may lead it off its way home.
   bool Carrying() const;
+  // True while its errand is a run for the enemy flag or home with it: the
+  // agent then fights on the move, taking no cover and fetching no kit.
+  bool Pressing() const;
   // After the agent's own tick: the errand and its pace win.
   void lateUpdate() override;
 
@@ -49,6 +52,9 @@ class AIFlagGoal : public FlagCarrier {
   const std::vector<engine::Ref<ks_FlagInfo>>& Flags() const;
   // The bot's own flag and the enemy's; none of them while either is unknown.
   std::pair<ks_FlagInfo*, ks_FlagInfo*> OwnAndEnemy() const;
+  // True when flags are played here and the bot is alive to play them.
+  bool Plays() const;
+  FlagBot Self() const;
   std::optional<engine::Vector3> lastErrand_;
   mutable engine::Ref<ks_AIShooterAgent> agent_;
 };

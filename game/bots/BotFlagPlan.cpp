@@ -88,4 +88,16 @@ std::optional<Vector3> PlanFlagErrand(const FlagBot& bot, const FlagSight& own,
   return FlankRouteStep(bot.Position, own.Home, enemy.Home, flank, settings.FlankReach);
 }
 
+bool FlagErrandPresses(const FlagBot& bot, const FlagSight& own, const FlagSight& enemy,
+                       const FlagPlanSettings& settings) {
+  const bool teamCarries = enemy.Phase == FlagPhase::Carried;
+  if (teamCarries && enemy.CarrierView == bot.View) return true;
+  const FlagRole role = FlagRoleOfSeat(bot.Seat);
+  if (own.Phase != FlagPhase::Home &&
+      (role == FlagRole::Returner ||
+       glm::length(Flat(own.Position - bot.Position)) < settings.RescueRange))
+    return false;
+  return !(role == FlagRole::Defender && teamCarries);
+}
+
 }  // namespace zorn::game

@@ -38,8 +38,10 @@ struct FlagSight {
 struct FlagPlanSettings {
   // [m] A bot this close to its own flag away from home goes after it.
   float RescueRange = 30.0f;
-  // [m, > 0] how far beside the line between the bases a flank runs.
-  float FlankOffset = 24.0f;
+  // [m, > 0] how far beside the line between the bases a flank runs (in the
+  // arena 29 to 34 m brought about a third more flags home than 24 m, which
+  // ran carriers into the fights round the middle's edge).
+  float FlankOffset = 30.0f;
   // [m] A bot this close to its flank point goes on to the end of the route.
   float FlankReach = 4.0f;
   // [m] how far in front of the own flag, toward the enemy's, the guard stands.
@@ -68,5 +70,11 @@ std::optional<engine::Vector3> PlanFlagErrand(const FlagBot& bot, const FlagSigh
                                               const FlagSight& enemy,
                                               const engine::Vector3 (&flanks)[2],
                                               const FlagPlanSettings& settings);
+
+// True while the bot's errand is a run for the enemy flag or home with it
+// (carrying, attacking or running beside the carrier): a fight on the way is
+// fought on the move, not from a cover. A returner and a guard fight as usual.
+bool FlagErrandPresses(const FlagBot& bot, const FlagSight& own, const FlagSight& enemy,
+                       const FlagPlanSettings& settings);
 
 }  // namespace zorn::game

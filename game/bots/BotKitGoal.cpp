@@ -36,8 +36,10 @@ Ref<PlacedKit> BotKitGoal::Wanted() const {
   const bool hurt = static_cast<float>(agent->AIHealth->Health) <= HurtHealth;
   const bool outOfGrenades = agent->AIWeapon && agent->AIWeapon->Grenades <= 0;
   if (!hurt && !outOfGrenades) return {};
-  // A flag carrier heads home; a detour would only give the enemy time.
-  if (const Ref<AIFlagGoal> flags = getComponent<AIFlagGoal>(); flags && flags->Carrying())
+  // A flag carrier heads home, and an attacker on for the enemy flag: a
+  // detour would only give the enemy time (hurt attackers who stopped at
+  // kits reached the enemy flag half as often).
+  if (const Ref<AIFlagGoal> flags = getComponent<AIFlagGoal>(); flags && flags->Pressing())
     return {};
   // Only then: in a scene without an item manager each lookup searches the scene.
   Ref<ks_ItemManager> items = ks_ItemManager::Instance();

@@ -218,6 +218,10 @@ class ks_AIShooterAgent : public Managed<ks_AIShooterAgent> {
   void StoppingDistance(float distance);
   void TurnToward(engine::Vector3 direction);
   engine::Vector3 StrafePoint();
+  // On a run for the enemy flag or home with it (see AIFlagGoal::Pressing).
+  bool OnFlagRun() const;
+  // Fights the target without stopping: no cover, no crouch, no strafe.
+  void FightOnTheRun();
   // Walks on to a map-wide patrol point, or to a new one once there; false
   // without a navigation mesh.
   bool PatrolMapWide();

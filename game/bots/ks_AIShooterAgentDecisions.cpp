@@ -243,13 +243,29 @@ void ks_AIShooterAgent::OnUpdate() {
   NoteTarget();
   if (authority && Agent) Agent->updateRotation = !Target;
   if (!Target) return;
-  if (AgentState == AIAgentState::Covering)
+  if (authority && OnFlagRun() &&
+      glm::distance(transform().position(), Target->transform().position()) < LosseRange)
+    FightOnTheRun();
+  else if (AgentState == AIAgentState::Covering)
     OnCovering();
   else
     TargetControll();
   // A bot faces what it fights, not its path: it turns before it fires.
   if (authority && Target && AgentState != AIAgentState::Covering)
     TurnToward(Target->transform().position() - transform().position());
+}
+
+bool ks_AIShooterAgent::OnFlagRun() const {
+  const Ref<AIFlagGoal> goal = getComponent<AIFlagGoal>();
+  return goal && goal->Pressing();
+}
+
+void ks_AIShooterAgent::FightOnTheRun() {
+  // The errand keeps the destination; the bot faces and shoots whom it sees.
+  AgentState = AIAgentState::Following;
+  SetCrouch(false);
+  lookToDirection = false;
+  FireWeapon(FireReason::Normal);
 }
 
 void ks_AIShooterAgent::TargetControll() {
@@ -465,6 +481,7 @@ void ks_AIShooterAgent::LookToHitDirection() {
 
 void ks_AIShooterAgent::OnGetHit(Vector3 origin) {
   LastHitDirection = origin;
+  if (isAuthority() && OnFlagRun()) return;
   if (AgentState == AIAgentState::Covering) {
     if (playerInFront) {
       ForceCoverFire = true;

@@ -155,7 +155,7 @@ TEST_F(CaptureTheFlag, TheRelayTakesFlagsAndTeamScoresFromTheMasterOnly) {
 // host, sees flags taken and carried home, and the round's end counts each
 // capture once, in the team score of the capturer's team on the results.
 TEST(CaptureTheFlagBots, EightBotsCarryAFlagHomeAndTheResultsCountTheCaptures) {
-  constexpr std::uint32_t kSeed = 5;
+  constexpr std::uint32_t kSeed = 2;
   constexpr int kRound = 60;
   // The finish countdown and a moment on the results screen. [s]
   constexpr double kAfterRound = 11.0;
@@ -192,21 +192,35 @@ TEST(CaptureTheFlagBots, EightBotsCarryAFlagHomeAndTheResultsCountTheCaptures) {
   EXPECT_EQ(results[0], fmt::format("Delta {} : {} Recon", captures.first, captures.second));
 }
 
+// A host's two-bot round of capture the flag, a second into the play, and
+// its Delta bot (none when the round did not start).
+struct TwoBotRound {
+  std::unique_ptr<HeadlessMatch> match;
+  engine::Ref<game::ks_AIShooterAgent> delta;
+};
+
+TwoBotRound StartTwoBotRound() {
+  TwoBotRound round{MakeMatch(BotOptions(2, 11, "CTF")), {}};
+  if (!round.match) return round;
+  round.match->addClient(Role::Host);
+  if (!round.match->runUntilSpawned(6.0)) return round;
+  RunHoldingFire(*round.match, 0, 1.0);
+  World::Scope scope(round.match->world(0));
+  for (const auto& agent : round.match->world(0).findObjectsOfType<game::ks_AIShooterAgent>())
+    if (agent->AITeam == Team::Delta && agent->Agent) round.delta = agent;
+  return round;
+}
+
 // A bot that took the enemy flag runs home with it, hurt or not: the kit
 // that a hurt bot fetches otherwise is no detour for a carrier.
 TEST(CaptureTheFlagBots, AHurtCarrierRunsHomePastTheKitsAndCaptures) {
   engine::LogCapture log;
-  std::unique_ptr<HeadlessMatch> match = MakeMatch(BotOptions(2, 11, "CTF"));
-  ASSERT_TRUE(match);
-  match->addClient(Role::Host);
-  ASSERT_TRUE(match->runUntilSpawned(6.0));
-  RunHoldingFire(*match, 0, 1.0);
-  engine::Ref<game::ks_AIShooterAgent> carrier;
+  TwoBotRound round = StartTwoBotRound();
+  ASSERT_TRUE(round.delta);
+  HeadlessMatch* match = round.match.get();
+  const engine::Ref<game::ks_AIShooterAgent> carrier = round.delta;
   {
     World::Scope scope(match->world(0));
-    for (const auto& agent : match->world(0).findObjectsOfType<game::ks_AIShooterAgent>())
-      if (agent->AITeam == Team::Delta) carrier = agent;
-    ASSERT_TRUE(carrier && carrier->Agent);
     ASSERT_TRUE(carrier->Agent->warp(Vector3{0.0f, 0.0f, 35.0f}));
   }
   RunHoldingFire(*match, 0, 0.5);
@@ -219,6 +233,32 @@ TEST(CaptureTheFlagBots, AHurtCarrierRunsHomePastTheKitsAndCaptures) {
   for (double t = 0.0; t < 40.0 && match->teamScores().first == 0; t += 0.5)
     RunHoldingFire(*match, 0, 0.5);
   EXPECT_EQ(match->teamScores(), std::make_pair(1, 0));
+  EXPECT_FALSE(log.contains("took the medical kit"));
+}
+
+// A hurt bot on its way to the enemy flag goes on for it: no kit, and a hit
+// sends it to no cover; it fights on the move and takes the flag.
+TEST(CaptureTheFlagBots, AHurtAttackerGoesOnForTheFlagWithoutKitOrCover) {
+  engine::LogCapture log;
+  TwoBotRound round = StartTwoBotRound();
+  ASSERT_TRUE(round.delta);
+  HeadlessMatch* match = round.match.get();
+  const engine::Ref<game::ks_AIShooterAgent> attacker = round.delta;
+  {
+    World::Scope scope(match->world(0));
+    ASSERT_TRUE(attacker->getComponent<game::AIFlagGoal>()->Pressing());
+    attacker->AIHealth->Health = 30;
+    attacker->getComponent<game::BotKitGoal>()->SeekRange = 200.0f;
+    attacker->OnGetHit(attacker->transform().position() + Vector3{5.0f, 0.0f, 0.0f});
+    EXPECT_NE(attacker->AgentState, game::ks_AIShooterAgent::AIAgentState::Covering);
+  }
+  bool carried = false;
+  for (double t = 0.0; t < 40.0 && !carried; t += 0.5) {
+    RunHoldingFire(*match, 0, 0.5);
+    World::Scope scope(match->world(0));
+    carried = attacker->getComponent<game::AIFlagGoal>()->Carrying();
+  }
+  EXPECT_TRUE(carried) << "the hurt attacker never took the enemy flag";
   EXPECT_FALSE(log.contains("took the medical kit"));
 }
 

@@ -1,7 +1,8 @@
 // Where a bot heads in capture the flag: the roles its seat gives it, the
-// flank routes of carriers and attackers, the returner, the guard and the
-// rescue of a nearby own flag. The bases stand as in the arena: Delta's at
-// z -35, Recon's at z +35, so the flanks lie at x -24 and +24.
+// flank routes of carriers and attackers, the returner, the guard, the rescue
+// of a nearby own flag, and which errands are fought on the move. The bases
+// stand as in the arena: Delta's at z -35, Recon's at z +35, so the flanks lie
+// at x -24 and +24.
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,11 @@ TEST(BotFlagPlan, EachRoleHeadsForItsErrand) {
     EXPECT_NEAR(errand->x, c.expected->x, 1e-4f);
     EXPECT_NEAR(errand->y, c.expected->y, 1e-4f);
     EXPECT_NEAR(errand->z, c.expected->z, 1e-4f);
+    // A run for the enemy flag, beside its carrier or home with it is fought
+    // on the move; going after the own flag or holding the base is not.
+    const bool carries = c.enemy.Phase == FlagPhase::Carried && c.enemy.CarrierView == kSelf;
+    const bool defends = !carries && (*c.expected == c.own.Position || *c.expected == guard);
+    EXPECT_EQ(FlagErrandPresses(bot, c.own, c.enemy, settings), !defends);
   }
 }
 
