@@ -36,12 +36,14 @@ std::shared_ptr<game::ks_GameData> GameData() {
   return game::ks_GameData::Load(resources);
 }
 
-// Each Delta player (even) faces its Recon enemy (the next) 5 m away in the
-// open before the Delta base, so every hit is an honest one in sight and the
-// line of sight costs what it costs in play (one line through the map).
+// Each Delta player (even) faces its Recon enemy (the next) 4 m away in the
+// open by one of the Delta spawns (every new player object starts within
+// reach of one), so every hit is an honest one in sight and the line of
+// sight costs what it costs in play (one line through the map).
 Vector3 SpawnOf(int player) {
-  const float z = player % 2 == 0 ? -32.0f : -27.0f;
-  return Vector3{-6.0f + 4.0f * static_cast<float>(player / 2 % 4), 1.0f, z};
+  constexpr float kSpawnX[] = {-30.0f, -22.0f, 22.0f, 30.0f};  // the arena's Delta spawns
+  const float z = player % 2 == 0 ? -33.0f : -29.0f;
+  return Vector3{kSpawnX[player / 2 % 4] - 2.5f, 1.0f, z};
 }
 
 std::unique_ptr<game::StaticGeometry> ArenaWalls() {
@@ -176,6 +178,8 @@ void RelayRoomOf16(benchmark::State& state, bool rules, bool packed) {
     room.Serve();
   }
   state.counters["refused"] = static_cast<double>(room.Counters().refused);
+  // Refused traffic is not relayed: a figure with refusals times a relay that drops it.
+  if (room.Counters().refused > 0) state.SkipWithError("the rules refused the honest traffic");
   state.SetItemsProcessed(state.iterations() * (kPlayers + kPlayers / 2));
 }
 void BM_RelayRoomOf16(benchmark::State& state, bool rules) {

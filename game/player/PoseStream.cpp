@@ -49,23 +49,6 @@ std::optional<PoseUpdate> ReadPose(const Values& values) {
   return update;
 }
 
-// Boxed values, as the packed ones unpack.
-struct BoxedValues {
-  std::span<const net::Value> values;
-
-  std::size_t size() const { return values.size(); }
-  template <typename T>
-  bool is(std::size_t i) const {
-    return values[i].is<T>();
-  }
-  template <typename T>
-  bool get(std::size_t i, T& out) const {
-    const T* held = values[i].as<T>();
-    if (held != nullptr) out = *held;
-    return held != nullptr;
-  }
-};
-
 // The relayed values themselves: a reader left at the first one and at each
 // of the last few, so a pose reads what it needs and boxes nothing.
 class RelayedPoseValues {
@@ -106,27 +89,18 @@ class RelayedPoseValues {
   std::array<net::RelayedValues::Reader, kTailValues> kept_;
 };
 
-// The layout's fields a pose reads that cost a decoding: the position and
-// the eye (the layout ends in the send time).
-std::uint64_t PoseFields(const net::StreamLayout& layout) {
-  const std::size_t count = layout.fields().size();
-  std::uint64_t wanted = 1;
-  if (count >= kTailValues) wanted |= std::uint64_t{1} << (count - 1 - kEye);
-  return wanted;
-}
-
 }  // namespace
 
-PoseStreamReader::PoseStreamReader()
-    : layout_(AssembledPlayerStreamLayout()), wanted_(PoseFields(layout_)) {}
+PoseStreamReader::PoseStreamReader() : layout_(AssembledPlayerStreamLayout()) {}
 
 std::optional<PoseUpdate> PoseStreamReader::Read(const net::RelayedValues& values) {
-  // A packed update reads as the values its copies unpack.
+  // A packed update reads as the values its copies unpack, decoding only
+  // the fields a pose needs.
   net::RelayedValues::Reader reader = values.reader();
   std::span<const std::uint8_t> bits;
   if (values.size() == 1 && reader.readBytes(bits)) {
-    if (!layout_.unpack(bits, unpacked_, wanted_)) return std::nullopt;
-    return ReadPose(BoxedValues{unpacked_});
+    const std::optional<net::StreamLayout::Packed> packed = layout_.read(bits);
+    return packed ? ReadPose(*packed) : std::nullopt;
   }
   const RelayedPoseValues relayed(values);
   if (!relayed.ok()) return std::nullopt;

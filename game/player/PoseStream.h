@@ -35,8 +35,6 @@ class PoseStreamReader {
 
  private:
   net::StreamLayout layout_;
-  std::uint64_t wanted_ = 0;          // the layout's fields a pose decodes
-  std::vector<net::Value> unpacked_;  // reused between updates
 };
 
 }  // namespace zorn::game

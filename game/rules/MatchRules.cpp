@@ -372,20 +372,18 @@ RuleVerdict MatchRules::judgeShot(Player& shooter, int weaponId, Vector3 target,
 }
 
 RuleVerdict MatchRules::onBotDamage(const net::RuledCall& call) {
-  RuleVerdict verdict = judgeBotDamage(call);
-  if (verdict.accepted) {
-    const auto decoded = net::decodeCall<BotDamageCall>(call.args);
-    onBotHit(call,
-             decoded && !decoded->fromBot && call.viewOwner == 0 ? playerOf(call.sender) : nullptr);
-  }
+  // Decoded once: judging and crediting read the same hit.
+  const auto decoded = net::decodeCall<BotDamageCall>(call.args);
+  if (!decoded) return RuleVerdict::refuse(rule::kMalformed);
+  RuleVerdict verdict = judgeBotDamage(call, *decoded);
+  if (verdict.accepted)
+    onBotHit(call, *decoded,
+             !decoded->fromBot && call.viewOwner == 0 ? playerOf(call.sender) : nullptr);
   return verdict;
 }
 
-RuleVerdict MatchRules::judgeBotDamage(const net::RuledCall& call) {
+RuleVerdict MatchRules::judgeBotDamage(const net::RuledCall& call, const BotDamageCall& hit) {
   const double now = seconds(call.serverTime);
-  const auto decoded = net::decodeCall<BotDamageCall>(call.args);
-  if (!decoded) return RuleVerdict::refuse(rule::kMalformed);
-  const BotDamageCall& hit = *decoded;
   if (!roundRunning()) return RuleVerdict::refuse(rule::kRoundOver);
   if (hit.fromBot || call.viewOwner != 0) {
     // Bots fight on the master's client.
@@ -416,13 +414,13 @@ RuleVerdict MatchRules::onStream(const net::RuledStream& stream) {
     // feet are read.
     net::RelayedValues::Reader reader = stream.values.reader();
     std::span<const std::uint8_t> bits;
+    Vector3 feet{0.0f};
     const Vector3* position = nullptr;
-    Vector3 boxed{0.0f};
     if (stream.values.size() == 1 && reader.readBytes(bits)) {
-      if (botLayout_.unpack(bits, unpacked_) && !unpacked_.empty())
-        position = unpacked_[0].as<Vector3>();
-    } else if (reader.read(boxed)) {
-      position = &boxed;
+      const std::optional<net::StreamLayout::Packed> packed = botLayout_.read(bits);
+      if (packed && packed->get(0, feet)) position = &feet;
+    } else if (reader.read(feet)) {
+      position = &feet;
     }
     if (position != nullptr) {
       std::unique_ptr<Bot>& bot = bots_[stream.viewId];

@@ -38,6 +38,7 @@
 namespace zorn::game {
 
 class ks_GameData;
+struct BotDamageCall;
 
 // The fixed texts of the refusals, one per rule.
 namespace rule {
@@ -98,7 +99,7 @@ class MatchRules : public net::RoomRules {
  private:
   net::RuleVerdict onPlayerDamage(const net::RuledCall& call);
   net::RuleVerdict onBotDamage(const net::RuledCall& call);
-  net::RuleVerdict judgeBotDamage(const net::RuledCall& call);
+  net::RuleVerdict judgeBotDamage(const net::RuledCall& call, const BotDamageCall& hit);
   // `seen`: the victim's accepted poses (none: no line of sight to judge).
   net::RuleVerdict judgeShot(Player& shooter, int weaponId, engine::Vector3 target,
                              const Player* victim, const std::deque<Pose>* seen, double now);
@@ -120,7 +121,7 @@ class MatchRules : public net::RoomRules {
   // writes no more "Kills" or "Score" than it earned.
   void creditKill(Player& killer, bool enemy, bool headshot);
   void onPlayerHit(Player& victim, Player* shooter, bool headshot, bool killed, double now);
-  void onBotHit(const net::RuledCall& call, Player* shooter);
+  void onBotHit(const net::RuledCall& call, const BotDamageCall& hit, Player* shooter);
   void onFlagNews(const net::Hashtable& room);
   net::RuleVerdict onCreditWrite(Player& player, const net::Hashtable& changes);
   bool enemies(const Player& a, const Player& b) const;
@@ -141,7 +142,6 @@ class MatchRules : public net::RoomRules {
   std::map<std::int32_t, std::unique_ptr<Bot>> bots_;  // by view id
   // Bots' streams travel packed in this layout.
   net::StreamLayout botLayout_ = ks_AIShooterAgent::StreamLayout();
-  std::vector<net::Value> unpacked_;  // a bot's update, reused
   PoseStreamReader poses_;
   ChatRules chat_{settings_};
   // The service clock in seconds, unwrapped from the first message.

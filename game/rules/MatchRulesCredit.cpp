@@ -2,8 +2,8 @@
 // "Score" (the killer's client when its hit kills, the capturer's when the
 // master announces its capture), so a modified client could write any
 // number: the rules count what each player earned from what they judged
-// (at most one kill for each enemy life it hit) and refuse a write above it. Lowering is always allowed (a new round's
-// reset, which also restarts the count).
+// (at most one kill for each enemy life it hit) and refuse a write above it. Lowering is always
+// allowed (a new round's reset, which also restarts the count).
 
 #include <algorithm>
 
@@ -49,13 +49,12 @@ void MatchRules::onPlayerHit(Player& victim, Player* shooter, bool headshot, boo
       if (Player* other = playerOf(actor)) credit(*other, hit.headshot);
 }
 
-void MatchRules::onBotHit(const net::RuledCall& call, Player* shooter) {
+void MatchRules::onBotHit(const net::RuledCall& call, const BotDamageCall& hit, Player* shooter) {
   auto bot = bots_.find(call.viewId);
-  const auto hit = net::decodeCall<BotDamageCall>(call.args);
-  if (bot == bots_.end() || !hit || bot->second->health <= 0) return;
-  bot->second->health -= hit->damage;
+  if (bot == bots_.end() || bot->second->health <= 0) return;
+  bot->second->health -= hit.damage;
   if (bot->second->health > 0 || shooter == nullptr) return;
-  creditKill(*shooter, oneTeam_ || bot->second->team != shooter->team, hit->isHead);
+  creditKill(*shooter, oneTeam_ || bot->second->team != shooter->team, hit.isHead);
 }
 
 void MatchRules::onFlagNews(const net::Hashtable& room) {

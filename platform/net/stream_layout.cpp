@@ -50,6 +50,7 @@ class BitReader {
     return value;
   }
   void skip(int bits) { used_ += static_cast<std::size_t>(bits); }
+  void seek(std::size_t bit) { used_ = bit; }
   // Every bit read, none missing, and only padding left in the last byte.
   bool exact() const { return (used_ + 7) / 8 == bytes_.size(); }
 
@@ -120,10 +121,89 @@ bool finite(const Vector3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+std::uint32_t integerSpan(const StreamLayout::Field& field) {
+  return static_cast<std::uint32_t>(field.max) - static_cast<std::uint32_t>(field.min);
+}
+
+// Every field packs into a fixed number of bits.
+int widthOf(const StreamLayout::Field& field) {
+  switch (field.kind) {
+    case StreamLayout::Kind::Position:
+    case StreamLayout::Kind::Velocity:
+      return 3 * kAxisBits;
+    case StreamLayout::Kind::Rotation:
+      return 2 + 3 * kComponentBits;
+    case StreamLayout::Kind::Integer:
+      return bitsFor(integerSpan(field));
+    case StreamLayout::Kind::Flag:
+      return 1;
+    case StreamLayout::Kind::Scalar:
+    case StreamLayout::Kind::Time:
+      return 32;
+  }
+  return 0;
+}
+
 }  // namespace
 
 StreamLayout& StreamLayout::integer(std::int32_t min, std::int32_t max) {
   return add({Kind::Integer, std::min(min, max), std::max(min, max)});
+}
+
+StreamLayout& StreamLayout::add(Field field) {
+  // Any bits restore to some vector, rotation, flag or time; only these can be forged wrong.
+  if (field.kind == Kind::Scalar || field.kind == Kind::Integer) checked_.push_back(fields_.size());
+  fields_.push_back(field);
+  starts_.push_back(totalBits_);
+  totalBits_ += static_cast<std::uint32_t>(widthOf(field));
+  return *this;
+}
+
+std::optional<StreamLayout::Packed> StreamLayout::read(std::span<const std::uint8_t> bits) const {
+  if (bits.size() != (std::size_t{totalBits_} + 7) / 8) return std::nullopt;
+  const Packed packed(*this, bits);
+  for (std::size_t i : checked_) {
+    const Field& field = fields_[i];
+    if (field.kind == Kind::Scalar ? !std::isfinite(packed.scalar(i))
+                                   : packed.offset(i) > integerSpan(field))
+      return std::nullopt;
+  }
+  return packed;
+}
+
+Vector3 StreamLayout::Packed::vector(std::size_t i) const {
+  BitReader in(bits_);
+  in.seek(layout_->starts_[i]);
+  if (layout_->fields_[i].kind == Kind::Position)
+    return readVector(in, layout_->bounds_.min, layout_->bounds_.max);
+  const Vector3 speed{layout_->bounds_.maxSpeed};
+  return readVector(in, -speed, speed);
+}
+
+Quaternion StreamLayout::Packed::rotation(std::size_t i) const {
+  BitReader in(bits_);
+  in.seek(layout_->starts_[i]);
+  return readRotation(in);
+}
+
+float StreamLayout::Packed::scalar(std::size_t i) const {
+  return std::bit_cast<float>(offset(i));
+}
+
+std::uint32_t StreamLayout::Packed::offset(std::size_t i) const {
+  BitReader in(bits_);
+  in.seek(layout_->starts_[i]);
+  return in.read(widthOf(layout_->fields_[i]));
+}
+
+std::int32_t StreamLayout::Packed::integer(std::size_t i) const {
+  const Field& field = layout_->fields_[i];
+  const std::uint32_t min = field.kind == Kind::Time ? 0u : static_cast<std::uint32_t>(field.min);
+  return static_cast<std::int32_t>(min + offset(i));
+}
+
+bool StreamLayout::Packed::flag(std::size_t i) const {
+  return offset(i) != 0;
 }
 
 std::optional<std::vector<std::uint8_t>> StreamLayout::pack(std::span<const Value> values) const {

@@ -134,6 +134,58 @@ TEST(StreamLayout, AnUnpackOfSomeFieldsChecksThemAll) {
   EXPECT_FALSE(layout.unpack(std::span(packed).first(packed.size() - 1), some, 1u));
 }
 
+// Packed bits read field by field read as a full unpack does, and are refused
+// exactly when it refuses them.
+TEST(StreamLayout, PackedBitsReadWhereTheyLieAsAnUnpackReadsThem) {
+  const StreamLayout layout = poseLayout();
+  const std::vector<std::uint8_t> packed =
+      *layout.pack(pose({1, 2, 3}, glm::normalize(Quaternion{0.9f, 0.1f, 0.3f, 0.0f}), {4, 0, 1}));
+  const std::vector<Value> full = *layout.unpack(packed);
+  const std::optional<StreamLayout::Packed> fields = layout.read(packed);
+  ASSERT_TRUE(fields);
+  ASSERT_EQ(fields->size(), full.size());
+  auto fieldAt = [&](std::size_t i) {
+    Value out;
+    std::visit(
+        [&](const auto& held) {
+          using T = std::remove_cvref_t<decltype(held)>;
+          T value{};
+          if (fields->get(i, value)) out = Value(value);
+        },
+        full[i].storage());
+    return out;
+  };
+  for (std::size_t i = 0; i < full.size(); ++i) EXPECT_EQ(fieldAt(i), full[i]) << i;
+  // A field asked for as another type reads as nothing.
+  Vector3 notAVector{0.0f};
+  EXPECT_FALSE(fields->get(2, notAVector));
+  EXPECT_FALSE(fields->is<Vector3>(full.size()));
+
+  std::vector<std::uint8_t> longer = packed;
+  longer.push_back(0);
+  StreamLayout scalarOnly;
+  scalarOnly.scalar();
+  StreamLayout small;
+  small.integer(0, 4).flag();
+  struct Case {
+    const StreamLayout* layout;
+    std::vector<std::uint8_t> bits;
+    bool fits;
+  };
+  const std::vector<Case> cases = {
+      {&layout, std::vector<std::uint8_t>(packed.begin(), packed.end() - 1), false},
+      {&layout, longer, false},
+      {&scalarOnly, {0x00, 0x00, 0xC0, 0x7F}, false},  // not a number
+      {&scalarOnly, {0x00, 0x00, 0x80, 0x3F}, true},
+      {&small, {0x07}, false},  // an offset past the range's top
+      {&small, {0x0C}, true},   // 4, and the flag
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.layout->read(c.bits).has_value(), c.fits) << c.bits.size();
+    EXPECT_EQ(c.layout->unpack(c.bits).has_value(), c.fits) << c.bits.size();
+  }
+}
+
 // The owner's stream travels packed; readers and the server's rules see the
 // values the writer wrote.
 TEST(StreamLayout, ViewsWithALayoutStreamPackedEndToEnd) {
