@@ -59,17 +59,17 @@ SdlAudioOutput::Lock::~Lock() {
 
 std::shared_ptr<const SoundClip> SdlAudioOutput::loadWav(const std::filesystem::path& file,
                                                          std::string& error) const {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec source{};
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV(file.string().c_str(), &spec, &data, &length) == nullptr) {
+  if (SDL_LoadWAV(file.string().c_str(), &source, &data, &length) == nullptr) {
     error = SDL_GetError();
     return nullptr;
   }
   // To mono floats at the mixer's rate.
   SDL_AudioCVT convert;
-  const int built = SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
-                                      1, mixer_.sampleRate());
+  const int built = SDL_BuildAudioCVT(&convert, source.format, source.channels, source.freq,
+                                      AUDIO_F32SYS, 1, mixer_.sampleRate());
   if (built < 0) {
     error = SDL_GetError();
     SDL_FreeWAV(data);
