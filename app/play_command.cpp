@@ -33,7 +33,6 @@
 #include "platform/map/map_loader.h"
 #include "platform/net/client.h"
 #include "platform/net/text_rules.h"
-#include "platform/render/gl/map_mesh.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/ui_renderer.h"
 #include "platform/render/gl/window.h"
@@ -122,9 +121,7 @@ int runPlay(const PlayOptions& options) {
   render::SceneRenderer scene;
   render::UiRenderer ui;
   std::string error;
-  if (!scene.init(window.isGles(), error) || !ui.init(window.isGles(), options.fonts, error))
-    return fail(error);
-  scene.setStaticMesh(render::mapMesh(*loaded.map));
+  if (!InitPlayRenderers(window, *loaded.map, options.fonts, scene, ui, error)) return fail(error);
   ui.setSpriteFolder(engine::Resources::defaultRoot() / "sprites");
   const auto bounds = loaded.map->bounds();
 

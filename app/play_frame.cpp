@@ -4,9 +4,17 @@
 
 #include "platform/engine/world.h"
 #include "platform/render/draw_recorder.h"
+#include "platform/render/gl/map_mesh.h"
 #include "platform/render/gl/png_image.h"
 
 namespace zorn::app {
+
+bool InitPlayRenderers(render::Window& window, const map::MapData& map, const std::string& fonts,
+                       render::SceneRenderer& scene, render::UiRenderer& ui, std::string& error) {
+  if (!scene.init(window.isGles(), error) || !ui.init(window.isGles(), fonts, error)) return false;
+  scene.setStaticMesh(render::mapMesh(map));
+  return true;
+}
 
 void DrawPlayFrame(render::SceneRenderer& scene, render::UiRenderer& ui, render::Window& window,
                    engine::World& world, const PlayView& view) {

@@ -13,8 +13,16 @@
 namespace zorn::engine {
 class World;
 }
+namespace zorn::map {
+struct MapData;
+}
 
 namespace zorn::app {
+
+// The window's scene and widget renderers, the map's shapes as the scene's
+// static mesh; false with `error` set when one cannot start.
+bool InitPlayRenderers(render::Window& window, const map::MapData& map, const std::string& fonts,
+                       render::SceneRenderer& scene, render::UiRenderer& ui, std::string& error);
 
 void DrawPlayFrame(render::SceneRenderer& scene, render::UiRenderer& ui, render::Window& window,
                    engine::World& world, const PlayView& view);

@@ -18,7 +18,6 @@
 #include "platform/map/map_loader.h"
 #include "platform/net/client.h"
 #include "platform/render/draw_recorder.h"
-#include "platform/render/gl/map_mesh.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/ui_renderer.h"
 #include "platform/render/gl/window.h"
@@ -62,10 +61,8 @@ int RunPlayReplay(const PlayReplayOptions& options) {
   render::SceneRenderer scene;
   render::UiRenderer ui;
   std::string error;
-  if (!scene.init(window.window->isGles(), error) ||
-      !ui.init(window.window->isGles(), options.fonts, error))
+  if (!InitPlayRenderers(*window.window, *map.map, options.fonts, scene, ui, error))
     return fail(error);
-  scene.setStaticMesh(render::mapMesh(*map.map));
   const auto bounds = map.map->bounds();
   fmt::print("zorn play: replay of {} as {} ({:.2f} s of match){}\n", options.record,
              session.match().client(client).nickname(), session.length(),
